@@ -1,0 +1,57 @@
+// Every heap block comes from AllocBlock. Blocks tagged with a hunk number
+// form a cache that can be dropped whole and read again from the file.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "platform/platform.h"
+#include "startup/fatal/fatal.h"
+
+namespace orvelt {
+
+class BlockTable {
+ public:
+  static constexpr int kEntries = 65;
+  static constexpr int kHunkFlags = 66;  // hunk numbers 0..65
+
+  BlockTable(Platform& platform, Fatal& fatal);
+  ~BlockTable();
+  BlockTable(const BlockTable&) = delete;
+  BlockTable& operator=(const BlockTable&) = delete;
+
+  // Start step: records the free memory at start and empties the table.
+  void Start();
+
+  // Returns a zero-filled block of exactly size bytes or ends the program.
+  std::uint8_t* AllocBlock(std::uint16_t size, std::uint8_t tag);
+  std::uint8_t* FindBlock(std::uint8_t tag);
+  // Size recorded for the newest block with this tag (0 when none).
+  std::uint16_t BlockSize(std::uint8_t tag) const;
+  void PurgeBlocks();
+  void FreeTrackedBlocks();
+
+  std::int32_t FreeMemoryAtStart() const { return freeAtStart_; }
+  int Count() const { return count_; }
+
+  // Loaded flags, one per hunk number; PurgeBlocks clears them.
+  bool Loaded(int hunk) const;
+  void SetLoaded(int hunk, bool loaded);
+
+ private:
+  struct Entry {
+    std::uint8_t* pointer = nullptr;
+    std::uint16_t size = 0;
+    std::uint8_t tag = 0;
+  };
+
+  Platform& platform_;
+  Fatal& fatal_;
+  std::array<Entry, kEntries + 1> entries_{};  // 1-based
+  int count_ = 0;
+  std::int32_t freeAtStart_ = 0;
+  std::array<std::uint8_t, kHunkFlags> loaded_{};
+};
+
+}  // namespace orvelt
