@@ -1,0 +1,273 @@
+#include "tables/cell_format.h"
+
+#include <algorithm>
+
+#include "tables/text_rules.h"
+
+namespace orvelt {
+
+namespace {
+constexpr char kColour2 = 2;
+constexpr char kColour3 = 3;
+constexpr char kColour5 = 5;
+constexpr std::size_t kCodeTextChars = 80;
+constexpr std::size_t kFieldLimit = 128;
+const CountedString kBadListCode = "=====";
+
+using table_text::Append;
+using table_text::PadVisible;
+using table_text::TrimSpaces;
+using table_text::VisibleLength;
+
+unsigned char Upper(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
+}  // namespace
+
+CellFormat::CellFormat(CurrentTable& table, ScreenFacts& screen) : table_(table), screen_(screen) {
+  ResetFootnotes();
+}
+
+CountedString CellFormat::CodeText(int code, int column) {
+  if (code == 0) return {};
+  CountedString s;
+  if (table_.IsNumberColumn(column)) {
+    s = LeadingZero(table_.DecimalText(column, code, false));
+  } else if (table_.IsTextListColumn(column)) {
+    if (code > table_.ElementCount(column, 4)) s = kBadListCode;
+    else s = table_.GetText(5, table_.IntegerAt(column, code));
+  } else {
+    s = table_.GetText(9, table_.CodeTextNumber(code, column));
+  }
+  if (s.size() > kCodeTextChars) s.resize(kCodeTextChars);
+  return table_text::TrimTrailingSpaces(s);
+}
+
+CountedString CellFormat::RowFieldText(int row, int column, int textKind) {
+  const int first = column == 3 ? 1 : column;
+  const int last = column == 3 ? 3 : column;
+  CountedString result;
+  for (int i = first; i <= last; ++i) {
+    const int code = table_.FieldCode(row, i);
+    CountedString part;
+    if (code != 0) {
+      if (i == 2) {
+        part = table_.DecimalText(2, code, false);
+      } else {
+        const int n = textKind == 5 ? table_.IntegerAt(i, code) : table_.CodeTextNumber(code, i);
+        if (n != 0) {
+          part = table_.GetText(textKind, n);
+          if (column <= 3) part = TrimSpaces(part);
+        }
+      }
+    }
+    if (result.size() + part.size() < kFieldLimit) result += part;
+  }
+  return result;
+}
+
+CountedString CellFormat::CellText(int row, int column) {
+  if (column == 3) return TrimSpaces(RowFieldText(row, 3, 9));
+  if (table_.IsTextListColumn(column)) return TrimSpaces(RowFieldText(row, column, 5));
+  if (table_.IsNumberColumn(column)) {
+    return LeadingZero(table_.DecimalText(column, table_.FieldCode(row, column), false));
+  }
+  return TrimSpaces(RowFieldText(row, column, 9));
+}
+
+CountedString CellFormat::CellTextWithMark(int row, int column) {
+  return Join(CellText(row, column), FootnoteMark(column));
+}
+
+CountedString CellFormat::GridCell(int row, int column) {
+  CountedString s;
+  if (column == 3) {
+    s = Join(RowFieldText(row, 3, 9), FootnoteMark(3));
+    if (crossRefGrid_) s = Join(" ", s);
+  } else if (table_.IsTextListColumn(column)) {
+    s = Join(RowFieldText(row, column, 5), FootnoteMark(column));
+  } else if (table_.IsNumberColumn(column)) {
+    s = Join(LeadingZero(table_.DecimalText(column, table_.FieldCode(row, column), false)),
+             FootnoteMark(column));
+  } else {
+    s = Join(RowFieldText(row, column, 9), FootnoteMark(column));
+  }
+  if (column == 7) s = PriceText(s);
+  if (column == 6) s = Join(" ", s);
+  else if (column > 3) s = Join(CountedString(table_.CellPad(column), ' '), s);
+
+  const std::size_t width = table_.ColumnWidth(column);
+  const bool markFill = screen_.IsMonochrome() && column >= 1 && column <= kSlots && !marks_[column].empty();
+  const char fill = markFill && (screen_.CurrentAttr() >> 4) == 7 ? kColour2 : ' ';
+  for (std::size_t at = VisibleLength(s) + 1; at <= width && s.size() < kMaxTextLength; ++at) {
+    s.push_back(fill);
+  }
+  return s;
+}
+
+CountedString CellFormat::CrossRefPartNumber(int entry) {
+  CountedString result;
+  for (int i = 1; i <= 3; ++i) {
+    const int code = table_.CrossRefCode(entry, i);
+    CountedString part;
+    if (code != 0) {
+      if (i == 2) {
+        part = table_.DecimalText(2, code, false);
+      } else {
+        const int n = table_.CodeTextNumber(code, i);
+        if (n != 0) part = TrimSpaces(table_.GetText(9, n));
+      }
+    }
+    if (result.size() + part.size() < kFieldLimit) result += part;
+  }
+  return result;
+}
+
+CountedString CellFormat::PadToIndustryWidth(const CountedString& text) {
+  CountedString s = text;
+  PadVisible(s, VisibleLength(IndustryHeading(2)));
+  return s;
+}
+
+CountedString CellFormat::PriceText(const CountedString& text) {
+  return orvelt::PriceText(text, screen_.HeaderListMode());
+}
+
+CountedString CellFormat::ColumnHeading(int line, int column) {
+  if (line <= 1) return table_.HeadingText(line, column);
+  CountedString t = table_.HeadingText(line, column);
+  if (column == 3 && line == 2) t = "Orvelt";
+  t = Join(CountedString(table_.HeadingPad(column), ' '), t);
+  PadVisible(t, table_.ColumnWidth(column));
+  return t;
+}
+
+CountedString CellFormat::IndustryHeading(int line) {
+  const std::size_t width = VisibleLength(ColumnHeading(line, 3));
+  CountedString s = line == 2 ? " Industry" : " Number";
+  PadVisible(s, width);
+  return s;
+}
+
+CountedString CellFormat::FieldLabel(int column) {
+  CountedString t = table_.HeadingText(1, column);
+  PadVisible(t, static_cast<std::size_t>(table_.LabelWidth()) + 2, '.');
+  Append(t, " ");
+  return t;
+}
+
+// --- footnotes ---
+
+void CellFormat::ResetFootnotes() {
+  used_.fill(false);
+  footnoteColumns_.fill(true);
+  ClearFootnoteMarks();
+}
+
+void CellFormat::ClearFootnoteMarks() {
+  for (auto& m : marks_) m.clear();
+}
+
+void CellFormat::SetFootnoteColumn(int column) {
+  if (column == 0) footnoteColumns_.fill(false);
+  else if (column >= 1 && column <= kSlots) footnoteColumns_[column] = true;
+}
+
+void CellFormat::BuildFootnotes() {
+  ResetFootnotes();
+  footnoteCount_ = std::min<int>(table_.FootnoteCount(), kSlots - 2);
+  const int f = footnoteCount_;
+  auto entry = [](int letter, const CountedString& body) {
+    CountedString s{kColour5, static_cast<char>(letter), kColour2, '='};
+    Append(s, body);
+    if (s.size() > kFootnoteChars) s.resize(kFootnoteChars);
+    return s;
+  };
+  for (int i = 1; i <= f; ++i) {
+    const CountedString t = table_.HeadingText(0, i);
+    footnoteTexts_[i] = t.empty() ? CountedString{} : entry(96 + i, t);
+  }
+  footnoteTexts_[f + 1] = entry(97 + f, "2 required");
+  footnoteTexts_[f + 2] = entry(98 + f, "3 required");
+  for (int i = f + 3; i <= kSlots; ++i) footnoteTexts_[i].clear();
+}
+
+void CellFormat::CollectRowFootnotes(int row) {
+  const CountedString t = CellText(row, 9);
+  for (std::size_t i = 0; i + 1 < t.size(); i += 2) {
+    const int b = static_cast<unsigned char>(t[i]);
+    if (b < 1 || b > kSlots || !footnoteColumns_[b]) continue;
+    const int c = Upper(static_cast<unsigned char>(t[i + 1])) - 64;
+    if (c < 1 || c > kSlots) continue;
+    used_[c] = true;
+    if (marks_[b].size() < static_cast<std::size_t>(kMarkChars)) marks_[b].push_back(t[i + 1]);
+  }
+  const int link = table_.LinkCode();
+  if (link == 2 || link == 3) {
+    const int k = link + footnoteCount_ - 1;
+    if (k >= 1 && k <= 26) {
+      used_[k] = true;
+      if (marks_[3].size() < static_cast<std::size_t>(kMarkChars)) marks_[3].push_back(static_cast<char>(96 + k));
+    }
+  }
+}
+
+CountedString CellFormat::FootnoteMark(int column) {
+  if (column == 3) {
+    if (table_.LinkCode() == 2) used_[footnoteCount_ + 1] = true;
+    if (table_.LinkCode() == 3) used_[footnoteCount_ + 2] = true;
+  }
+  if (column < 1 || column > kSlots || marks_[column].empty()) return {};
+  CountedString prefix;
+  const int scheme = screen_.ColourScheme();
+  if (screen_.IsMonochrome()) prefix = {' ', kColour3};
+  else if (scheme == 2 || scheme == 3 || (scheme == 1 && screen_.CurrentAttr() == 0x1E)) prefix = {kColour5, ' '};
+  else prefix = {kColour3, ' '};
+  return Join(prefix, marks_[column]);
+}
+
+std::pair<CountedString, CountedString> CellFormat::FootnoteLines() {
+  CountedString line1 = " ";
+  CountedString line2 = "  ";
+  std::size_t run1 = 1;
+  std::size_t run2 = 2;
+  bool any = false;
+  for (int i = 1; i <= footnoteCount_ + 2; ++i) {
+    if (!used_[i]) continue;
+    any = true;
+    const std::size_t w = VisibleLength(footnoteTexts_[i]);
+    if (w + run1 < 80) {
+      Append(line1, footnoteTexts_[i]);
+      Append(line1, "; ");
+      run1 += w + 2;
+    } else if (w + run2 < 80) {
+      Append(line2, footnoteTexts_[i]);
+      Append(line2, "; ");
+      run2 += w + 2;
+    }
+  }
+  if (!any) return {CountedString{}, CountedString{}};
+  line1.pop_back();
+  if (line2 == "  ") {
+    // Every used footnote may have been too long for both lines.
+    if (!line1.empty()) line1.back() = '.';
+    line2.clear();
+  } else {
+    line2.pop_back();
+    line2.back() = '.';
+    line2.erase(0, 1);
+  }
+  return {line1, line2};
+}
+
+const CountedString& CellFormat::FootnoteText(int i) const {
+  static const CountedString kEmpty;
+  return i >= 1 && i <= kSlots ? footnoteTexts_[i] : kEmpty;
+}
+
+bool CellFormat::FootnoteUsed(int i) const { return i >= 1 && i <= kSlots && used_[i]; }
+
+const CountedString& CellFormat::FootnoteMarks(int column) const {
+  static const CountedString kEmpty;
+  return column >= 1 && column <= kSlots ? marks_[column] : kEmpty;
+}
+
+}  // namespace orvelt

@@ -1,0 +1,347 @@
+#include "tables/current_table.h"
+
+#include <algorithm>
+
+#include "tables/text_rules.h"
+
+namespace orvelt {
+
+namespace {
+constexpr int kMaxCriteria = 31;
+constexpr int kMaxFootnotes = 29;
+constexpr int kHighestTableNumber = 65;
+constexpr int kSavedBytesPerTable = 155;
+constexpr int kSavedBytesPerSlot = 5;
+constexpr std::uint8_t kNumberTag = 0xCF;
+constexpr int kDecimalKind = 2;
+constexpr int kIntegerKind = 4;
+
+std::vector<std::uint8_t> Copy(std::span<const std::uint8_t> bytes) {
+  return {bytes.begin(), bytes.end()};
+}
+}  // namespace
+
+CurrentTable::CurrentTable(TableStore& store, Fatal& fatal, UserSettings& settings)
+    : store_(store), fatal_(fatal), settings_(settings), savedTexts_(kSavedTextsBytes, 0) {}
+
+void CurrentTable::FirstPartError() { fatal_.HunkError(1, 100 * table_ + 1010); }
+void CurrentTable::SecondPartError() { fatal_.HunkError(2, 100 * table_ + 1020); }
+
+void CurrentTable::SelectTable(int table) {
+  BindTable(table);
+  ComputeColumnLayout();
+}
+
+void CurrentTable::BindTable(int table) {
+  // Only tables the database has: a higher number would address hunks and
+  // saved criterion texts that do not exist.
+  if (table < 1 || table > kHighestTableNumber || table > store_.TableCount()) {
+    fatal_.FatalError(323);
+  }
+  table_ = table;
+  store_.EnsureTable(table);
+  CheckTable();
+}
+
+// The lists and counts that size this layer's arrays are checked once per
+// bind; a reload gives the same bytes, so the checks stay true.
+void CurrentTable::CheckTable() {
+  const TableHeader header = store_.Header(table_);
+  const int n = header.columnCount;
+  if (header.codeBits == 0) FirstPartError();
+  if (header.footnoteCount > kMaxFootnotes) SecondPartError();
+
+  const auto display = Copy(store_.DisplayList(table_));
+  if (display.empty()) FirstPartError();
+  if (display[0] > kMaxDisplayEntries) fatal_.FatalError(372);
+  if (display.size() < static_cast<std::size_t>(display[0]) + 1) FirstPartError();
+  for (int i = 1; i <= display[0]; ++i) {
+    const int column = display[i] & 31;
+    if (column == 0 || column > n) FirstPartError();
+  }
+
+  const auto criteria = Copy(store_.CriteriaList(table_));
+  if (criteria.empty()) FirstPartError();
+  if (criteria[0] > kMaxCriteria) FirstPartError();
+  if (criteria.size() < static_cast<std::size_t>(criteria[0]) + 1) FirstPartError();
+  for (int i = 1; i <= criteria[0]; ++i) {
+    // A criterion on column 3 would compare row numbers with codes.
+    const int column = criteria[i] & 31;
+    if (column == 0 || column > n || column == 3) FirstPartError();
+  }
+}
+
+void CurrentTable::ComputeColumnLayout() {
+  const auto display = Copy(store_.DisplayList(table_));
+  const int listed = display.empty() ? 0 : display[0];
+  const int n = listed + 1;
+  if (n > kMaxColumns) fatal_.FatalError(372);
+  labelWidth_ = 0;
+  for (int i = 1; i <= n; ++i) {
+    const int column = i == 1 ? 3 : (static_cast<std::size_t>(i - 1) < display.size() ? display[i - 1] & 63 : 0);
+    if (column > kMaxColumns) fatal_.FatalError(500);
+    const std::uint8_t format = store_.FormatByte(table_, column);
+    const int decimals = format >> 6;
+    int characters = format & 63;
+    if (decimals > 0) characters += decimals + 1;
+    const int line1 = static_cast<int>(table_text::VisibleLength(HeadingText(1, column)));
+    labelWidth_ = static_cast<std::uint8_t>(std::min(255, std::max<int>(labelWidth_, line1)));
+    const int line2 = static_cast<int>(table_text::VisibleLength(HeadingText(2, column)));
+    // Kept in int and clamped: a 254-character heading must not wrap to 0.
+    const int width = std::min(255, std::max(characters, line2) + 2);
+    cellChars_[column] = static_cast<std::uint8_t>(characters);
+    width_[column] = static_cast<std::uint8_t>(width);
+    cellPad_[column] = static_cast<std::uint8_t>(std::max(0, width - characters) / 2);
+    headingPad_[column] = static_cast<std::uint8_t>(std::max(0, width - line2) / 2);
+  }
+}
+
+std::uint16_t CurrentTable::RowCount() { return store_.Header(table_).rowCount; }
+std::uint16_t CurrentTable::CrossRefCount() { return store_.Header(table_).crossRefCount; }
+int CurrentTable::ColumnCount() { return store_.Header(table_).columnCount; }
+std::uint8_t CurrentTable::FootnoteCount() { return store_.Header(table_).footnoteCount; }
+
+std::uint8_t CurrentTable::DisplayListCount() {
+  const auto list = store_.DisplayList(table_);
+  return list.empty() ? 0 : list[0];
+}
+
+std::uint8_t CurrentTable::DisplayListEntry(int i) {
+  const auto list = store_.DisplayList(table_);
+  if (i < 1 || static_cast<std::size_t>(i) >= list.size()) return 0;
+  return list[i];
+}
+
+std::uint8_t CurrentTable::CriteriaCount() {
+  const auto list = store_.CriteriaList(table_);
+  return list.empty() ? 0 : list[0];
+}
+
+int CurrentTable::CriteriaColumn(int i) {
+  const auto list = store_.CriteriaList(table_);
+  if (i < 1 || static_cast<std::size_t>(i) >= list.size()) return 0;
+  return list[i] & 31;
+}
+
+int CurrentTable::CriteriaOperator(int i) {
+  const auto list = store_.CriteriaList(table_);
+  if (i < 1 || static_cast<std::size_t>(i) >= list.size()) return 0;
+  return list[i] >> 5;
+}
+
+bool CurrentTable::HasColumn(int column) {
+  return column >= 1 && column <= store_.Header(table_).columnCount;
+}
+
+bool CurrentTable::IsNumberColumn(int column) {
+  if (!HasColumn(column)) return false;
+  return store_.ColumnTableByte(table_, column, 0) == kNumberTag &&
+         store_.ColumnTableByte(table_, column, 3) == kDecimalKind;
+}
+
+bool CurrentTable::IsTextListColumn(int column) {
+  const auto list = Copy(store_.DisplayList(table_));
+  if (list.empty()) return false;
+  for (int i = std::min<int>(list[0], static_cast<int>(list.size()) - 1); i >= 1; --i) {
+    if ((list[i] & 31) == column) return (list[i] & 0x40) != 0;
+  }
+  return false;
+}
+
+std::uint8_t CurrentTable::ColumnWidth(int column) {
+  const int c = column & 63;
+  if (c > kMaxColumns) fatal_.FatalError(500);
+  return width_[c];
+}
+
+std::uint8_t CurrentTable::CellPad(int column) const {
+  return column >= 0 && column <= kMaxColumns ? cellPad_[column] : 0;
+}
+
+std::uint8_t CurrentTable::HeadingPad(int column) const {
+  return column >= 0 && column <= kMaxColumns ? headingPad_[column] : 0;
+}
+
+std::int32_t CurrentTable::ColumnCodeCount(int column) {
+  if (!HasColumn(column)) return 0;
+  const int decimals = store_.ElementCount(table_, column, kDecimalKind);
+  if (decimals > 0) return decimals;
+  const int integers = store_.ElementCount(table_, column, kIntegerKind);
+  if (integers > 0) return integers;
+  const std::uint8_t codeBits = store_.Header(table_).codeBits;
+  if (codeBits == 0) FirstPartError();
+  // In 32 bits: a code table of 8 KiB or more must not count 0 codes.
+  return static_cast<std::int32_t>(store_.ColumnTableSize(table_, column) * 8u / codeBits);
+}
+
+std::uint16_t CurrentTable::FieldCode(int row, int column) {
+  // Row 0 (no row) and columns the table lacks read as "no value".
+  if (row < 1 || row > RowCount() || !HasColumn(column)) return 0;
+  return store_.RowCode(table_, row, column);
+}
+
+std::uint16_t CurrentTable::CodeTextNumber(int code, int column) {
+  if (code <= 0 || !HasColumn(column)) return 0;
+  return store_.CodeTableElement(table_, column, code);
+}
+
+int CurrentTable::LinkedRow(int entry) {
+  if (entry < 1 || entry > CrossRefCount()) {
+    linkCode_ = kNoLink;
+    return 0;
+  }
+  const int row = store_.EntryLink(table_, entry);
+  if (row == 0) {
+    linkCode_ = kNoLink;
+    return 0;
+  }
+  if (row > RowCount()) FirstPartError();
+  linkCode_ = store_.EntryLinkCode(table_, entry) & 3;
+  return row;
+}
+
+std::uint16_t CurrentTable::CrossRefCode(int entry, int column) {
+  if (column < 1 || column > 3 || entry < 1 || entry > CrossRefCount() || !HasColumn(column)) {
+    return 0;
+  }
+  return store_.EntryCode(table_, entry, column);
+}
+
+int CurrentTable::ElementCount(int column, int kind) {
+  if (!HasColumn(column)) return -1;
+  return store_.ElementCount(table_, column, kind);
+}
+
+std::uint16_t CurrentTable::IntegerAt(int column, int index) {
+  if (!HasColumn(column)) fatal_.FatalError(392);
+  return store_.IntegerAt(table_, column, index);
+}
+
+CountedString CurrentTable::DecimalText(int column, int index, bool padded) {
+  if (!HasColumn(column)) return "==(2:CF)==";
+  return store_.DecimalText(table_, column, index, padded);
+}
+
+int CurrentTable::DecimalIntegerWidth(int column) {
+  return HasColumn(column) ? store_.DecimalIntegerWidth(table_, column) : 0;
+}
+
+int CurrentTable::DecimalTotalWidth(int column) {
+  return HasColumn(column) ? store_.DecimalTotalWidth(table_, column) : 0;
+}
+
+// --- working lists ---
+
+void CurrentTable::BuildColumnLists() {
+  order_.fill(0);
+  working_.fill(0);
+  const auto list = Copy(store_.DisplayList(table_));
+  const int count = list.empty() ? 0 : std::min<int>(list[0], kMaxDisplayEntries);
+  working_[0] = static_cast<std::uint8_t>(count);
+  for (int i = 1; i <= count && static_cast<std::size_t>(i) < list.size(); ++i) working_[i] = list[i];
+  const std::uint8_t code = settings_.columnSetCode();
+  // An empty list stays empty rather than wrapping to 255 entries.
+  if (code >= 2 && code <= 4 && working_[0] > 0) --working_[0];
+  for (int i = 1; i <= working_[0]; ++i) {
+    visible_[working_[i] & 31] = (working_[i] & 0x80) == 0 ? 1 : 0;
+  }
+  visible_[3] = 1;
+}
+
+int CurrentTable::WorkingListColumn(int i) const {
+  return i >= 1 && i <= kMaxDisplayEntries ? working_[i] & 31 : 0;
+}
+
+void CurrentTable::SetWorkingListEntry(int i, std::uint8_t entry) {
+  if (i >= 1 && i <= kMaxDisplayEntries) working_[i] = entry;
+}
+
+bool CurrentTable::WorkingListHidden(int i) const {
+  return i >= 1 && i <= kMaxDisplayEntries && (working_[i] & 0x80) != 0;
+}
+
+int CurrentTable::OrderColumn(int i) const {
+  return i >= 1 && i <= kMaxColumns ? order_[i] & 31 : 0;
+}
+
+bool CurrentTable::OrderMark(int i) const {
+  return i >= 1 && i <= kMaxColumns && (order_[i] & 0x80) != 0;
+}
+
+void CurrentTable::SetOrderEntry(int i, std::uint8_t entry) {
+  if (i >= 1 && i <= kMaxColumns) order_[i] = entry;
+}
+
+void CurrentTable::CopyDisplayEntry(int from, int to) {
+  if (to >= 1 && to <= kMaxColumns) order_[to] = DisplayListEntry(from);
+}
+
+void CurrentTable::IncrementOrderCount() {
+  if (order_[0] < kMaxColumns) ++order_[0];
+}
+
+void CurrentTable::DecrementOrderCount() {
+  if (order_[0] > 0) --order_[0];
+}
+
+std::uint8_t CurrentTable::OrderWidth(int i) { return ColumnWidth(OrderColumn(i)); }
+
+std::uint8_t CurrentTable::VisibleFlag(int column) const {
+  return column >= 0 && column <= kMaxColumns ? visible_[column] : 0;
+}
+
+void CurrentTable::ClearCriterionTexts() {
+  for (auto& text : criterionTexts_) text.clear();
+}
+
+void CurrentTable::SetCriterionText(int slot, const CountedString& text) {
+  if (slot >= 1 && slot <= kMaxColumns) criterionTexts_[slot] = text.substr(0, kCriterionChars);
+}
+
+CountedString CurrentTable::CriterionText(int slot) const {
+  return slot >= 1 && slot <= kMaxColumns ? criterionTexts_[slot] : CountedString{};
+}
+
+void CurrentTable::SaveCriterionText(int slot, const CountedString& text) {
+  if (slot < 1 || slot > kMaxColumns || table_ < 1 || table_ > kSavedTables) return;
+  const std::size_t at = static_cast<std::size_t>(table_ - 1) * kSavedBytesPerTable +
+                         static_cast<std::size_t>(slot - 1) * kSavedBytesPerSlot;
+  const CountedString cut = text.substr(0, kCriterionChars);
+  savedTexts_[at] = static_cast<std::uint8_t>(cut.size());
+  for (std::size_t i = 0; i < static_cast<std::size_t>(kCriterionChars); ++i) {
+    savedTexts_[at + 1 + i] = i < cut.size() ? static_cast<std::uint8_t>(cut[i]) : 0;
+  }
+}
+
+CountedString CurrentTable::SavedCriterionText(int slot) const {
+  if (slot < 1 || slot > kMaxColumns || table_ < 1 || table_ > kSavedTables) return {};
+  const std::size_t at = static_cast<std::size_t>(table_ - 1) * kSavedBytesPerTable +
+                         static_cast<std::size_t>(slot - 1) * kSavedBytesPerSlot;
+  const std::size_t length = std::min<std::size_t>(savedTexts_[at], kCriterionChars);
+  return CountedString(reinterpret_cast<const char*>(&savedTexts_[at + 1]), length);
+}
+
+void CurrentTable::LoadFamilyTables(int family) {
+  settings_.currentFamily() = static_cast<std::uint8_t>(family);
+  const auto hunk = Copy(store_.FamilyHunk());
+  // Lists that run past the family hunk are damage of that hunk.
+  auto byteAt = [&](std::size_t at) -> std::uint8_t {
+    if (at >= hunk.size()) fatal_.HunkError(9, 1200);
+    return hunk[at];
+  };
+  const int families = byteAt(4);
+  if (family < 1 || family > families) fatal_.FatalError(321);
+  std::size_t at = 6;
+  for (int f = 1; f < family; ++f) at += static_cast<std::size_t>(byteAt(at)) + 1;
+  const int count = byteAt(at);
+  familyTables_.fill(0);
+  for (int i = 1; i <= std::min(count, kMaxFamilyTables); ++i) familyTables_[i] = byteAt(at + i);
+  familyCount_ = static_cast<std::uint8_t>(std::min(count, kMaxFamilyTables));
+  if (count > kMaxFamilyTables) fatal_.FatalError(322);
+}
+
+int CurrentTable::FamilyTable(int i) const {
+  return i >= 1 && i <= familyCount_ ? familyTables_[i] : 0;
+}
+
+}  // namespace orvelt

@@ -1,0 +1,134 @@
+// The current device table: selection, column layout, field codes, column
+// kinds, the working column lists, criterion texts and the family's tables.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "platform/counted_string.h"
+#include "platform/user_settings.h"
+#include "startup/fatal/fatal.h"
+#include "tables/table_store.h"
+
+namespace orvelt {
+
+// Heading lines 1..3 of the columns with a fixed role (1 to 9).
+CountedString BuiltInHeading(int line, int column);
+// The one-line built-in heading word of heading type 2..9 (text kind 11).
+CountedString BuiltInHeadingWord(int type);
+
+class CurrentTable {
+ public:
+  static constexpr int kMaxColumns = 31;
+  static constexpr int kMaxDisplayEntries = 30;
+  static constexpr int kMaxFamilyTables = 42;
+  static constexpr int kSavedTables = 54;
+  static constexpr int kCriterionChars = 4;
+  static constexpr std::size_t kSavedTextsBytes = 8370;
+  static constexpr std::uint8_t kNoLink = 4;
+
+  CurrentTable(TableStore& store, Fatal& fatal, UserSettings& settings);
+
+  // --- table selection ---
+  void SelectTable(int table);
+  void BindTable(int table);
+  void ComputeColumnLayout();
+  int Table() const { return table_; }
+  int TableCountInDatabase() { return store_.TableCount(); }
+
+  // --- counts and column facts ---
+  std::uint16_t RowCount();
+  std::uint16_t CrossRefCount();
+  int ColumnCount();
+  std::uint8_t FootnoteCount();
+  std::uint8_t DisplayListCount();
+  std::uint8_t DisplayListEntry(int i);
+  std::uint8_t CriteriaCount();
+  int CriteriaColumn(int i);
+  int CriteriaOperator(int i);
+  bool IsNumberColumn(int column);
+  bool IsTextListColumn(int column);
+  std::uint8_t ColumnWidth(int column);
+  std::uint8_t CellPad(int column) const;
+  std::uint8_t HeadingPad(int column) const;
+  std::uint8_t LabelWidth() const { return labelWidth_; }
+  std::int32_t ColumnCodeCount(int column);
+
+  // --- field reading ---
+  std::uint16_t FieldCode(int row, int column);
+  std::uint16_t CodeTextNumber(int code, int column);
+  int LinkedRow(int entry);
+  std::uint16_t CrossRefCode(int entry, int column);
+  std::uint8_t LinkCode() const { return linkCode_; }
+  void SetLinkCode(std::uint8_t code) { linkCode_ = code; }
+
+  // --- reads of the column tables, for cell formatting and criteria ---
+  int ElementCount(int column, int kind);
+  std::uint16_t IntegerAt(int column, int index);
+  CountedString DecimalText(int column, int index, bool padded);
+  int DecimalIntegerWidth(int column);
+  int DecimalTotalWidth(int column);
+  CountedString GetText(int kind, int number) { return store_.GetText(kind, number); }
+
+  // --- headings ---
+  std::uint16_t HeadingNumber(int line, int column);
+  CountedString HeadingText(int line, int column);
+  std::uint8_t HeadingLength(int line, int column);
+
+  // --- working lists ---
+  void BuildColumnLists();
+  std::uint8_t WorkingListCount() const { return working_[0]; }
+  int WorkingListColumn(int i) const;
+  void SetWorkingListEntry(int i, std::uint8_t entry);
+  bool WorkingListHidden(int i) const;
+  std::uint8_t OrderCount() const { return order_[0]; }
+  int OrderColumn(int i) const;
+  bool OrderMark(int i) const;
+  void SetOrderEntry(int i, std::uint8_t entry);
+  void CopyDisplayEntry(int from, int to);
+  void IncrementOrderCount();
+  void DecrementOrderCount();
+  std::uint8_t OrderWidth(int i);
+  std::uint8_t VisibleFlag(int column) const;
+
+  void ClearCriterionTexts();
+  void SetCriterionText(int slot, const CountedString& text);
+  CountedString CriterionText(int slot) const;
+  void SaveCriterionText(int slot, const CountedString& text);
+  CountedString SavedCriterionText(int slot) const;
+
+  void LoadFamilyTables(int family);
+  std::uint8_t FamilyTableCount() const { return familyCount_; }
+  int FamilyTable(int i) const;
+
+  [[noreturn]] void FirstPartError();
+  [[noreturn]] void SecondPartError();
+
+ private:
+  bool HasColumn(int column);
+  void CheckTable();
+
+  TableStore& store_;
+  Fatal& fatal_;
+  UserSettings& settings_;
+  int table_ = 1;
+  std::uint8_t linkCode_ = kNoLink;
+
+  std::array<std::uint8_t, kMaxColumns + 1> cellChars_{};
+  std::array<std::uint8_t, kMaxColumns + 1> width_{};
+  std::array<std::uint8_t, kMaxColumns + 1> cellPad_{};
+  std::array<std::uint8_t, kMaxColumns + 1> headingPad_{};
+  std::uint8_t labelWidth_ = 0;
+
+  // Count byte then entries.
+  std::array<std::uint8_t, kMaxDisplayEntries + 1> working_{};
+  std::array<std::uint8_t, kMaxColumns + 1> order_{};
+  std::array<std::uint8_t, kMaxColumns + 1> visible_{};
+  std::array<CountedString, kMaxColumns + 1> criterionTexts_{};
+  std::vector<std::uint8_t> savedTexts_;
+  std::array<std::uint8_t, kMaxFamilyTables + 1> familyTables_{};
+  std::uint8_t familyCount_ = 0;
+};
+
+}  // namespace orvelt

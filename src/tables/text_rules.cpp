@@ -1,0 +1,102 @@
+#include "tables/text_rules.h"
+
+namespace orvelt {
+
+namespace {
+unsigned char Upper(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
+}  // namespace
+
+int CompareTexts(const CountedString& a, const CountedString& b, bool reversed) {
+  const std::size_t m = a.size() < b.size() ? a.size() : b.size();
+  for (std::size_t i = 0; i < m; ++i) {
+    const int ca = Upper(static_cast<unsigned char>(a[i]));
+    const int cb = Upper(static_cast<unsigned char>(b[i]));
+    if (ca != cb) return ca - cb;
+  }
+  const int la = static_cast<int>(a.size());
+  const int lb = static_cast<int>(b.size());
+  return reversed ? lb - la : la - lb;
+}
+
+bool IsNumberChar(char ch) {
+  return (ch >= '0' && ch <= '9') || ch == '+' || ch == ',' || ch == '-' || ch == '.';
+}
+
+CountedString PriceText(const CountedString& text, bool headerListMode) {
+  CountedString s = text;
+  if (!s.empty()) {
+    if (s.find('.') == CountedString::npos) table_text::Append(s, ".");
+    const std::size_t p = s.find('.') + 1;  // 1-based
+    if (s.size() >= p + 3 && s[p + 2] == '0') {
+      s.resize(p + 2);
+    } else {
+      while (s.size() < p + 2 && s.size() < kMaxTextLength) s.push_back('0');
+    }
+  }
+  if (!headerListMode) {
+    const std::size_t dot = s.find('.');
+    if (dot == 2) s = Join(" ", s);
+    else if (dot == 1) s = Join("  ", s);
+  }
+  return s;
+}
+
+CountedString LeadingZero(const CountedString& text) {
+  if (!text.empty() && text[0] == '.') return Join("0", text);
+  CountedString s = text;
+  const std::size_t dot = s.find('.');
+  if (dot != CountedString::npos && dot > 0 && s[dot - 1] == ' ') s[dot - 1] = '0';
+  return s;
+}
+
+CountedString AlignDecimal(const CountedString& text, int integerWidth, int totalWidth) {
+  CountedString s = text.substr(0, kMaxTextLength);
+  const std::size_t dot = s.find('.');
+  int before = static_cast<int>(dot == CountedString::npos ? s.size() : dot);
+  while (before < integerWidth && s.size() < kMaxTextLength) {
+    s.insert(s.begin(), ' ');
+    ++before;
+  }
+  while (static_cast<int>(s.size()) < totalWidth && s.size() < kMaxTextLength) s.push_back(' ');
+  return s;
+}
+
+namespace table_text {
+
+bool IsColourCode(unsigned char ch) {
+  return ch == 2 || ch == 3 || ch == 4 || ch == 5 || ch == 6 || ch == 8;
+}
+
+std::size_t VisibleLength(const CountedString& text) {
+  std::size_t n = 0;
+  for (unsigned char c : text) {
+    if (!IsColourCode(c)) ++n;
+  }
+  return n;
+}
+
+CountedString TrimSpaces(const CountedString& text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == CountedString::npos) return {};
+  const std::size_t last = text.find_last_not_of(' ');
+  return text.substr(first, last - first + 1);
+}
+
+CountedString TrimTrailingSpaces(const CountedString& text) {
+  const std::size_t last = text.find_last_not_of(' ');
+  if (last == CountedString::npos) return {};
+  return text.substr(0, last + 1);
+}
+
+void PadVisible(CountedString& text, std::size_t target, char ch) {
+  std::size_t visible = VisibleLength(text);
+  while (visible < target && text.size() < kMaxTextLength) {
+    text.push_back(ch);
+    ++visible;
+  }
+}
+
+void Append(CountedString& text, const CountedString& tail) { text = Join(text, tail); }
+
+}  // namespace table_text
+}  // namespace orvelt
