@@ -1,0 +1,50 @@
+#include "dbengine/byte_source.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orvelt {
+
+std::unique_ptr<FileByteSource> FileByteSource::Open(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return nullptr;
+  }
+  return std::unique_ptr<FileByteSource>(
+      new FileByteSource(fd, static_cast<std::uint64_t>(info.st_size)));
+}
+
+FileByteSource::~FileByteSource() { ::close(fd_); }
+
+std::int64_t FileByteSource::ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) {
+  std::size_t done = 0;
+  // A read may return fewer bytes than asked without reaching the end.
+  while (done < buffer.size()) {
+    ssize_t got = ::pread(fd_, buffer.data() + done, buffer.size() - done,
+                          static_cast<off_t>(offset + done));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return static_cast<std::int64_t>(done);
+}
+
+std::int64_t MemoryByteSource::ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) {
+  if (offset >= bytes_.size()) return 0;
+  std::size_t n = bytes_.size() - static_cast<std::size_t>(offset);
+  if (n > buffer.size()) n = buffer.size();
+  std::memcpy(buffer.data(), bytes_.data() + offset, n);
+  return static_cast<std::int64_t>(n);
+}
+
+}  // namespace orvelt

@@ -1,0 +1,52 @@
+// A data file opened for reading: the database file and the comment file.
+// Reads are by explicit offset, so hunks and members can be read in any
+// order; a memory-backed source serves the tests and the fuzz targets.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace orvelt {
+
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  virtual std::uint64_t Size() const = 0;
+  // Reads up to buffer.size() bytes from offset; returns how many came
+  // (fewer only at the end of the file). A failing device returns -1.
+  virtual std::int64_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) = 0;
+};
+
+class FileByteSource : public ByteSource {
+ public:
+  // nullptr when the file cannot be opened for reading.
+  static std::unique_ptr<FileByteSource> Open(const std::string& path);
+  ~FileByteSource() override;
+  FileByteSource(const FileByteSource&) = delete;
+  FileByteSource& operator=(const FileByteSource&) = delete;
+
+  std::uint64_t Size() const override { return size_; }
+  std::int64_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) override;
+
+ private:
+  FileByteSource(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+  int fd_;
+  std::uint64_t size_;
+};
+
+class MemoryByteSource : public ByteSource {
+ public:
+  explicit MemoryByteSource(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+  MemoryByteSource(const std::uint8_t* data, std::size_t size) : bytes_(data, data + size) {}
+  std::uint64_t Size() const override { return bytes_.size(); }
+  std::int64_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) override;
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+};
+
+}  // namespace orvelt
