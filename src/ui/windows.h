@@ -156,6 +156,7 @@ class Windows {
   bool PageScroll(bool down, std::uint8_t key);
   void ScrollMenuKey(std::uint8_t key, int& selected);
   void ListLoop(int printArgument, const CountedString& text, int colourFlag);
+  // Uses the view set by the caller (SetView) for the table window.
   void DrawScrollBar();
   int ScrollToItem(int target);
   void MouseScrollTo(int target);
@@ -191,6 +192,7 @@ class Windows {
   ListObject& ListOf(int slot);
   void PlaceItems();
   void DrawItem(int i, bool selected);
+  void DrawItemAt(int i, int row, bool selected);
   bool OnPageShown(int i);
   void SolidShadow(const WindowRecord& w);
   void TransparentShadow(const WindowRecord& w);
