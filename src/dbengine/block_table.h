@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/platform.h"
 #include "startup/fatal/fatal.h"
@@ -25,6 +26,7 @@ class BlockTable {
   void Start();
 
   // Returns a zero-filled block of exactly size bytes or ends the program.
+  // Tag 0: untracked, kept until the table is destroyed.
   std::uint8_t* AllocBlock(std::uint16_t size, std::uint8_t tag);
   std::uint8_t* FindBlock(std::uint8_t tag);
   // Size recorded for the newest block with this tag (0 when none).
@@ -33,6 +35,7 @@ class BlockTable {
   void FreeTrackedBlocks();
 
   std::int32_t FreeMemoryAtStart() const { return freeAtStart_; }
+  std::int32_t& FreeMemoryAtStart() { return freeAtStart_; }  // the main menu adjusts it
   int Count() const { return count_; }
 
   // Loaded flags, one per hunk number; PurgeBlocks clears them.
@@ -46,8 +49,17 @@ class BlockTable {
     std::uint8_t tag = 0;
   };
 
+  struct Untracked {
+    std::unique_ptr<std::uint8_t[]> block;
+    std::uint16_t size = 0;
+  };
+
+  void Release(std::uint8_t*& pointer, std::uint16_t size);
+  static std::uint8_t* TakeFromHeap(std::uint16_t size);
+
   Platform& platform_;
   Fatal& fatal_;
+  std::vector<Untracked> untracked_;
   std::array<Entry, kEntries + 1> entries_{};  // 1-based
   int count_ = 0;
   std::int32_t freeAtStart_ = 0;

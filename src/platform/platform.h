@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 namespace orvelt {
@@ -25,6 +26,19 @@ struct MouseState {
   std::uint16_t x = 0;        // driver units, 8 per cell
   std::uint16_t y = 0;
 };
+
+// Where the platform sends its own failures (I/O error, heap exhausted, a
+// terminating signal): the exit handler. Installed by the fatal-end module.
+class PlatformFailureSink {
+ public:
+  virtual ~PlatformFailureSink() = default;
+  [[noreturn]] virtual void PlatformFailure(int code) = 0;
+};
+
+// Platform failure codes of our own.
+inline constexpr int kFailureHeap = 203;        // heap exhausted outside AllocBlock
+inline constexpr int kFailureSignalBase = 128;  // + signal number (SIGTERM gives 143)
+inline constexpr int kFailureIo = 5;            // read error when errno says nothing
 
 // Graphics library result of initialisation with automatic detection.
 struct GraphicsInit {
@@ -95,12 +109,41 @@ class Platform {
   // --- system ---
   virtual int DosVersion() const = 0;  // major in the low byte, minor in the high byte
   virtual std::string ProgramPath() const = 0;
+  // Told once the base name is known (the default printer file is named
+  // after it).
+  virtual void SetDataBaseName(const std::string& baseName) {}
   // Largest free heap block, measured against the platform's heap budget.
   virtual std::int32_t LargestFreeBlock() const = 0;
+  // The figure recorded at start; capped at 640 KiB so that later 32-bit
+  // arithmetic on it cannot overflow.
+  virtual std::int32_t FreeMemoryAtStart() const {
+    std::int32_t free = LargestFreeBlock();
+    return free < kConventionalMemory ? free : kConventionalMemory;
+  }
+  static constexpr std::int32_t kConventionalMemory = 655360;
   virtual void NoteAllocated(std::int64_t bytes) = 0;  // negative for a free
   // Makes what the program drew visible; called at every key wait.
   virtual void Flush() = 0;
   [[noreturn]] virtual void EndProgram(int exitCode) = 0;
+
+  // The exit handler chain: returns the sink that was installed before.
+  PlatformFailureSink* SetFailureSink(PlatformFailureSink* sink) {
+    PlatformFailureSink* previous = failureSink_;
+    failureSink_ = sink;
+    return previous;
+  }
+  PlatformFailureSink* FailureSink() const { return failureSink_; }
+
+ protected:
+  // Ends through the installed exit handler, or directly when there is none.
+  [[noreturn]] void Fail(int code) {
+    if (failureSink_ != nullptr) failureSink_->PlatformFailure(code);
+    EndProgram(1);
+    std::abort();  // EndProgram does not return
+  }
+
+ private:
+  PlatformFailureSink* failureSink_ = nullptr;
 };
 
 }  // namespace orvelt

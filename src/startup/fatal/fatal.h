@@ -3,6 +3,7 @@
 // reach it through EndSteps, wired once by Program.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -17,31 +18,49 @@ class EndSteps {
   virtual void RestoreVideo() = 0;
   virtual void FreeTrackedBlocks() = 0;
   virtual void SaveUserSettings() = 0;
+  // The console colours after RestoreVideo: the messages are written in them.
+  virtual std::uint8_t CurrentAttr() { return 0x07; }
 };
 
-class Fatal {
+class Fatal : public PlatformFailureSink {
  public:
   explicit Fatal(Platform& platform) : platform_(platform) {}
+  ~Fatal() override;
+  Fatal(const Fatal&) = delete;
+  Fatal& operator=(const Fatal&) = delete;
+
   void Wire(EndSteps* steps) { steps_ = steps; }
-  // Installed by the memory module's start step; before that a failure
-  // ends without the exit handler's steps.
-  void InstallExitHandler() { handlerInstalled_ = true; }
+  // Installed by the memory module's start step, in front of the handler
+  // the platform had; before that a platform failure ends the program
+  // without the exit handler's steps.
+  void InstallExitHandler();
 
   [[noreturn]] void FatalError(int code);
   [[noreturn]] void FatalMessage(std::string_view text);
   [[noreturn]] void HunkError(int a, int b);
-  // A failure raised by the platform itself (I/O error, heap exhausted):
-  // runs the exit handler with that code.
-  [[noreturn]] void PlatformFailure(int code);
+  // A failure raised by the platform itself (I/O error, heap exhausted,
+  // terminating signal): runs the exit handler with that code.
+  [[noreturn]] void PlatformFailure(int code) override;
   void CentreMessage(int row, std::string_view text);
+
+  // Exit code of a user's exit; every other end gives kFailureExitCode.
+  static constexpr int kOrderlyExitCode = 0;
+  static constexpr int kFailureExitCode = 1;
 
  private:
   [[noreturn]] void RunExitHandler();
+  void RemoveExitHandler();
+  void WriteAt(int column, int row, std::string_view text);
+  [[noreturn]] void EndWith(int exitCode);
 
   Platform& platform_;
   EndSteps* steps_ = nullptr;
   bool handlerInstalled_ = false;
+  PlatformFailureSink* previousSink_ = nullptr;
+  // Set as soon as an ending path starts: a failure inside it must not run
+  // the ending steps a second time.
   bool ending_ = false;
+  int finalCode_ = 1;
   int exitCode_ = 0;
 };
 

@@ -1,0 +1,81 @@
+#include "cli/cli.h"
+
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/commands.h"
+#include "cli/options.h"
+#include "platform/headless/headless_platform.h"
+#include "platform/terminal/terminal_platform.h"
+#include "startup/program.h"
+
+namespace orvelt {
+
+namespace {
+
+constexpr int kUsageExitCode = 2;
+
+int RunHeadless(ViewerOptions& o) {
+  if (!o.keysFile.empty()) {
+    std::ifstream in(o.keysFile, std::ios::binary);
+    if (!in) {
+      std::cerr << "orvelt: cannot read key file " << o.keysFile << "\n";
+      return kUsageExitCode;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    o.machine.keys = text.str();
+  }
+  if (o.machine.snapshotPath.empty()) o.machine.snapshotStream = &std::cout;
+  HeadlessPlatform platform(o.machine);
+  if (!platform.ScriptOk()) {
+    std::cerr << "orvelt: key script: " << platform.ScriptError() << "\n";
+    return kUsageExitCode;
+  }
+  return RunProgram(platform, o.program);
+}
+
+int RunTerminal(const ViewerOptions& o) {
+  TerminalDisplay display;
+  std::string error;
+  if (!display.Open(error)) {
+    std::cerr << "orvelt: " << error << "\n";
+    return 1;
+  }
+  TerminalOptions terminal;
+  terminal.mono = o.machine.mono;
+  terminal.printer = o.machine.printerPath;
+  TerminalPlatform platform(display, terminal);
+  return RunProgram(platform, o.program);
+}
+
+}  // namespace
+
+int RunCommandLine(int argc, char** argv) {
+  if (argc >= 2) {
+    std::string_view first = argv[1];
+    for (const Subcommand& command : Subcommands()) {
+      if (first == command.name) return command.run(argc - 1, argv + 1);
+    }
+  }
+  std::vector<std::string> args(argv + 1, argv + argc);
+  ViewerOptions o = ParseViewerOptions(args);
+  if (!o.error.empty()) {
+    std::cerr << "orvelt: " << o.error << "\n" << UsageText();
+    return kUsageExitCode;
+  }
+  if (o.help) {
+    std::cout << UsageText();
+    return 0;
+  }
+  if (o.version) {
+    std::cout << "orvelt " << kVersion << "\n";
+    return 0;
+  }
+  return o.headless ? RunHeadless(o) : RunTerminal(o);
+}
+
+}  // namespace orvelt

@@ -1,0 +1,101 @@
+#include "dbengine/block_table.h"
+
+#include <algorithm>
+#include <new>
+
+namespace orvelt {
+
+namespace {
+
+constexpr std::int32_t kPurgeMark = 20000;
+
+}  // namespace
+
+BlockTable::BlockTable(Platform& platform, Fatal& fatal) : platform_(platform), fatal_(fatal) {}
+
+BlockTable::~BlockTable() {
+  for (int i = 1; i <= count_; ++i) Release(entries_[i].pointer, entries_[i].size);
+  for (auto& block : untracked_) platform_.NoteAllocated(-static_cast<std::int64_t>(block.size));
+}
+
+void BlockTable::Start() {
+  freeAtStart_ = platform_.FreeMemoryAtStart();
+  for (int i = 1; i <= count_; ++i) Release(entries_[i].pointer, entries_[i].size);
+  count_ = 0;
+  entries_.fill(Entry{});
+}
+
+void BlockTable::Release(std::uint8_t*& pointer, std::uint16_t size) {
+  if (pointer == nullptr) return;
+  delete[] pointer;
+  pointer = nullptr;
+  platform_.NoteAllocated(-static_cast<std::int64_t>(size));
+}
+
+std::uint8_t* BlockTable::TakeFromHeap(std::uint16_t size) {
+  // A zero-sized request still gets a distinct block.
+  return new (std::nothrow) std::uint8_t[std::max<std::size_t>(size, 1)]();
+}
+
+std::uint8_t* BlockTable::AllocBlock(std::uint16_t size, std::uint8_t tag) {
+  if (count_ + 1 > kEntries) fatal_.FatalError(300);
+  if (platform_.LargestFreeBlock() < kPurgeMark || platform_.LargestFreeBlock() < size) {
+    PurgeBlocks();
+  }
+  if (platform_.LargestFreeBlock() < size) fatal_.FatalMessage("Insufficient Memory.");
+  std::uint8_t* pointer = TakeFromHeap(size);
+  if (pointer == nullptr) {
+    // The real heap ran out before the budget did: drop the cache once more.
+    PurgeBlocks();
+    pointer = TakeFromHeap(size);
+    if (pointer == nullptr) fatal_.FatalMessage("Insufficient Memory.");
+  }
+  platform_.NoteAllocated(size);
+  if (tag != 0) {
+    ++count_;
+    entries_[count_] = Entry{pointer, size, tag};
+  } else {
+    untracked_.push_back(Untracked{std::unique_ptr<std::uint8_t[]>(pointer), size});
+  }
+  return pointer;
+}
+
+std::uint8_t* BlockTable::FindBlock(std::uint8_t tag) {
+  for (int i = count_; i >= 1; --i) {
+    if (entries_[i].tag == tag) return entries_[i].pointer;
+  }
+  fatal_.FatalError(905);
+}
+
+std::uint16_t BlockTable::BlockSize(std::uint8_t tag) const {
+  for (int i = count_; i >= 1; --i) {
+    if (entries_[i].tag == tag) return entries_[i].size;
+  }
+  return 0;
+}
+
+void BlockTable::PurgeBlocks() {
+  for (int i = 1; i <= count_; ++i) {
+    Entry& entry = entries_[i];
+    SetLoaded(entry.tag, false);
+    Release(entry.pointer, entry.size);
+    entry = Entry{};
+  }
+  count_ = 0;
+}
+
+void BlockTable::FreeTrackedBlocks() {
+  // The entries stay as they are; the pointers are cleared so that nothing
+  // can free a block twice.
+  for (int i = 1; i <= count_; ++i) Release(entries_[i].pointer, entries_[i].size);
+}
+
+bool BlockTable::Loaded(int hunk) const {
+  return hunk >= 0 && hunk < kHunkFlags && loaded_[hunk] != 0;
+}
+
+void BlockTable::SetLoaded(int hunk, bool loaded) {
+  if (hunk >= 0 && hunk < kHunkFlags) loaded_[hunk] = loaded ? 1 : 0;
+}
+
+}  // namespace orvelt

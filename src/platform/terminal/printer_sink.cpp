@@ -1,0 +1,80 @@
+#include "platform/terminal/printer_sink.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+
+namespace orvelt {
+
+PrinterSink::PrinterSink(std::string target, int timeoutMs)
+    : target_(std::move(target)), timeoutMs_(timeoutMs) {}
+
+PrinterSink::~PrinterSink() { CloseSink(); }
+
+bool PrinterSink::OpenSink() {
+  if (fd_ >= 0) return true;
+  if (target_.empty()) return false;
+  if (target_[0] == '|') {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return false;
+    pid_t pid = fork();
+    if (pid < 0) {
+      close(fds[0]);
+      close(fds[1]);
+      return false;
+    }
+    if (pid == 0) {
+      dup2(fds[0], STDIN_FILENO);
+      int null = open("/dev/null", O_WRONLY);
+      if (null >= 0) dup2(null, STDOUT_FILENO);  // keep the screen clean
+      execl("/bin/sh", "sh", "-c", target_.c_str() + 1, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[0]);
+    fd_ = fds[1];
+    child_ = pid;
+  } else {
+    fd_ = open(target_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd_ < 0) return false;
+  }
+  fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
+  return true;
+}
+
+void PrinterSink::CloseSink() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  if (child_ > 0) {
+    int status = 0;
+    waitpid(child_, &status, 0);
+  }
+  child_ = -1;
+}
+
+std::uint8_t PrinterSink::Send(std::uint8_t c) {
+  if (!OpenSink()) return kIoError;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs_);
+  while (true) {
+    ssize_t n = write(fd_, &c, 1);
+    if (n == 1) return kReady;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return kTimeOut;
+      pollfd p{fd_, POLLOUT, 0};
+      poll(&p, 1, static_cast<int>(left.count()));
+      continue;
+    }
+    // A closed pipe (EPIPE) or a failing device: drop the sink, so the next
+    // job tries it afresh.
+    CloseSink();
+    return kIoError;
+  }
+}
+
+}  // namespace orvelt

@@ -1,0 +1,38 @@
+// The printer of the terminal program: a byte sink (a file or device, or a
+// pipe into a command). Its answers are printer status bytes.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+
+namespace orvelt {
+
+class PrinterSink {
+ public:
+  static constexpr std::uint8_t kReady = 0x10;    // selected, no error
+  static constexpr std::uint8_t kIoError = 0x08;  // write failed: not ready
+  static constexpr std::uint8_t kTimeOut = 0x01;  // sink blocked too long
+
+  // target: a path, or "|COMMAND"; timeoutMs: how long a sink may block.
+  explicit PrinterSink(std::string target = {}, int timeoutMs = 3000);
+  ~PrinterSink();
+  PrinterSink(const PrinterSink&) = delete;
+  PrinterSink& operator=(const PrinterSink&) = delete;
+
+  void SetTarget(std::string target) { target_ = std::move(target); }
+  const std::string& Target() const { return target_; }
+  std::uint8_t Send(std::uint8_t c);
+
+ private:
+  bool OpenSink();
+  void CloseSink();
+
+  std::string target_;
+  int timeoutMs_;
+  int fd_ = -1;
+  pid_t child_ = -1;
+};
+
+}  // namespace orvelt

@@ -1,0 +1,80 @@
+#include "startup/base_name.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+
+namespace orvelt {
+
+namespace {
+
+bool FileExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+bool CanOpen(const std::string& path) { return access(path.c_str(), R_OK) == 0; }
+
+// Reads the character at a screen memory offset through the cursor, the
+// way the BIOS offers it; the cursor is put back afterwards.
+std::uint8_t ReadScreenChar(Platform& platform, int offset) {
+  int column = platform.CursorColumn();
+  int row = platform.CursorRow();
+  platform.SetCursorPos((offset % 160) / 2 + 1, offset / 160 + 1);
+  std::uint8_t c = static_cast<std::uint8_t>(platform.ReadCharAttrAtCursor() & 0xFF);
+  platform.SetCursorPos(column, row);
+  return c;
+}
+
+std::string NameFromScreen(Platform& platform) {
+  int pos = (platform.CursorRow() - 1) * 160;
+  while (pos > 160 && ReadScreenChar(platform, pos) != '>') pos -= 2;
+  std::string name;
+  if (ReadScreenChar(platform, pos) == '>') {
+    for (int at = pos + 2; at < static_cast<int>(kTextScreenBytes); at += 2) {
+      std::uint8_t c = ReadScreenChar(platform, at);
+      if (c == ' ') break;
+      name += static_cast<char>(std::toupper(c));
+    }
+  } else {
+    name = "ORVELT";
+  }
+  if (!CanOpen(name + ".EXE")) name = "ORVELT";
+  return name;
+}
+
+// build/orvelt finds build/ORVELT.DAT: the capitalised file name serves all
+// three files when only it has a database beside it.
+std::string PreferCapitalised(const std::string& base) {
+  if (FileExists(base + ".DAT")) return base;
+  std::size_t slash = base.rfind('/');
+  std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+  std::string upper = base;
+  for (std::size_t i = start; i < upper.size(); ++i) {
+    upper[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(upper[i])));
+  }
+  if (upper != base && FileExists(upper + ".DAT")) return upper;
+  return base;
+}
+
+}  // namespace
+
+std::string FindBaseName(Platform& platform) {
+  int major = platform.DosVersion() & 0xFF;
+  if (major < 3) return NameFromScreen(platform);
+  // The whole path serves for file names; messages cut it where they must.
+  std::string path = platform.ProgramPath();
+  std::size_t exe = path.find(".EXE");
+  std::string base = exe == std::string::npos ? path : path.substr(0, exe);
+  return PreferCapitalised(base);
+}
+
+std::string BaseNameFromDataPath(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    std::string dir = path;
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    return dir == "/" ? "/ORVELT" : dir + "/ORVELT";
+  }
+  return path;
+}
+
+}  // namespace orvelt

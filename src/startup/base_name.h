@@ -1,0 +1,18 @@
+// The base name from which the data file set is named.
+#pragma once
+
+#include <string>
+
+#include "platform/platform.h"
+
+namespace orvelt {
+
+// From the program's own path on DOS 3 and later, else from the command
+// line still on the screen. Called before the first mode set.
+std::string FindBaseName(Platform& platform);
+
+// --data PATH: a directory holds the data file set as PATH/ORVELT; any
+// other PATH is a base name.
+std::string BaseNameFromDataPath(const std::string& path);
+
+}  // namespace orvelt

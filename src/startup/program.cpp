@@ -1,0 +1,113 @@
+#include "startup/program.h"
+
+#include <unistd.h>
+
+#include <new>
+
+#include "platform/program_ended.h"
+#include "startup/base_name.h"
+
+namespace orvelt {
+
+Program::Program(Platform& platform, ProgramOptions options)
+    : platform_(platform),
+      options_(std::move(options)),
+      fatal_(platform),
+      settings_(fatal_),
+      blockTable_(platform, fatal_) {
+  fatal_.Wire(this);
+  // 1-2: the platform is up (run-time library and console).
+  // 3: settings defaults.
+  settings_.Start();
+  // 4: mouse (MouseInit) goes here.
+  // 5: video.
+  StartVideo();
+  // 6: memory. The screen module allocates its ScreenStack buffers here,
+  // after the table is emptied and before the exit handler goes in.
+  blockTable_.Start();
+  fatal_.InstallExitHandler();
+  // 7: graphics library: nothing to start on this platform.
+  // 8: data file set.
+  CheckDosVersion();
+  // 9: database engine registries.
+  // 10: lists, windows, table layer, result lists, table accessors,
+  // keyboard, search screens, main menu.
+}
+
+void Program::StartVideo() {
+  // Temporary until the screen module's DetectVideo takes this over.
+  startMode_ = platform_.VideoMode();
+  startCursorShape_ = platform_.CursorShape();
+  startAttr_ = static_cast<std::uint8_t>(platform_.ReadCharAttrAtCursor() >> 8);
+  dosVersion_ = platform_.DosVersion();
+  // Before the mode set: on DOS 2 the name is read off the screen.
+  settings_.SetBaseName(options_.dataPath.empty() ? FindBaseName(platform_)
+                                                  : BaseNameFromDataPath(options_.dataPath));
+  platform_.SetDataBaseName(settings_.BaseName());
+  platform_.SetVideoMode(kModeColourText);
+  HideCursor();
+}
+
+void Program::HideCursor() {
+  // Temporary until the screen module's HideCursor takes this over.
+  platform_.SetCursorShape(IsMonochrome() ? 0x2C0D : 0x2607);
+}
+
+void Program::CheckDosVersion() {
+  if ((dosVersion_ & 0xFF) < 2) fatal_.FatalMessage("Error: DOS 2.0+ required.");
+}
+
+void Program::StartUp() {
+  settings_.LoadUserSettings(IsMonochrome());
+  // Steps 2 to 7 belong to the database engine (database file, comment
+  // file, word list, header, splash picture, resident hunks). Until it is
+  // wired in, only the database file is looked for.
+  const std::string database = settings_.BaseName() + ".DAT";
+  if (access(database.c_str(), R_OK) != 0) fatal_.FatalMessage(database + " not found");
+  if (!IsMonochrome()) platform_.CloseGraph();
+  platform_.SetVideoMode(kModeColourText);
+}
+
+void Program::Run() {
+  try {
+    HideCursor();
+    StartUp();
+    // Temporary until the main loop lands: end as the user's exit does.
+    fatal_.FatalMessage("");
+  } catch (const std::bad_alloc&) {
+    fatal_.PlatformFailure(kFailureHeap);
+  }
+}
+
+void Program::MouseHide() {
+  // Temporary until the mouse module's MouseHide takes this over.
+  platform_.MouseHide();
+}
+
+void Program::RestoreVideo() {
+  // Temporary until the screen module's RestoreVideo takes this over.
+  std::uint8_t* screen = platform_.TextMemory();
+  for (std::size_t i = 0; i < kTextScreenBytes; i += 2) {
+    screen[i] = ' ';
+    screen[i + 1] = startAttr_;
+  }
+  platform_.SetCursorPos(1, 1);
+  platform_.SetVideoMode(startMode_);
+  platform_.SetBorderColour((startAttr_ >> 4) & 7);
+  platform_.SetCursorShape(startCursorShape_);
+}
+
+void Program::FreeTrackedBlocks() { blockTable_.FreeTrackedBlocks(); }
+
+void Program::SaveUserSettings() { settings_.SaveUserSettings(); }
+
+int RunProgram(Platform& platform, const ProgramOptions& options) {
+  try {
+    Program program(platform, options);
+    program.Run();
+  } catch (const ProgramEnded& end) {
+    return end.code;
+  }
+}
+
+}  // namespace orvelt

@@ -1,0 +1,76 @@
+// The program: one instance of every module, started in a fixed order, and
+// the body that runs on top of them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "dbengine/block_table.h"
+#include "platform/platform.h"
+#include "startup/fatal/fatal.h"
+#include "startup/settings.h"
+
+namespace orvelt {
+
+struct ProgramOptions {
+  std::string dataPath;  // --data: a directory or a base name; empty: FindBaseName
+};
+
+class Program : private EndSteps {
+ public:
+  // Runs the start step of every module, in order. A start step may end the
+  // program (the platform then throws ProgramEnded).
+  Program(Platform& platform, ProgramOptions options = {});
+  ~Program() override = default;
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  // The body: HideCursor; StartUp; RunMainLoop. Never returns.
+  [[noreturn]] void Run();
+
+  Fatal& GetFatal() { return fatal_; }
+  Settings& GetSettings() { return settings_; }
+  BlockTable& GetBlockTable() { return blockTable_; }
+  const std::string& BaseName() const { return settings_.BaseName(); }
+  int DosVersion() const { return dosVersion_; }
+  bool IsMonochrome() const { return startMode_ == kModeMonoText; }
+
+ private:
+  void StartVideo();
+  void CheckDosVersion();
+  void StartUp();
+  void HideCursor();
+
+  // EndSteps: the exit path reaches the modules above the fatal-end module
+  // through these.
+  void MouseHide() override;
+  void RestoreVideo() override;
+  void FreeTrackedBlocks() override;
+  void SaveUserSettings() override;
+  std::uint8_t CurrentAttr() override { return startAttr_; }
+
+  Platform& platform_;
+  ProgramOptions options_;
+
+  // --- modules, in start order (construction order is start order) ---
+  // Startup: failure and exit, settings.
+  Fatal fatal_;
+  Settings settings_;
+  // User interface, first part: mouse, then video (screen module).
+  // Until the screen module lands the video start state lives here.
+  std::uint8_t startMode_ = kModeColourText;
+  std::uint16_t startCursorShape_ = 0x0607;
+  std::uint8_t startAttr_ = 0x07;
+  int dosVersion_ = 0;
+  // Database engine: memory, then the database file container.
+  BlockTable blockTable_;
+  // User interface: lists, windows.
+  // Tables: table layer, result lists, table accessors.
+  // User interface: keyboard.
+  // Screens: search screens, main menu.
+};
+
+// Runs a program on the platform to its end and returns the exit code.
+int RunProgram(Platform& platform, const ProgramOptions& options);
+
+}  // namespace orvelt

@@ -1,0 +1,41 @@
+// The user settings: the 288-byte record that outlives a run, loaded and
+// clamped at start and written back at the end.
+#pragma once
+
+#include <string>
+
+#include "platform/platform.h"
+#include "platform/user_settings.h"
+#include "startup/fatal/fatal.h"
+
+namespace orvelt {
+
+class Settings {
+ public:
+  explicit Settings(Fatal& fatal) : fatal_(fatal) {}
+
+  // Start step: all 288 bytes zero, nothing loaded.
+  void Start();
+  // The data file set is named from it; fixed once found.
+  void SetBaseName(std::string baseName) { baseName_ = std::move(baseName); }
+  const std::string& BaseName() const { return baseName_; }
+  std::string FileName() const { return baseName_ + ".USR"; }
+
+  void LoadUserSettings(bool monochromeDisplay);
+  // Writes the record whole or not at all; an unwritable place is not
+  // reported. Does nothing until a load has finished, so that an early end
+  // never writes zeros over the user's file.
+  void SaveUserSettings();
+  bool Loaded() const { return loaded_; }
+
+  UserSettings& Record() { return record_; }
+  const UserSettings& Record() const { return record_; }
+
+ private:
+  Fatal& fatal_;
+  UserSettings record_;
+  std::string baseName_;
+  bool loaded_ = false;
+};
+
+}  // namespace orvelt
