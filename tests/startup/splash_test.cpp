@@ -1,5 +1,8 @@
 #include "startup/splash.h"
 
+#include "platform/headless/headless_platform.h"
+#include "platform/program_ended.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -72,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
         // pixel.
         DecodeCase{"HeadByteIsACode", {0x41}, {0x80}},
         // Head bytes 0x80..0xFF read as negative numbers and are skipped.
-        DecodeCase{"NegativeHeadByteSkipped", {0x90, 0x48}, {0xFF}},
+        DecodeCase{"NegativeHeadByteSkipped", {0x90, 0x48}, {0xFF, 0x00}},
         // Run of clear pixels then a literal: 0 x 4 then 1111111 -> 0x0F 0xE0.
         DecodeCase{"ClearRunThenLiteral", {0x00, 0x04, 0xFF}, {0x0F, 0xE0}},
         // A run length of 0 draws no pixel; only the final zero byte.
@@ -201,6 +204,54 @@ TEST(WriteMode6Pbm, WritesRowsInScreenOrder) {
 TEST(WriteMode6Pbm, FailsForAnUnwritablePath) {
   std::vector<std::uint8_t> memory(kMemory, 0);
   EXPECT_FALSE(WriteMode6Pbm(memory, "/nonexistent-dir/x.pbm"));
+}
+
+struct SplashRig {
+  explicit SplashRig(bool mono) : platform(Options(mono)) {
+    settings.monochromeDisplay = mono;
+    platform.SetVideoMode(kModeColourText);
+  }
+  static HeadlessOptions Options(bool mono) {
+    HeadlessOptions o;
+    o.mono = mono;
+    return o;
+  }
+  HeadlessPlatform platform;
+  Fatal fatal{platform};
+  UserSettings settings;
+  Splash splash{platform, fatal, settings};
+};
+
+TEST(DrawSplash, ColourDisplayDecodesIntoModeSixAndReturnsToText) {
+  SplashRig rig(false);
+  rig.splash.DrawSplash(Picture({0x00, 0x5F}));
+  EXPECT_EQ(rig.platform.VideoMode(), kModeCga640);
+  const std::uint8_t* memory = rig.platform.GraphicsMemory();
+  EXPECT_EQ(memory[0], 0xFF);
+  EXPECT_EQ(memory[3], 0xFE);
+  // No EGA or VGA is detected here: set pixels are light blue.
+  EXPECT_EQ(rig.platform.GraphicsPalette(), 9);
+  rig.splash.EndSplash();
+  EXPECT_EQ(rig.platform.VideoMode(), kModeColourText);
+}
+
+TEST(DrawSplash, MonochromeDisplayDrawsTheTextArtAndStaysInTextMode) {
+  SplashRig rig(true);
+  // First byte 1010 0000: blocks in columns 1 and 3; last byte all set.
+  rig.settings.bytes[UserSettings::kMonoPicture] = 0xA0;
+  rig.settings.bytes[UserSettings::kMonoPicture + UserSettings::kMonoPictureBytes - 1] = 0xFF;
+  rig.splash.DrawSplash(Picture({0x00, 0x5F}));
+  EXPECT_EQ(rig.platform.VideoMode(), kModeColourText);
+  EXPECT_EQ(rig.platform.Char(1, 1), 0xDB);
+  EXPECT_EQ(rig.platform.Char(2, 1), ' ');
+  EXPECT_EQ(rig.platform.Char(3, 1), 0xDB);
+  EXPECT_EQ(rig.platform.Attr(1, 1), 0x0F);
+  // 1992 cells: rows 1 to 24 and the first 72 cells of row 25.
+  for (int c = 65; c <= 72; ++c) EXPECT_EQ(rig.platform.Char(c, 25), 0xDB) << c;
+  EXPECT_EQ(rig.platform.Char(73, 25), ' ');
+  EXPECT_EQ(rig.platform.Char(1, 2), ' ');
+  rig.splash.EndSplash();
+  EXPECT_EQ(rig.platform.VideoMode(), kModeColourText);
 }
 
 }  // namespace
