@@ -72,7 +72,10 @@ void Program::Run() {
   try {
     HideCursor();
     StartUp();
-    // Temporary until the main loop lands: end as the user's exit does.
+    // Temporary until the main loop lands: wait for one key, then end as
+    // the user's exit does.
+    platform_.WaitForInput();
+    while (platform_.KeyWaiting()) platform_.ReadKey();
     fatal_.FatalMessage("");
   } catch (const std::bad_alloc&) {
     fatal_.PlatformFailure(kFailureHeap);

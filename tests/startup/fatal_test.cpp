@@ -1,0 +1,184 @@
+#include "startup/fatal/fatal.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/headless/headless_platform.h"
+#include "platform/program_ended.h"
+
+namespace orvelt {
+namespace {
+
+// Records the end steps in the order they run.
+class RecordingSteps : public EndSteps {
+ public:
+  explicit RecordingSteps(Platform& platform) : platform_(platform) {}
+  void MouseHide() override { log.push_back("mouse"); }
+  void RestoreVideo() override {
+    log.push_back("video");
+    platform_.SetVideoMode(kModeColourText);
+  }
+  void FreeTrackedBlocks() override { log.push_back("free"); }
+  void SaveUserSettings() override {
+    log.push_back("save");
+    if (failInSave) fatal->FatalError(777);
+  }
+  std::vector<std::string> log;
+  bool failInSave = false;
+  Fatal* fatal = nullptr;
+
+ private:
+  Platform& platform_;
+};
+
+class FatalTest : public ::testing::Test {
+ protected:
+  FatalTest() : fatal_(platform_), steps_(platform_) {
+    fatal_.Wire(&steps_);
+    steps_.fatal = &fatal_;
+    fatal_.InstallExitHandler();
+  }
+  template <typename F>
+  int Ends(F call) {
+    try {
+      call();
+    } catch (const ProgramEnded& end) {
+      return end.code;
+    }
+    ADD_FAILURE() << "the program did not end";
+    return -1;
+  }
+  std::string Row(int row) { return platform_.ScreenText(row); }
+
+  HeadlessPlatform platform_{HeadlessOptions{}};
+  Fatal fatal_;
+  RecordingSteps steps_;
+};
+
+TEST_F(FatalTest, FatalError905ShowsTheErrorLineAtColumn25) {
+  EXPECT_EQ(Ends([&] { fatal_.FatalError(905); }), 1);
+  EXPECT_EQ(Row(13), std::string(24, ' ') + "ERROR      905       0       0" + std::string(26, ' '));
+  EXPECT_EQ(platform_.CursorRow(), 24);
+  EXPECT_EQ(platform_.CursorColumn(), 1);
+  EXPECT_EQ(steps_.log, (std::vector<std::string>{"mouse", "video", "free", "save"}));
+}
+
+TEST_F(FatalTest, PlatformFailureMessagesByCode) {
+  struct Case {
+    int code;
+    int column;  // where the text starts
+    std::string text;
+  };
+  const Case cases[] = {
+      {203, 25, "     Insufficient Memory."},
+      {204, 25, "Unexpected system interrupt.  Please retry."},
+      {143, 25, "ERROR      143       0       0"},
+      {12345678, 25, "ERROR 12345678       0       0"},
+  };
+  for (const Case& c : cases) {
+    HeadlessPlatform platform{HeadlessOptions{}};
+    Fatal fatal(platform);
+    RecordingSteps steps(platform);
+    fatal.Wire(&steps);
+    fatal.InstallExitHandler();
+    int code = -1;
+    try {
+      fatal.PlatformFailure(c.code);
+    } catch (const ProgramEnded& end) {
+      code = end.code;
+    }
+    EXPECT_EQ(code, 1) << c.code;
+    EXPECT_EQ(platform.ScreenText(13).substr(c.column - 1, c.text.size()), c.text) << c.code;
+    EXPECT_EQ(steps.log, (std::vector<std::string>{"mouse", "video", "free", "save"})) << c.code;
+  }
+}
+
+TEST_F(FatalTest, PlatformFailureBeforeTheHandlerIsInstalledSkipsItsSteps) {
+  HeadlessPlatform platform{HeadlessOptions{}};
+  Fatal fatal(platform);
+  RecordingSteps steps(platform);
+  fatal.Wire(&steps);
+  int code = -1;
+  try {
+    fatal.PlatformFailure(5);
+  } catch (const ProgramEnded& end) {
+    code = end.code;
+  }
+  EXPECT_EQ(code, 1);
+  EXPECT_TRUE(steps.log.empty());
+}
+
+TEST_F(FatalTest, FatalMessageExitCodes) {
+  struct Case {
+    std::string text;
+    int exitCode;
+  };
+  for (const Case& c : {Case{"", 0}, Case{"Insufficient Memory.", 1},
+                        Case{"Error: DOS 2.0+ required.", 1}, Case{"X.DAT not found", 1}}) {
+    HeadlessPlatform platform{HeadlessOptions{}};
+    Fatal fatal(platform);
+    RecordingSteps steps(platform);
+    fatal.Wire(&steps);
+    fatal.InstallExitHandler();
+    int code = -1;
+    try {
+      fatal.FatalMessage(c.text);
+    } catch (const ProgramEnded& end) {
+      code = end.code;
+    }
+    EXPECT_EQ(code, c.exitCode) << c.text;
+    EXPECT_EQ(steps.log, (std::vector<std::string>{"mouse", "free", "save", "video"})) << c.text;
+    EXPECT_EQ(platform.FailureSink(), nullptr) << "exit handler left installed";
+  }
+}
+
+TEST_F(FatalTest, EmptyMessageLeavesTheClearedScreen) {
+  platform_.ConsoleWrite("left over", 0x1F);
+  EXPECT_EQ(Ends([&] { fatal_.FatalMessage(""); }), 0);
+  for (int row = 1; row <= 25; ++row) EXPECT_EQ(Row(row), std::string(80, ' ')) << row;
+  EXPECT_EQ(platform_.CursorRow(), 24);
+}
+
+TEST_F(FatalTest, HunkErrorIsCentredWithoutOuterSpaces) {
+  EXPECT_EQ(Ends([&] { fatal_.HunkError(3, 1400); }), 1);
+  EXPECT_EQ(Row(13), std::string(30, ' ') + "Error HUNK: 3-1400." + std::string(31, ' '));
+}
+
+TEST_F(FatalTest, CentreMessagePlacesByLength) {
+  struct Case {
+    std::string text;
+    int column;
+  };
+  for (const Case& c : {Case{"  Error HUNK: 3-1400.  ", 31}, Case{std::string(20, 'x'), 31},
+                        Case{std::string(80, 'y'), 1}, Case{"ab", 40}}) {
+    platform_.SetVideoMode(kModeColourText);
+    fatal_.CentreMessage(13, c.text);
+    std::string row = Row(13);
+    EXPECT_EQ(row.find_first_not_of(' '), static_cast<std::size_t>(c.column - 1)) << c.text;
+  }
+}
+
+TEST_F(FatalTest, MessageLongerThanARowStartsAtColumn1AndWraps) {
+  fatal_.CentreMessage(13, std::string(85, 'z'));
+  EXPECT_EQ(Row(13), std::string(80, 'z'));
+  EXPECT_EQ(Row(14).substr(0, 6), "zzzzz ");
+}
+
+TEST_F(FatalTest, FailureInsideTheExitPathDoesNotRunItAgain) {
+  steps_.failInSave = true;
+  EXPECT_EQ(Ends([&] { fatal_.FatalError(905); }), 1);
+  EXPECT_EQ(steps_.log, (std::vector<std::string>{"mouse", "video", "free", "save"}));
+  // The second failure did not overwrite the first message.
+  EXPECT_EQ(Row(13).substr(24, 30), "ERROR      905       0       0");
+}
+
+TEST_F(FatalTest, FailureInsideTheUsersExitKeepsExitCode0) {
+  steps_.failInSave = true;
+  EXPECT_EQ(Ends([&] { fatal_.FatalMessage(""); }), 0);
+  EXPECT_EQ(steps_.log, (std::vector<std::string>{"mouse", "free", "save"}));
+}
+
+}  // namespace
+}  // namespace orvelt
