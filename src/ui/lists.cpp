@@ -118,39 +118,44 @@ void Windows::PlaceItems() {
   if (!list.paged) list.pageEnd = n;
 }
 
+int Windows::RowOf(int i) {
+  ListObject& list = CurrentList();
+  // Every page of a paged list uses the rows of the first; the view says
+  // which item stands on which.
+  if (list.page != 0 && !list.items.empty()) return list.items[0].row + (i - viewFirst_);
+  return list.items[i].row;
+}
+
 void Windows::DrawItem(int i, bool selected) {
   ListObject& list = CurrentList();
   if (i < 0 || i >= static_cast<int>(list.items.size())) return;
-  Screen& s = ui_.screen;
-  if (selected) {
-    s.SetColours(list.selectedText, list.selectedBackground);
-  } else {
-    s.SetColours(list.itemText, list.background);
-  }
-  const ListItem& item = list.items[i];
-  s.WriteAt(item.column, item.row, item.text);
+  DrawItemAt(i, RowOf(i), selected);
 }
 
 void Windows::DrawItems() {
   ListObject& list = CurrentList();
   if (list.mode == kHiddenList || list.items.empty()) return;
-  int first = 0;
+  const bool menu = list.mode == kMenuList;
   if (list.page != 0) {
-    int group = list.items[std::clamp(list.selected, 0, list.itemCount - 1)].group;
-    first = list.groupStart[std::clamp(group, 1, kMaxGroups)];
+    Screen& s = ui_.screen;
+    if (ui_.state.headerListMode) {
+      s.SetColours(list.itemText, list.background);
+      s.WriteAt(list.items[0].column, list.items[0].row - 1, list.items[0].text);
+    }
+    for (int i = std::max(viewFirst_, 0); i <= viewLast_ && i < list.itemCount; ++i) {
+      DrawItem(i, menu && i == list.selected);
+    }
+    if (menu) currentRow_ = RowOf(list.selected);
+    return;
   }
-  const int end = std::min(list.pageEnd, list.itemCount);
-  for (int i = first; i < end; ++i) {
-    DrawItem(i, list.mode == kMenuList && i == list.selected && !ui_.state.highlightOff);
-  }
+  for (int i = 0; i < list.itemCount; ++i) DrawItem(i, menu && i == list.selected);
 }
 
 bool Windows::OnPageShown(int i) {
   ListObject& list = CurrentList();
   if (i < 0 || i >= list.itemCount) return false;
   if (list.page == 0) return true;
-  int first = list.groupStart[std::clamp(list.page, 1, kMaxGroups)];
-  return i >= first && i < list.pageEnd;
+  return i >= viewFirst_ && i <= viewLast_;
 }
 
 bool Windows::ListScrolls() {
@@ -174,11 +179,11 @@ void Windows::SelectItemAt(int i, int& selected, bool& ok) {
 void Windows::MarkItem(int i, const CountedString& text) {
   ListObject& list = CurrentList();
   if (i < 0 || i >= static_cast<int>(list.items.size())) return;
-  bool selectable = list.mode == kMenuList;
-  if (!(list.page != 0 || (selectable && OnPageShown(i)))) return;
+  // Items of another page, or not selectable, get no mark.
+  if (!(list.mode == kMenuList || list.page != 0) || !OnPageShown(i)) return;
   Screen& s = ui_.screen;
   s.SetColours(s.MonochromeLook() ? list.itemText : list.selectedText, list.background);
-  s.WriteAt(list.items[i].column - 1, list.items[i].row, text);
+  s.WriteAt(list.items[i].column - 1, RowOf(i), text);
 }
 
 void Windows::RedrawItem(int i) {

@@ -192,6 +192,7 @@ class Windows {
   ListObject& ListOf(int slot);
   void PlaceItems();
   void DrawItem(int i, bool selected);
+  int RowOf(int i);
   void DrawItemAt(int i, int row, bool selected);
   bool OnPageShown(int i);
   void SolidShadow(const WindowRecord& w);
