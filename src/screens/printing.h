@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "platform/counted_string.h"
+#include "tables/device_page.h"
 
 namespace orvelt {
 
@@ -69,6 +70,24 @@ class Printer {
   int messageRow_ = 25;
   int savedColumn_ = 1;
   int savedRow_ = 1;
+};
+
+// The channel's line operations as the device page uses them; a page job
+// starts with the failure state cleared, as every job does.
+class PagePrinterChannel : public PagePrinter {
+ public:
+  explicit PagePrinterChannel(Printer& printer) : printer_(printer) {}
+  bool PrinterOk() override { return printer_.PrinterOk(); }
+  void StartPrintJob() override {
+    printer_.SetPrintAborted(false);
+    printer_.StartPrintJob();
+  }
+  void RestoreStatusRow() override { printer_.RestoreStatusRow(); }
+  void PrintLine(const CountedString& text) override { printer_.PrintLine(text); }
+  void PrintByte(std::uint8_t c) override { printer_.PrintByte(c); }
+
+ private:
+  Printer& printer_;
 };
 
 }  // namespace orvelt

@@ -23,6 +23,7 @@ class Screens {
   void Start() { mainMenu.Start(); }
 
   Printer printer;
+  PagePrinterChannel pagePrinter{printer};
   SalesOffices sales;
   MainMenu mainMenu;
   SetupMenus setup;
