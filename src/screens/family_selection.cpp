@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "dbengine/table_descriptors.h"
+#include "screens/main_menu.h"
 #include "tables/category_screen.h"
 #include "tables/cell_format.h"
 #include "tables/current_table.h"
@@ -267,6 +269,30 @@ void FamilySelection::RunDisplayMode() {
   ui_.state.escape = ui_.state.returnToMain;
   ui_.screen.HideCursor();
   ui_.state.clickZoneMap = 2;
+}
+
+// --- wiring ---
+
+int DescriptorFamilies::FamilyCount() { return tables_.FamilyCount(); }
+
+CountedString DescriptorFamilies::FamilyName(int family) { return tables_.FamilyName(family); }
+
+FamilyScreens::FamilyScreens(Ui& ui, CurrentTable& table, CellFormat& cells,
+                             PartNumberLookup& lookup, BlockTable& blocks, CommentFile& comments,
+                             TableDescriptors& descriptors, Printer& printer)
+    : pagePrinter(printer),
+      families(descriptors),
+      category(ui, table, blocks, lookup),
+      page(ui, table, cells, lookup, comments, pagePrinter),
+      search(ui, table, lookup, page, category),
+      selection(ui, table, cells, category, families) {
+  selection.hooks.runPartNumberSearch = [this] { search.RunPartNumberSearch(); };
+}
+
+void FamilyScreens::Wire(MainMenu& mainMenu) {
+  mainMenu.hooks.runFamilySelection = [this] { selection.ChooseFamily(); };
+  mainMenu.hooks.resetFamilyReopen = [this] { selection.ResetFamilyReopen(); };
+  selection.firstTimeHint = &mainMenu.firstTimeHint;
 }
 
 }  // namespace orvelt

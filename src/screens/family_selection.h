@@ -7,13 +7,20 @@
 #include <functional>
 
 #include "platform/counted_string.h"
+#include "screens/part_number_search.h"
+#include "screens/printing.h"
+#include "tables/category_screen.h"
+#include "tables/device_page.h"
 
 namespace orvelt {
 
 class Ui;
 class CurrentTable;
 class CellFormat;
-class CategoryScreen;
+class BlockTable;
+class CommentFile;
+class TableDescriptors;
+class MainMenu;
 
 inline constexpr int kFamilyMenuSlot = 2;
 inline constexpr int kTableMenuSlot = 3;
@@ -82,6 +89,57 @@ class FamilySelection {
   CategoryScreen& category_;
   FamilyNames& families_;
   std::uint8_t familyReopen_ = 0;
+};
+
+// The printer channel's line operations, for the device page.
+class PrinterPages final : public PagePrinter {
+ public:
+  explicit PrinterPages(Printer& printer) : printer_(printer) {}
+  bool PrinterOk() override { return printer_.PrinterOk(); }
+  void StartPrintJob() override {
+    printer_.SetPrintAborted(false);
+    printer_.StartPrintJob();
+  }
+  void RestoreStatusRow() override { printer_.RestoreStatusRow(); }
+  void PrintLine(const CountedString& text) override { printer_.PrintLine(text); }
+  void PrintByte(std::uint8_t c) override { printer_.PrintByte(c); }
+
+ private:
+  Printer& printer_;
+};
+
+// The families as the table descriptors know them.
+class DescriptorFamilies final : public FamilyNames {
+ public:
+  explicit DescriptorFamilies(TableDescriptors& tables) : tables_(tables) {}
+  int FamilyCount() override;
+  CountedString FamilyName(int family) override;
+
+ private:
+  TableDescriptors& tables_;
+};
+
+// Everything between main-menu item 0 and a device: the menus, the
+// part-number search, the device page and the category page, wired to the
+// main menu by Wire.
+class FamilyScreens {
+ public:
+  FamilyScreens(Ui& ui, CurrentTable& table, CellFormat& cells, PartNumberLookup& lookup,
+                BlockTable& blocks, CommentFile& comments, TableDescriptors& descriptors,
+                Printer& printer);
+  FamilyScreens(const FamilyScreens&) = delete;
+  FamilyScreens& operator=(const FamilyScreens&) = delete;
+
+  // Main-menu item 0, the reset of the family reopen flag and the
+  // first-time hint.
+  void Wire(MainMenu& mainMenu);
+
+  PrinterPages pagePrinter;
+  DescriptorFamilies families;
+  CategoryScreen category;
+  DevicePage page;
+  PartNumberSearch search;
+  FamilySelection selection;
 };
 
 }  // namespace orvelt

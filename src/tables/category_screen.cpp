@@ -24,8 +24,8 @@ long ParseRangeNumber(const CountedString& text) {
   return value;
 }
 
-CategoryScreen::CategoryScreen(Ui& ui, CurrentTable& table, BlockTable& blocks, PageOrigin& origin)
-    : ui_(ui), table_(table), blocks_(blocks), origin_(origin) {}
+CategoryScreen::CategoryScreen(Ui& ui, CurrentTable& table, BlockTable& blocks, PartNumberLookup& lookup)
+    : ui_(ui), table_(table), blocks_(blocks), lookup_(lookup) {}
 
 std::pair<int, int> CategoryScreen::CategoryRange() {
   const int k = CategoryNumber(table_.Table());
@@ -40,7 +40,7 @@ std::pair<int, int> CategoryScreen::CategoryRange() {
 void CategoryScreen::ShowCategoryPage() {
   // A lookup's hit shown here has been shown: the next page must not take
   // it for a competitor's number.
-  origin_.matchedByCrossRef = false;
+  lookup_.SetMatchedByCrossRef(false);
   blocks_.PurgeBlocks();
   const std::uint8_t savedMap = ui_.state.clickZoneMap;
   ui_.state.clickZoneMap = 2;

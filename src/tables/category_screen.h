@@ -6,6 +6,7 @@
 
 #include "tables/current_table.h"
 #include "tables/device_page.h"
+#include "tables/lookup.h"
 
 namespace orvelt {
 
@@ -21,7 +22,7 @@ long ParseRangeNumber(const CountedString& text);
 
 class CategoryScreen {
  public:
-  CategoryScreen(Ui& ui, CurrentTable& table, BlockTable& blocks, PageOrigin& origin);
+  CategoryScreen(Ui& ui, CurrentTable& table, BlockTable& blocks, PartNumberLookup& lookup);
   CategoryScreen(const CategoryScreen&) = delete;
   CategoryScreen& operator=(const CategoryScreen&) = delete;
 
@@ -35,7 +36,7 @@ class CategoryScreen {
   Ui& ui_;
   CurrentTable& table_;
   BlockTable& blocks_;
-  PageOrigin& origin_;
+  PartNumberLookup& lookup_;
 };
 
 }  // namespace orvelt

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "dbengine/comment_file.h"
 #include "tables/text_rules.h"
 #include "ui/keys.h"
 #include "ui/ui.h"
@@ -131,21 +132,21 @@ CountedString ScreenRowText(const CountedString& savedRow) {
 
 // --- the page ---
 
-DevicePage::DevicePage(Ui& ui, CurrentTable& table, CellFormat& cells, MemberSource& members,
-                       PagePrinter& printer)
-    : ui_(ui), table_(table), cells_(cells), members_(members), printer_(printer) {}
+DevicePage::DevicePage(Ui& ui, CurrentTable& table, CellFormat& cells, PartNumberLookup& lookup,
+                       CommentFile& members, PagePrinter& printer)
+    : ui_(ui), table_(table), cells_(cells), lookup_(lookup), members_(members), printer_(printer) {}
 
 bool DevicePage::ReachedByCrossRef() const {
-  return origin.matchedByCrossRef || cells_.CrossRefGrid();
+  return lookup_.MatchedByCrossRef() || cells_.CrossRefGrid();
 }
 
 int DevicePage::ReachedEntry() const {
-  return origin.matchedByCrossRef ? origin.matchedEntry : origin.gridEntry;
+  return lookup_.MatchedByCrossRef() ? lookup_.LastComparedEntry() : origin.gridEntry;
 }
 
 CountedString DevicePage::BottomTitle() {
   const CountedString number =
-      origin.matchedByCrossRef ? origin.lastIndustryNumber : cells_.CrossRefPartNumber(origin.gridEntry);
+      lookup_.MatchedByCrossRef() ? origin.lastIndustryNumber : cells_.CrossRefPartNumber(origin.gridEntry);
   return Join(Join(kSimilarReplacement, " "), number);
 }
 
@@ -227,7 +228,7 @@ void DevicePage::RunDevicePage(int n, int row) {
 
   ui_.windows.CloseWindowSlot(kDevicePageSlot);
   ui_.windows.SelectWindow(savedSlot);
-  origin.matchedByCrossRef = false;
+  lookup_.SetMatchedByCrossRef(false);
   if (!ui_.state.returnToMain) ui_.screen.DiscardScreen();
   ui_.screen.PopScreen();
   ui_.state.transparentShadow = false;
@@ -299,7 +300,8 @@ int DevicePage::DrawCompatibility(int footnoteLines) {
   // The buffer holds 682 records; a longer member is read only that far.
   const std::size_t size = std::min<std::size_t>(members_.MemberSize(member), buffer_.size());
   buffer_.fill(0);
-  delivered_ = std::min(members_.ReadMember(member, buffer_.data(), size), size);
+  delivered_ = std::min<std::size_t>(
+      members_.ReadMember(member, buffer_, static_cast<std::uint16_t>(size)), size);
 
   CountedString lineA, lineB;
   const auto record = CompatibilityRecord(ReachedEntry());

@@ -12,10 +12,12 @@
 #include "platform/counted_string.h"
 #include "tables/cell_format.h"
 #include "tables/current_table.h"
+#include "tables/lookup.h"
 
 namespace orvelt {
 
 class Ui;
+class CommentFile;
 
 inline constexpr std::size_t kCompatibilityBufferBytes = 2048;
 inline constexpr int kStatementWidth = 76;
@@ -53,19 +55,6 @@ void AddStatement(const CountedString& text, int kind, CountedString& lineA, Cou
 // full blocks print as spaces, and a row whose column 2 is blank is empty.
 CountedString ScreenRowText(const CountedString& savedRow);
 
-// The comment file as the page reads it.
-class MemberSource {
- public:
-  virtual ~MemberSource() = default;
-  // -1 when there is no such member; a found member is open.
-  virtual int FindMember(std::string_view name) = 0;
-  virtual void OpenMember(int member) = 0;
-  virtual std::uint32_t MemberSize(int member) = 0;
-  // Member bytes delivered (at most count).
-  virtual std::size_t ReadMember(int member, std::uint8_t* buffer, std::size_t count) = 0;
-  virtual void CloseMember(int member) = 0;
-};
-
 // The printer channel's line operations that the page uses.
 class PagePrinter {
  public:
@@ -78,14 +67,9 @@ class PagePrinter {
   virtual void PrintByte(std::uint8_t c) = 0;
 };
 
-// How the device on the page was reached, written by the searches and the
-// result grid before they open the page.
+// What the searches and the result grid tell the page about a device
+// reached through a competitor's number, besides the lookup's own flag.
 struct PageOrigin {
-  // Set by the part-number lookup when its hit came from a competitor's
-  // number; cleared whenever a page or a category page shows the result.
-  bool matchedByCrossRef = false;
-  // The cross-reference entry the lookup matched last.
-  int matchedEntry = 0;
   // The last industry number typed in the part-number search.
   CountedString lastIndustryNumber;
   // In the cross-reference grid: the entry of the selected line.
@@ -94,8 +78,8 @@ struct PageOrigin {
 
 class DevicePage {
  public:
-  DevicePage(Ui& ui, CurrentTable& table, CellFormat& cells, MemberSource& members,
-             PagePrinter& printer);
+  DevicePage(Ui& ui, CurrentTable& table, CellFormat& cells, PartNumberLookup& lookup,
+             CommentFile& members, PagePrinter& printer);
   DevicePage(const DevicePage&) = delete;
   DevicePage& operator=(const DevicePage&) = delete;
 
@@ -127,7 +111,8 @@ class DevicePage {
   Ui& ui_;
   CurrentTable& table_;
   CellFormat& cells_;
-  MemberSource& members_;
+  PartNumberLookup& lookup_;
+  CommentFile& members_;
   PagePrinter& printer_;
   std::array<std::uint8_t, kCompatibilityBufferBytes> buffer_{};
   std::size_t delivered_ = 0;

@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
                        {"Available in plastic and hermetic packages for extended temperature ranges", 3}},
                       "Primary pins compatible; secondary pins not. Meets all competitors specs; ",
                       "exceeds several. "}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<StatementCase>& param) { return std::string(param.param.name); });
 
 TEST(AddStatementTest, SpecExampleLineALength) {
   CountedString a, b;
