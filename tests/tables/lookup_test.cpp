@@ -1,0 +1,197 @@
+#include "tables/lookup.h"
+
+#include <gtest/gtest.h>
+
+#include "fake_store.h"
+
+namespace orvelt::testing {
+namespace {
+
+struct Competitor {
+  std::string number;
+  int link;
+  int linkCode = 0;
+};
+
+// Tables 1..count; each given its maker's part numbers (ascending) and its
+// competitor numbers (in the stored order: a longer number before its prefix).
+struct LookupLayer : Layer {
+  explicit LookupLayer(int count) {
+    for (int t = 1; t <= count; ++t) {
+      FakeTable& ft = store.Table(t);
+      ft.columns.assign(4, FakeColumn{});
+      ft.format[3] = static_cast<std::uint8_t>(t);
+    }
+  }
+  void Parts(int t, const std::vector<std::string>& makers, const std::vector<Competitor>& competitors = {}) {
+    FakeTable& ft = store.Table(t);
+    FakeColumn& prefix = ft.columns[1];
+    for (const auto& m : makers) {
+      prefix.elements.push_back(static_cast<std::uint16_t>(store.AddText(9, m)));
+      ft.rows.push_back(Row({{1, static_cast<int>(prefix.elements.size())}}));
+    }
+    if (ft.rows.size() < 3) ft.rows.resize(3);
+    for (const auto& c : competitors) {
+      prefix.elements.push_back(static_cast<std::uint16_t>(store.AddText(9, c.number)));
+      FakeEntry e;
+      e.codes[1] = static_cast<std::uint16_t>(prefix.elements.size());
+      e.link = static_cast<std::uint16_t>(c.link);
+      e.linkCode = static_cast<std::uint8_t>(c.linkCode);
+      ft.entries.push_back(e);
+    }
+  }
+};
+
+TEST(FindPartNumber, MakersNumberInTheCurrentTable) {
+  LookupLayer l(3);
+  l.Parts(1, {"AB1", "AB2", "AB3"});
+  l.Parts(2, {"AB2"});
+  l.table.SelectTable(1);
+  l.lookup.SetMatchedByCrossRef(true);
+  l.table.SetLinkCode(2);
+  EXPECT_EQ(l.lookup.FindPartNumber("AB2"), 2);
+  EXPECT_EQ(l.table.Table(), 1);
+  EXPECT_EQ(l.table.LinkCode(), 4);
+  EXPECT_TRUE(l.lookup.MatchedByCrossRef());  // unchanged by a maker's number
+}
+
+TEST(FindPartNumber, CompetitorInTheCurrentTableBeatsAMakerNumberElsewhere) {
+  LookupLayer l(9);
+  l.Parts(1, {"AB1"}, {{"LM7", 3, 2}});
+  l.Parts(7, {"LM7"});
+  l.table.SelectTable(1);
+  EXPECT_EQ(l.lookup.FindPartNumber("LM7"), 3);
+  EXPECT_EQ(l.table.Table(), 1);
+  EXPECT_TRUE(l.lookup.MatchedByCrossRef());
+  EXPECT_EQ(l.table.LinkCode(), 2);
+  EXPECT_EQ(l.lookup.LastComparedTable(), 1);
+  EXPECT_EQ(l.lookup.LastComparedEntry(), 1);
+}
+
+TEST(FindPartNumber, TheLowestOtherTableWinsAndStaysCurrent) {
+  LookupLayer l(10);
+  l.Parts(4, {"QQ4", "QQ5"});
+  l.Parts(9, {"QQ5"});
+  l.table.SelectTable(1);
+  EXPECT_EQ(l.lookup.FindPartNumber("QQ5"), 2);
+  EXPECT_EQ(l.table.Table(), 4);
+  EXPECT_EQ(l.table.ColumnWidth(3), 8);  // laid out for table 4 ("Device" + 2)
+  EXPECT_FALSE(l.lookup.MatchedByCrossRef());
+}
+
+TEST(FindPartNumber, ALinkToRowZeroIsNoHit) {
+  LookupLayer l(4);
+  l.Parts(1, {"AB1"}, {{"ZZ1", 0, 3}});
+  l.table.SelectTable(1);
+  l.lookup.SetMatchedByCrossRef(true);
+  EXPECT_EQ(l.lookup.FindPartNumber("ZZ1"), 0);
+  EXPECT_FALSE(l.lookup.MatchedByCrossRef());
+  EXPECT_EQ(l.table.LinkCode(), 4);
+  EXPECT_EQ(l.table.Table(), 1);
+}
+
+TEST(FindPartNumber, ALinkToRowZeroLetsTheSearchGoOn) {
+  LookupLayer l(4);
+  l.Parts(2, {"CD1"}, {{"ZZ1", 2, 3}});
+  l.Parts(3, {"AB1"}, {{"ZZ1", 0}});
+  l.table.SelectTable(3);
+  EXPECT_EQ(l.lookup.FindPartNumber("ZZ1"), 2);
+  EXPECT_EQ(l.table.Table(), 2);
+  EXPECT_TRUE(l.lookup.MatchedByCrossRef());
+  EXPECT_EQ(l.table.LinkCode(), 3);
+  EXPECT_EQ(l.lookup.LastComparedTable(), 2);
+  EXPECT_EQ(l.lookup.LastComparedEntry(), 1);
+}
+
+TEST(FindPartNumber, TheFirstListHitWinsEvenWhenItLinksNowhere) {
+  // The lists are walked from table 1 up, so table 1's entry is met before
+  // table 3's and ends the search without a row.
+  LookupLayer l(4);
+  l.Parts(1, {"AB1"}, {{"ZZ1", 0}});
+  l.Parts(3, {"CD1"}, {{"ZZ1", 2, 3}});
+  l.table.SelectTable(1);
+  EXPECT_EQ(l.lookup.FindPartNumber("ZZ1"), 0);
+  EXPECT_EQ(l.table.Table(), 1);
+  EXPECT_FALSE(l.lookup.MatchedByCrossRef());
+}
+
+TEST(FindPartNumber, NothingFoundRestoresTheTableAndItsLayout) {
+  LookupLayer l(6);
+  l.Parts(2, {"AB1"});
+  l.Parts(5, {"CD1"});
+  l.table.SelectTable(5);
+  l.table.BindTable(2);  // table 5's layout still in force
+  ASSERT_EQ(l.table.ColumnWidth(3), 8);
+  l.store.Table(2).format[3] = 30;
+  EXPECT_EQ(l.lookup.FindPartNumber("XX9"), 0);
+  EXPECT_EQ(l.table.Table(), 2);
+  EXPECT_EQ(l.table.ColumnWidth(3), 32);
+}
+
+struct TextCase {
+  const char* typed;
+  int row;
+};
+
+class FindPartNumberText : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(FindPartNumberText, CaseFoldsButNeedsTheWholeNumber) {
+  LookupLayer l(2);
+  l.Parts(1, {"AB1", "AB12", "AC"}, {{"XAB12", 1}, {"XAB1", 2}});
+  l.table.SelectTable(1);
+  EXPECT_EQ(l.lookup.FindPartNumber(GetParam().typed), GetParam().row);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FindPartNumberText,
+                         ::testing::Values(TextCase{"ab12", 2}, TextCase{"Ab1", 1}, TextCase{"ac", 3},
+                                           TextCase{"AB", 0},      // a proper beginning
+                                           TextCase{"AB123", 0},   // longer than any
+                                           TextCase{"xab1", 2},    // competitor: longer stored first
+                                           TextCase{"XAB12", 1}, TextCase{"XAB", 0}, TextCase{"", 0}));
+
+TEST(FindCompetitorNumber, ListsAreSearchedCurrentThenLastThenAscending) {
+  LookupLayer l(10);
+  l.Parts(2, {"A"}, {{"CC", 1}});
+  l.Parts(10, {"B"}, {{"CC", 2}});
+  l.table.SelectTable(5);
+  EXPECT_EQ(l.lookup.FindPartNumber("CC"), 2);
+  EXPECT_EQ(l.table.Table(), 10);
+  EXPECT_EQ(l.lookup.LastComparedTable(), 10);
+}
+
+TEST(FindCompetitorNumber, WithoutTheLastTableTheLowestWins) {
+  LookupLayer l(10);
+  l.Parts(2, {"A"}, {{"CC", 1}});
+  l.Parts(6, {"B"}, {{"CC", 2}});
+  l.table.SelectTable(6);
+  l.table.BindTable(8);
+  EXPECT_EQ(l.lookup.FindPartNumber("CC"), 1);
+  EXPECT_EQ(l.table.Table(), 2);
+}
+
+TEST(SearchTables, TheLastTableIsSearchedEvenWhenSkipped) {
+  LookupLayer l(3);
+  l.Parts(3, {"A", "B"});
+  l.table.SelectTable(1);
+  EXPECT_EQ(l.lookup.SearchTables(3, "B", 0), 2);
+  EXPECT_EQ(l.table.Table(), 3);
+  EXPECT_EQ(l.lookup.SearchTables(3, "Z", 0), 0);
+  EXPECT_EQ(l.table.Table(), 3);  // stays current without a hit
+}
+
+TEST(CompareCrossRef, ReversedTieBreakOnlyDuringTheComparison) {
+  LookupLayer l(1);
+  l.Parts(1, {"A"}, {{"AB12", 1}});
+  l.table.SelectTable(1);
+  // Of two numbers where one begins with the other, the longer comes first.
+  EXPECT_GT(l.lookup.CompareCrossRef(1, "AB123"), 0);
+  EXPECT_LT(l.lookup.CompareCrossRef(1, "AB1"), 0);
+  EXPECT_LT(l.lookup.CompareCrossRef(1, "AB"), 0);
+  EXPECT_EQ(l.lookup.CompareCrossRef(1, "ab12"), 0);
+  EXPECT_GT(l.lookup.CompareCrossRef(0, "AB12"), 0);
+  EXPECT_EQ(l.lookup.LastComparedEntry(), 0);
+  EXPECT_FALSE(l.criteria.ReversedTieBreak());
+}
+
+}  // namespace
+}  // namespace orvelt::testing
