@@ -9,6 +9,8 @@ namespace orvelt {
 const std::vector<Subcommand>& Subcommands() {
   static const std::vector<Subcommand> kCommands = {
       {"build", "compile a database source tree: build SOURCE-DIR --out BASE", dbbuild::RunBuildCommand},
+      {"check", "check a database: check BASE", dbbuild::RunCheckCommand},
+      {"dump", "print a database as JSON, or its source tree: dump BASE [--sources DIR]", dbbuild::RunDumpCommand},
   };
   return kCommands;
 }

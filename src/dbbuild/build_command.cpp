@@ -4,8 +4,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 
+#include "dbbuild/database_reader.h"
 #include "dbbuild/source_reader.h"
+#include "dbbuild/source_writer.h"
 
 namespace orvelt::dbbuild {
 namespace {
@@ -32,6 +35,24 @@ bool WriteFileWhole(const std::string& path, const std::vector<std::uint8_t>& by
     *problem = path + ": " + ec.message();
     std::filesystem::remove(temporary, ec);
     return false;
+  }
+  return true;
+}
+
+bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>* bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return true;
+}
+
+// Reads BASE.DAT and BASE.CMT; false after printing why not.
+bool ReadBase(const char* tool, const std::string& base, std::vector<std::uint8_t>* dat, std::vector<std::uint8_t>* cmt) {
+  for (auto [path, bytes] : {std::pair{base + ".DAT", dat}, std::pair{base + ".CMT", cmt}}) {
+    if (!ReadFileBytes(path, bytes)) {
+      std::cerr << "orvelt " << tool << ": " << path << ": cannot be read\n";
+      return false;
+    }
   }
   return true;
 }
@@ -71,6 +92,67 @@ int RunBuildCommand(int argc, char** argv) {
     }
   } catch (const SourceError& e) {
     std::cerr << "orvelt build: " << e.Within(sourceDir) << "\n";
+    return 1;
+  }
+  return 0;
+}
+
+int RunCheckCommand(int argc, char** argv) {
+  if (argc != 2 || argv[1][0] == '-') {
+    std::cerr << "usage: orvelt check BASE\n";
+    return 2;
+  }
+  std::string base = argv[1];
+  std::vector<std::uint8_t> dat, cmt;
+  if (!ReadBase("check", base, &dat, &cmt)) return 1;
+  DecodedDatabase db = DecodeDatabase(dat, cmt);
+  for (const auto& p : db.problems) std::cout << base << ": " << p << "\n";
+  if (!db.problems.empty()) {
+    std::cout << base << ": " << db.problems.size() << " problem" << (db.problems.size() == 1 ? "" : "s") << "\n";
+    return 1;
+  }
+  std::size_t rows = 0, entries = 0;
+  for (const auto& t : db.source.tables) {
+    rows += t.rows.size();
+    entries += t.crossRefs.size();
+  }
+  std::cout << base << ": " << db.source.families.size() << " families, " << db.source.tables.size() << " tables, "
+            << rows << " devices, " << entries << " cross references; no problems\n";
+  return 0;
+}
+
+int RunDumpCommand(int argc, char** argv) {
+  std::string base, sources;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--sources" && i + 1 < argc) {
+      sources = argv[++i];
+    } else if (!a.empty() && a[0] != '-' && base.empty()) {
+      base = a;
+    } else {
+      base.clear();
+      break;
+    }
+  }
+  if (base.empty()) {
+    std::cerr << "usage: orvelt dump BASE [--sources DIR]\n";
+    return 2;
+  }
+  std::vector<std::uint8_t> dat, cmt;
+  if (!ReadBase("dump", base, &dat, &cmt)) return 1;
+  DecodedDatabase db = DecodeDatabase(dat, cmt);
+  if (!db.readable) {
+    for (const auto& p : db.problems) std::cerr << "orvelt dump: " << base << ": " << p << "\n";
+    return 1;
+  }
+  for (const auto& p : db.problems) std::cerr << "orvelt dump: warning: " << base << ": " << p << "\n";
+  if (sources.empty()) {
+    std::cout << DumpJson(db);
+    return 0;
+  }
+  std::string problem;
+  if (!WriteSourceTree(db.source, sources, &problem)) {
+    std::cerr << "orvelt dump: " << problem << "\n";
     return 1;
   }
   return 0;

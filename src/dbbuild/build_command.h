@@ -15,6 +15,15 @@ int RunBuildCommand(int argc, char** argv);
 // Compiles a source directory and writes BASE.DAT and BASE.CMT. Throws
 // SourceError on a refusal; returns false with `problem` when a file cannot
 // be written.
+// `check BASE`: reads every hunk, text, row and entry of BASE.DAT and
+// BASE.CMT; prints what is malformed or out of order and returns 1 when
+// anything is, else 0.
+int RunCheckCommand(int argc, char** argv);
+
+// `dump BASE` prints the database as JSON; `dump BASE --sources DIR` writes
+// the compiler's source tree instead.
+int RunDumpCommand(int argc, char** argv);
+
 bool BuildDatabaseFiles(const std::string& sourceDir, const std::string& base, std::string* problem);
 
 }  // namespace orvelt::dbbuild
