@@ -294,5 +294,16 @@ TEST_F(ScreenTest, CursorShapesAndRestoreVideo) {
   EXPECT_EQ(platform().CursorRow(), 1);
 }
 
+TEST_F(ScreenTest, MonochromeAdapterFoundAtStart) {
+  Boot(BootOptions{"", false, 4, true});
+  EXPECT_TRUE(screen().IsMonochrome());
+  EXPECT_EQ(platform().VideoMode(), kModeColourText);  // mode 3 is set anyway
+  EXPECT_EQ(platform().CursorShape(), 0x2C0D);
+  screen().ShowCursor();
+  EXPECT_EQ(platform().CursorShape(), 0x0C0D);
+  screen().RestoreVideo();
+  EXPECT_EQ(platform().VideoMode(), kModeMonoText);
+}
+
 }  // namespace
 }  // namespace orvelt::testing
