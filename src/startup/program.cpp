@@ -74,6 +74,7 @@ void Program::Run() {
     StartUp();
     // Temporary until the main loop lands: wait for one key, then end as
     // the user's exit does.
+    HideCursor();
     platform_.WaitForInput();
     while (platform_.KeyWaiting()) platform_.ReadKey();
     fatal_.FatalMessage("");
