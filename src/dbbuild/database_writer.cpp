@@ -781,8 +781,7 @@ CompiledDatabase CompileDatabase(const DatabaseSource& source) {
     members.emplace_back("PRO" + std::to_string(m) + ".DAT", records);
   }
   Bytes& cmt = out.cmt;
-  std::string cmtBanner = (source.banner.empty() ? std::string("Orvelt comment file") : source.banner) + "\r\n\x1A";
-  cmt.assign(cmtBanner.begin(), cmtBanner.end());
+  cmt.assign(banner.begin(), banner.end());  // the same banner as the database file
   cmt.push_back(0);
   AppendLengthNumber(cmt, members.size());
   for (const auto& [name, data] : members) {
