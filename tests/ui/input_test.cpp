@@ -224,3 +224,42 @@ TEST_F(InputTest, AKeyTypedMeanwhileWaitsForTheNextRead) {
 
 }  // namespace
 }  // namespace orvelt::testing
+
+namespace orvelt::testing {
+namespace {
+
+// A keyboard that delivers raw bytes the key script cannot spell.
+class RawKeysPlatform : public HeadlessPlatform {
+ public:
+  RawKeysPlatform(std::initializer_list<std::uint8_t> bytes)
+      : HeadlessPlatform(HeadlessOptions{}), bytes_(bytes) {}
+  void WaitForInput() override {}
+  bool KeyWaiting() override { return next_ < bytes_.size(); }
+  std::uint8_t ReadKey() override { return bytes_.at(next_++); }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+  std::size_t next_ = 0;
+};
+
+TEST(KeyQueueTest, ScanCodesAreUpperCasedToo) {
+  RawKeysPlatform platform{0, 0x73, 'z', 0, 0x48};
+  Fatal fatal(platform);
+  UserSettings settings;
+  FakeTexts texts;
+  Ui ui(platform, fatal, settings, texts);
+  ui.mouse.MouseInit();
+  ui.keyboard.Start();
+  Key key = ui.keyboard.ReadCommandKey();
+  EXPECT_TRUE(key.extended);
+  EXPECT_EQ(key.code, 0x53);
+  key = ui.keyboard.ReadCommandKey();
+  EXPECT_FALSE(key.extended);
+  EXPECT_EQ(key.code, 'Z');
+  key = ui.keyboard.ReadCommandKey();
+  EXPECT_TRUE(key.extended);
+  EXPECT_EQ(key.code, kScanUp);
+}
+
+}  // namespace
+}  // namespace orvelt::testing

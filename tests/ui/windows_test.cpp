@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/colours.h"
+#include "ui/keys.h"
 #include "ui_fixture.h"
 
 namespace orvelt::testing {
@@ -246,6 +247,30 @@ TEST_F(WindowsTest, ClearWindowAndTableWindow) {
   windows().ClearTableWindow();
   EXPECT_EQ(Attr(10, 4), AttrOf(1, 1));
   EXPECT_EQ(Char(2, 2), 0xDA);
+}
+
+TEST_F(WindowsTest, ReplaceTitleInPlaceKeepsTheStoredTitle) {
+  Boot();
+  screen().SetBaseColourKind(2);
+  windows().OpenListWindow(4, 4, 0, 0, false);
+  for (const auto& item : Items(4, 20)) windows().AddItem(item);
+  windows().SetTitle(4, "A long stored title");
+  windows().ShowWindow(4, true);
+  const Windows::Bounds b = windows().WindowBounds();
+  screen().SetColours(3, 5);
+  windows().ReplaceTitleInPlace("New");
+  EXPECT_EQ(Cells(b.x1 + 1, b.y1, 5), "New\xC4\xC4");
+  EXPECT_EQ(Char(b.x2, b.y1), 0xBF);
+  EXPECT_EQ(windows().Window(4).title, "A long stored title");
+  EXPECT_EQ(screen().CurrentAttr(), AttrOf(3, 5));
+}
+
+TEST_F(WindowsTest, WaitForKeyClickInsideTheWindowIsASpace) {
+  Boot("<click:40,12>", true);
+  ShowList(1, Items(5, 10), 0);  // 34..48 x 9..17
+  EXPECT_EQ(ui().keyboard.WaitForKey(true), kKeySpace);
+  EXPECT_EQ(windows().CurrentList().selected, 0);
+  EXPECT_EQ(Beeps(), 0);
 }
 
 }  // namespace
