@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "dbengine/block_table.h"
 #include "ui/colours.h"
 #include "ui/text_helpers.h"
 #include "ui_fixture.h"
@@ -292,6 +293,26 @@ TEST_F(ScreenTest, CursorShapesAndRestoreVideo) {
   screen().RestoreVideo();
   EXPECT_EQ(Char(1, 1), ' ');
   EXPECT_EQ(platform().CursorRow(), 1);
+}
+
+TEST_F(ScreenTest, ScreenStackBuffersComeFromTheBlockTable) {
+  Boot();
+  BlockTable blocks(platform(), *fatal_);
+  blocks.Start();
+  const std::int64_t before = platform().Allocated();
+  screen().AllocateScreenStack(blocks);
+  EXPECT_EQ(platform().Allocated() - before, 7 * 4000);
+  EXPECT_EQ(blocks.Count(), 0);  // untracked: never purged
+  screen().SetColours(7, 0);
+  screen().WriteAt(1, 1, "saved");
+  screen().PushScreen();
+  screen().SaveScratchScreen();
+  screen().WriteAt(1, 1, "other");
+  screen().PopScreen();
+  EXPECT_EQ(Cells(1, 1, 5), "saved");
+  screen().WriteAt(1, 1, "again");
+  screen().RestoreScratchScreen();
+  EXPECT_EQ(Cells(1, 1, 5), "saved");
 }
 
 TEST_F(ScreenTest, MonochromeAdapterFoundAtStart) {
