@@ -748,7 +748,14 @@ CompiledDatabase CompileDatabase(const DatabaseSource& source) {
   // cross-reference table.
   std::set<std::string> words;
   for (const TableSource* t : tables) {
-    for (const auto& x : t->crossRefs) {
+    // In the order they were written, so that a refusal names the line
+    // where the list overflowed.
+    std::vector<const CrossRefSource*> written;
+    for (const auto& x : t->crossRefs) written.push_back(&x);
+    std::stable_sort(written.begin(), written.end(),
+                     [](const CrossRefSource* a, const CrossRefSource* b) { return a->place.line < b->place.line; });
+    for (const CrossRefSource* e : written) {
+      const CrossRefSource& x = *e;
       for (const std::string* w : {&x.pin, &x.electrical, &x.remark}) {
         if (w->empty()) continue;
         words.insert(*w);

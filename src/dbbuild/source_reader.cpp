@@ -64,8 +64,14 @@ json ParseJsonWithLines(const std::string& text, const std::string& file) {
   std::vector<int> objectLines;
   std::vector<json> keyLines;
   std::string lastKey;
+  // The parser only moves forward, so lines are counted as it goes.
+  std::size_t counted = 0;
+  int line = 1;
   auto here = [&] {
-    return LineAt(text, static_cast<std::size_t>(furthest - text.data()) - (furthest > text.data() ? 1 : 0));
+    std::size_t upTo = static_cast<std::size_t>(furthest - text.data()) - (furthest > text.data() ? 1 : 0);
+    for (; counted < upTo && counted < text.size(); ++counted)
+      if (text[counted] == '\n') ++line;
+    return line;
   };
   json::parser_callback_t callback = [&](int, json::parse_event_t event, json& parsed) {
     switch (event) {
