@@ -119,10 +119,9 @@ void AddStatement(const CountedString& text, int kind, CountedString& lineA, Cou
 CountedString ScreenRowText(const CountedString& savedRow) {
   constexpr std::size_t kCells = 160;
   if (savedRow.size() < kCells) return {};
-  const std::size_t base = savedRow.size() - kCells;
   CountedString text;
   for (std::size_t column = 1; column <= 79; ++column) {
-    auto ch = static_cast<std::uint8_t>(savedRow[base + (column - 1) * 2]);
+    auto ch = static_cast<std::uint8_t>(savedRow[(column - 1) * 2]);
     if (ch == kBlockCell) ch = ' ';
     text.push_back(static_cast<char>(ch));
   }

@@ -51,7 +51,7 @@ CountedString ElectricalStatement(const CountedString& word);
 // kind 1 pin, 2 electrical, 3 remark. A statement that fits on line A goes
 // there; one with ";" is split over both lines; what fits neither is left out.
 void AddStatement(const CountedString& text, int kind, CountedString& lineA, CountedString& lineB);
-// Screen columns 1 to 79 of a saved row (its last 160 bytes are the cells);
+// Screen columns 1 to 79 of a saved row (its first 160 bytes are the cells);
 // full blocks print as spaces, and a row whose column 2 is blank is empty.
 CountedString ScreenRowText(const CountedString& savedRow);
 

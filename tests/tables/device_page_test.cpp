@@ -110,12 +110,15 @@ TEST(StatementWords, PinAndElectrical) {
   EXPECT_EQ(ElectricalStatement("fe"), "");
 }
 
-CountedString SavedRow(const std::string& text, std::size_t prefix = 0) {
-  CountedString saved(prefix, '\x17');
+// Cells of one screen row (character, attribute), then as many bytes as
+// the row number, the way a saved row records its row.
+CountedString SavedRow(const std::string& text, std::size_t row = 24) {
+  CountedString saved;
   for (std::size_t column = 0; column < 80; ++column) {
     saved.push_back(column < text.size() ? text[column] : ' ');
     saved.push_back('\x1e');
   }
+  saved.append(row, '\0');
   return saved;
 }
 
@@ -140,10 +143,11 @@ TEST(ScreenRowTextTest, BlankSecondColumnGivesEmptyText) {
   EXPECT_EQ(ScreenRowText(SavedRow("  text from column 3")), "");
 }
 
-TEST(ScreenRowTextTest, CellsAreTheLast160Bytes) {
-  // A saved row may carry bookkeeping in front of its cells.
+TEST(ScreenRowTextTest, ReadsOnlyTheCellsOfTheSavedRow) {
   EXPECT_EQ(ScreenRowText(SavedRow(" Pin-to-pin compatible.", 1)).substr(0, 23),
             " Pin-to-pin compatible.");
+  EXPECT_EQ(ScreenRowText(SavedRow(" x", 25)).size(), 79u);
+  // Not a saved row at all.
   EXPECT_EQ(ScreenRowText(CountedString(20, 'x')), "");
 }
 
