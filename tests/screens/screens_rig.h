@@ -4,10 +4,12 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 
 #include "dbengine/block_table.h"
+#include "dbengine/database_engine.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/program_ended.h"
 #include "platform/user_settings.h"
@@ -19,14 +21,17 @@ namespace orvelt::testing {
 
 // Texts not set explicitly read "<kind>:<number>", so a screen shows which
 // numbers it fetched.
+// With a backing source, texts not set come from it instead.
 class MapTexts : public TextSource {
  public:
   CountedString GetText(int kind, int number) override {
     if (number == 0) return "";
     auto it = texts.find({kind, number});
     if (it != texts.end()) return it->second;
+    if (backing != nullptr) return backing->GetText(kind, number);
     return std::to_string(kind) + ":" + std::to_string(number);
   }
+  TextSource* backing = nullptr;
   void Set(int kind, int number, CountedString text) { texts[{kind, number}] = std::move(text); }
   std::map<std::pair<int, int>, CountedString> texts;
 };
@@ -39,6 +44,9 @@ struct RigOptions {
   int printerKind = 1;
   int colourScheme = 1;
   std::int32_t freeMemory = 600000;
+  // Base name of a compiled database whose texts the screens use; empty:
+  // the texts are "<kind>:<number>".
+  std::string database;
 };
 
 inline HeadlessOptions MakeHeadlessOptions(const RigOptions& o) {
@@ -65,6 +73,15 @@ class ScreensRig : private EndSteps {
     ui.screen.StartVideo();
     blocks.Start();
     ui.screen.AllocateScreenStack(blocks);
+    if (!o.database.empty()) {
+      engine = std::make_unique<DatabaseEngine>(platform, fatal, blocks);
+      engine->Start();
+      engine->StartUp(o.database);
+      texts.backing = &engine->GetTexts();
+      screens.mainMenu.hooks.textCount = [this](int kind) {
+        return static_cast<int>(engine->GetTexts().TextCount(kind));
+      };
+    }
     fatal.InstallExitHandler();
     ui.windows.InitWindows();
     ui.keyboard.Start();
@@ -92,6 +109,7 @@ class ScreensRig : private EndSteps {
   BlockTable blocks{platform, fatal};
   Ui ui{platform, fatal, settings, texts};
   Screens screens{ui, blocks};
+  std::unique_ptr<DatabaseEngine> engine;
   int settingsSaved = 0;
 
  private:
