@@ -68,20 +68,20 @@ TABLE_NAMES = {
     54: "Motor and Relay Drivers",
 }
 
-# Family names are menu items of the family menu (and its title).
+# Family names are the items of the family menu, in two columns of eight.
 FAMILIES = [
     ("Small-Signal Transistors", [5, 4, 7, 6, 1]),
     ("Power Transistors", [8, 10, 9, 2]),
     ("Power MOSFETs and IGBTs", [12, 15, 13, 11]),
-    ("Rectifiers and Fast-Recovery Diodes", [20, 19, 18, 16, 17]),
-    ("Zener and Transient Suppressor Diodes", [23, 22, 24, 21]),
-    ("Small-Signal, Schottky and RF Diodes", [34, 27, 28, 25, 26]),
+    ("Rectifiers, Fast Recovery", [20, 19, 18, 16, 17]),
+    ("Zener and TVS Diodes", [23, 22, 24, 21]),
+    ("Signal and RF Diodes", [34, 27, 28, 25, 26]),
     ("Thyristors and Triacs", [37, 32, 29, 30]),
-    ("Voltage Regulators and References", [41, 39, 33, 31, 35, 36]),
+    ("Regulators and References", [41, 39, 33, 31, 35, 36]),
     ("Operational Amplifiers", [47, 45, 38, 40]),
     ("Opto-Electronics", [49, 42, 43]),
     ("Standard Logic", [50, 46, 48, 44]),
-    ("Timers, Comparators and Interface", [52, 51, 54, 53, 14, 3]),
+    ("Timers and Interface", [52, 51, 54, 53, 14, 3]),
 ]
 
 
@@ -89,5 +89,8 @@ def check_catalog():
     seen = sorted(t for _, ts in FAMILIES for t in ts)
     assert seen == list(range(1, 55)), seen
     assert len(FAMILIES) <= 15
+    # Family menu items are padded to 29 or 30 columns; longer names widen it.
+    for name, _ in FAMILIES:
+        assert len(name) <= 28, name
     for t, name in TABLE_NAMES.items():
         assert len(name) <= 43, (t, name)

@@ -252,7 +252,7 @@ PAGES = {
         "Mounting: keep the leads at least 5 mm long and the body away from",
         "heat sources; thermal gradients show up as drift.",
         "For references with lower noise and an output of 2.5 V, 5 V or 10 V,",
-        "see Voltage References in the Voltage Regulators family.",
+        "see Voltage References under Regulators and References.",
     ],
     25: [
         "Tuning diodes (varactors) are reverse-biased junctions whose",

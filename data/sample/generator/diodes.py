@@ -201,7 +201,7 @@ def table23():
     t.column(13, "izt", "number", ["Izt (mA)", "Izt", "(mA)"], chars=3, decimals=1)
     t.column(14, "zzt", "number", ["Zzt (ohm)", "Zzt", "(ohm)"])
     t.display = ["package", "vz", "tol", "pd", "izt", "zzt", "price", "milsmd", "notes"]
-    t.criteria = [("vz", 6), ("vz", 2), ("pd", 4), ("tol", 7), ("package", 7), ("zzt", 0),
+    t.criteria = [("vz", 6), ("pd", 4), ("tol", 7), ("package", 7), ("zzt", 0), ("izt", 2),
                   ("price", 2)]
     rng = random.Random(23)
     made = {}
