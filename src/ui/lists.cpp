@@ -390,7 +390,8 @@ bool Windows::NavigateList(int& selected, std::uint8_t& key, bool& ok) {
         SelectItemAt(hit.item, selected, ok);
       }
     }
-  } else if (read.extended) {
+  }
+  if (read.extended) {
     if (!st.returnToMain) {
       const bool nav = key == kScanPgDn || key == kScanPgUp || key == kScanHome || key == kScanEnd ||
                        key == kScanUp || key == kScanDown || key == kScanLeft || key == kScanRight;
@@ -431,6 +432,7 @@ bool Windows::NavigateList(int& selected, std::uint8_t& key, bool& ok) {
       }
     }
   } else if (!st.escape && key != kKeyEnter) {
+    // A command letter for the caller, typed or from a zone of row 25.
     ok = false;
   } else if (key == kKeyEnter && emptyMenu) {
     // Enter on an empty menu must not choose item 0.

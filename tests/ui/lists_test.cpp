@@ -154,9 +154,22 @@ TEST_F(ListsTest, ClickOnAZoneOfTheBottomLine) {
   Nav n = Navigate(0);
   EXPECT_EQ(n.key, 'M');
   EXPECT_TRUE(n.result);
+  EXPECT_FALSE(n.ok);  // a command for the caller, like the typed letter
   EXPECT_TRUE(state().returnToMain);
   EXPECT_EQ(screen().Depth(), 1);
   EXPECT_FALSE(ui().keyboard.NotCancelled());
+}
+
+TEST_F(ListsTest, AZoneKeyIsALetterForTheCaller) {
+  Boot("<click:3,25>", true);
+  state().clickZoneMap = 1;
+  ShowList(1, Items(3, 5), kMenuList, 1);
+  Nav n = Navigate(1);
+  EXPECT_EQ(n.key, 'E');
+  EXPECT_FALSE(n.result);
+  EXPECT_FALSE(n.ok);
+  EXPECT_EQ(n.selected, 1);
+  EXPECT_EQ(Beeps(), 0);
 }
 
 TEST_F(ListsTest, MarkItemAndRedrawItem) {
