@@ -14,7 +14,9 @@ Program::Program(Platform& platform, ProgramOptions options)
       options_(std::move(options)),
       fatal_(platform),
       settings_(fatal_),
-      blockTable_(platform, fatal_) {
+      blockTable_(platform, fatal_),
+      database_(platform, fatal_, blockTable_),
+      splash_(platform, fatal_, settings_.Record()) {
   fatal_.Wire(this);
   // 1-2: the platform is up (run-time library and console).
   // 3: settings defaults.
@@ -30,6 +32,8 @@ Program::Program(Platform& platform, ProgramOptions options)
   // 8: data file set.
   CheckDosVersion();
   // 9: database engine registries.
+  database_.Start();
+  database_.SetSplashHook([this](std::span<const std::uint8_t> picture) { splash_.DrawSplash(picture); });
   // 10: lists, windows, table layer, result lists, table accessors,
   // keyboard, search screens, main menu.
 }
@@ -59,11 +63,9 @@ void Program::CheckDosVersion() {
 
 void Program::StartUp() {
   settings_.LoadUserSettings(IsMonochrome());
-  // Steps 2 to 7 belong to the database engine (database file, comment
-  // file, word list, header, splash picture, resident hunks). Until it is
-  // wired in, only the database file is looked for.
-  const std::string database = settings_.BaseName() + ".DAT";
-  if (access(database.c_str(), R_OK) != 0) fatal_.FatalMessage(database + " not found");
+  // 2 to 7: database file, comment file, word list, header with the splash
+  // picture, resident hunks.
+  database_.StartUp(settings_.BaseName());
   if (!IsMonochrome()) platform_.CloseGraph();
   platform_.SetVideoMode(kModeColourText);
 }

@@ -6,9 +6,11 @@
 #include <string>
 
 #include "dbengine/block_table.h"
+#include "dbengine/database_engine.h"
 #include "platform/platform.h"
 #include "startup/fatal/fatal.h"
 #include "startup/settings.h"
+#include "startup/splash.h"
 
 namespace orvelt {
 
@@ -31,6 +33,7 @@ class Program : private EndSteps {
   Fatal& GetFatal() { return fatal_; }
   Settings& GetSettings() { return settings_; }
   BlockTable& GetBlockTable() { return blockTable_; }
+  DatabaseEngine& GetDatabase() { return database_; }
   const std::string& BaseName() const { return settings_.BaseName(); }
   int DosVersion() const { return dosVersion_; }
   bool IsMonochrome() const { return startMode_ == kModeMonoText; }
@@ -64,6 +67,8 @@ class Program : private EndSteps {
   int dosVersion_ = 0;
   // Database engine: memory, then the database file container.
   BlockTable blockTable_;
+  DatabaseEngine database_;
+  Splash splash_;
   // User interface: lists, windows.
   // Tables: table layer, result lists, table accessors.
   // User interface: keyboard.
