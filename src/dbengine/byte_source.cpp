@@ -43,6 +43,7 @@ std::int64_t MemoryByteSource::ReadAt(std::uint64_t offset, std::span<std::uint8
   if (offset >= bytes_.size()) return 0;
   std::size_t n = bytes_.size() - static_cast<std::size_t>(offset);
   if (n > buffer.size()) n = buffer.size();
+  if (n == 0) return 0;
   std::memcpy(buffer.data(), bytes_.data() + offset, n);
   return static_cast<std::int64_t>(n);
 }
