@@ -186,7 +186,7 @@ def table5():
     add("2N2060", ("2484", "2N", "M"), "No", "FE", "Matched pair on request", link=2)
     add("2N2920", ("2484", "2N", "M"), "No", "FE", "Matched pair on request", link=2)
     add("2N3810", ("5087", "2N", ""), "No", "FE", "Matched pair on request", link=2)
-    add("MPQ2222", ("2222A", "2N", ""), "No", "FE", "Quad array", link=0)
+    add("MPQ2222", ("2222A", "2N", ""), "No", "FE", "Quad array: use four", link=0)
     return t
 
 
