@@ -31,12 +31,20 @@ std::int64_t FileByteSource::ReadAt(std::uint64_t offset, std::span<std::uint8_t
                           static_cast<off_t>(offset + done));
     if (got < 0) {
       if (errno == EINTR) continue;
+      lastError_ = errno;
       return -1;
     }
     if (got == 0) break;
     done += static_cast<std::size_t>(got);
   }
   return static_cast<std::int64_t>(done);
+}
+
+int ReadFailureCode(const ByteSource& source, std::int64_t got) {
+  // Reading past the end is the run-time's "disk read error"; a failing
+  // device reports its own number.
+  if (got >= 0) return kReadPastEnd;
+  return source.LastError() > 0 ? source.LastError() : kReadFailed;
 }
 
 std::int64_t MemoryByteSource::ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) {

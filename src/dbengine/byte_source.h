@@ -12,6 +12,10 @@
 
 namespace orvelt {
 
+// Platform failure codes of file reads.
+inline constexpr int kReadPastEnd = 100;
+inline constexpr int kReadFailed = 5;
+
 class ByteSource {
  public:
   virtual ~ByteSource() = default;
@@ -19,7 +23,12 @@ class ByteSource {
   // Reads up to buffer.size() bytes from offset; returns how many came
   // (fewer only at the end of the file). A failing device returns -1.
   virtual std::int64_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) = 0;
+  // The platform's error number of the last failed read (0: none known).
+  virtual int LastError() const { return 0; }
 };
+
+// The platform failure code for a read that failed or came up short.
+int ReadFailureCode(const ByteSource& source, std::int64_t got);
 
 class FileByteSource : public ByteSource {
  public:
@@ -31,11 +40,13 @@ class FileByteSource : public ByteSource {
 
   std::uint64_t Size() const override { return size_; }
   std::int64_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) override;
+  int LastError() const override { return lastError_; }
 
  private:
   FileByteSource(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
   int fd_;
   std::uint64_t size_;
+  int lastError_ = 0;
 };
 
 class MemoryByteSource : public ByteSource {

@@ -18,7 +18,7 @@ class DirectoryReader {
   std::uint8_t Next() {
     if (at_ == filled_) {
       std::int64_t got = file_.ReadAt(offset_ + filled_, buffer_);
-      if (got <= 0) fatal_.PlatformFailure(kReadPastEnd);
+      if (got <= 0) fatal_.PlatformFailure(ReadFailureCode(file_, got));
       offset_ += filled_;
       filled_ = static_cast<std::size_t>(got);
       at_ = 0;
@@ -141,7 +141,7 @@ std::uint16_t CommentFile::ReadMember(int i, std::span<std::uint8_t> buffer, std
   if (m.position < m.end) {
     std::size_t want = n < buffer.size() ? n : buffer.size();
     std::int64_t got = file_->ReadAt(m.position, buffer.first(want));
-    if (got < 0) fatal_.PlatformFailure(kReadPastEnd);
+    if (got < 0) fatal_.PlatformFailure(ReadFailureCode(*file_, got));
     std::uint64_t before = m.position;
     std::uint64_t after = before + static_cast<std::uint64_t>(got);
     delivered = static_cast<std::uint16_t>(after > m.end ? m.end - before : after - before);

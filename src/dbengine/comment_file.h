@@ -25,9 +25,6 @@ inline constexpr int kMemberNumberAtSize = 775;
 inline constexpr int kDirectoryTooLarge = 776;
 inline constexpr int kDirectoryNoMemory = 777;
 inline constexpr int kCommentFileNotOpened = 778;
-// Platform failure for a file that ends in the middle of what it must hold:
-// the run-time's "disk read error".
-inline constexpr int kReadPastEnd = 100;
 
 class CommentFile {
  public:

@@ -35,6 +35,7 @@ int CompressedKind(std::uint16_t tag) {
 HunkStore::HunkStore(Fatal& fatal, BlockTable& blocks) : fatal_(fatal), blocks_(blocks) {}
 
 void HunkStore::Start() {
+  for (int h = 0; h < BlockTable::kHunkFlags; ++h) blocks_.SetLoaded(h, false);
   hunkCount_ = 0;
   currentHunk_ = 0;
   runningOffset_ = 0;
@@ -50,6 +51,8 @@ void HunkStore::Start() {
 bool HunkStore::ReadFully(std::uint64_t offset, std::span<std::uint8_t> buffer) {
   if (file_ == nullptr) return buffer.empty();
   std::int64_t got = file_->ReadAt(offset, buffer);
+  // A failing device is the platform's I/O failure; a short read is ours.
+  if (got < 0) fatal_.PlatformFailure(ReadFailureCode(*file_, got));
   return got == static_cast<std::int64_t>(buffer.size());
 }
 
@@ -57,7 +60,7 @@ void HunkStore::ReadDatabase() {
   if (file_ == nullptr) fatal_.FatalError(kShortHunkRead);
   std::vector<std::uint8_t> header(kHeaderBytes);
   std::int64_t got = file_->ReadAt(0, header);
-  if (got < 0) got = 0;
+  if (got < 0) fatal_.PlatformFailure(ReadFailureCode(*file_, got));
   // Only the bytes that really came count; a short file must not leave
   // the directory or the picture in unread memory.
   HunkView view(header.data(), static_cast<std::size_t>(got));

@@ -98,6 +98,7 @@ TEST(StartUp, TheEngineStartStepSetsTextModeAndEmptiesTheRegistries) {
   EXPECT_EQ(rig.platform.VideoMode(), kModeColourText);
   EXPECT_EQ(rig.engine.GetTexts().TextCount(3), 0);
   EXPECT_EQ(rig.engine.Hunks().HunkCount(), 0);
+  EXPECT_FALSE(rig.engine.Hunks().Loaded(4));
   EXPECT_EQ(rig.engine.Tables().FamilyCount(), 0);
 }
 

@@ -243,3 +243,38 @@ TEST(LoadHunk, ReadsAPurgedHunkAgainFromItsOffset) {
 
 }  // namespace
 }  // namespace orvelt::testing
+
+namespace orvelt::testing {
+namespace {
+
+// A device that fails every read after the first `good` ones.
+class FailingSource : public ByteSource {
+ public:
+  FailingSource(Bytes bytes, int good) : inner_(std::move(bytes)), good_(good) {}
+  std::uint64_t Size() const override { return inner_.Size(); }
+  std::int64_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) override {
+    if (good_-- <= 0) return -1;
+    return inner_.ReadAt(offset, buffer);
+  }
+  int LastError() const override { return 5; }
+
+ private:
+  MemoryByteSource inner_;
+  int good_;
+};
+
+TEST(LoadHunk, AFailingDeviceIsThePlatformsReadFailure) {
+  EngineRig rig;
+  Bytes file = BasicDatabase().Build();
+  // The header and the six resident hunks read, then the end record fails.
+  EngineEnded end = EndOf([&] {
+    rig.engine.StartUpFrom("TEST", std::make_unique<FailingSource>(file, 7),
+                           std::make_unique<MemoryByteSource>(DefaultComments().Build()));
+  });
+  EXPECT_EQ(end.code, 1);
+  EXPECT_EQ(rig.platform.console, ErrorLine(5));
+  EXPECT_TRUE(rig.engine.Hunks().Loaded(6));
+}
+
+}  // namespace
+}  // namespace orvelt::testing
