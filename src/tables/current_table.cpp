@@ -41,17 +41,25 @@ void CurrentTable::BindTable(int table) {
   table_ = table;
   store_.EnsureTable(table);
   CheckTable();
+  bound_ = true;
+}
+
+// Before the first bind the start table (1) is read on first use.
+void CurrentTable::EnsureBound() {
+  if (!bound_) BindTable(table_);
 }
 
 // The lists and counts that size this layer's arrays are checked once per
 // bind; a reload gives the same bytes, so the checks stay true.
 void CurrentTable::CheckTable() {
-  const TableHeader header = store_.Header(table_);
-  const int n = header.columnCount;
-  if (header.codeBits == 0) FirstPartError();
-  if (header.footnoteCount > kMaxFootnotes) SecondPartError();
+  header_ = store_.Header(table_);
+  const int n = header_.columnCount;
+  if (header_.codeBits == 0) FirstPartError();
+  if (header_.footnoteCount > kMaxFootnotes) SecondPartError();
 
-  const auto display = Copy(store_.DisplayList(table_));
+  display_ = Copy(store_.DisplayList(table_));
+  criteria_ = Copy(store_.CriteriaList(table_));
+  const auto& display = display_;
   if (display.empty()) FirstPartError();
   if (display[0] > kMaxDisplayEntries) fatal_.FatalError(372);
   if (display.size() < static_cast<std::size_t>(display[0]) + 1) FirstPartError();
@@ -60,7 +68,7 @@ void CurrentTable::CheckTable() {
     if (column == 0 || column > n) FirstPartError();
   }
 
-  const auto criteria = Copy(store_.CriteriaList(table_));
+  const auto& criteria = criteria_;
   if (criteria.empty()) FirstPartError();
   if (criteria[0] > kMaxCriteria) FirstPartError();
   if (criteria.size() < static_cast<std::size_t>(criteria[0]) + 1) FirstPartError();
@@ -72,7 +80,8 @@ void CurrentTable::CheckTable() {
 }
 
 void CurrentTable::ComputeColumnLayout() {
-  const auto display = Copy(store_.DisplayList(table_));
+  EnsureBound();
+  const auto display = display_;
   const int listed = display.empty() ? 0 : display[0];
   const int n = listed + 1;
   if (n > kMaxColumns) fatal_.FatalError(372);
@@ -96,41 +105,57 @@ void CurrentTable::ComputeColumnLayout() {
   }
 }
 
-std::uint16_t CurrentTable::RowCount() { return store_.Header(table_).rowCount; }
-std::uint16_t CurrentTable::CrossRefCount() { return store_.Header(table_).crossRefCount; }
-int CurrentTable::ColumnCount() { return store_.Header(table_).columnCount; }
-std::uint8_t CurrentTable::FootnoteCount() { return store_.Header(table_).footnoteCount; }
+std::uint16_t CurrentTable::RowCount() {
+  EnsureBound();
+  return header_.rowCount;
+}
+
+std::uint16_t CurrentTable::CrossRefCount() {
+  EnsureBound();
+  return header_.crossRefCount;
+}
+
+int CurrentTable::ColumnCount() {
+  EnsureBound();
+  return header_.columnCount;
+}
+
+std::uint8_t CurrentTable::FootnoteCount() {
+  EnsureBound();
+  return header_.footnoteCount;
+}
 
 std::uint8_t CurrentTable::DisplayListCount() {
-  const auto list = store_.DisplayList(table_);
-  return list.empty() ? 0 : list[0];
+  EnsureBound();
+  return display_[0];
 }
 
 std::uint8_t CurrentTable::DisplayListEntry(int i) {
-  const auto list = store_.DisplayList(table_);
-  if (i < 1 || static_cast<std::size_t>(i) >= list.size()) return 0;
-  return list[i];
+  EnsureBound();
+  if (i < 1 || static_cast<std::size_t>(i) >= display_.size()) return 0;
+  return display_[static_cast<std::size_t>(i)];
 }
 
 std::uint8_t CurrentTable::CriteriaCount() {
-  const auto list = store_.CriteriaList(table_);
-  return list.empty() ? 0 : list[0];
+  EnsureBound();
+  return criteria_[0];
 }
 
 int CurrentTable::CriteriaColumn(int i) {
-  const auto list = store_.CriteriaList(table_);
-  if (i < 1 || static_cast<std::size_t>(i) >= list.size()) return 0;
-  return list[i] & 31;
+  EnsureBound();
+  if (i < 1 || static_cast<std::size_t>(i) >= criteria_.size()) return 0;
+  return criteria_[static_cast<std::size_t>(i)] & 31;
 }
 
 int CurrentTable::CriteriaOperator(int i) {
-  const auto list = store_.CriteriaList(table_);
-  if (i < 1 || static_cast<std::size_t>(i) >= list.size()) return 0;
-  return list[i] >> 5;
+  EnsureBound();
+  if (i < 1 || static_cast<std::size_t>(i) >= criteria_.size()) return 0;
+  return criteria_[static_cast<std::size_t>(i)] >> 5;
 }
 
 bool CurrentTable::HasColumn(int column) {
-  return column >= 1 && column <= store_.Header(table_).columnCount;
+  EnsureBound();
+  return column >= 1 && column <= header_.columnCount;
 }
 
 bool CurrentTable::IsNumberColumn(int column) {
@@ -140,8 +165,8 @@ bool CurrentTable::IsNumberColumn(int column) {
 }
 
 bool CurrentTable::IsTextListColumn(int column) {
-  const auto list = Copy(store_.DisplayList(table_));
-  if (list.empty()) return false;
+  EnsureBound();
+  const auto& list = display_;
   for (int i = std::min<int>(list[0], static_cast<int>(list.size()) - 1); i >= 1; --i) {
     if ((list[i] & 31) == column) return (list[i] & 0x40) != 0;
   }
@@ -168,7 +193,7 @@ std::int32_t CurrentTable::ColumnCodeCount(int column) {
   if (decimals > 0) return decimals;
   const int integers = store_.ElementCount(table_, column, kIntegerKind);
   if (integers > 0) return integers;
-  const std::uint8_t codeBits = store_.Header(table_).codeBits;
+  const std::uint8_t codeBits = header_.codeBits;
   if (codeBits == 0) FirstPartError();
   // In 32 bits: a code table of 8 KiB or more must not count 0 codes.
   return static_cast<std::int32_t>(store_.ColumnTableSize(table_, column) * 8u / codeBits);
@@ -233,10 +258,11 @@ int CurrentTable::DecimalTotalWidth(int column) {
 // --- working lists ---
 
 void CurrentTable::BuildColumnLists() {
+  EnsureBound();
   order_.fill(0);
   working_.fill(0);
-  const auto list = Copy(store_.DisplayList(table_));
-  const int count = list.empty() ? 0 : std::min<int>(list[0], kMaxDisplayEntries);
+  const auto& list = display_;
+  const int count = std::min<int>(list[0], kMaxDisplayEntries);
   working_[0] = static_cast<std::uint8_t>(count);
   for (int i = 1; i <= count && static_cast<std::size_t>(i) < list.size(); ++i) working_[i] = list[i];
   const std::uint8_t code = settings_.columnSetCode();

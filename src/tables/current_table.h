@@ -108,11 +108,18 @@ class CurrentTable {
  private:
   bool HasColumn(int column);
   void CheckTable();
+  void EnsureBound();
 
   TableStore& store_;
   Fatal& fatal_;
   UserSettings& settings_;
   int table_ = 1;
+  // Copies taken at bind: a reloaded hunk gives the same bytes, and a copy
+  // is no place inside a hunk that a purge could move.
+  TableHeader header_;
+  std::vector<std::uint8_t> display_{0};
+  std::vector<std::uint8_t> criteria_{0};
+  bool bound_ = false;
   std::uint8_t linkCode_ = kNoLink;
 
   std::array<std::uint8_t, kMaxColumns + 1> cellChars_{};

@@ -184,12 +184,12 @@ TEST(BuildColumnLists, KeepsFlagsOfUnlistedColumnsAndNeverWrapsAnEmptyList) {
   MakeColumns(l, 2, 9);
   l.store.Table(1).display = {1, 8};
   l.settings.columnSetCode() = 2;
-  l.table.BindTable(2);
   l.store.Table(2).display = {2, 8, 9};
+  l.table.BindTable(2);
   l.table.BuildColumnLists();  // 8 listed, 9 left out
   EXPECT_EQ(l.table.VisibleFlag(8), 1);
-  l.table.BindTable(1);
   l.store.Table(1).display = {0};
+  l.table.BindTable(1);
   l.table.BuildColumnLists();
   EXPECT_EQ(l.table.WorkingListCount(), 0);
   EXPECT_EQ(l.table.VisibleFlag(8), 1);  // not cleared
@@ -202,6 +202,7 @@ TEST(IsTextListColumn, TheLaterEntryAnswers) {
   l.table.BindTable(1);
   EXPECT_FALSE(l.table.IsTextListColumn(5));
   l.store.Table(1).display = {3, 5, 6, 0x45};
+  l.table.BindTable(1);
   EXPECT_TRUE(l.table.IsTextListColumn(5));
   EXPECT_FALSE(l.table.IsTextListColumn(7));  // not listed
 }
