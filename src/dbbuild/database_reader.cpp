@@ -358,6 +358,11 @@ DecodedDatabase DecodeDatabase(const std::vector<std::uint8_t>& dat, const std::
     }
     if (tables.FamilyCount() > kMaxFamilies) out.problems.push_back("more than 15 families");
 
+    // Every text of the generated kinds is decoded once, used or not.
+    for (int kind : {5, 9, 10}) {
+      for (int i = 1; i <= texts.TextCount(kind); ++i) engine.GetText(kind, i);
+    }
+
     // Numbered texts.
     for (int kind : kAuthoredTextKinds) {
       std::vector<NumberedText> list;
