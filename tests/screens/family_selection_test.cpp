@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <set>
@@ -230,6 +231,162 @@ std::vector<std::string> PrintedLines(const std::string& bytes) {
 std::string TrimRight(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
   return s;
+}
+
+// The device screens over the sample database as the build compiles it.
+struct SampleRig {
+  static RigOptions WithSample(RigOptions o) {
+    o.database = std::string(ORVELT_BINARY_DIR) + "/ORVELT";
+    return o;
+  }
+  explicit SampleRig(const RigOptions& o) : rig(WithSample(o)) {
+    criteria.SetCrossRefComparer(&lookup);
+    screens.Wire(rig.screens.mainMenu);
+    rig.screens.mainMenu.firstTimeHint = true;
+  }
+  int ChooseFamily() {
+    return rig.Run([&] {
+      rig.screens.mainMenu.DrawMainMenu();
+      screens.selection.ChooseFamily();
+    });
+  }
+  std::string Snap(std::size_t i) const {
+    const auto& s = rig.platform.Snapshots();
+    return i < s.size() ? s[i] : std::string();
+  }
+
+  ScreensRig rig;
+  DatabaseEngine& engine = *rig.engine;
+  EngineTableStore store{engine.Hunks(), engine.Tables(), engine.GetTexts(), engine.Values()};
+  ScreenFactsOf facts{rig.ui};
+  CurrentTable table{store, rig.fatal, rig.settings};
+  CellFormat cells{table, facts};
+  ResultList results{table, rig.fatal};
+  Criteria criteria{table, cells, results};
+  PartNumberLookup lookup{table, cells, criteria};
+  FamilyScreens screens{rig.ui, table, cells, lookup, rig.blocks, engine.Comments(), engine.Tables(),
+                        rig.screens.printer};
+};
+
+bool SampleBuilt() { return std::filesystem::exists(std::string(ORVELT_BINARY_DIR) + "/ORVELT.DAT"); }
+
+std::string Trimmed(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+class SampleDevices : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!SampleBuilt()) GTEST_SKIP() << "the sample database is not built";
+  }
+  static RigOptions Keys(const std::string& keys) {
+    RigOptions o;
+    o.keys = keys;
+    return o;
+  }
+};
+
+TEST_F(SampleDevices, SeveralTablesEscapeWalksBackUp) {
+  SampleRig f(Keys("<Enter><snap><Down><Enter><snap><Esc><snap><Esc><snap>"));
+  f.rig.settings.currentFamily() = 1;
+  EXPECT_EQ(f.ChooseFamily(), kScriptExhaustedExitCode);
+  EXPECT_TRUE(Contains(SnapshotRow(f.Snap(0), 10), "NPN General-Purpose Transistors"));
+  EXPECT_TRUE(Contains(SnapshotRow(f.Snap(1), 3), "NPN General-Purpose Transistors"));
+  EXPECT_FALSE(Contains(Screen(f.Snap(1)), "Small-Signal Bipolar Transistors"));
+  // The table menu again, on the table just used.
+  EXPECT_TRUE(Contains(SnapshotRow(f.Snap(2), 10), "NPN General-Purpose Transistors"));
+  EXPECT_EQ(f.rig.ui.windows.CurrentSlot(), kFamilyMenuSlot);
+  EXPECT_FALSE(Contains(Screen(f.Snap(3)), "NPN General-Purpose Transistors"));
+  EXPECT_EQ(f.rig.settings.lastTable(1), 2);
+  EXPECT_EQ(SnapshotBeeps(f.Snap(3)), 0);
+}
+
+TEST_F(SampleDevices, Family9TableMenu) {
+  SampleRig f(Keys("<Enter><snap>"));
+  f.rig.settings.currentFamily() = 9;
+  EXPECT_EQ(f.ChooseFamily(), kScriptExhaustedExitCode);
+  const WindowRecord& menu = f.rig.ui.windows.Window(kTableMenuSlot);
+  const WindowRecord& families = f.rig.ui.windows.Window(kFamilyMenuSlot);
+  EXPECT_EQ(menu.x1, families.x1 + 35);
+  EXPECT_EQ(menu.y1, families.y1 + 2);
+  EXPECT_EQ(f.rig.ui.windows.CurrentList().itemCount, 4);
+  EXPECT_TRUE(Contains(SnapshotRow(f.Snap(0), menu.y1), "Operational Amplifiers"));
+}
+
+TEST_F(SampleDevices, CategoryTableShowsItsPage) {
+  // Table 1 is the fifth table of family 1.
+  SampleRig f(Keys("<Enter><End><Enter><snap>"));
+  f.rig.settings.currentFamily() = 1;
+  EXPECT_EQ(f.ChooseFamily(), kScriptExhaustedExitCode);
+  EXPECT_EQ(f.table.Table(), 1);
+  const std::string page = f.Snap(0);
+  const WindowRecord& w = f.rig.ui.windows.Window(6);
+  EXPECT_EQ(w.x1, 1);
+  EXPECT_EQ(w.x2, 80);
+  // Its first text line is on the page, under the table's name.
+  const CountedString first = f.engine.GetText(17, ParseRangeNumber(f.engine.GetText(3, 433)) + 1);
+  EXPECT_TRUE(Contains(page, Trimmed(first).substr(0, 40)));
+  EXPECT_TRUE(Contains(SnapshotRow(page, w.y1), Trimmed(f.table.HeadingText(1, 0))));
+}
+
+TEST_F(SampleDevices, OwnNumberPage) {
+  SampleRig f(Keys("<Enter><Enter><Enter>OV2219A<Enter><snap>"));
+  f.rig.settings.currentFamily() = 1;
+  f.rig.settings.displayMode() = 2;
+  EXPECT_EQ(f.ChooseFamily(), kScriptExhaustedExitCode);
+  const std::string page = f.Snap(0);
+  EXPECT_TRUE(Contains(page, "Device........ OV2219A"));
+  EXPECT_FALSE(Contains(page, "Similar Replacement for"));
+  for (int r = 22; r <= 24; ++r) EXPECT_EQ(Trimmed(SnapshotRow(page, r)), "") << r;
+  EXPECT_EQ(f.rig.ui.state.pageSize, 20);
+}
+
+TEST_F(SampleDevices, CompetitorNumberPageAndItsPrint) {
+  SampleRig f(Keys("<Enter><Enter><Enter>2N2222<Enter><snap>P"));
+  f.rig.settings.currentFamily() = 1;
+  f.rig.settings.displayMode() = 2;
+  EXPECT_EQ(f.ChooseFamily(), kScriptExhaustedExitCode);
+  const std::string page = f.Snap(0);
+  EXPECT_TRUE(Contains(page, "Similar Replacement for 2N2222"));
+  // Compatibility directly above the one footnote line.
+  EXPECT_EQ(Trimmed(SnapshotRow(page, 23)), " Pin-to-pin compatible. Meets all competitors specs; exceeds several.");
+  EXPECT_EQ(SnapshotRow(page, 24).rfind(" a=", 0), 0u);
+  EXPECT_EQ(Trimmed(SnapshotRow(page, 22)), "");
+  EXPECT_EQ(f.rig.ui.state.pageSize, 18);
+
+  const std::string& bytes = f.rig.platform.PrinterBytes();
+  ASSERT_FALSE(bytes.empty());
+  EXPECT_EQ(bytes.back(), '\f');
+  const auto lines = PrintedLines(bytes.substr(0, bytes.size() - 1));
+  const std::size_t fields = f.table.OrderCount();
+  ASSERT_EQ(lines.size(), fields + 6);
+  EXPECT_EQ(lines[0], "");
+  EXPECT_EQ(lines[1].rfind("Device........ OVM2222A", 0), 0u);
+  EXPECT_EQ(lines[fields + 1], "");
+  EXPECT_EQ(lines[fields + 2], "");  // row 22 holds nothing
+  EXPECT_EQ(Trimmed(lines[fields + 3]), " Pin-to-pin compatible. Meets all competitors specs; exceeds several.");
+  EXPECT_EQ(lines[fields + 4].rfind(" a=", 0), 0u);
+  EXPECT_EQ(lines[fields + 5], "");
+}
+
+TEST_F(SampleDevices, RememberedChoicesAfterARestart) {
+  // Family 2, its second table, display mode 3 (not there yet: a beep).
+  SampleRig first(Keys("<Down><Enter><Down><Enter><Down><Down><Enter><Esc><Esc><Esc>"));
+  first.rig.settings.currentFamily() = 1;
+  first.rig.settings.displayMode() = 1;
+  EXPECT_EQ(first.ChooseFamily(), -1);
+  EXPECT_EQ(first.rig.settings.currentFamily(), 2);
+  EXPECT_EQ(first.rig.settings.lastTable(2), 2);
+  EXPECT_EQ(first.rig.settings.displayMode(), 3);
+
+  SampleRig second(Keys("<snap><Enter><snap><Enter><snap>"));
+  second.rig.settings.bytes = first.rig.settings.bytes;
+  EXPECT_EQ(second.ChooseFamily(), kScriptExhaustedExitCode);
+  EXPECT_TRUE(Contains(SnapshotRow(second.Snap(0), 8), "Power Transistors"));
+  EXPECT_EQ(second.table.Table(), 10);
+  EXPECT_EQ(second.rig.ui.windows.CurrentSlot(), kDisplayModeSlot);
+  EXPECT_EQ(second.rig.ui.windows.CurrentList().selected, 2);
 }
 
 TEST(FamilyMenu, ListsTheFamiliesInColumnsOfEight) {
