@@ -42,6 +42,12 @@ def put_block(texts, first, lines, count=None):
         texts[first + i] = line
 
 
+def centred(lines):
+    """A title page: each line centred on the widest one (the window is compact)."""
+    width = max(len(line) for line in lines)
+    return [" " * ((width - len(line)) // 2) + line if line else "" for line in lines]
+
+
 def build_kind17():
     """Category pages back to back; the boundary texts are empty separators."""
     texts = {}
@@ -77,7 +83,7 @@ def build_kind3(category_boundaries, area_starts, region_starts):
     put_block(texts, 351, ui.QUALITY, 6)
     put_block(texts, 361, ui.GLOSSARY, 60)
     put_block(texts, 520, ui.MEMORY_WARNING, 4)
-    put_block(texts, 526, ui.START_SCREEN_1, 12)
+    put_block(texts, 526, centred(ui.START_SCREEN_1), 12)
     put_block(texts, 433, [str(n) for n in category_boundaries], 27)
     put_block(texts, 461, [str(n) for n in area_starts], 51)
     # 511 is shared: the end of the areas and the start of region 1.

@@ -61,7 +61,7 @@ RIGHT_TEXTS = {
 }
 
 MENU_TEXTS = {
-    132: "Leave the Orvelt Product Guide?  Enter quits, Esc returns to the menu.",
+    132: "Press Enter to leave the Orvelt Product Guide, any other key to stay.",
     135: "Using the Mouse",
     150: "Criteria Chosen So Far",
     151: "Sales Areas (United States)",
@@ -99,10 +99,10 @@ MENU_TEXTS = {
     195: "All devices are shown; no criterion narrows the list.",
     196: "There is no industry-number cross reference for the",
     197: "table.",
-    199: "Highest",
-    200: "Lowest",
+    199: "Maximum",
+    200: "Minimum",
     201: "Choose the first criterion",
-    202: "Choose the next criterion, or press S to see the devices",
+    202: "Next criterion (or S to show the devices)",
     203: "Press any key, then relax the last criterion or review your choices.",
     205: "No device has the value chosen for ",
     206: "No device lies at or below the limit given for ",
@@ -161,7 +161,7 @@ START_SCREEN_1 = [  # 526 to 537
     "Copyright Orvelt Semiconductor, Inc.  All rights reserved.",
     "Data subject to change without notice. Always check the data sheet.",
     "",
-    "Press any key to continue",
+    "Orvelt Semiconductor, Inc.   Phoenix, Arizona",
 ]
 
 START_SCREEN_2 = [  # 290 to 308
