@@ -113,7 +113,7 @@ MENU_TEXTS = {
     218: "Choose how to look at this table: the selection guide narrows it by",
     219: "criteria, the part number searches find one device, and the industry",
     220: "number cross reference finds the Orvelt replacement for a competitor.",
-    225: "The Technical Enquiry Form is printed on the printer chosen in Setup.",
+    225: "The enquiry form goes to the printer chosen under Utilities (key U).",
     226: "Press any key to print it, or Esc to return to the main menu.",
     228: "Sales Offices in the United States",
     229: "Canada",
@@ -322,19 +322,21 @@ WHATS_NEW = [  # kind 6
     "  printer type under Utilities.",
 ]
 
-# The fixed printout: a form the customer fills in and sends. Blank lines are
+# The fixed printout: a form the customer fills in and sends. A blank line is
 # printed after 254 and after each of 260 to 278, which gives room to write.
 ENQUIRY_FORM = [  # 254 to 288
     "ORVELT SEMICONDUCTOR - TECHNICAL ENQUIRY FORM",
     "Please complete this form and fax it to Applications Engineering,",
-    "(602) 555-0125, or mail it to Orvelt Semiconductor, Inc.,",
+    "(602) 555-0126, or mail it to Orvelt Semiconductor, Inc.,",
     "4400 East Mesa Technology Drive, Phoenix, Arizona 85034.",
     "We answer every enquiry within two working days.",
     "--------------------------------------------------------------------",
+    # 260 to 278: each line is followed by a blank one to write on.
     "Name: ____________________________________________________________",
     "Title / department: ______________________________________________",
     "Company: _________________________________________________________",
     "Address: _________________________________________________________",
+    "         _________________________________________________________",
     "City, state, postal code: ________________________________________",
     "Country: _________________________________________________________",
     "Telephone: ____________________  Fax: ____________________________",
@@ -344,20 +346,20 @@ ENQUIRY_FORM = [  # 254 to 288
     "Annual quantity: ______________  Production start: _______________",
     "Operating temperature range: _____________________________________",
     "Supply voltage(s): _______________________________________________",
-    "Please send:  [ ] data sheet   [ ] samples   [ ] price quotation",
-    "              [ ] reliability data   [ ] visit by a field engineer",
-    "Question or requirement:",
+    "Please send: [ ] data sheet  [ ] samples  [ ] prices  [ ] reliability data",
+    "Question or requirement: _________________________________________",
     "__________________________________________________________________",
     "__________________________________________________________________",
     "__________________________________________________________________",
-    "__________________________________________________________________",
-    "__________________________________________________________________",
-    "How did you hear of Orvelt?  [ ] sales office  [ ] distributor",
-    "                             [ ] trade press   [ ] this guide",
+    # 279 to 288
+    "How did you hear of Orvelt?  [ ] sales office  [ ] distributor  [ ] this guide",
     "Signature: ______________________________  Date: _________________",
     "",
     "For Orvelt use only:  received ________  answered by ______________",
+    "--------------------------------------------------------------------",
     "Orvelt Semiconductor, Inc.   Applications Engineering",
-    "Product Selection Guide and Cross Reference, Technical Enquiry Form",
-    "Form OV-TE-1",
+    "4400 East Mesa Technology Drive, Phoenix, Arizona 85034",
+    "Telephone (602) 555-0125   Fax (602) 555-0126",
+    "Product Selection Guide and Cross Reference",
+    "Form OV-TE-1, printed from the guide, edition",
 ]
