@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "tables/current_table.h"
@@ -52,6 +53,8 @@ class ResultList {
     lastColumn_ = static_cast<std::uint8_t>(column);
     lastOperator_ = static_cast<std::uint8_t>(op);
   }
+  // Column and operator of the last criterion applied.
+  std::pair<std::uint8_t, std::uint8_t> LastCriterion() const { return {lastColumn_, lastOperator_}; }
   std::uint8_t LastCriterionColumn() const { return lastColumn_; }
   std::uint8_t LastCriterionOperator() const { return lastOperator_; }
 

@@ -1,12 +1,11 @@
 // The table layer as Program owns it: the store over the database engine,
 // the current table, cell formatting, the result list, criteria and the
-// part-number lookup, constructed in that (start) order.
+// part-number lookup, constructed in that (start) order. Program owns one
+// after the user interface; cell formatting reads the screen through a
+// UiScreenFacts (tests give it another ScreenFacts).
 #pragma once
 
-#include "dbengine/hunks.h"
-#include "dbengine/table_descriptors.h"
-#include "dbengine/texts.h"
-#include "dbengine/value_objects.h"
+#include "dbengine/database_engine.h"
 #include "platform/user_settings.h"
 #include "startup/fatal/fatal.h"
 #include "tables/cell_format.h"
@@ -34,23 +33,20 @@ class UiScreenFacts : public ScreenFacts {
 
 class TableLayer {
  public:
-  TableLayer(Fatal& fatal, UserSettings& settings, HunkStore& hunks, TableDescriptors& descriptors,
-             Texts& texts, ValueObjects& values, Ui& ui)
-      : store(hunks, descriptors, texts, values),
-        screenFacts(ui),
+  TableLayer(Fatal& fatal, UserSettings& settings, DatabaseEngine& database, ScreenFacts& screen)
+      : store(database.Hunks(), database.Tables(), database.GetTexts(), database.Values()),
         table(store, fatal, settings),
-        cells(table, screenFacts),
+        cells(table, screen),
         list(table, fatal),
         criteria(table, cells, list),
         lookup(table, cells, criteria) {
     // Text kind 11 is answered by this layer's built-in heading words.
-    texts.SetHeadingWordHook([](int type) { return BuiltInHeadingWord(type); });
+    database.GetTexts().SetHeadingWordHook([](int type) { return BuiltInHeadingWord(type); });
   }
   TableLayer(const TableLayer&) = delete;
   TableLayer& operator=(const TableLayer&) = delete;
 
   EngineTableStore store;
-  UiScreenFacts screenFacts;
   CurrentTable table;
   CellFormat cells;
   ResultList list;

@@ -258,3 +258,22 @@ TEST(CrossRefPartNumber, ReadsTheEntrysParts) {
 
 }  // namespace
 }  // namespace orvelt::testing
+
+namespace orvelt::testing {
+namespace {
+
+TEST(Headings, PaddingStopsAtTheTextLimit) {
+  CellLayer l({}, 10);
+  FakeTable& t = l.store.Table(1);
+  t.display = {1, 10};
+  t.headings[1] = {0, static_cast<std::uint16_t>(l.store.AddText(10, std::string(255, 'h')))};
+  t.headings[2] = {0, static_cast<std::uint16_t>(l.store.AddText(10, std::string(100, 'h') + std::string(155, '\x02')))};
+  l.Start();
+  EXPECT_EQ(l.table.LabelWidth(), 255);
+  EXPECT_EQ(l.cells.FieldLabel(10).size(), 255u);  // label width + 2 is out of reach
+  // Width 102 cannot be reached in 255 bytes when 155 of them are colour codes.
+  EXPECT_EQ(l.cells.ColumnHeading(2, 10).size(), 255u);
+}
+
+}  // namespace
+}  // namespace orvelt::testing

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "fake_store.h"
 
 namespace orvelt::testing {
@@ -206,6 +208,30 @@ TEST(RowFails, EveryOperatorAgainstValue3) {
     }
     EXPECT_TRUE(l.criteria.RowFails(4, kColumn, op, 3)) << "no value fails every criterion";
   }
+}
+
+}  // namespace
+}  // namespace orvelt::testing
+
+namespace orvelt::testing {
+namespace {
+
+// Counts and codes above 32767 are ordinary unsigned numbers.
+TEST(SearchCodes, LargeColumnsFindEveryCode) {
+  Layer l;
+  FakeColumn column;
+  char text[16];
+  for (int i = 1; i <= 40000; ++i) {
+    std::snprintf(text, sizeof text, "K%06d", i);
+    column.elements.push_back(static_cast<std::uint16_t>(l.store.AddText(9, text)));
+  }
+  MakeTable(l, std::move(column), {39999, 2, 40000});
+  EXPECT_EQ(l.table.ColumnCodeCount(kColumn), 40000 * 12 / 12);
+  EXPECT_EQ(l.criteria.SearchCodes("K039999", 1, 40000, kColumn, 0), 39999);
+  EXPECT_EQ(l.criteria.SearchCodes("K000001", 1, 40000, kColumn, 0), 1);
+  EXPECT_EQ(l.criteria.CriterionValue(4, kColumn, "K040001"), 40001);  // above every code, no wrap
+  EXPECT_EQ(l.criteria.CriterionValue(1, kColumn, "K040000"), 40000);
+  EXPECT_FALSE(l.criteria.RowFails(3, kColumn, 1, 40000));
 }
 
 }  // namespace

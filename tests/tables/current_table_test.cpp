@@ -341,3 +341,20 @@ TEST(Headings, NumbersAndBuiltInTexts) {
 
 }  // namespace
 }  // namespace orvelt::testing
+
+namespace orvelt::testing {
+namespace {
+
+TEST(ComputeColumnLayout, AVeryWideHeadingClampsTheWidth) {
+  Layer l;
+  MakeColumns(l, 1, 10);
+  FakeTable& t = l.store.Table(1);
+  t.display = {1, 10};
+  t.headings[2] = {0, static_cast<std::uint16_t>(l.store.AddText(10, std::string(254, 'w')))};
+  l.table.SelectTable(1);
+  EXPECT_EQ(l.table.ColumnWidth(10), 255);
+  EXPECT_EQ(l.table.HeadingPad(10), 0);
+}
+
+}  // namespace
+}  // namespace orvelt::testing
