@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +20,8 @@ bool PrinterSink::OpenSink() {
   if (fd_ >= 0) return true;
   if (target_.empty()) return false;
   if (target_[0] == '|') {
+    // A spooler that goes away must give a not-ready status, not kill us.
+    signal(SIGPIPE, SIG_IGN);
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return false;
     pid_t pid = fork();
