@@ -16,17 +16,20 @@ Program::Program(Platform& platform, ProgramOptions options)
       settings_(fatal_),
       blockTable_(platform, fatal_),
       database_(platform, fatal_, blockTable_),
-      splash_(platform, fatal_, settings_.Record()) {
+      splash_(platform, fatal_, settings_.Record()),
+      ui_(platform, fatal_, settings_.Record(), database_.GetTexts()) {
   fatal_.Wire(this);
   // 1-2: the platform is up (run-time library and console).
   // 3: settings defaults.
   settings_.Start();
-  // 4: mouse (MouseInit) goes here.
+  // 4: mouse.
+  ui_.mouse.MouseInit();
   // 5: video.
   StartVideo();
   // 6: memory. The screen module allocates its ScreenStack buffers here,
   // after the table is emptied and before the exit handler goes in.
   blockTable_.Start();
+  ui_.screen.AllocateScreenStack(blockTable_);
   fatal_.InstallExitHandler();
   // 7: graphics library: nothing to start on this platform.
   // 8: data file set.
@@ -36,10 +39,14 @@ Program::Program(Platform& platform, ProgramOptions options)
   database_.SetSplashHook([this](std::span<const std::uint8_t> picture) { splash_.DrawSplash(picture); });
   // 10: lists, windows, table layer, result lists, table accessors,
   // keyboard, search screens, main menu.
+  ui_.windows.InitWindows();
+  ui_.keyboard.Start();
+  ui_.keyboard.EnablePrintKey();
 }
 
 void Program::StartVideo() {
-  // Temporary until the screen module's DetectVideo takes this over.
+  ui_.screen.DetectVideo();
+  // Kept here too for the settings load and the exit messages.
   startMode_ = platform_.VideoMode();
   startCursorShape_ = platform_.CursorShape();
   startAttr_ = static_cast<std::uint8_t>(platform_.ReadCharAttrAtCursor() >> 8);
@@ -48,13 +55,11 @@ void Program::StartVideo() {
   settings_.SetBaseName(options_.dataPath.empty() ? FindBaseName(platform_)
                                                   : BaseNameFromDataPath(options_.dataPath));
   platform_.SetDataBaseName(settings_.BaseName());
-  platform_.SetVideoMode(kModeColourText);
-  HideCursor();
+  ui_.screen.StartVideo();
 }
 
 void Program::HideCursor() {
-  // Temporary until the screen module's HideCursor takes this over.
-  platform_.SetCursorShape(IsMonochrome() ? 0x2C0D : 0x2607);
+  ui_.screen.HideCursor();
 }
 
 void Program::CheckDosVersion() {
@@ -85,23 +90,9 @@ void Program::Run() {
   }
 }
 
-void Program::MouseHide() {
-  // Temporary until the mouse module's MouseHide takes this over.
-  platform_.MouseHide();
-}
+void Program::MouseHide() { ui_.mouse.MouseHide(); }
 
-void Program::RestoreVideo() {
-  // Temporary until the screen module's RestoreVideo takes this over.
-  std::uint8_t* screen = platform_.TextMemory();
-  for (std::size_t i = 0; i < kTextScreenBytes; i += 2) {
-    screen[i] = ' ';
-    screen[i + 1] = startAttr_;
-  }
-  platform_.SetCursorPos(1, 1);
-  platform_.SetVideoMode(startMode_);
-  platform_.SetBorderColour((startAttr_ >> 4) & 7);
-  platform_.SetCursorShape(startCursorShape_);
-}
+void Program::RestoreVideo() { ui_.screen.RestoreVideo(); }
 
 void Program::FreeTrackedBlocks() { blockTable_.FreeTrackedBlocks(); }
 

@@ -11,6 +11,7 @@
 #include "startup/fatal/fatal.h"
 #include "startup/settings.h"
 #include "startup/splash.h"
+#include "ui/ui.h"
 
 namespace orvelt {
 
@@ -34,6 +35,7 @@ class Program : private EndSteps {
   Settings& GetSettings() { return settings_; }
   BlockTable& GetBlockTable() { return blockTable_; }
   DatabaseEngine& GetDatabase() { return database_; }
+  Ui& GetUi() { return ui_; }
   const std::string& BaseName() const { return settings_.BaseName(); }
   int DosVersion() const { return dosVersion_; }
   bool IsMonochrome() const { return startMode_ == kModeMonoText; }
@@ -69,7 +71,9 @@ class Program : private EndSteps {
   BlockTable blockTable_;
   DatabaseEngine database_;
   Splash splash_;
-  // User interface: lists, windows.
+  // User interface: mouse (step 4), video (5), ScreenStack buffers (6);
+  // lists, windows and keyboard in step 10.
+  Ui ui_;
   // Tables: table layer, result lists, table accessors.
   // User interface: keyboard.
   // Screens: search screens, main menu.
