@@ -152,6 +152,13 @@ INSTANTIATE_TEST_SUITE_P(
                      return d.Build();
                    },
                    ErrorLine(703)},
+        DamageCase{"EndRecordMissing",
+                   [] {
+                     DatabaseImage d = BasicDatabase();
+                     d.endRecord = false;
+                     return d.Build();
+                   },
+                   ErrorLine(703)},
         DamageCase{"HunkTooShortForItsTag",
                    [] {
                      DatabaseImage d = BasicDatabase();
@@ -226,6 +233,17 @@ TEST(ReadDatabase, TheSecondStringTableOfAKindReplacesTheFirst) {
   EXPECT_EQ(rig.engine.Hunks().TextKind(9).hunk, 7);
   EXPECT_EQ(rig.engine.GetTexts().TextCount(9), 3);
   EXPECT_EQ(rig.engine.GetText(9, 1), "second");
+}
+
+TEST(ReadDatabase, AFamilyHunkOutsideHunkTwoIsKeptForTheRun) {
+  EngineRig rig;
+  DatabaseImage d = BasicDatabase();
+  d.hunks[1] = HunkHead(kOtherTag);
+  d.hunks.push_back(FamilyHunkBytes({{1}}, {"Late"}));
+  rig.StartUp(d);
+  rig.blocks.PurgeBlocks();
+  EXPECT_FALSE(rig.engine.Hunks().Loaded(7));
+  EXPECT_EQ(rig.engine.Tables().FamilyName(1), "Late");
 }
 
 TEST(LoadHunk, ReadsAPurgedHunkAgainFromItsOffset) {
