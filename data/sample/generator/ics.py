@@ -113,7 +113,7 @@ def table41():
     t.column(16, "kind", "list", ["Regulator type", "Type", ""])
     t.display = ["polarity", "package", "vout", "io", "vin", "vdo", "tol", "iq", "kind", "price",
                  "milsmd", "notes"]
-    t.criteria = [("polarity", 1), ("kind", 7), ("vout", 4), ("io", 6), ("vdo", 2),
+    t.criteria = [("polarity", 7), ("kind", 7), ("vout", 4), ("io", 6), ("vdo", 2),
                   ("tol", 2), ("package", 7), ("iq", 0), ("price", 2)]
     rng = random.Random(41)
     codes = {"TO-220": "T", "D2PAK": "D2", "DPAK": "D", "TO-3": "K", "TO-92": "Z", "SOIC-8": "M",
@@ -421,7 +421,7 @@ LOGIC_FUNCTIONS = [  # number, description, pins
     ("4046", "Phase-locked loop", 16), ("4051", "8-channel analog mux", 16),
     ("4060", "14-bit counter/oscillator", 16), ("4066", "Quad analog switch", 14),
 ]
-LOGIC_FAMILIES = [  # family, tpd ns, Icc uA, supply, output mA
+LOGIC_FAMILIES = [  # family, tpd ns, Icc uA (14 pins), supply, output mA
     ("LS", 10, 4000, "5 V", 8), ("ALS", 7, 2500, "5 V", 8), ("F", 3, 8000, "5 V", 20),
     ("HC", 9, 2, "2 to 6 V", 4), ("HCT", 12, 2, "5 V", 4),
 ]
@@ -434,7 +434,7 @@ def table50():
     t.column(10, "family", "text", ["Logic family", "Family", ""])
     t.column(11, "function", "text", ["Function", "Function", ""])
     t.column(12, "tpd", "number", ["tpd (ns)", "tpd", "(ns)"])
-    t.column(13, "icc", "number", ["Icc max (uA)", "Icc", "(uA)"])
+    t.column(13, "icc", "number", ["Icc max (mA)", "Icc", "(mA)"], chars=2, decimals=3)
     t.column(14, "supply", "list", ["Supply", "Supply", ""])
     t.column(15, "drive", "number", ["Output drive (mA)", "Iol", "(mA)"])
     t.display = ["family", "function", "package", "tpd", "icc", "supply", "drive", "price",
@@ -460,7 +460,8 @@ def table50():
                 cells = dict(package=package, material="Si", family="74" + family,
                              function=description,
                              tpd=tpd + (8 if pins > 14 else 0) + rng.choice([0, 1, 2]),
-                             icc=icc * (4 if pins == 20 else 1), supply=supply, drive=drive,
+                             icc="%.3f" % (icc * (4 if pins == 20 else 1) / 1000.0),
+                             supply=supply, drive=drive,
                              price=price(rng, 0.08 + pins / 200 + (0.1 if family == "F" else 0)),
                              notes=" ".join(notes))
                 t.row(part, **cells)
@@ -471,7 +472,8 @@ def table50():
             if family in ("LS", "HC") and int(number) < 1000:
                 mil = "OV54%s%sJ" % (family, number)
                 t.row(mil, package="CDIP-%d" % pins, material="Si", family="54" + family,
-                      function=description, tpd=tpd + 3, icc=icc, supply=supply, drive=drive,
+                      function=description, tpd=tpd + 3, icc="%.3f" % (icc / 1000.0),
+                      supply=supply, drive=drive,
                       milsmd="MIL/SMD", price=price(rng, 1.8), notes="c")
                 t.xref("54%s%sJ" % (family, number), mil, 0, "Yes", "I")
     for number in ("00", "04", "74", "138", "244", "245"):

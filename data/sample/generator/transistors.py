@@ -118,7 +118,7 @@ def table5():
             part = "OV%s%s%s" % (v, letter, stem)
             package, pd = PACKAGES[v]
             notes = []
-            cells = dict(polarity=pol, package=package, material="Si",
+            cells = dict(polarity=pol[0], package=package, material="Si",
                          vceo=vceo, ic=ic, hfemin=hmin, hfemax=hmax, ft=ft, pd=pd, app=app)
             if v == "M":
                 cells["milsmd"] = "MIL" if rng.random() < 0.6 else "MIL/SMD"
@@ -250,7 +250,7 @@ def table7():
     t.display = ["polarity", "package", "material", "vceo", "ic", "ft", "nf", "gain", "toff",
                  "use", "price", "notes"]
     t.criteria = [("use", 7), ("material", 3), ("ft", 6), ("nf", 2), ("gain", 4),
-                  ("toff", 0), ("package", 5)]
+                  ("toff", 0), ("package", 7)]
     rng = random.Random(7)
     n = 100
     for material, fts in [("Si", [0.6, 1.0, 1.5, 2.5, 5.0, 7.0, 9.0]), ("SiGe", [12.0, 18.0, 25.0, 45.0])]:
@@ -352,7 +352,7 @@ def table8():
 
     def device(part, pol, vceo, ic, hfe, pd, ft, package, mil=False, notes=()):
         kind = "Darlington" if hfe >= 750 else ("High voltage" if vceo >= 250 else "Standard")
-        cells = dict(polarity=pol, package=package, material="Si", vceo=vceo, ic="%.1f" % ic,
+        cells = dict(polarity=pol[0], package=package, material="Si", vceo=vceo, ic="%.1f" % ic,
                      hfe=hfe, pd="%.1f" % pd, ft="%.1f" % ft, kind=kind,
                      price=price(rng, 0.15 + pd / 250 + (2.5 if package == "TO-3" else 0)))
         notes = list(notes)
@@ -472,7 +472,7 @@ def table12():
     t.column(14, "pd", "number", ["Pd (W)", "Pd", "(W)"])
     t.display = ["polarity", "package", "vdss", "id", "rds", "qg", "pd", "price", "milsmd",
                  "notes"]
-    t.criteria = [("polarity", 3), ("package", 7), ("vdss", 6), ("id", 6), ("rds", 2),
+    t.criteria = [("polarity", 7), ("package", 7), ("vdss", 6), ("id", 6), ("rds", 2),
                   ("qg", 0), ("price", 2)]
     rng = random.Random(12)
     for number, pol, vdss, ident, rds, qg, package in MOSFETS:
@@ -527,7 +527,7 @@ def table15():
     t.column(13, "rds10", "number", ["Rds(on) at 10 V (mohm)", "Rds 10V", "(mohm)"])
     t.column(14, "vth", "number", ["Vgs(th) max (V)", "Vgs(th)", "max (V)"], chars=1, decimals=1)
     t.display = ["polarity", "package", "vds", "id", "rds45", "rds10", "vth", "price", "notes"]
-    t.criteria = [("polarity", 5), ("package", 7), ("vds", 6), ("id", 4), ("rds45", 2),
+    t.criteria = [("polarity", 7), ("package", 7), ("vds", 6), ("id", 4), ("rds45", 2),
                   ("vth", 0)]
     rng = random.Random(15)
     n = 3000

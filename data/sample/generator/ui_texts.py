@@ -278,7 +278,7 @@ GLOSSARY = [  # 361 to 420, sixty lines
     "Iv      luminous intensity (mcd)",
     "MIL     screened to a military specification",
     "SMD     standard microcircuit drawing number available",
-    "NPN/PNP polarity of a bipolar transistor",
+    "N/P     polarity: NPN or PNP transistor (N or P in the selection guide)",
     "N-ch/P-ch polarity of a field-effect transistor",
     "Si/SiC  die material: silicon, silicon carbide; GaAs gallium arsenide",
     "Price   per piece in US dollars for 100 pieces and more",
