@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "dbbuild/cp437.h"
 #include "dbbuild/database_writer.h"
 #include "dbbuild/source_reader.h"
 #include "test_support.h"
@@ -115,6 +116,48 @@ TEST(CompilerBytes, SameSourcesGiveTheSameBytesWhateverTheRowOrder) {
   EXPECT_EQ(first.cmt, again.cmt);
   EXPECT_EQ(first.dat, shuffled.dat);
   EXPECT_EQ(first.cmt, shuffled.cmt);
+}
+
+// Hunk h of a compiled database file (1-based), from its directory.
+Bytes HunkBytes(const Bytes& dat, int h) {
+  std::size_t w = dat[2048] | (dat[2049] << 8);
+  std::size_t at = 2048 + w;
+  for (int i = 1; i < h; ++i) at += dat[2052 + 2 * i] | (dat[2053 + 2 * i] << 8);
+  std::size_t size = dat[2052 + 2 * h] | (dat[2053 + 2 * h] << 8);
+  return Slice(dat, at, size);
+}
+
+TEST(CompilerBytes, DictionaryAndTokenStreamOfCompressedTexts) {
+  DatabaseSource s;
+  s.texts[3] = {{"Main menu", {}}, {"a  b.", {}}};
+  CompiledDatabase db = CompileDatabase(s);
+  // Pieces in byte order: Main, a, b, menu.
+  EXPECT_EQ(HunkBytes(db.dat, 3), (Bytes{20, 0, 0x81, 0, 4, 0, 4, 'M', 'a', 'i', 'n', 1, 'a', 1, 'b', 4, 'm', 'e', 'n', 'u'}));
+  // "Main menu": Main + space, menu + nothing. "a  b.": a + space, the
+  // empty piece + space, b + full stop.
+  EXPECT_EQ(HunkBytes(db.dat, 6), (Bytes{20, 0, 0x40, 0, 2, 0, 2, 0, 1, 0, 4, 0xC0, 3, 0, 2, 0, 0, 0, 3, 0x40}));
+}
+
+TEST(CompilerBytes, SourceCharactersBecomeCodePage437AndBack) {
+  struct Case {
+    std::string source;  // as written in a source file (UTF-8 with escapes)
+    std::string bytes;   // as stored
+  } cases[] = {
+      {"plain", "plain"},
+      {"\\x02red", "\x02red"},
+      {"a\\\\b", "a\\b"},
+      {"\u2500\u2502\u250C \u25BA\u25B2\u25BC \u00B0\u00B5\u00B1\u00E9", "\xC4\xB3\xDA \x10\x1E\x1F \xF8\xE6\xF1\x82"},
+  };
+  for (const auto& c : cases) {
+    std::string problem;
+    EXPECT_EQ(SourceToCp437(c.source, &problem), c.bytes) << c.source << " " << problem;
+    EXPECT_EQ(SourceToCp437(Cp437ToSource(c.bytes), &problem), c.bytes) << c.source;
+  }
+  std::string problem;
+  EXPECT_FALSE(SourceToCp437("\u20AC", &problem));
+  EXPECT_NE(problem.find("U+20AC"), std::string::npos);
+  EXPECT_FALSE(SourceToCp437("a\\qb", &problem)) << "an unknown escape";
+  EXPECT_FALSE(SourceToCp437("tab\there", &problem));
 }
 
 // Pieces of the encoders, each against the decoding rule it serves.
