@@ -46,9 +46,9 @@ struct Sample {
   EngineTableStore store{engine.Hunks(), engine.Tables(), engine.GetTexts(), engine.Values()};
   UserSettings settings;
   PlainScreen screen;
-  CurrentTable table{store, fatal, settings};
+  CurrentTable table{store, fatal, settings, &blocks};
   CellFormat cells{table, screen};
-  ResultList list{table, fatal};
+  ResultList list{table, fatal, &blocks};
   Criteria criteria{table, cells, list};
   PartNumberLookup lookup{table, cells, criteria};
 

@@ -21,8 +21,15 @@ std::vector<std::uint8_t> Copy(std::span<const std::uint8_t> bytes) {
 }
 }  // namespace
 
-CurrentTable::CurrentTable(TableStore& store, Fatal& fatal, UserSettings& settings)
-    : store_(store), fatal_(fatal), settings_(settings), savedTexts_(kSavedTextsBytes, 0) {}
+CurrentTable::CurrentTable(TableStore& store, Fatal& fatal, UserSettings& settings, BlockTable* blocks)
+    : store_(store), fatal_(fatal), settings_(settings) {
+  if (blocks != nullptr) {
+    savedTexts_ = blocks->AllocBlock(static_cast<std::uint16_t>(kSavedTextsBytes), 0);
+  } else {
+    ownSavedTexts_.assign(kSavedTextsBytes, 0);
+    savedTexts_ = ownSavedTexts_.data();
+  }
+}
 
 void CurrentTable::FirstPartError() { fatal_.HunkError(1, 100 * table_ + 1010); }
 void CurrentTable::SecondPartError() { fatal_.HunkError(2, 100 * table_ + 1020); }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "dbengine/block_table.h"
 #include "platform/counted_string.h"
 #include "platform/user_settings.h"
 #include "startup/fatal/fatal.h"
@@ -28,7 +29,9 @@ class CurrentTable {
   static constexpr std::size_t kSavedTextsBytes = 8370;
   static constexpr std::uint8_t kNoLink = 4;
 
-  CurrentTable(TableStore& store, Fatal& fatal, UserSettings& settings);
+  // With blocks, the saved criterion texts come from AllocBlock (untracked,
+  // never purged) as every other heap block does.
+  CurrentTable(TableStore& store, Fatal& fatal, UserSettings& settings, BlockTable* blocks = nullptr);
 
   // --- table selection ---
   void SelectTable(int table);
@@ -120,7 +123,7 @@ class CurrentTable {
   std::vector<std::uint8_t> display_{0};
   std::vector<std::uint8_t> criteria_{0};
   bool bound_ = false;
-  std::uint8_t linkCode_ = kNoLink;
+  std::uint8_t linkCode_ = 0;
 
   std::array<std::uint8_t, kMaxColumns + 1> cellChars_{};
   std::array<std::uint8_t, kMaxColumns + 1> width_{};
@@ -133,7 +136,8 @@ class CurrentTable {
   std::array<std::uint8_t, kMaxColumns + 1> order_{};
   std::array<std::uint8_t, kMaxColumns + 1> visible_{};
   std::array<CountedString, kMaxColumns + 1> criterionTexts_{};
-  std::vector<std::uint8_t> savedTexts_;
+  std::vector<std::uint8_t> ownSavedTexts_;
+  std::uint8_t* savedTexts_ = nullptr;  // kSavedTextsBytes, zeroed at start
   std::array<std::uint8_t, kMaxFamilyTables + 1> familyTables_{};
   std::uint8_t familyCount_ = 0;
 };

@@ -4,8 +4,14 @@
 
 namespace orvelt {
 
-ResultList::ResultList(CurrentTable& table, Fatal& fatal)
-    : table_(table), fatal_(fatal), area_(kWorkAreaBytes / 2, 0) {}
+ResultList::ResultList(CurrentTable& table, Fatal& fatal, BlockTable* blocks) : table_(table), fatal_(fatal) {
+  if (blocks != nullptr) {
+    area_ = blocks->AllocBlock(static_cast<std::uint16_t>(kWorkAreaBytes), 0);
+  } else {
+    ownArea_.assign(kWorkAreaBytes, 0);
+    area_ = ownArea_.data();
+  }
+}
 
 bool ResultList::Ascending(int op, int column) {
   const bool ascending = (op & 2) != 0;
@@ -22,7 +28,7 @@ int ResultList::Key(int code, int op, int column) {
 void ResultList::ClearList() {
   listCount_ = 0;
   firstItem_ = 0;
-  std::fill(area_.begin() + kHead * kWords, area_.end(), 0);
+  std::memset(area_ + 2 * kHead * kWords, 0, kWorkAreaBytes - 2 * kHead * kWords);
 }
 
 void ResultList::AddToList(int row, int code, int op, int column) {

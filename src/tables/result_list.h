@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <utility>
 #include <vector>
 
+#include "dbengine/block_table.h"
 #include "tables/current_table.h"
 
 namespace orvelt {
@@ -19,7 +21,8 @@ class ResultList {
   static constexpr int kMaxKey = 4095;
   static constexpr std::size_t kWorkAreaBytes = 40960;
 
-  ResultList(CurrentTable& table, Fatal& fatal);
+  // With blocks, the work area comes from AllocBlock (untracked, never purged).
+  ResultList(CurrentTable& table, Fatal& fatal, BlockTable* blocks = nullptr);
 
   // Ascending when bit 1 of the operator is set; price (column 7) reversed.
   static bool Ascending(int op, int column);
@@ -61,8 +64,15 @@ class ResultList {
  private:
   // The five arrays of the work area, 4096 words each.
   enum Array { kRows = 0, kHead = 1, kTail = 2, kItemRow = 3, kItemLink = 4 };
-  std::uint16_t Word(Array a, int i) const { return area_[a * kWords + i]; }
-  void SetWord(Array a, int i, int v) { area_[a * kWords + i] = static_cast<std::uint16_t>(v); }
+  std::uint16_t Word(Array a, int i) const {
+    std::uint16_t v;
+    std::memcpy(&v, area_ + 2 * (a * kWords + i), 2);
+    return v;
+  }
+  void SetWord(Array a, int i, int v) {
+    const auto w = static_cast<std::uint16_t>(v);
+    std::memcpy(area_ + 2 * (a * kWords + i), &w, 2);
+  }
   int Link(int item) const { return static_cast<std::int16_t>(Word(kItemLink, item)); }
   void SetLink(int item, int link) { SetWord(kItemLink, item, link); }
   int Key(int code, int op, int column);
@@ -70,7 +80,8 @@ class ResultList {
 
   CurrentTable& table_;
   Fatal& fatal_;
-  std::vector<std::uint16_t> area_;
+  std::vector<std::uint8_t> ownArea_;
+  std::uint8_t* area_ = nullptr;  // kWorkAreaBytes
   int listCount_ = 0;
   int firstItem_ = 0;
   int tableRowTotal_ = 0;

@@ -33,11 +33,12 @@ class UiScreenFacts : public ScreenFacts {
 
 class TableLayer {
  public:
-  TableLayer(Fatal& fatal, UserSettings& settings, DatabaseEngine& database, ScreenFacts& screen)
+  TableLayer(Fatal& fatal, UserSettings& settings, BlockTable& blocks, DatabaseEngine& database,
+             ScreenFacts& screen)
       : store(database.Hunks(), database.Tables(), database.GetTexts(), database.Values()),
-        table(store, fatal, settings),
+        table(store, fatal, settings, &blocks),
         cells(table, screen),
-        list(table, fatal),
+        list(table, fatal, &blocks),
         criteria(table, cells, list),
         lookup(table, cells, criteria) {
     // Text kind 11 is answered by this layer's built-in heading words.

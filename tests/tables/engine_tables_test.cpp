@@ -55,9 +55,9 @@ class EngineTables : public ::testing::Test {
   EngineTableStore store{engine.Hunks(), engine.Tables(), engine.GetTexts(), engine.Values()};
   UserSettings settings;
   FakeScreen screen;
-  CurrentTable table{store, fatal, settings};
+  CurrentTable table{store, fatal, settings, &blocks};
   CellFormat cells{table, screen};
-  ResultList list{table, fatal};
+  ResultList list{table, fatal, &blocks};
   Criteria criteria{table, cells, list};
   PartNumberLookup lookup{table, cells, criteria};
 };
