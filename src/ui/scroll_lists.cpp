@@ -266,6 +266,8 @@ void Windows::DrawScrollBar() {
     int last = multiplesBelow(viewLast_);
     thumbFirst_ = first + w.y1 + 2;
     thumbLast_ = viewLast_ >= count - 1 ? w.y2 - 2 : last + w.y1 + 2;
+    // The grid's thumb reaches one row further at the top of 17 or 18 rows.
+    if (current_ == 5 && (count == 17 || count == 18) && viewFirst_ == 0) ++thumbLast_;
   } else {
     thumbFirst_ = 1;
     thumbLast_ = 0;

@@ -145,6 +145,64 @@ TEST_F(ScrollListsTest, FortyItemTextListWithAMouse) {
   }
 }
 
+TEST_F(ScrollListsTest, TableWindowScrollBar) {
+  struct Case {
+    int rows, viewFirst, viewLast, thumbFirst, thumbLast;
+  };
+  // Window rows 2..21: track 4..19, 16 cells for the factor.
+  const Case cases[] = {
+      {40, 0, 15, 4, 9},
+      {17, 0, 15, 4, 19},  // 17 rows: one row more at the top
+      {18, 0, 15, 4, 18},
+      {17, 1, 16, 5, 19},
+  };
+  for (const auto& c : cases) {
+    Boot("", true);
+    screen().SetBaseColourKind(2);
+    windows().OpenListWindow(5, 0, kTextList, 0, true);
+    state().tableRowCount = static_cast<std::uint16_t>(c.rows);
+    windows().SizeTableWindow(c.rows);
+    windows().SetThumbFactor(c.rows, 16);
+    windows().SetView(c.viewFirst, c.viewLast);
+    windows().DrawScrollBar();
+    EXPECT_EQ(windows().ThumbFirst(), c.thumbFirst) << c.rows << "/" << c.viewFirst;
+    EXPECT_EQ(windows().ThumbLast(), c.thumbLast) << c.rows << "/" << c.viewFirst;
+    EXPECT_EQ(Char(79, 3), 0x18);
+    EXPECT_EQ(Char(79, 20), 0x19);
+  }
+}
+
+TEST_F(ScrollListsTest, TableWindowClicks) {
+  struct Case {
+    const char* keys;
+    std::uint8_t key;
+    int line, position;
+  };
+  const Case cases[] = {
+      {"<click:30,7>", kKeyEnter, 2, 0},  // a result line: row - 5
+      {"<click:79,3>", kScanUp, -1, 0},
+      {"<click:79,20>", kScanDown, -1, 0},
+      {"<click:79,4>", 'G', -1, 1},
+      {"<click:80,19>", 'G', -1, 40},
+      {"<click:79,12>", 'G', -1, 23},  // round(9 x 40 / 16)
+  };
+  for (const auto& c : cases) {
+    Boot(c.keys, true);
+    screen().SetBaseColourKind(2);
+    windows().OpenListWindow(5, 0, kTextList, 0, true);
+    state().tableRowCount = 40;
+    windows().SizeTableWindow(40);
+    windows().SetThumbFactor(40, 16);
+    int selected = 0;
+    std::uint8_t key = 0;
+    bool ok = false;
+    windows().NavigateList(selected, key, ok);
+    EXPECT_EQ(key, c.key) << c.keys;
+    EXPECT_EQ(windows().LastClick().item, c.line) << c.keys;
+    EXPECT_EQ(windows().LastClick().position, c.position) << c.keys;
+  }
+}
+
 TEST_F(ScrollListsTest, ThumbWithoutTrackOrItemsDoesNotLoop) {
   Boot("", true);
   ShowTextList();
