@@ -149,9 +149,9 @@ def table41():
                     t.xref("LM78%02dCS" % v, part, 0, "Yes", "I")
                 if package == "DPAK" and grade == "C":
                     t.xref("LM78M%02dCDT" % v, part, 0, "Yes", "FE", "Higher output current")
-        part = device("78%02dK" % v, "Pos", v, 1.5, 35, 2.0, 4.0, 5.0, "Fixed positive", "TO-3",
+        part = device("78%02dC" % v, "Pos", v, 1.5, 35, 2.0, 4.0, 5.0, "Fixed positive", "TO-3",
                       ["c", "io:b", "d"], mil=True)
-        t.xref("78%02dK" % v, part, 0, "Yes", "I")
+        t.xref("78%02dKC" % v, part, 0, "Yes", "I")
         for package in ["TO-92", "SOIC-8", "SOT-89"]:
             for grade, tol in [("C", 5.0), ("A", 4.0)]:
                 part = device("78L%02d%s" % (v, grade), "Pos", v, 0.1, 30, 1.7, tol, 3.0,
