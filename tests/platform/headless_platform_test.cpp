@@ -161,6 +161,17 @@ TEST(HeadlessPlatform, PollingWithoutWaitingStillReachesTheScript) {
   EXPECT_TRUE(seen);
 }
 
+TEST(HeadlessPlatform, ClickThatIsNeverReadDoesNotStopTheScript) {
+  HeadlessPlatform p(WithKeys("<click:5,5>k"));
+  bool seen = false;
+  for (int i = 0; i < 1000 && !seen; ++i) {
+    p.WaitForInput();
+    seen = p.KeyWaiting();
+  }
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(p.ReadKey(), 'k');
+}
+
 TEST(HeadlessPlatform, VirtualClockAndBeeps) {
   HeadlessPlatform p(WithKeys(""));
   for (int i = 0; i < 3; ++i) {

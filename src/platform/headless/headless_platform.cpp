@@ -11,6 +11,7 @@ constexpr int kBeepHertz = 1200;
 // A program that polls KeyWaiting instead of waiting would spin for ever on
 // an empty script; after this many empty polls the poll counts as a wait.
 constexpr int kEmptyPollLimit = 10000;
+constexpr int kUnreadMouseLimit = 100;
 
 }  // namespace
 
@@ -93,6 +94,7 @@ bool HeadlessPlatform::InputPending() const {
 }
 
 void HeadlessPlatform::NextEvent() {
+  unreadMouseWaits_ = 0;
   while (true) {
     if (next_ >= script_.events.size()) ScriptExhausted();
     const ScriptEvent& event = script_.events[next_++];
@@ -123,7 +125,14 @@ void HeadlessPlatform::NextEvent() {
 
 void HeadlessPlatform::WaitForInput() {
   emptyPolls_ = 0;
-  if (InputPending()) return;
+  if (!keys_.empty()) return;
+  if (clickPending_ || mouse_.buttons != 0) {
+    // A program that never reads the mouse would wait on the click for
+    // ever; after a few waits it is dropped.
+    if (++unreadMouseWaits_ <= kUnreadMouseLimit) return;
+    clickPending_ = false;
+    mouse_.buttons = 0;
+  }
   NextEvent();
 }
 
@@ -150,6 +159,7 @@ std::uint8_t HeadlessPlatform::ReadKey() {
 
 MouseState HeadlessPlatform::MouseRead() {
   if (options_.noMouse) return MouseState{};
+  unreadMouseWaits_ = 0;
   MouseState state = mouse_;
   if (clickPending_) {
     // The press is seen once; the release follows at the next read.

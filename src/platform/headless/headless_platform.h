@@ -99,6 +99,7 @@ class HeadlessPlatform : public PcMachine {
   bool pressReported_ = false;  // the held buttons were read once
   bool mouseShown_ = false;
   int emptyPolls_ = 0;
+  int unreadMouseWaits_ = 0;
   int beeps_ = 0;
   int tone_ = 0;
   std::int64_t clockMs_ = 0;
