@@ -763,6 +763,106 @@ TEST(DevicePage, PrintingAPageWithoutFootPrintsEmptyFootRows) {
   for (std::size_t i : {5u, 6u, 7u, 8u, 9u}) EXPECT_EQ(lines[i], "") << i;
 }
 
+// A cross-reference table whose device has two footnote lines and many
+// fields, reached through a competitor's number with two compatibility lines.
+DatabaseSource WithLongPage() {
+  DatabaseSource s = SampleSource();
+  TableSource t = DeviceTable(12, "Wide Band Amplifiers", 2);
+  t.footnotes = {"Not for new designs; use the successor part",
+                 "Also on tape and reel, 3000 pieces per reel"};
+  t.rows[0].cells[9].footnotes = {{3, 1}, {10, 2}};
+  for (int c = 11; c <= 30; ++c) {
+    ColumnSource col;
+    col.column = c;
+    col.key = "p" + std::to_string(c);
+    col.kind = ColumnKind::kNumber;
+    col.heading = {"Parameter " + std::to_string(c), "P" + std::to_string(c), ""};
+    col.chars = 3;
+    t.columns.push_back(col);
+    t.display.push_back({c, false});
+    for (auto& r : t.rows) r.cells[c].number = Decimal(c);
+  }
+  CrossRefSource x;
+  x.competitor = "MAX4000";
+  x.replacement = t.rows[0].part;
+  x.pin = "*";
+  x.electrical = "E";
+  t.crossRefs = {x};
+  s.tables.push_back(t);
+  s.families[4].tables = {12};
+  return s;
+}
+
+TEST(DevicePage, TwoFootnoteLinesAndTwoCompatibilityLines) {
+  RigOptions o;
+  o.keys = std::string(kToSearch) + "MAX4000<Enter><snap>";
+  FamilyRig f(o, WithLongPage());
+  EXPECT_EQ(f.ChooseFamily(), kScriptExhaustedExitCode);
+  const std::string page = f.Snap(0);
+  EXPECT_EQ(TrimRight(SnapshotRow(page, 21)),
+            " Primary pins compatible; secondary pins not. Meets all competitors specs;");
+  EXPECT_EQ(TrimRight(SnapshotRow(page, 22)), " exceeds several.");
+  EXPECT_EQ(TrimRight(SnapshotRow(page, 23)), " a=Not for new designs; use the successor part;");
+  EXPECT_EQ(TrimRight(SnapshotRow(page, 24)), " b=Also on tape and reel, 3000 pieces per reel.");
+  EXPECT_EQ(f.rig.ui.state.pageSize, 16);
+  EXPECT_TRUE(Contains(page, "Similar Replacement for MAX4000"));
+}
+
+TEST(DevicePage, MoreFieldsThanThePageScroll) {
+  RigOptions o;
+  o.keys = "<Down><Down><Down><Down><Enter><Enter>OV12002<Enter><snap><Down><snap><End><snap>";
+  FamilyRig f(o, WithLongPage(), 1, 2);
+  EXPECT_EQ(f.ChooseFamily(), kScriptExhaustedExitCode);
+  const std::string top = f.Snap(0);
+  EXPECT_EQ(f.rig.ui.state.pageSize, 20);
+  EXPECT_TRUE(Contains(SnapshotRow(top, 25), "3:107"));
+  EXPECT_TRUE(Contains(SnapshotRow(top, 25), "3:120"));
+  EXPECT_TRUE(Contains(top, "Package......."));
+  EXPECT_FALSE(Contains(top, "Parameter 30.."));
+  // Down moves the fields up by one line.
+  const std::string down = f.Snap(1);
+  EXPECT_FALSE(Contains(down, "Price (100+).. 0.22"));
+  EXPECT_TRUE(Contains(down, "Parameter 27.. 27"));
+  // End shows the last field.
+  EXPECT_TRUE(Contains(f.Snap(2), "Parameter 30.. 30"));
+  EXPECT_EQ(SnapshotBeeps(f.Snap(2)), 0);
+}
+
+// The part-number line is the page's fixed header: it stays in the first
+// row inside the frame while the other fields scroll. Waits on the page
+// mode of the window layer, which draws the header over the top frame of a
+// compact window.
+TEST(DevicePage, DISABLED_PartNumberLineStaysAboveTheScrolledFields) {
+  RigOptions o;
+  o.keys = "<Down><Down><Down><Down><Enter><Enter>OV12002<Enter><snap><Down><snap>";
+  FamilyRig f(o, WithLongPage(), 1, 2);
+  EXPECT_EQ(f.ChooseFamily(), kScriptExhaustedExitCode);
+  const int y1 = f.rig.ui.windows.Window(kDevicePageSlot).y1;
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_TRUE(Contains(f.SnapRow(i, y1), "Wide Band Amplifiers")) << i;
+    EXPECT_TRUE(Contains(f.SnapRow(i, y1 + 1), "Device........ OV12002")) << i;
+  }
+  EXPECT_TRUE(Contains(f.SnapRow(1, y1 + 2), "Price (100+)"));
+}
+
+TEST(DevicePage, ColourSchemeThreeMarksThePartNumberLineWithCodeFive) {
+  for (int scheme : {1, 3}) {
+    RigOptions o;
+    o.colourScheme = scheme;
+    o.keys = "<Enter><Enter>OV4002<Enter>";
+    FamilyRig f(o);
+    EXPECT_EQ(f.ChooseFamily(), kScriptExhaustedExitCode);
+    const CountedString first = f.rig.ui.windows.ItemText(0);
+    if (scheme == 3) {
+      EXPECT_EQ(first.rfind("\x05" "Device", 0), 0u);
+      EXPECT_NE(first.back(), '\x04');
+    } else {
+      EXPECT_EQ(first.rfind("\x03" "Device", 0), 0u);
+      EXPECT_EQ(first.back(), '\x04');
+    }
+  }
+}
+
 TEST(DevicePage, LeavingRestoresTheSearchScreen) {
   RigOptions o;
   o.keys = std::string(kToSearch) + "<snap>OV5003<Enter><Esc><snap>";
