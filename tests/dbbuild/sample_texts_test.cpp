@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -254,6 +255,32 @@ TEST_F(SampleDatabase, HasThousandsOfDevicesAndIndustryNumbers) {
   EXPECT_GE(devices, 3000u);
   EXPECT_GE(crossRefs, 1000u);
   EXPECT_EQ(decoded_->source.tables.size(), 54u);
+}
+
+TEST_F(SampleDatabase, GivesEveryScreenSomethingToShow) {
+  const std::vector<int> categoryTables = {1, 2, 3, 6, 9, 11, 13, 14, 16, 17, 21, 24, 25,
+                                           26, 29, 30, 31, 35, 36, 38, 40, 42, 43, 44, 49, 53};
+  std::set<int> operators, links;
+  bool small = false, large = false;
+  for (const TableSource& t : decoded_->source.tables) {
+    SCOPED_TRACE("table " + std::to_string(t.number));
+    EXPECT_FALSE(t.rows.empty());
+    EXPECT_FALSE(t.title.empty());
+    for (const CriterionSource& c : t.criteria) operators.insert(c.op);
+    for (const CrossRefSource& x : t.crossRefs) links.insert(x.link);
+    bool isCrossRefTable = std::find(kCrossRefTables.begin(), kCrossRefTables.end(), t.number) != kCrossRefTables.end();
+    EXPECT_EQ(!t.crossRefs.empty(), isCrossRefTable);
+    bool isCategory = std::find(categoryTables.begin(), categoryTables.end(), t.number) != categoryTables.end();
+    if (!isCategory) {
+      small = small || t.rows.size() <= 16;  // "Display All Devices"
+      large = large || t.rows.size() > 16;   // the selection guide
+      EXPECT_FALSE(t.criteria.empty());
+    }
+  }
+  EXPECT_EQ(operators, (std::set<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+  EXPECT_TRUE(links.count(2) && links.count(3)) << "the 2 required and 3 required notes";
+  EXPECT_TRUE(small && large);
+  EXPECT_LE(decoded_->source.families.size(), 15u);
 }
 
 }  // namespace
