@@ -297,7 +297,7 @@ WHATS_NEW = [  # kind 6
     "  unidirectional and bidirectional versions.",
     "",
     "Extended tables",
-    "  Zener diodes now cover 2.4 V to 200 V in five power classes.",
+    "  Zener diodes now cover 2.4 V to 200 V in six power classes.",
     "  Fixed regulators add 1.8 V, 2.5 V and 3.3 V outputs.",
     "  Operational amplifiers add rail-to-rail output types.",
     "",
