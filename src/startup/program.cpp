@@ -17,7 +17,8 @@ Program::Program(Platform& platform, ProgramOptions options)
       blockTable_(platform, fatal_),
       database_(platform, fatal_, blockTable_),
       splash_(platform, fatal_, settings_.Record()),
-      ui_(platform, fatal_, settings_.Record(), database_.GetTexts()) {
+      ui_(platform, fatal_, settings_.Record(), database_.GetTexts()),
+      screens_(ui_, blockTable_) {
   fatal_.Wire(this);
   // 1-2: the platform is up (run-time library and console).
   // 3: settings defaults.
@@ -42,6 +43,10 @@ Program::Program(Platform& platform, ProgramOptions options)
   ui_.windows.InitWindows();
   ui_.keyboard.Start();
   ui_.keyboard.EnablePrintKey();
+  screens_.Start();
+  screens_.mainMenu.hooks.textCount = [this](int kind) {
+    return static_cast<int>(database_.GetTexts().TextCount(kind));
+  };
 }
 
 void Program::StartVideo() {
@@ -79,12 +84,7 @@ void Program::Run() {
   try {
     HideCursor();
     StartUp();
-    // Temporary until the main loop lands: wait for one key, then end as
-    // the user's exit does.
-    HideCursor();
-    platform_.WaitForInput();
-    while (platform_.KeyWaiting()) platform_.ReadKey();
-    fatal_.FatalMessage("");
+    screens_.mainMenu.RunMainLoop();
   } catch (const std::bad_alloc&) {
     fatal_.PlatformFailure(kFailureHeap);
   }

@@ -11,6 +11,7 @@
 #include "startup/fatal/fatal.h"
 #include "startup/settings.h"
 #include "startup/splash.h"
+#include "screens/screens.h"
 #include "ui/ui.h"
 
 namespace orvelt {
@@ -77,6 +78,7 @@ class Program : private EndSteps {
   // Tables: table layer, result lists, table accessors.
   // User interface: keyboard.
   // Screens: search screens, main menu.
+  Screens screens_;
 };
 
 // Runs a program on the platform to its end and returns the exit code.
