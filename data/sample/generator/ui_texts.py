@@ -28,7 +28,7 @@ HELP_KEYS = {
     103: at((1, "Esc"), (6, "Enter")),
     104: at((1, "Esc"), (6, "Enter")),
     105: at((1, "Exit"), (9, "Print"), (18, "Utilities"), (31, "Mouse Help")),
-    106: at((1, "Exit"), (9, "Print"), (18, "Utilities"), (31, "Enter Select")),
+    106: at((1, "Exit"), (9, "Print"), (18, "Utilities")),
     107: at((1, "Esc"), (6, "Main"), (14, "Print")),
     108: at((1, "Esc"), (6, "Main"), (14, "Print"), (23, "Review"),
             (33, "Go to"), (53, "Enter Details")),
