@@ -267,6 +267,9 @@ TEST_F(SampleDatabase, GivesEveryScreenSomethingToShow) {
     EXPECT_FALSE(t.rows.empty());
     EXPECT_FALSE(t.title.empty());
     for (const CriterionSource& c : t.criteria) operators.insert(c.op);
+    // Column 9 holds column-and-letter byte pairs; as a cell it would show
+    // the column bytes. The letters stand beside the cells instead.
+    for (const DisplayEntrySource& d : t.display) EXPECT_NE(d.column, 9);
     for (const CrossRefSource& x : t.crossRefs) links.insert(x.link);
     bool isCrossRefTable = std::find(kCrossRefTables.begin(), kCrossRefTables.end(), t.number) != kCrossRefTables.end();
     EXPECT_EQ(!t.crossRefs.empty(), isCrossRefTable);

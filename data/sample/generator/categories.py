@@ -152,13 +152,13 @@ OPTO = [  # part, package, CTR min %, Viso V, kind, industry numbers (pin, elect
 def category_table(number, name):
     t = Table(number, name, notes=["consult", "new"], crossrefs=(number == 49))
     t.column(10, "description", "text", ["Description", "Description", ""])
-    t.display = ["package", "description", "price", "notes"]
+    t.display = ["package", "description", "price"]
     t.criteria = [("package", 7)]
     rng = random.Random(number)
     if number == 49:
         t.column(11, "ctr", "number", ["CTR min (%)", "CTR", "min (%)"])
         t.column(12, "viso", "number", ["Isolation (V RMS)", "Viso", "(V)"])
-        t.display = ["package", "description", "ctr", "viso", "price", "notes"]
+        t.display = ["package", "description", "ctr", "viso", "price"]
         t.criteria = [("package", 7), ("ctr", 6), ("viso", 6)]
         for part, package, ctr, viso, kind, industry in OPTO:
             t.row(part, package=package, material="GaAs", description=kind,

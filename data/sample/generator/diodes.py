@@ -53,8 +53,7 @@ def table20():
     t.column(13, "vf", "number", ["Vf (V)", "Vf", "(V)"], chars=1, decimals=2)
     t.column(14, "trr", "number", ["trr (ns)", "trr", "(ns)"])
     t.column(15, "recovery", "list", ["Recovery", "Recovery", ""])
-    t.display = ["package", "vrrm", "io", "ifsm", "vf", "trr", "recovery", "price", "milsmd",
-                 "notes"]
+    t.display = ["package", "vrrm", "io", "ifsm", "vf", "trr", "recovery", "price", "milsmd"]
     t.criteria = [("recovery", 7), ("vrrm", 6), ("io", 6), ("ifsm", 4), ("trr", 2),
                   ("package", 7), ("price", 0)]
     rng = random.Random(20)
@@ -118,7 +117,7 @@ def table18():
     t.column(12, "vf", "number", ["Vf at If (V)", "Vf", "(V)"], chars=1, decimals=3)
     t.column(13, "ir", "number", ["Ir at 25 C (mA)", "Ir", "(mA)"], chars=2, decimals=2)
     t.column(14, "config", "list", ["Configuration", "Config", ""])
-    t.display = ["package", "vrrm", "io", "vf", "ir", "config", "price", "notes"]
+    t.display = ["package", "vrrm", "io", "vf", "ir", "config", "price"]
     t.criteria = [("vrrm", 6), ("io", 6), ("vf", 2), ("config", 7), ("package", 7)]
     rng = random.Random(18)
     for io, packages in [(1.0, ["DO-41", "SMA"]), (2.0, ["SMB"]), (3.0, ["DO-201", "SMC"]),
@@ -152,7 +151,7 @@ def table19():
     t.column(11, "io", "number", ["If(av) (A)", "If(av)", "(A)"], chars=2, decimals=1)
     t.column(12, "trr", "number", ["trr (ns)", "trr", "(ns)"])
     t.column(13, "vf", "number", ["Vf (V)", "Vf", "(V)"], chars=1, decimals=2)
-    t.display = ["package", "vrrm", "io", "trr", "vf", "price", "notes"]
+    t.display = ["package", "vrrm", "io", "trr", "vf", "price"]
     t.criteria = [("vrrm", 6), ("io", 6), ("trr", 2), ("vf", 0), ("package", 7)]
     rng = random.Random(19)
     for io, package in [(1.0, "DO-41"), (1.0, "SMA"), (2.0, "SMB"), (3.0, "DO-201"), (4.0, "DPAK"),
@@ -200,7 +199,7 @@ def table23():
     t.column(12, "pd", "number", ["Pd (W)", "Pd", "(W)"], chars=1, decimals=2)
     t.column(13, "izt", "number", ["Izt (mA)", "Izt", "(mA)"], chars=3, decimals=1)
     t.column(14, "zzt", "number", ["Zzt (ohm)", "Zzt", "(ohm)"])
-    t.display = ["package", "vz", "tol", "pd", "izt", "zzt", "price", "milsmd", "notes"]
+    t.display = ["package", "vz", "tol", "pd", "izt", "zzt", "price", "milsmd"]
     t.criteria = [("vz", 6), ("pd", 4), ("tol", 7), ("package", 7), ("zzt", 0), ("izt", 2),
                   ("price", 2)]
     rng = random.Random(23)
@@ -270,7 +269,7 @@ def table22():
     t.column(11, "vbr", "number", ["Vbr min (V)", "Vbr", "min (V)"], chars=3, decimals=1)
     t.column(12, "vc", "number", ["Vc at Ipp (V)", "Vc", "(V)"], chars=3, decimals=1)
     t.column(13, "ppp", "number", ["Ppp (W)", "Ppp", "(W)"])
-    t.display = ["polarity", "package", "vrwm", "vbr", "vc", "ppp", "price", "notes"]
+    t.display = ["polarity", "package", "vrwm", "vbr", "vc", "ppp", "price"]
     t.criteria = [("polarity", 7), ("ppp", 6), ("vrwm", 6), ("vc", 2), ("package", 7)]
     rng = random.Random(22)
     standoff = [5.0, 6.0, 6.5, 7.0, 7.5, 8.0, 8.5, 9.0, 10, 11, 12, 13, 14, 15, 16, 17, 18, 20,
@@ -324,7 +323,7 @@ def table34():
     t.column(11, "if", "number", ["If (mA)", "If", "(mA)"])
     t.column(12, "trr", "number", ["trr (ns)", "trr", "(ns)"])
     t.column(13, "config", "list", ["Configuration", "Config", ""])
-    t.display = ["package", "vrrm", "if", "trr", "config", "price", "milsmd", "notes"]
+    t.display = ["package", "vrrm", "if", "trr", "config", "price", "milsmd"]
     t.criteria = [("package", 7), ("vrrm", 6), ("if", 6), ("trr", 2), ("config", 7)]
     rng = random.Random(34)
     configs = {"BAV70": "Dual, common cathode", "BAV99": "Dual, series",
@@ -368,7 +367,7 @@ def table27():
     t.column(12, "vf", "number", ["Vf at 10 mA (V)", "Vf", "(V)"], chars=1, decimals=2)
     t.column(13, "ct", "number", ["Ct (pF)", "Ct", "(pF)"], chars=2, decimals=1)
     t.column(14, "config", "list", ["Configuration", "Config", ""])
-    t.display = ["package", "vr", "if", "vf", "ct", "config", "price", "notes"]
+    t.display = ["package", "vr", "if", "vf", "ct", "config", "price"]
     t.criteria = [("vr", 6), ("vf", 2), ("ct", 0), ("config", 7), ("package", 7)]
     rng = random.Random(27)
     n = 540
@@ -395,7 +394,7 @@ def table28():
     t.column(11, "vrrm", "number", ["Vrrm (V)", "Vrrm", "(V)"])
     t.column(12, "cap", "number", ["C per line (pF)", "C/line", "(pF)"], chars=2, decimals=1)
     t.column(13, "use", "text", ["Use", "Use", ""])
-    t.display = ["package", "diodes", "vrrm", "cap", "use", "price", "notes"]
+    t.display = ["package", "diodes", "vrrm", "cap", "use", "price"]
     t.criteria = [("package", 7), ("diodes", 6), ("cap", 2)]
     rng = random.Random(28)
     for part, package, diodes, vrrm, cap, use in [

@@ -26,7 +26,7 @@ def table37():
     t.column(12, "igt", "number", ["Igt max (mA)", "Igt", "(mA)"], chars=2, decimals=1)
     t.column(13, "itsm", "number", ["Itsm (A)", "Itsm", "(A)"])
     t.column(14, "gate", "list", ["Gate type", "Gate", ""])
-    t.display = ["package", "vdrm", "it", "igt", "itsm", "gate", "price", "milsmd", "notes"]
+    t.display = ["package", "vdrm", "it", "igt", "itsm", "gate", "price", "milsmd"]
     t.criteria = [("vdrm", 6), ("it", 6), ("igt", 0), ("gate", 7), ("package", 7)]
     rng = random.Random(37)
 
@@ -71,7 +71,7 @@ def table32():
     t.column(11, "it", "number", ["It(rms) (A)", "It(rms)", "(A)"], chars=2, decimals=1)
     t.column(12, "igt", "number", ["Igt max (mA)", "Igt", "(mA)"])
     t.column(13, "quad", "list", ["Quadrants", "Quadrants", ""])
-    t.display = ["package", "vdrm", "it", "igt", "quad", "price", "notes"]
+    t.display = ["package", "vdrm", "it", "igt", "quad", "price"]
     t.criteria = [("it", 6), ("vdrm", 6), ("igt", 0), ("quad", 7), ("package", 7)]
     rng = random.Random(32)
     for it, packages in [(0.8, ["TO-92", "SOT-223"]), (4.0, ["TO-220", "DPAK"]), (8.0, ["TO-220"]),
@@ -112,7 +112,7 @@ def table41():
     t.column(15, "iq", "number", ["Iq (mA)", "Iq", "(mA)"], chars=2, decimals=1)
     t.column(16, "kind", "list", ["Regulator type", "Type", ""])
     t.display = ["polarity", "package", "vout", "io", "vin", "vdo", "tol", "iq", "kind", "price",
-                 "milsmd", "notes"]
+                 "milsmd"]
     t.criteria = [("polarity", 7), ("kind", 7), ("vout", 4), ("io", 6), ("vdo", 2),
                   ("tol", 2), ("package", 7), ("iq", 0), ("price", 2)]
     rng = random.Random(41)
@@ -219,7 +219,7 @@ def table33():
     t.column(12, "vdo", "number", ["Dropout at Io (mV)", "Vdo", "(mV)"])
     t.column(13, "iq", "number", ["Iq (uA)", "Iq", "(uA)"])
     t.column(14, "enable", "list", ["Enable input", "Enable", ""])
-    t.display = ["package", "vout", "io", "vdo", "iq", "enable", "price", "notes"]
+    t.display = ["package", "vout", "io", "vdo", "iq", "enable", "price"]
     t.criteria = [("vout", 6), ("io", 6), ("vdo", 2), ("iq", 2), ("enable", 7), ("package", 7)]
     rng = random.Random(33)
     for io, packages, iq in [(150, ["SOT-23-5", "SC-70-5"], 1), (300, ["SOT-23-5", "DFN-6"], 40),
@@ -249,7 +249,7 @@ def table39():
     t.column(12, "io", "number", ["Switch current (A)", "Isw", "(A)"], chars=1, decimals=1)
     t.column(13, "fsw", "number", ["Frequency (kHz)", "fsw", "(kHz)"])
     t.column(14, "vout", "text", ["Output voltage", "Vout", "(V)"])
-    t.display = ["package", "topology", "vinmax", "io", "fsw", "vout", "price", "notes"]
+    t.display = ["package", "topology", "vinmax", "io", "fsw", "vout", "price"]
     t.criteria = [("topology", 7), ("vinmax", 6), ("io", 6), ("fsw", 4), ("vout", 7)]
     rng = random.Random(39)
     n = 2570
@@ -318,7 +318,7 @@ def table47():
     t.column(16, "vs", "number", ["Vs max (V)", "Vs", "max (V)"])
     t.column(17, "input", "list", ["Input stage", "Input", ""])
     t.display = ["package", "amps", "vos", "ib", "gbw", "sr", "icc", "vs", "input", "price",
-                 "milsmd", "notes"]
+                 "milsmd"]
     t.criteria = [("amps", 7), ("input", 5), ("vos", 2), ("ib", 2), ("gbw", 6), ("sr", 6),
                   ("icc", 0), ("vs", 4), ("package", 7), ("price", 2)]
     rng = random.Random(47)
@@ -370,7 +370,7 @@ def table45():
     t.column(14, "gbw", "number", ["GBW (MHz)", "GBW", "(MHz)"], chars=2, decimals=2)
     t.column(15, "rail", "list", ["Rail-to-rail", "RRIO", ""])
     t.column(16, "vsmin", "number", ["Vs min (V)", "Vs", "min (V)"], chars=1, decimals=1)
-    t.display = ["package", "amps", "vos", "drift", "iq", "gbw", "rail", "vsmin", "price", "notes"]
+    t.display = ["package", "amps", "vos", "drift", "iq", "gbw", "rail", "vsmin", "price"]
     t.criteria = [("vos", 2), ("iq", 2), ("gbw", 6), ("rail", 7), ("vsmin", 0), ("amps", 7),
                   ("package", 7)]
     rng = random.Random(45)
@@ -438,7 +438,7 @@ def table50():
     t.column(14, "supply", "list", ["Supply", "Supply", ""])
     t.column(15, "drive", "number", ["Output drive (mA)", "Iol", "(mA)"])
     t.display = ["family", "function", "package", "tpd", "icc", "supply", "drive", "price",
-                 "milsmd", "notes"]
+                 "milsmd"]
     t.criteria = [("family", 7), ("function", 7), ("tpd", 2), ("icc", 0), ("supply", 7),
                   ("drive", 6), ("package", 7)]
     rng = random.Random(50)
@@ -496,8 +496,7 @@ def logic_table(number, name, families, prefix, packages, notes, seed):
     t.column(13, "vcc", "text", ["Supply range (V)", "Vcc", "(V)"])
     t.column(14, "drive", "number", ["Output drive (mA)", "Iol", "(mA)"])
     t.column(15, "tolerant", "list", ["5 V tolerant inputs", "5V tol", ""])
-    t.display = ["family", "function", "package", "tpd", "vcc", "drive", "tolerant", "price",
-                 "notes"]
+    t.display = ["family", "function", "package", "tpd", "vcc", "drive", "tolerant", "price"]
     t.criteria = [("family", 7), ("function", 7), ("tpd", 2), ("drive", 6), ("tolerant", 7),
                   ("package", 7)]
     rng = random.Random(seed)
@@ -548,7 +547,7 @@ def table51():
     t.column(12, "vos", "number", ["Vos max (mV)", "Vos", "(mV)"], chars=2, decimals=1)
     t.column(13, "output", "list", ["Output", "Output", ""])
     t.column(14, "icc", "number", ["Icc (mA)", "Icc", "(mA)"], chars=2, decimals=2)
-    t.display = ["package", "count", "tresp", "vos", "output", "icc", "price", "milsmd", "notes"]
+    t.display = ["package", "count", "tresp", "vos", "output", "icc", "price", "milsmd"]
     t.criteria = [("count", 7), ("tresp", 2), ("output", 7), ("icc", 0), ("package", 7)]
     rng = random.Random(51)
     for base, count, tresp, vos, output, icc in [
@@ -586,8 +585,7 @@ def table52():
     t.column(12, "vs", "text", ["Supply (V)", "Supply", "(V)"])
     t.column(13, "speed", "text", ["Speed", "Speed", ""])
     t.column(14, "icc", "number", ["Icc max (mA)", "Icc", "(mA)"], chars=2, decimals=2)
-    t.display = ["function", "package", "channels", "vs", "speed", "icc", "price", "milsmd",
-                 "notes"]
+    t.display = ["function", "package", "channels", "vs", "speed", "icc", "price", "milsmd"]
     t.criteria = [("function", 7), ("channels", 6), ("package", 7), ("icc", 0)]
     rng = random.Random(52)
     devices = [  # stem, industry names, function, channels, supply, speed, icc, packages
@@ -643,7 +641,7 @@ def table54():
     t.column(11, "vout", "number", ["Output voltage max (V)", "Vout", "max (V)"])
     t.column(12, "iout", "number", ["Output current (A)", "Iout", "(A)"], chars=1, decimals=2)
     t.column(13, "kind", "list", ["Driver type", "Type", ""])
-    t.display = ["package", "channels", "vout", "iout", "kind", "price", "notes"]
+    t.display = ["package", "channels", "vout", "iout", "kind", "price"]
     t.criteria = [("kind", 7), ("iout", 6), ("vout", 6)]
     rng = random.Random(54)
     for part, package, channels, vout, iout, kind in [

@@ -97,6 +97,10 @@ class Table:
         for r in self.rows:
             assert set(r) <= keys, (self.number, set(r) - keys)
         listed = {d if isinstance(d, str) else d["key"] for d in self.display}
+        # The footnote references are column and letter byte pairs: shown as a
+        # cell they would print the column byte. Their letters stand beside
+        # the cells they refer to instead.
+        assert "notes" not in listed, self.number
         for c in self.columns:
             if c["kind"] == "list":
                 assert c["key"] in listed, (self.number, c["key"])

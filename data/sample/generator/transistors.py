@@ -92,7 +92,7 @@ def table5():
     t.column(15, "pd", "number", ["Pd (mW)", "Pd", "(mW)"])
     t.column(16, "app", "list", ["Application", "Application", ""])
     t.display = ["polarity", "package", "vceo", "ic", "hfemin", "hfemax", "ft", "pd", "app",
-                 "price", "milsmd", {"key": "material", "hidden": True}, "notes"]
+                 "price", "milsmd", {"key": "material", "hidden": True}]
     t.criteria = [("polarity", 1), ("package", 7), ("vceo", 6), ("ic", 4), ("hfemin", 6),
                   ("ft", 6), ("pd", 0), ("app", 7), ("price", 2)]
     rng = random.Random(5)
@@ -199,7 +199,7 @@ def table4():
     t.column(13, "vcesat", "number", ["Vce(sat) (V)", "Vce(sat)", "(V)"], chars=1, decimals=2)
     t.column(14, "ft", "number", ["fT (MHz)", "fT", "(MHz)"])
     t.column(15, "pd", "number", ["Pd (W)", "Pd", "(W)"], chars=1, decimals=2)
-    t.display = ["package", "vceo", "ic", "hfe", "vcesat", "ft", "pd", "price", "notes"]
+    t.display = ["package", "vceo", "ic", "hfe", "vcesat", "ft", "pd", "price"]
     t.criteria = [("package", 7), ("vceo", 4), ("ic", 6), ("hfe", 6), ("vcesat", 2),
                   ("ft", 6), ("price", 0)]
     rng = random.Random(4)
@@ -248,7 +248,7 @@ def table7():
     t.column(15, "toff", "number", ["toff (ns)", "toff", "(ns)"])
     t.column(16, "use", "list", ["Use", "Use", ""])
     t.display = ["polarity", "package", "material", "vceo", "ic", "ft", "nf", "gain", "toff",
-                 "use", "price", "notes"]
+                 "use", "price"]
     t.criteria = [("use", 7), ("material", 3), ("ft", 6), ("nf", 2), ("gain", 4),
                   ("toff", 0), ("package", 7)]
     rng = random.Random(7)
@@ -345,7 +345,7 @@ def table8():
     t.column(14, "ft", "number", ["fT (MHz)", "fT", "(MHz)"], chars=2, decimals=1)
     t.column(15, "kind", "list", ["Type", "Type", ""])
     t.display = ["polarity", "package", "vceo", "ic", "hfe", "pd", "ft", "kind", "price",
-                 "milsmd", "notes"]
+                 "milsmd"]
     t.criteria = [("polarity", 1), ("package", 7), ("vceo", 6), ("ic", 6), ("pd", 4),
                   ("hfe", 6), ("kind", 7), ("price", 2)]
     rng = random.Random(8)
@@ -406,7 +406,7 @@ def table10():
     t.column(12, "tf", "number", ["tf (us)", "tf", "(us)"], chars=1, decimals=2)
     t.column(13, "pd", "number", ["Pd (W)", "Pd", "(W)"])
     t.column(14, "app", "list", ["Application", "Application", ""])
-    t.display = ["package", "vces", "ic", "tf", "pd", "app", "price", "notes"]
+    t.display = ["package", "vces", "ic", "tf", "pd", "app", "price"]
     t.criteria = [("app", 7), ("vces", 6), ("ic", 6), ("tf", 2), ("package", 7)]
     rng = random.Random(10)
     apps = {700: "Lamp ballast", 1000: "Off-line SMPS", 1200: "Off-line SMPS",
@@ -470,8 +470,7 @@ def table12():
     t.column(12, "rds", "number", ["Rds(on) (ohm)", "Rds(on)", "(ohm)"], chars=1, decimals=3)
     t.column(13, "qg", "number", ["Qg (nC)", "Qg", "(nC)"], chars=3, decimals=1)
     t.column(14, "pd", "number", ["Pd (W)", "Pd", "(W)"])
-    t.display = ["polarity", "package", "vdss", "id", "rds", "qg", "pd", "price", "milsmd",
-                 "notes"]
+    t.display = ["polarity", "package", "vdss", "id", "rds", "qg", "pd", "price", "milsmd"]
     t.criteria = [("polarity", 7), ("package", 7), ("vdss", 6), ("id", 6), ("rds", 2),
                   ("qg", 0), ("price", 2)]
     rng = random.Random(12)
@@ -526,7 +525,7 @@ def table15():
     t.column(12, "rds45", "number", ["Rds(on) at 4.5 V (mohm)", "Rds 4.5V", "(mohm)"])
     t.column(13, "rds10", "number", ["Rds(on) at 10 V (mohm)", "Rds 10V", "(mohm)"])
     t.column(14, "vth", "number", ["Vgs(th) max (V)", "Vgs(th)", "max (V)"], chars=1, decimals=1)
-    t.display = ["polarity", "package", "vds", "id", "rds45", "rds10", "vth", "price", "notes"]
+    t.display = ["polarity", "package", "vds", "id", "rds45", "rds10", "vth", "price"]
     t.criteria = [("polarity", 7), ("package", 7), ("vds", 6), ("id", 4), ("rds45", 2),
                   ("vth", 0)]
     rng = random.Random(15)
