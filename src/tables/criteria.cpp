@@ -35,10 +35,10 @@ int Criteria::CompareTexts(const CountedString& a, const CountedString& b) const
   return orvelt::CompareTexts(a, b, reversed_);
 }
 
-void Criteria::SelectRows(int spec, int pass, const CountedString& text) {
+void Criteria::SelectRows(int spec, int pass, const CountedString& text, int pickedCode) {
   const int column = spec & 31;
   int op = (spec & 0xFF) >> 5;
-  const std::int32_t value = CriterionValue(op, column, text);
+  const std::int32_t value = CriterionValue(op, column, text, pickedCode);
   if (text.find('-') != CountedString::npos && op % 2 == 0) op ^= 6;
   if (pass == 1) {
     list_.ClearList();
@@ -71,10 +71,10 @@ bool Criteria::RowFails(int row, int column, int op, std::int32_t value) {
   }
 }
 
-std::int32_t Criteria::CriterionValue(int op, int column, const CountedString& text) {
+std::int32_t Criteria::CriterionValue(int op, int column, const CountedString& text, int pickedCode) {
   // The pick form needs its code byte; a lone 255 is an ordinary text.
   if (text.size() >= 2 && static_cast<unsigned char>(text[0]) == kPickMarker) {
-    return static_cast<unsigned char>(text[1]);
+    return pickedCode > 0 ? pickedCode : static_cast<unsigned char>(text[1]);
   }
   // Held in 32 bits: n + 1 must stay above every code.
   const std::int32_t n = table_.ColumnCodeCount(column);

@@ -27,10 +27,12 @@ class Criteria {
   Criteria(CurrentTable& table, CellFormat& cells, ResultList& list);
   void SetCrossRefComparer(CrossRefComparer* comparer) { comparer_ = comparer; }
 
-  void SelectRows(int spec, int pass, const CountedString& text);
+  // pickedCode: the picked value's code kept beside a pick-form text (which
+  // has room for one byte only); used when the text starts with 255.
+  void SelectRows(int spec, int pass, const CountedString& text, int pickedCode = 0);
   bool RowFails(int row, int column, int op, std::int32_t value);
   bool RowPasses(int row, int column, int op, std::int32_t value) { return !RowFails(row, column, op, value); }
-  std::int32_t CriterionValue(int op, int column, const CountedString& text);
+  std::int32_t CriterionValue(int op, int column, const CountedString& text, int pickedCode = 0);
   // The text a code is compared in; also what the criterion value is built to match.
   CountedString ComparedCodeText(int code, int column);
   int CompareCodeText(int code, int column, const CountedString& text);

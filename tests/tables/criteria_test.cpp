@@ -226,12 +226,30 @@ TEST(SearchCodes, LargeColumnsFindEveryCode) {
     column.elements.push_back(static_cast<std::uint16_t>(l.store.AddText(9, text)));
   }
   MakeTable(l, std::move(column), {39999, 2, 40000});
-  EXPECT_EQ(l.table.ColumnCodeCount(kColumn), 40000 * 12 / 12);
+  EXPECT_EQ(l.table.ColumnCodeCount(kColumn), 40000);  // 60000 bytes of 12-bit codes
   EXPECT_EQ(l.criteria.SearchCodes("K039999", 1, 40000, kColumn, 0), 39999);
   EXPECT_EQ(l.criteria.SearchCodes("K000001", 1, 40000, kColumn, 0), 1);
   EXPECT_EQ(l.criteria.CriterionValue(4, kColumn, "K040001"), 40001);  // above every code, no wrap
   EXPECT_EQ(l.criteria.CriterionValue(1, kColumn, "K040000"), 40000);
   EXPECT_FALSE(l.criteria.RowFails(3, kColumn, 1, 40000));
+}
+
+TEST(SelectRows, APickBeyondThe255thValueTravelsBesideItsText) {
+  Layer l;
+  FakeColumn column;
+  char text[16];
+  for (int i = 1; i <= 300; ++i) {
+    std::snprintf(text, sizeof text, "V%03d", i);
+    column.elements.push_back(static_cast<std::uint16_t>(l.store.AddText(9, text)));
+  }
+  MakeTable(l, std::move(column), {44, 300, 1});
+  const CountedString picked = CountedString("\xFF\x2C") + "V300";  // one byte holds 300 AND 255
+  EXPECT_EQ(l.criteria.CriterionValue(7, kColumn, picked), 44);
+  EXPECT_EQ(l.criteria.CriterionValue(7, kColumn, picked, 300), 300);
+  l.criteria.SelectRows(7 << 5 | kColumn, 1, picked, 300);
+  l.list.ListToRows();
+  ASSERT_EQ(l.list.RowsCount(), 1);
+  EXPECT_EQ(l.list.RowAt(1), 2);
 }
 
 }  // namespace
