@@ -47,6 +47,8 @@ Program::Program(Platform& platform, ProgramOptions options)
   screens_.mainMenu.hooks.textCount = [this](int kind) {
     return static_cast<int>(database_.GetTexts().TextCount(kind));
   };
+  criteria_.SetCrossRefComparer(&lookup_);
+  familyScreens_.Wire(screens_.mainMenu);
 }
 
 void Program::StartVideo() {

@@ -11,13 +11,33 @@
 #include "startup/fatal/fatal.h"
 #include "startup/settings.h"
 #include "startup/splash.h"
+#include "screens/family_selection.h"
 #include "screens/screens.h"
+#include "tables/cell_format.h"
+#include "tables/criteria.h"
+#include "tables/current_table.h"
+#include "tables/engine_store.h"
+#include "tables/lookup.h"
+#include "tables/result_list.h"
 #include "ui/ui.h"
 
 namespace orvelt {
 
 struct ProgramOptions {
   std::string dataPath;  // --data: a directory or a base name; empty: FindBaseName
+};
+
+// What cell formatting reads of the screen and the keyboard flags.
+class UiScreenFacts final : public ScreenFacts {
+ public:
+  explicit UiScreenFacts(Ui& ui) : ui_(ui) {}
+  bool IsMonochrome() override { return ui_.screen.IsMonochrome(); }
+  int ColourScheme() override { return ui_.screen.ColourScheme(); }
+  std::uint8_t CurrentAttr() override { return ui_.screen.CurrentAttr(); }
+  bool HeaderListMode() override { return ui_.state.headerListMode; }
+
+ private:
+  Ui& ui_;
 };
 
 class Program : private EndSteps {
@@ -76,9 +96,19 @@ class Program : private EndSteps {
   // lists, windows and keyboard in step 10.
   Ui ui_;
   // Tables: table layer, result lists, table accessors.
+  UiScreenFacts screenFacts_{ui_};
+  EngineTableStore tableStore_{database_.Hunks(), database_.Tables(), database_.GetTexts(), database_.Values()};
+  CurrentTable currentTable_{tableStore_, fatal_, settings_.Record()};
+  CellFormat cells_{currentTable_, screenFacts_};
+  ResultList results_{currentTable_, fatal_};
+  Criteria criteria_{currentTable_, cells_, results_};
+  PartNumberLookup lookup_{currentTable_, cells_, criteria_};
   // User interface: keyboard.
   // Screens: search screens, main menu.
   Screens screens_;
+  // Main-menu item 0: families, tables, display modes, device and category pages.
+  FamilyScreens familyScreens_{ui_,          currentTable_, cells_, lookup_, blockTable_, database_.Comments(),
+                               database_.Tables(), screens_.printer};
 };
 
 // Runs a program on the platform to its end and returns the exit code.
