@@ -165,8 +165,9 @@ TEST_F(ScreensE2e, ColourSchemeThreeRedrawsTheMainScreen) {
   const HeadlessRun run =
       RunHeadless("xx<snap>u<Down><Enter><Down><Down><Enter><snap><Esc><snap>", {"--attrs"});
   ASSERT_EQ(run.snapshots.size(), 4u);
-  // Scheme 1 clears the desktop light blue on blue, scheme 3 black on black.
-  EXPECT_EQ(AttrAt(run.snapshots[0], 70, 20), 0x99);
+  // Scheme 1 clears the desktop light blue on blue (background 9 is 1),
+  // scheme 3 black on black.
+  EXPECT_EQ(AttrAt(run.snapshots[0], 70, 20), 0x19);
   EXPECT_EQ(AttrAt(run.snapshots[1], 70, 20), 0x00);
   EXPECT_TRUE(Contains(run.snapshots[1], T(166)));   // the setup menu stays
   EXPECT_FALSE(Contains(run.snapshots[1], T(170)));  // the colour menu is gone

@@ -85,5 +85,34 @@ TEST(ScreensTmux, MainMenuMatchesTheHeadlessSnapshot) {
   tmux.SendKeys("Enter");
 }
 
+// A printer sink that cannot be written: the job shows the not-ready
+// message after its tries, and Escape abandons it; the program goes on.
+TEST(ScreensTmux, FailingPrinterSinkShowsNotReady) {
+  if (Shell("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
+  const std::string data = CopySampleDatabase();
+  if (data.empty()) GTEST_SKIP() << "the sample database is not built";
+  const auto texts = SampleTexts(3);
+  const std::string status = data + "/exit-status";
+  TmuxSession tmux("TERM=tmux-256color " + std::string(ORVELT_EXE) + " --data " + data +
+                   " --printer /nonexistent-dir/printer.out; echo $? > " + status);
+  ASSERT_TRUE(tmux.WaitFor(texts.at(526).substr(0, 12))) << tmux.Capture();
+  tmux.SendKeys("x");
+  ASSERT_TRUE(tmux.WaitFor(texts.at(290).substr(0, 12))) << tmux.Capture();
+  tmux.SendKeys("x");
+  ASSERT_TRUE(tmux.WaitFor(texts.at(157))) << tmux.Capture();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  tmux.SendKeys("p");
+  ASSERT_TRUE(tmux.WaitFor("Printer Not Ready.  Press ESC to Abort.")) << tmux.Capture();
+  tmux.SendKeys("Escape");
+  ASSERT_TRUE(tmux.WaitFor(texts.at(105).substr(0, 4))) << tmux.Capture();
+  EXPECT_EQ(tmux.Capture().find("Printer Not Ready"), std::string::npos);
+  tmux.SendKeys("e");
+  tmux.SendKeys("Enter");
+  for (int i = 0; i < 100 && ReadFile(status).empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_EQ(ReadFile(status), "0\n");
+}
+
 }  // namespace
 }  // namespace orvelt::e2e

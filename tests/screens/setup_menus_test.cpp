@@ -70,7 +70,7 @@ TEST(SetupMenu, ColourSchemeThreeRedrawsEverythingInItsColours) {
   RigOptions o;
   o.keys = std::string(kStart) + "<snap>u<Down><Enter><snap><Down><Down><Enter><snap><Esc><snap>";
   ScreensRig rig(o);
-  const std::uint8_t desktopBefore = 0x99;  // light blue on blue in scheme 1
+  const std::uint8_t desktopBefore = 0x19;  // light blue on blue in scheme 1
   EXPECT_EQ(RunMain(rig), kScriptExhaustedExitCode);
   EXPECT_EQ(rig.settings.colourScheme(), 3);
   EXPECT_TRUE(Contains(Snap(rig, 1), "3:170"));  // the colour menu
