@@ -54,7 +54,6 @@ struct FakeTable {
   std::array<std::vector<std::uint16_t>, 4> headings;  // element e at [e - 1]
   std::uint8_t footnotes = 0;
   std::uint8_t codeBits = 12;
-  int ensureCalls = 0;
 };
 
 class FakeStore : public TableStore {
@@ -76,7 +75,7 @@ class FakeStore : public TableStore {
   }
 
   int TableCount() override { return static_cast<int>(tables.size()) - 1; }
-  void EnsureTable(int table) override { ++T(table).ensureCalls; }
+  void EnsureTable(int table) override { T(table); }
   TableHeader Header(int table) override {
     FakeTable& t = T(table);
     TableHeader h;
