@@ -1,5 +1,6 @@
 #include "startup/splash.h"
 
+#include "dbengine/database_engine.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/program_ended.h"
 
@@ -252,6 +253,35 @@ TEST(DrawSplash, MonochromeDisplayDrawsTheTextArtAndStaysInTextMode) {
   EXPECT_EQ(rig.platform.Char(1, 2), ' ');
   rig.splash.EndSplash();
   EXPECT_EQ(rig.platform.VideoMode(), kModeColourText);
+}
+
+// The sample database's picture decodes to the picture its sources hold.
+TEST(DrawSplash, SampleDatabasePictureDecodesToItsSource) {
+  const std::string base = std::string(ORVELT_BINARY_DIR) + "/ORVELT";
+  std::ifstream source(std::string(ORVELT_SOURCE_DIR) + "/data/sample/splash.pbm", std::ios::binary);
+  if (!std::ifstream(base + ".DAT") || !source) GTEST_SKIP() << "the sample database is not built";
+  const std::string expected((std::istreambuf_iterator<char>(source)),
+                             std::istreambuf_iterator<char>());
+  HeadlessPlatform platform{HeadlessOptions{}};
+  Fatal fatal{platform};
+  BlockTable blocks{platform, fatal};
+  DatabaseEngine engine{platform, fatal, blocks};
+  blocks.Start();
+  engine.Start();
+  std::vector<std::uint8_t> memory(kMemory, 0);
+  int calls = 0;
+  engine.SetSplashHook([&](std::span<const std::uint8_t> picture) {
+    ++calls;
+    DecodeSplashPicture(picture, memory);
+  });
+  engine.StartUp(base);
+  ASSERT_EQ(calls, 1);
+  const std::string path = ::testing::TempDir() + "sample_splash.pbm";
+  ASSERT_TRUE(WriteMode6Pbm(memory, path));
+  std::ifstream in(path, std::ios::binary);
+  const std::string decoded((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_TRUE(decoded == expected);
+  std::remove(path.c_str());
 }
 
 }  // namespace
