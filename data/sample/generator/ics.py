@@ -355,6 +355,8 @@ def table47():
                     t.xref(industry + "AJ", part, 0, "Yes", "E", "Tighter offset")
             else:
                 t.xref(industry + suffix, part, 0, "Yes", "I")
+                if industry.startswith("TL"):  # the commercial grade letter
+                    t.xref(industry + "C" + suffix, part, 0, "Yes", "I")
                 if suffix == "N":
                     t.xref(industry, part, 0, "Yes", "I")
     t.xref("LM747N", "OV741N", 2, "No", "FE", "Two single amplifiers")
