@@ -48,6 +48,8 @@ Program::Program(Platform& platform, ProgramOptions options)
     return static_cast<int>(database_.GetTexts().TextCount(kind));
   };
   criteria_.SetCrossRefComparer(&lookup_);
+  // Text kind 11: the table layer's built-in heading words.
+  database_.GetTexts().SetHeadingWordHook([](int type) { return BuiltInHeadingWord(type); });
   familyScreens_.Wire(screens_.mainMenu);
 }
 

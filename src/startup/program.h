@@ -98,9 +98,9 @@ class Program : private EndSteps {
   // Tables: table layer, result lists, table accessors.
   UiScreenFacts screenFacts_{ui_};
   EngineTableStore tableStore_{database_.Hunks(), database_.Tables(), database_.GetTexts(), database_.Values()};
-  CurrentTable currentTable_{tableStore_, fatal_, settings_.Record()};
+  CurrentTable currentTable_{tableStore_, fatal_, settings_.Record(), &blockTable_};
   CellFormat cells_{currentTable_, screenFacts_};
-  ResultList results_{currentTable_, fatal_};
+  ResultList results_{currentTable_, fatal_, &blockTable_};
   Criteria criteria_{currentTable_, cells_, results_};
   PartNumberLookup lookup_{currentTable_, cells_, criteria_};
   // User interface: keyboard.
