@@ -16,6 +16,12 @@ using testing::SnapshotRow;
 // Past the two start screens.
 constexpr char kStart[] = "xx";
 
+std::string Downs(int n) {
+  std::string keys;
+  for (int i = 0; i < n; ++i) keys += "<Down>";
+  return keys;
+}
+
 int RunMain(ScreensRig& rig) {
   return rig.Run([&] { rig.screens.mainMenu.RunMainLoop(); });
 }
@@ -164,9 +170,7 @@ class InformationList : public ::testing::TestWithParam<InfoCase> {};
 TEST_P(InformationList, ShowsScrollsAndPrintsItsLines) {
   const InfoCase& c = GetParam();
   RigOptions o;
-  std::string downs;
-  for (int i = 0; i < c.item; ++i) downs += "<Down>";
-  o.keys = std::string(kStart) + downs + "<Enter><snap><End><snap>p<Esc><snap>";
+  o.keys = std::string(kStart) + Downs(c.item) + "<Enter><snap><End><snap>p<Esc><snap>";
   ScreensRig rig(o);
   rig.screens.mainMenu.hooks.textCount = [&](int kind) { return kind == 6 ? 20 : 0; };
   RunMain(rig);
@@ -228,6 +232,29 @@ TEST(MainLoop, PAtTheMainMenuPrintsTheScreen) {
   ASSERT_EQ(out.size(), 2051u);
   EXPECT_TRUE(Contains(out.substr(2 + 82 * 4, 80), "3:157"));
   EXPECT_TRUE(Contains(out.substr(2 + 82 * 24, 80), "3:106"));  // row 25 as it was
+}
+
+// Items 1 to 7 start with the hunk cache dropped; the family item keeps it.
+TEST(MainLoop, ItemsOtherThanTheFamiliesPurgeTheHunkCache) {
+  for (int item : {0, 1, 7}) {
+    RigOptions o;
+    o.keys = std::string(kStart) + Downs(item) + "<Enter>";
+    ScreensRig rig(o);
+    rig.blocks.AllocBlock(100, 12);
+    rig.blocks.SetLoaded(12, true);
+    bool cachedDuringItem = true;
+    rig.screens.mainMenu.hooks.runFamilySelection = [&] {
+      cachedDuringItem = rig.blocks.BlockSize(12) != 0;
+    };
+    RunMain(rig);
+    if (item == 0) {
+      EXPECT_TRUE(cachedDuringItem);
+      EXPECT_EQ(rig.blocks.BlockSize(12), 100);
+    } else {
+      EXPECT_EQ(rig.blocks.BlockSize(12), 0) << item;
+      EXPECT_FALSE(rig.blocks.Loaded(12)) << item;
+    }
+  }
 }
 
 TEST(MainLoop, MWithoutAMouseOpensNothing) {
