@@ -150,6 +150,33 @@ TEST_F(FamilyE2e, PrintingADevicePage) {
   EXPECT_TRUE(Contains(run.snapshots[0], "Similar Replacement for 2N2222"));
 }
 
+struct ReturnCase {
+  const char* name;
+  const char* keys;
+};
+
+class FamilyReturnToMain : public FamilyE2e, public ::testing::WithParamInterface<ReturnCase> {};
+
+// M leaves every level at once and the main menu is the only window left.
+// (In the search field M is a letter of the part number.)
+TEST_P(FamilyReturnToMain, MReachesTheMainMenu) {
+  const auto run = RunHeadless(std::string(GetParam().keys) + "M<snap>");
+  EXPECT_EQ(run.exitCode, 3);  // the script ran out, no failure
+  ASSERT_GE(run.snapshots.size(), 1u);
+  const std::string& menu = run.snapshots.back();
+  EXPECT_TRUE(Contains(Row(menu, 3), "Main Menu"));
+  EXPECT_FALSE(Contains(menu, "Small-Signal Bipolar Transistors"));
+  EXPECT_FALSE(Contains(menu, "Part Number Search"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, FamilyReturnToMain,
+    ::testing::Values(ReturnCase{"FamilyMenu", "xx<Enter>"}, ReturnCase{"TableMenu", "xx<Enter><Enter>"},
+                      ReturnCase{"DisplayModeMenu", "xx<Enter><Enter><Enter>"},
+                      ReturnCase{"DevicePage", "xx<Enter><Enter><Enter><Down><Enter>OV2219A<Enter>"},
+                      ReturnCase{"CategoryPage", "xx<Enter><Enter><End><Enter>"}),
+    [](const ::testing::TestParamInfo<ReturnCase>& param) { return std::string(param.param.name); });
+
 TEST_F(FamilyE2e, FamilyTableAndDisplayModeAreRememberedInTheNextRun) {
   // Family 2, its second table, display mode 2 (left again with Escape),
   // then back to the main menu and out.
