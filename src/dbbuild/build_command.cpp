@@ -6,6 +6,7 @@
 #include <iostream>
 #include <iterator>
 
+#include "dbbuild/cp437.h"
 #include "dbbuild/database_reader.h"
 #include "dbbuild/source_reader.h"
 #include "dbbuild/source_writer.h"
@@ -106,7 +107,8 @@ int RunCheckCommand(int argc, char** argv) {
   std::vector<std::uint8_t> dat, cmt;
   if (!ReadBase("check", base, &dat, &cmt)) return 1;
   DecodedDatabase db = DecodeDatabase(dat, cmt);
-  for (const auto& p : db.problems) std::cout << base << ": " << p << "\n";
+  // Problems quote stored texts: shown in the source spelling, as UTF-8.
+  for (const auto& p : db.problems) std::cout << base << ": " << Cp437ToSource(p) << "\n";
   if (!db.problems.empty()) {
     std::cout << base << ": " << db.problems.size() << " problem" << (db.problems.size() == 1 ? "" : "s") << "\n";
     return 1;
@@ -142,10 +144,10 @@ int RunDumpCommand(int argc, char** argv) {
   if (!ReadBase("dump", base, &dat, &cmt)) return 1;
   DecodedDatabase db = DecodeDatabase(dat, cmt);
   if (!db.readable) {
-    for (const auto& p : db.problems) std::cerr << "orvelt dump: " << base << ": " << p << "\n";
+    for (const auto& p : db.problems) std::cerr << "orvelt dump: " << base << ": " << Cp437ToSource(p) << "\n";
     return 1;
   }
-  for (const auto& p : db.problems) std::cerr << "orvelt dump: warning: " << base << ": " << p << "\n";
+  for (const auto& p : db.problems) std::cerr << "orvelt dump: warning: " << base << ": " << Cp437ToSource(p) << "\n";
   if (sources.empty()) {
     std::cout << DumpJson(db);
     return 0;
