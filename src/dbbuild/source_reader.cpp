@@ -127,14 +127,20 @@ struct JsonReader {
     }
   }
 
+  // The member `key`; a missing one is refused with `what`.
+  const json& Member(const json& parent, const char* key, const std::string& what) const {
+    if (!parent.is_object() || !parent.contains(key)) throw SourceError(At(parent), what + " is missing");
+    return parent.at(key);
+  }
+
   const json& Object(const json& parent, const char* key, const char* what) const {
-    const json& v = parent[key];
+    const json& v = Member(parent, key, what);
     if (!v.is_object()) throw SourceError(At(parent, key), std::string(what) + " must be an object");
     return v;
   }
 
   std::string Text(const json& parent, const char* key, const std::string& what) const {
-    const json& v = parent[key];
+    const json& v = Member(parent, key, what);
     if (!v.is_string()) throw SourceError(At(parent, key), what + " must be a string");
     return Convert(v.get<std::string>(), At(parent, key), what);
   }
@@ -147,7 +153,7 @@ struct JsonReader {
   }
 
   int Integer(const json& parent, const char* key, int low, int high, const std::string& what) const {
-    const json& v = parent[key];
+    const json& v = Member(parent, key, what);
     if (!v.is_number_integer()) throw SourceError(At(parent, key), what + " must be a whole number");
     auto n = v.get<long long>();
     if (n < low || n > high) {

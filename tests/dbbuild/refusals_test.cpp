@@ -138,6 +138,9 @@ std::vector<Refusal> Refusals() {
          for (int i = 1; i <= 256; ++i) f["xref/t05.csv"] += std::to_string(i) + "X,OV3055,W" + std::to_string(i) + "\n";
        },
        "xref/t05.csv", "256X", "the word list passes 255 words here"},
+      {"ColumnWithoutItsNumber",
+       [](Files& f) { Replace(f["families.json"], "{ \"column\": 5, \"key\": \"package\", \"kind\": \"text\" }", "{ \"key\": \"package\", \"kind\": \"text\" }"); },
+       "families.json", "{ \"key\": \"package\"", "the column number is missing"},
       {"LinkCodeAbove3", [](Files& f) { Replace(f["xref/t05.csv"], "2N2222A,OV2222A,0,", "2N2222A,OV2222A,4,"); },
        "xref/t05.csv", "2N2222A", "link is 0, 1, 2 or 3"},
       {"PinWordInSmallLetters", [](Files& f) { Replace(f["xref/t05.csv"], "2N3055,OV3055,,No,", "2N3055,OV3055,,no,"); },
