@@ -540,6 +540,17 @@ TEST(FamilyMenu, FamilyWithoutTablesBeepsAndStays) {
   EXPECT_TRUE(Contains(f.SnapRow(0, 10), "Empty Family"));
 }
 
+TEST(FamilyMenu, EmptyMenuRefusesEnterAndEscapeLeaves) {
+  DatabaseSource s = SampleSource();
+  s.families.clear();
+  RigOptions o;
+  o.keys = "<Enter><snap><Esc>";
+  FamilyRig f(o, s);
+  EXPECT_EQ(f.ChooseFamily(), -1);
+  EXPECT_GE(SnapshotBeeps(f.Snap(0)), 1);
+  EXPECT_EQ(f.rig.settings.currentFamily(), 1);
+}
+
 TEST(FamilyMenu, PlainLettersBeep) {
   RigOptions o;
   o.keys = "q<snap>";
@@ -595,6 +606,47 @@ TEST(DisplayModeMenu, ReturnToMainLeavesEveryLevel) {
   EXPECT_TRUE(f.rig.ui.state.returnToMain);
   EXPECT_EQ(f.family_.selection.FamilyReopen() & kReopenTableMenu, 0);
 }
+
+struct ModeCase {
+  int mode;
+  std::uint8_t zoneMap;  // 0: left as the menu had it
+};
+
+class RunDisplayModeTest : public ::testing::TestWithParam<ModeCase> {};
+
+TEST_P(RunDisplayModeTest, StartsItsScreenWithItsClickZoneMap) {
+  const auto& c = GetParam();
+  RigOptions o;
+  o.keys = "<Enter><Enter><snap>";
+  FamilyRig f(o, SampleSource(), 1, static_cast<std::uint8_t>(c.mode));
+  int ran = 0;
+  std::uint8_t map = 0;
+  const int depth = f.rig.ui.screen.Depth();
+  int depthInside = 0;
+  auto hook = [&] {
+    ++ran;
+    map = f.rig.ui.state.clickZoneMap;
+    depthInside = f.rig.ui.screen.Depth();
+    f.rig.ui.state.escape = true;  // the screen was left with Escape
+  };
+  f.rig.ui.state.clickZoneMap = 2;  // as the main menu leaves it
+  auto& hooks = f.family_.selection.hooks;
+  hooks.runSelectionGuide = hooks.runPartNumberSearch = hooks.runPartialSearch = hooks.runCrossReferenceSearch =
+      hook;
+  EXPECT_EQ(f.ChooseFamily(), kScriptExhaustedExitCode);
+  EXPECT_EQ(ran, 1);
+  if (c.zoneMap != 0) EXPECT_EQ(map, c.zoneMap);
+  else EXPECT_EQ(map, 2);  // left as the menus had it
+  // Back in the display mode menu: escape cleared, map 2, the screen popped.
+  EXPECT_EQ(f.rig.ui.state.clickZoneMap, 2);
+  EXPECT_EQ(f.rig.ui.windows.CurrentSlot(), kDisplayModeSlot);
+  EXPECT_EQ(f.rig.settings.displayMode(), c.mode);
+  EXPECT_GT(depthInside, depth);
+  EXPECT_EQ(SnapshotBeeps(f.Snap(0)), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, RunDisplayModeTest,
+                         ::testing::Values(ModeCase{1, 0}, ModeCase{2, 5}, ModeCase{3, 5}, ModeCase{4, 8}));
 
 TEST(Settings, FamilyTableAndDisplayModeSurviveARestart) {
   RigOptions o;
