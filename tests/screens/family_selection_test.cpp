@@ -728,6 +728,20 @@ TEST(DevicePage, OwnNumberWithoutFootnotesHasAFullPageAndNoFoot) {
   EXPECT_FALSE(Contains(SnapshotRow(page, 25), "3:120"));
 }
 
+TEST(DevicePage, ColumnSetCodesTwoToFourLeaveTheLastColumnOut) {
+  for (std::uint8_t code : {1, 2, 3, 4, 5}) {
+    RigOptions o;
+    o.keys = "<Enter><Enter>OV4002<Enter><snap>";
+    FamilyRig f(o);
+    f.rig.settings.columnSetCode() = code;
+    EXPECT_EQ(f.ChooseFamily(), kScriptExhaustedExitCode);
+    const bool shortened = code >= 2 && code <= 4;
+    EXPECT_EQ(Contains(f.Snap(0), "Vceo (V)...... 32"), !shortened) << int(code);
+    EXPECT_TRUE(Contains(f.Snap(0), "Price (100+).. 0.22")) << int(code);
+    EXPECT_EQ(f.table.OrderCount(), shortened ? 3 : 4) << int(code);
+  }
+}
+
 TEST(DevicePage, OwnNumberWithFootnotesShowsThemAtTheBottom) {
   RigOptions o;
   o.keys = "<Enter><Enter>OV4001<Enter><snap>";
