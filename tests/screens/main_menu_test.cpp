@@ -257,6 +257,42 @@ TEST(MainLoop, ItemsOtherThanTheFamiliesPurgeTheHunkCache) {
   }
 }
 
+struct ZoneCase {
+  int column;
+  const char* shows;  // a text of the window the zone opens
+  bool prints;
+};
+
+class BottomLineZones : public ::testing::TestWithParam<ZoneCase> {};
+
+// With a mouse, row 25 of the main menu is Exit, Print, Utilities and M.
+TEST_P(BottomLineZones, ClickActsLikeTheKey) {
+  RigOptions o;
+  o.noMouse = false;
+  o.keys = std::string(kStart) + "<Down><click:" + std::to_string(GetParam().column) + ",25><snap>";
+  ScreensRig rig(o);
+  EXPECT_EQ(RunMain(rig), kScriptExhaustedExitCode);
+  EXPECT_TRUE(Contains(Snap(rig, 0), GetParam().shows)) << Snap(rig, 0);
+  EXPECT_EQ(rig.platform.PrinterBytes().empty(), !GetParam().prints);
+}
+
+INSTANTIATE_TEST_SUITE_P(Map1, BottomLineZones,
+                         ::testing::Values(ZoneCase{2, "3:132", false},   // E
+                                           ZoneCase{12, "3:157", true},   // P
+                                           ZoneCase{25, "3:166", false},  // U
+                                           ZoneCase{35, "3:135", false}   // M window
+                                           ));
+
+TEST(MainLoop, ClickOnAnItemStartsIt) {
+  RigOptions o;
+  o.noMouse = false;
+  o.keys = std::string(kStart) + "<click:10,6><snap>";
+  ScreensRig rig(o);
+  RunMain(rig);
+  EXPECT_TRUE(Contains(Snap(rig, 0), "3:309"));
+  EXPECT_EQ(rig.screens.mainMenu.mainMenuPosition, 1);
+}
+
 TEST(MainLoop, MWithoutAMouseOpensNothing) {
   RigOptions o;
   o.keys = std::string(kStart) + "m<snap>";
