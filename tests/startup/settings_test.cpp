@@ -156,12 +156,15 @@ TEST(SettingsRun, ReadErrorGoesThroughTheExitHandlerAndSavesNothing) {
 }
 
 TEST(SettingsRun, UnwritablePlaceFailsSilently) {
-  if (geteuid() == 0) GTEST_SKIP() << "root can write anywhere";
   TempDir dir;
-  chmod(dir.Path().c_str(), 0555);
-  EXPECT_EQ(RunIn(dir), 1);
-  chmod(dir.Path().c_str(), 0755);
-  EXPECT_FALSE(dir.Exists("ORVELT.USR"));
+  // A base name under a plain file: nothing can be created there, not even
+  // by root.
+  dir.Write("plain", {1});
+  HeadlessPlatform platform{HeadlessOptions{}};
+  EXPECT_EQ(RunProgram(platform, ProgramOptions{dir.File("plain/ORVELT")}), 1);
+  std::string message = dir.File("plain/ORVELT") + ".DAT not found";
+  EXPECT_NE(platform.ScreenText(13).find(message.substr(0, 80)), std::string::npos);
+  EXPECT_EQ(dir.Read("plain"), std::vector<std::uint8_t>{1});
 }
 
 TEST(SettingsSave, ReplacesTheFileWholeAndLeavesNoTemporaryFile) {
