@@ -1,5 +1,7 @@
 #include "screens/main_menu.h"
 
+#include <algorithm>
+#include <limits>
 #include <string>
 
 #include "dbengine/block_table.h"
@@ -83,7 +85,11 @@ void MainMenu::ShowStartScreens() {
 void MainMenu::CheckMemory() {
   UiState& state = ui_.state;
   state.transparentShadow = false;
-  freeMemoryAtStart = static_cast<std::int64_t>(blocks_.FreeMemoryAtStart()) + kMemoryAllowance;
+  // Summed wide: a figure given from outside may be near the 32-bit limit.
+  std::int32_t& freeAtStart = blocks_.FreeMemoryAtStart();
+  freeMemoryAtStart = static_cast<std::int64_t>(freeAtStart) + kMemoryAllowance;
+  freeAtStart = static_cast<std::int32_t>(
+      std::min<std::int64_t>(freeMemoryAtStart, std::numeric_limits<std::int32_t>::max()));
   if (freeMemoryAtStart < kMemoryWarningLimit) {
     Windows& windows = ui_.windows;
     ui_.screen.SelectColourKind(2);

@@ -90,7 +90,8 @@ TEST_P(MemoryWarning, ShowsTheSizeInKilobytesUnderTheMenuUntilTheFirstKey) {
 INSTANTIATE_TEST_SUITE_P(Sizes, MemoryWarning,
                          ::testing::Values(MemoryCase{250000, true, "3:519463│"},
                                            MemoryCase{299287, true, "3:519511│"},
-                                           MemoryCase{299288, false, "3:519"}));
+                                           MemoryCase{299288, false, "3:519"},
+                                           MemoryCase{2147483647, false, "3:519"}));
 
 TEST(MainLoop, ConfirmedExitEndsWithCodeZeroAndSavesTheSettings) {
   RigOptions o;
