@@ -33,7 +33,7 @@ FamilySelection::FamilySelection(Ui& ui, CurrentTable& table, CellFormat& cells,
                                  CategoryScreen& category, FamilyNames& families)
     : ui_(ui), table_(table), cells_(cells), category_(category), families_(families) {}
 
-bool FamilySelection::Chosen(bool result, std::uint8_t key, bool ok) const {
+bool FamilySelection::Chosen(std::uint8_t key, bool ok) const {
   // Enter, or a click that chose an item (which reads as Enter).
   return ok && key == kKeyEnter;
 }
@@ -85,7 +85,7 @@ void FamilySelection::FamilyMenuLoop() {
   bool ok = true;
   bool result = ui_.windows.NavigateList(position, key, ok);
   while (ui_.keyboard.NotCancelled()) {
-    if (Chosen(result, key, ok)) {
+    if (Chosen(key, ok)) {
       const int family = position + 1;
       if (family > families_.FamilyCount()) {
         ui_.screen.Beep();  // an empty menu has nothing to choose
@@ -127,12 +127,13 @@ void FamilySelection::ChooseTable(int family) {
   }
   int position = 0;
   if (!single) {
-    position = LastTable(family) - 1;
+    // Families past the settings record remember no table.
+    position = std::clamp(LastTable(family), 1, static_cast<int>(table_.FamilyTableCount())) - 1;
     std::uint8_t key = 0;
     bool ok = true;
     bool result = ui_.windows.NavigateList(position, key, ok);
     while (ui_.keyboard.NotCancelled()) {
-      if (Chosen(result, key, ok)) {
+      if (Chosen(key, ok)) {
         SetLastTable(family, position + 1);
         break;
       }
@@ -194,7 +195,7 @@ void FamilySelection::DisplayModeMenu(int tablePosition, bool single) {
     bool ok = true;
     bool result = ui_.windows.NavigateList(position, key, ok);
     while (ui_.keyboard.NotCancelled()) {
-      if (Chosen(result, key, ok)) {
+      if (Chosen(key, ok)) {
         ui_.settings.displayMode() = static_cast<std::uint8_t>(position + 1);
         if (firstTimeHint != nullptr && *firstTimeHint) {
           *firstTimeHint = false;

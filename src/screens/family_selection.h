@@ -81,7 +81,7 @@ class FamilySelection {
   int StoredFamily();
   int LastTable(int family);
   void SetLastTable(int family, int table);
-  bool Chosen(bool result, std::uint8_t key, bool ok) const;
+  bool Chosen(std::uint8_t key, bool ok) const;
 
   Ui& ui_;
   CurrentTable& table_;
