@@ -147,31 +147,31 @@ void BM_SelectRowsThreeCriteria(benchmark::State& state) {
   if (!Ready(state, s)) return;
   s->table.SelectTable(s->largest);
   const int middle = (s->table.RowCount() + 1) / 2;
-  std::vector<std::pair<int, CountedString>> specs;
+  std::vector<std::pair<int, CountedString>> chosen;
   auto add = [&](int column, int op) {
     const int code = s->table.FieldCode(middle, column);
-    if (code == 0 || specs.size() >= 3) return;
-    for (const auto& spec : specs) {
-      if ((spec.first & 31) == column) return;
+    if (code == 0 || chosen.size() >= 3) return;
+    for (const auto& c : chosen) {
+      if ((c.first & 31) == column) return;
     }
     CountedString text;
     if (op == 7 && code <= 255) text = CountedString{static_cast<char>(0xFF), static_cast<char>(code)};
     else text = table_text::TrimSpaces(s->criteria.ComparedCodeText(code, column));  // as typed
-    specs.emplace_back((op == 7 && code > 255 ? 1 : op) << 5 | column, text);
+    chosen.emplace_back((op == 7 && code > 255 ? 1 : op) << 5 | column, text);
   };
   for (int i = 1; i <= s->table.CriteriaCount(); ++i) add(s->table.CriteriaColumn(i), s->table.CriteriaOperator(i));
   for (int i = 1; i <= s->table.DisplayListCount(); ++i) {
     const int column = s->table.DisplayListEntry(i) & 31;
     if (column != 9) add(column, 6);
   }
-  if (specs.size() < 3) {
+  if (chosen.size() < 3) {
     state.SkipWithError("the largest table has fewer than three usable columns");
     return;
   }
   int rows = 0;
   for (auto _ : state) {
     s->list.SetTableRowTotal(s->table.RowCount());
-    for (std::size_t k = 0; k < 3; ++k) s->criteria.SelectRows(specs[k].first, k == 0 ? 1 : 2, specs[k].second);
+    for (std::size_t k = 0; k < 3; ++k) s->criteria.SelectRows(chosen[k].first, k == 0 ? 1 : 2, chosen[k].second);
     s->list.ListToRows();
     rows = s->list.RowsCount();
     benchmark::DoNotOptimize(rows);

@@ -35,9 +35,9 @@ int Criteria::CompareTexts(const CountedString& a, const CountedString& b) const
   return orvelt::CompareTexts(a, b, reversed_);
 }
 
-void Criteria::SelectRows(int spec, int pass, const CountedString& text, int pickedCode) {
-  const int column = spec & 31;
-  int op = (spec & 0xFF) >> 5;
+void Criteria::SelectRows(int criterion, int pass, const CountedString& text, int pickedCode) {
+  const int column = criterion & 31;
+  int op = (criterion & 0xFF) >> 5;
   const std::int32_t value = CriterionValue(op, column, text, pickedCode);
   if (text.find('-') != CountedString::npos && op % 2 == 0) op ^= 6;
   if (pass == 1) {

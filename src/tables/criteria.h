@@ -27,9 +27,10 @@ class Criteria {
   Criteria(CurrentTable& table, CellFormat& cells, ResultList& list);
   void SetCrossRefComparer(CrossRefComparer* comparer) { comparer_ = comparer; }
 
-  // pickedCode: the picked value's code kept beside a pick-form text (which
-  // has room for one byte only); used when the text starts with 255.
-  void SelectRows(int spec, int pass, const CountedString& text, int pickedCode = 0);
+  // criterion: bits 0-4 the column, bits 5-7 the operator. pickedCode: the
+  // picked value's code kept beside a pick-form text, which has room for one
+  // byte only; used when the text starts with 255.
+  void SelectRows(int criterion, int pass, const CountedString& text, int pickedCode = 0);
   bool RowFails(int row, int column, int op, std::int32_t value);
   bool RowPasses(int row, int column, int op, std::int32_t value) { return !RowFails(row, column, op, value); }
   std::int32_t CriterionValue(int op, int column, const CountedString& text, int pickedCode = 0);
