@@ -109,7 +109,8 @@ void MainMenu::DrawMainMenu() {
   ui_.state.transparentShadow = false;
   ui_.screen.SelectColourKind(1);
   windows.OpenListWindow(1, kMainMenuItems, kMenuList, mainMenuPosition, false);
-  for (int i = 0; i < kMainMenuItems; ++i) windows.AddItem(PadText(ui_.texts.GetText(3, 157 + i), 49));
+  for (int i = 0; i < kMainMenuItems; ++i)
+    windows.AddItem(PadText(ui_.texts.GetText(3, 157 + i), 49));
   windows.SetTitle(1, ui_.texts.GetText(3, 156));
   windows.PlaceWindow(1, 2, 3);
   windows.ShowWindow(1, false);

@@ -10,9 +10,11 @@ namespace {
 // Look-alikes for code page 437 characters 16 to 255.
 constexpr std::array<char, 240> kTranslation = [] {
   std::array<char, 240> t{};
+  // clang-format off
   const char* rows[] = {
       "><      ^v><  ^v",  // 0x10
-      nullptr,           nullptr, nullptr, nullptr, nullptr, nullptr,  // 0x20..0x7F
+      // 0x20 to 0x7F: unchanged (0x7F below)
+      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
       "CueaaaaceeeiiiAA",  // 0x80
       "EEEooouuyOU     ",  // 0x90
       "aiounN  ?++     ",  // 0xA0
@@ -22,6 +24,7 @@ constexpr std::array<char, 240> kTranslation = [] {
       " B    u         ",  // 0xE0
       "        .       ",  // 0xF0
   };
+  // clang-format on
   for (int row = 0; row < 15; ++row) {
     for (int i = 0; i < 16; ++i) {
       const int c = 16 + row * 16 + i;
@@ -163,8 +166,7 @@ void Printer::PrintScreen() {
   if (!state.escape && !state.returnToMain) {
     StartPrintJob();
     const int kind = PrinterKind();
-    for (int offset = 0; offset < static_cast<int>(kTextScreenBytes) && PrinterOk();
-         offset += 2) {
+    for (int offset = 0; offset < static_cast<int>(kTextScreenBytes) && PrinterOk(); offset += 2) {
       const std::uint8_t c = screen.ReadScreenChar(offset);
       if (offset % 160 == 0) PrintLine("");
       if (kind == kPrinterKindDosDevice) {

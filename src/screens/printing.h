@@ -14,9 +14,9 @@ namespace orvelt {
 
 class Ui;
 
-inline constexpr int kPrinterKindPlain = 1;     // BIOS, everything translated to ASCII
-inline constexpr int kPrinterKindPcSet = 2;     // BIOS, characters above 128 raw
-inline constexpr int kPrinterKindDosDevice = 3; // DOS printer device
+inline constexpr int kPrinterKindPlain = 1;      // BIOS, everything translated to ASCII
+inline constexpr int kPrinterKindPcSet = 2;      // BIOS, characters above 128 raw
+inline constexpr int kPrinterKindDosDevice = 3;  // DOS printer device
 
 inline constexpr int kPrintSends = 10;
 inline constexpr int kPrintRetryPauseMs = 200;

@@ -34,7 +34,8 @@ void SalesOffices::RunSalesDirectory() {
   Windows& windows = ui_.windows;
   ui_.screen.SelectColourKind(2);
   windows.OpenListWindow(8, 1 + kRegionCount, kMenuList, 0, false);
-  for (int n = 228; n <= 228 + kRegionCount; ++n) windows.AddItem(PadText(ui_.texts.GetText(3, n), 46));
+  for (int n = 228; n <= 228 + kRegionCount; ++n)
+    windows.AddItem(PadText(ui_.texts.GetText(3, n), 46));
   windows.SetTitle(8, ui_.texts.GetText(3, 162));
   windows.PlaceWindow(8, 4, 10);
   windows.ShowWindow(8, false);

@@ -114,8 +114,8 @@ void Splash::DrawSplash(std::span<const std::uint8_t> picture) {
       init.result >= 0 && (init.driver == kEgaDriver || init.driver == kVgaDriver);
   // Set pixels are white on an EGA or VGA, light blue on anything else.
   platform_.SetGraphicsPalette(egaOrVga ? 1 : 9);
-  DecodeSplashPicture(picture, std::span<std::uint8_t>(platform_.GraphicsMemory(),
-                                                       kGraphicsScreenBytes));
+  DecodeSplashPicture(picture,
+                      std::span<std::uint8_t>(platform_.GraphicsMemory(), kGraphicsScreenBytes));
 }
 
 void Splash::DrawMonoPicture() {

@@ -74,8 +74,8 @@ HeadlessRun RunHeadless(const std::string& keys, const std::vector<std::string>&
   const std::string printer = run.dataDir + "/printer.out";
   std::remove(snapshot.c_str());
   std::remove(printer.c_str());
-  std::vector<std::string> args = {ORVELT_EXE, "--headless", "--data", run.dataDir,
-                                   "--keys", keys, "--snapshot", snapshot, "--printer", printer};
+  std::vector<std::string> args = {ORVELT_EXE, "--headless", "--data", run.dataDir, "--keys",
+                                   keys,       "--snapshot", snapshot, "--printer", printer};
   args.insert(args.end(), extra.begin(), extra.end());
   run.exitCode = Spawn(args);
   run.snapshots = SplitSnapshots(ReadFile(snapshot));

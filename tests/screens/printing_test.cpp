@@ -25,24 +25,23 @@ TEST_P(Translation, SendsThePlainLookAlike) {
       << std::hex << int(GetParam().c);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, Translation,
-    ::testing::Values(TranslationCase{0xEA, ' '}, TranslationCase{0x82, 'e'},
-                      TranslationCase{0xDA, '+'}, TranslationCase{0xF8, '.'},
-                      TranslationCase{0xE1, 'B'}, TranslationCase{0xE6, 'u'},
-                      TranslationCase{0x80, 'C'}, TranslationCase{0x8E, 'A'},
-                      TranslationCase{0x99, 'O'}, TranslationCase{0x9A, 'U'},
-                      TranslationCase{0xA4, 'n'}, TranslationCase{0xA5, 'N'},
-                      TranslationCase{0xA8, '?'}, TranslationCase{0xB3, '|'},
-                      TranslationCase{0xBA, '|'}, TranslationCase{0xC4, '-'},
-                      TranslationCase{0xCD, '-'}, TranslationCase{0xDB, ' '},
-                      TranslationCase{0xD9, '+'}, TranslationCase{0x10, '>'},
-                      TranslationCase{0x11, '<'}, TranslationCase{0x18, '^'},
-                      TranslationCase{0x19, 'v'}, TranslationCase{0x1E, '^'},
-                      TranslationCase{0x1F, 'v'}, TranslationCase{0x12, ' '},
-                      TranslationCase{0x7F, ' '}, TranslationCase{'A', 'A'},
-                      TranslationCase{'~', '~'}, TranslationCase{' ', ' '},
-                      TranslationCase{0x05, ' '}, TranslationCase{0x00, ' '}));
+INSTANTIATE_TEST_SUITE_P(Table, Translation,
+                         ::testing::Values(TranslationCase{0xEA, ' '}, TranslationCase{0x82, 'e'},
+                                           TranslationCase{0xDA, '+'}, TranslationCase{0xF8, '.'},
+                                           TranslationCase{0xE1, 'B'}, TranslationCase{0xE6, 'u'},
+                                           TranslationCase{0x80, 'C'}, TranslationCase{0x8E, 'A'},
+                                           TranslationCase{0x99, 'O'}, TranslationCase{0x9A, 'U'},
+                                           TranslationCase{0xA4, 'n'}, TranslationCase{0xA5, 'N'},
+                                           TranslationCase{0xA8, '?'}, TranslationCase{0xB3, '|'},
+                                           TranslationCase{0xBA, '|'}, TranslationCase{0xC4, '-'},
+                                           TranslationCase{0xCD, '-'}, TranslationCase{0xDB, ' '},
+                                           TranslationCase{0xD9, '+'}, TranslationCase{0x10, '>'},
+                                           TranslationCase{0x11, '<'}, TranslationCase{0x18, '^'},
+                                           TranslationCase{0x19, 'v'}, TranslationCase{0x1E, '^'},
+                                           TranslationCase{0x1F, 'v'}, TranslationCase{0x12, ' '},
+                                           TranslationCase{0x7F, ' '}, TranslationCase{'A', 'A'},
+                                           TranslationCase{'~', '~'}, TranslationCase{' ', ' '},
+                                           TranslationCase{0x05, ' '}, TranslationCase{0x00, ' '}));
 
 TEST(Translation, PrintableAsciiIsUnchanged) {
   for (int c = 0x20; c <= 0x7E; ++c) EXPECT_EQ(TranslateForPrinter(c), c);
@@ -68,14 +67,20 @@ TEST_P(PrintTextByKind, SendsWhatThePrinterKindTakes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, PrintTextByKind,
-    ::testing::Values(
-        TextCase{"Kind1Translates", 1, "\xDA\x82\xEA" "A", "+e A"},
-        TextCase{"Kind1DropsColourCodes", 1, "a\x02" "b\x0F" "c", "abc"},
-        TextCase{"Kind2KeepsAbove128", 2, "\xDA\x82", "\xDA\x82"},
-        TextCase{"Kind2TranslatesExactly128", 2, "\x80", "C"},
-        TextCase{"Kind2DropsControlBytes", 2, "\x03x", "x"},
-        TextCase{"Kind3SendsEverythingRaw", 3, std::string("\x02\xDA~\x00", 4),
-                 std::string("\x02\xDA~\x00", 4)}),
+    ::testing::Values(TextCase{"Kind1Translates", 1,
+                               "\xDA\x82\xEA"
+                               "A",
+                               "+e A"},
+                      TextCase{"Kind1DropsColourCodes", 1,
+                               "a\x02"
+                               "b\x0F"
+                               "c",
+                               "abc"},
+                      TextCase{"Kind2KeepsAbove128", 2, "\xDA\x82", "\xDA\x82"},
+                      TextCase{"Kind2TranslatesExactly128", 2, "\x80", "C"},
+                      TextCase{"Kind2DropsControlBytes", 2, "\x03x", "x"},
+                      TextCase{"Kind3SendsEverythingRaw", 3, std::string("\x02\xDA~\x00", 4),
+                               std::string("\x02\xDA~\x00", 4)}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(PrintLine, EndsWithCarriageReturnAndLineFeed) {
@@ -173,10 +178,11 @@ void OpenList(ScreensRig& rig, const std::vector<std::string>& items) {
 
 TEST(PrintList, BlankTitleBlankItemsFormFeed) {
   ScreensRig rig(RigOptions{});
-  OpenList(rig, {"one  ", "t~o", "AB^C", "\x02" "x"});
+  OpenList(rig, {"one  ", "t~o", "AB^C",
+                 "\x02"
+                 "x"});
   rig.screens.printer.PrintList(4, "Title");
-  EXPECT_EQ(rig.platform.PrinterBytes(),
-            "\r\nTitle\r\n\r\none  \r\nt o\r\nAB^\r\nx\r\n\f");
+  EXPECT_EQ(rig.platform.PrinterBytes(), "\r\nTitle\r\n\r\none  \r\nt o\r\nAB^\r\nx\r\n\f");
 }
 
 TEST(PrintList, CountLimitsTheItemsPrinted) {

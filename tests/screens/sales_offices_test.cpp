@@ -42,13 +42,12 @@ TEST_P(DistributorRule, ReplacesTheFirstThreeCharactersOfAMatchingLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, DistributorRule,
-    ::testing::Values(
-        RuleCase{"NoPhone", "Office 555-0123", "Office 555-0123"},
-        RuleCase{"FirstPair", "Tel 555-0100", "   Northwind Parts, 555-0100"},
-        RuleCase{"SecondPair", "Tel555-0199", "   Contoso Supply,555-0199"},
-        RuleCase{"FirstPairWins", "xx 555-0199 / 555-0100",
-                 "   Northwind Parts,555-0199 / 555-0100"},
-        RuleCase{"ShortLine", "555-0100", "   Northwind Parts,-0100"}),
+    ::testing::Values(RuleCase{"NoPhone", "Office 555-0123", "Office 555-0123"},
+                      RuleCase{"FirstPair", "Tel 555-0100", "   Northwind Parts, 555-0100"},
+                      RuleCase{"SecondPair", "Tel555-0199", "   Contoso Supply,555-0199"},
+                      RuleCase{"FirstPairWins", "xx 555-0199 / 555-0100",
+                               "   Northwind Parts,555-0199 / 555-0100"},
+                      RuleCase{"ShortLine", "555-0100", "   Northwind Parts,-0100"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(DistributorRule, NoPairsLeaveTheLine) {
@@ -93,7 +92,8 @@ TEST(SalesDirectory, RegionListIsOneLineShorterThanItsRange) {
 
 TEST(SalesDirectory, AreaMenuShowsTheFullNameOfTheHighlightedArea) {
   RigOptions o;
-  o.keys = ToDirectory() + "<Enter><snap><Right><snap><End><snap><PgUp><snap><Enter><snap><Esc><snap>";
+  o.keys =
+      ToDirectory() + "<Enter><snap><Right><snap><End><snap><PgUp><snap><Enter><snap><Esc><snap>";
   ScreensRig rig(o);
   SetRanges(rig);
   RunMain(rig);

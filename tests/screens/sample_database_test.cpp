@@ -63,8 +63,9 @@ TEST_F(SampleScreens, EveryAreaAndRegionHasLinesWithinKindFour) {
 }
 
 TEST_F(SampleScreens, LastAreaAndLastRegionListTheirLines) {
-  ScreensRig rig(Options("xx<Down><Down><Down><Down><Down><Enter><Enter><End><Enter><snap>p<Esc><Esc>"
-                         "<End><Enter><snap>p"));
+  ScreensRig rig(
+      Options("xx<Down><Down><Down><Down><Down><Enter><Enter><End><Enter><snap>p<Esc><Esc>"
+              "<End><Enter><snap>p"));
   rig.Run([&] { rig.screens.mainMenu.RunMainLoop(); });
   ASSERT_EQ(rig.platform.Snapshots().size(), 3u);  // two, and the one at the end
   SalesOffices& sales = rig.screens.sales;

@@ -1,9 +1,5 @@
 #include "startup/splash.h"
 
-#include "dbengine/database_engine.h"
-#include "platform/headless/headless_platform.h"
-#include "platform/program_ended.h"
-
 #include <gtest/gtest.h>
 
 #include <array>
@@ -12,6 +8,10 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "dbengine/database_engine.h"
+#include "platform/headless/headless_platform.h"
+#include "platform/program_ended.h"
 
 namespace orvelt {
 namespace {
@@ -64,26 +64,25 @@ TEST_P(SplashDecode, WritesTheExpectedBytesAndNothingAfterThem) {
   EXPECT_EQ(At(memory, static_cast<int>(c.first.size())), kUntouched);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Codes, SplashDecode,
-    ::testing::Values(
-        // A run of 31 set pixels after a skipped head byte: 3 full bytes and
-        // 7 pending pixels padded with one 0 bit.
-        DecodeCase{"ShortRun", {0x00, 0x5F}, {0xFF, 0xFF, 0xFF, 0xFE}},
-        // A literal gives its seven bits b6..b0; the final byte is padded.
-        DecodeCase{"Literal", {0x00, 0x81}, {0x02}},
-        // A head byte that is a code (0x41, above 15) is decoded: one set
-        // pixel.
-        DecodeCase{"HeadByteIsACode", {0x41}, {0x80}},
-        // Head bytes 0x80..0xFF read as negative numbers and are skipped.
-        DecodeCase{"NegativeHeadByteSkipped", {0x90, 0x48}, {0xFF, 0x00}},
-        // Run of clear pixels then a literal: 0 x 4 then 1111111 -> 0x0F 0xE0.
-        DecodeCase{"ClearRunThenLiteral", {0x00, 0x04, 0xFF}, {0x0F, 0xE0}},
-        // A run length of 0 draws no pixel; only the final zero byte.
-        DecodeCase{"ZeroRun", {0x00, 0x40}, {0x00}},
-        // Nothing pending at the end still writes one zero byte.
-        DecodeCase{"EightPixelsThenZeroByte", {0x00, 0x48}, {0xFF, 0x00}}),
-    [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Codes, SplashDecode,
+                         ::testing::Values(
+                             // A run of 31 set pixels after a skipped head byte: 3 full bytes and
+                             // 7 pending pixels padded with one 0 bit.
+                             DecodeCase{"ShortRun", {0x00, 0x5F}, {0xFF, 0xFF, 0xFF, 0xFE}},
+                             // A literal gives its seven bits b6..b0; the final byte is padded.
+                             DecodeCase{"Literal", {0x00, 0x81}, {0x02}},
+                             // A head byte that is a code (0x41, above 15) is decoded: one set
+                             // pixel.
+                             DecodeCase{"HeadByteIsACode", {0x41}, {0x80}},
+                             // Head bytes 0x80..0xFF read as negative numbers and are skipped.
+                             DecodeCase{"NegativeHeadByteSkipped", {0x90, 0x48}, {0xFF, 0x00}},
+                             // Run of clear pixels then a literal: 0 x 4 then 1111111 -> 0x0F 0xE0.
+                             DecodeCase{"ClearRunThenLiteral", {0x00, 0x04, 0xFF}, {0x0F, 0xE0}},
+                             // A run length of 0 draws no pixel; only the final zero byte.
+                             DecodeCase{"ZeroRun", {0x00, 0x40}, {0x00}},
+                             // Nothing pending at the end still writes one zero byte.
+                             DecodeCase{"EightPixelsThenZeroByte", {0x00, 0x48}, {0xFF, 0x00}}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST(SplashDecode, LongRunCountsItsSecondByteAsCode) {
   // 0x7F 0xFF: 31 * 256 + 255 = 8191 set pixels, then a literal 0x80 (seven
@@ -153,7 +152,8 @@ TEST(SplashDecode, SmallerMemoryIsNeverWrittenPastItsEnd) {
   }
   std::vector<std::uint8_t> memory(kGraphicsScreenBytes + 16, kUntouched);
   DecodeSplashPicture(Picture(body), std::span<std::uint8_t>(memory.data(), kGraphicsScreenBytes));
-  for (std::size_t o = kGraphicsScreenBytes; o < memory.size(); ++o) EXPECT_EQ(memory[o], kUntouched);
+  for (std::size_t o = kGraphicsScreenBytes; o < memory.size(); ++o)
+    EXPECT_EQ(memory[o], kUntouched);
 }
 
 TEST(SplashDecode, LengthWordBiggerThanThePictureReadsOnlyWhatIsThere) {
@@ -194,7 +194,9 @@ TEST(WriteMode6Pbm, WritesRowsInScreenOrder) {
   const std::string header = "P4\n640 200\n";
   ASSERT_EQ(data.size(), header.size() + 16000);
   EXPECT_EQ(data.substr(0, header.size()), header);
-  const auto px = [&](int linear) { return static_cast<std::uint8_t>(data[header.size() + linear]); };
+  const auto px = [&](int linear) {
+    return static_cast<std::uint8_t>(data[header.size() + linear]);
+  };
   EXPECT_EQ(px(0), 0x80);
   EXPECT_EQ(px(80 + 79), 0x01);
   EXPECT_EQ(px(199 * 80), 0xC0);
@@ -258,7 +260,8 @@ TEST(DrawSplash, MonochromeDisplayDrawsTheTextArtAndStaysInTextMode) {
 // The sample database's picture decodes to the picture its sources hold.
 TEST(DrawSplash, SampleDatabasePictureDecodesToItsSource) {
   const std::string base = std::string(ORVELT_BINARY_DIR) + "/ORVELT";
-  std::ifstream source(std::string(ORVELT_SOURCE_DIR) + "/data/sample/splash.pbm", std::ios::binary);
+  std::ifstream source(std::string(ORVELT_SOURCE_DIR) + "/data/sample/splash.pbm",
+                       std::ios::binary);
   if (!std::ifstream(base + ".DAT") || !source) GTEST_SKIP() << "the sample database is not built";
   const std::string expected((std::istreambuf_iterator<char>(source)),
                              std::istreambuf_iterator<char>());
