@@ -32,5 +32,16 @@ TEST(ScreensSplash, SplashOutHoldsTheSamplePicture) {
   EXPECT_GE(rows, 195);
 }
 
+TEST(ScreensSplash, MonochromeDisplayNeverEntersTheGraphicsMode) {
+  const std::string data = CopySampleDatabase();
+  if (data.empty()) GTEST_SKIP() << "the sample database is not built";
+  const std::string pbm = data + "/splash.pbm";
+  const HeadlessRun run = RunHeadless("<snap>", {"--mono", "--splash-out", pbm}, data);
+  EXPECT_EQ(run.exitCode, 3);
+  EXPECT_TRUE(ReadFile(pbm).empty());
+  ASSERT_FALSE(run.snapshots.empty());
+  EXPECT_TRUE(Contains(run.snapshots[0], SampleTexts(3).at(526).substr(0, 12)));
+}
+
 }  // namespace
 }  // namespace orvelt::e2e
