@@ -247,7 +247,7 @@ TableBuild PrepareTable(const TableSource& t) {
   }
   for (int j = 1; j <= b.columnCount; ++j) {
     ColumnBuild& c = b.columns[static_cast<std::size_t>(j)];
-    if (c.codeCount > 65535) throw SourceError(t.place, "column " + std::to_string(j) + " has more than 65535 values");
+    if (c.codeCount > 32767) throw SourceError(t.place, "column " + std::to_string(j) + " has more than 32767 values");
     c.fieldWidth = std::max(1, BitLength(static_cast<std::uint64_t>(c.codeCount)));
   }
   return b;

@@ -527,7 +527,8 @@ void ReadCrossRefs(const fs::path& dir, TableSource& table) {
       throw SourceError(place, "table " + std::to_string(table.number) +
                                    " has more than 682 cross references (its compatibility member holds 2048 bytes)");
     }
-    if (table.crossRefs.size() >= 65535) throw SourceError(place, "more than 65535 cross references");
+    // Entry numbers and codes are compared as signed 16-bit numbers.
+    if (table.crossRefs.size() >= 32767) throw SourceError(place, "more than 32767 cross references in one table");
     CrossRefSource x;
     x.place = place;
     for (std::size_t k = 0; k < rec.fields.size(); ++k) {
