@@ -1,0 +1,369 @@
+#include "cli/export_commands.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <memory>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/query_commands.h"
+#include "cli/query_output.h"
+
+namespace orvelt::cli {
+
+namespace {
+
+constexpr char kExportUsage[] =
+    "usage: orvelt export --format json|csv|sqlite OUT [--data PATH]\n"
+    "Writes the whole database in an open format: the families, every device table\n"
+    "with its headings and decoded cells, the cross references with the maker's\n"
+    "replacement and the compatibility of each pair, the footnotes and every\n"
+    "numbered text.\n"
+    "  json     OUT is one JSON file (- for standard output)\n"
+    "  csv      OUT is a directory: families.csv, tables.csv, table_NN.csv,\n"
+    "           cross_references.csv, footnotes.csv, texts.csv\n"
+    "  sqlite   OUT is an SQLite database: one table per device table (table_NN),\n"
+    "           device_tables, columns, families, cross_references, footnotes,\n"
+    "           texts, and part_numbers, an index of every maker's and\n"
+    "           competitor's number with its replacement\n"
+    "  --data PATH   the data file set (a directory or a base name)\n"
+    "  --help        this text\n";
+
+std::string TableId(int number) { return (number < 10 ? "table_0" : "table_") + std::to_string(number); }
+
+nlohmann::json ModelJson(const ExportModel& m) {
+  nlohmann::json j;
+  j["families"] = nlohmann::json::array();
+  for (const auto& f : m.families) j["families"].push_back({{"family", f.number}, {"name", f.name}, {"tables", f.tables}});
+  j["tables"] = nlohmann::json::array();
+  for (const auto& t : m.tables) {
+    nlohmann::json table{{"table", t.number},
+                         {"name", t.name},
+                         {"category", t.category},
+                         {"crossReferenceTable", t.crossReferenceTable}};
+    table["columns"] = nlohmann::json::array();
+    for (const auto& c : t.columns) table["columns"].push_back({{"column", c.column}, {"heading", c.heading}, {"name", c.name}});
+    table["rows"] = nlohmann::json::array();
+    for (const auto& r : t.rows) {
+      nlohmann::json cells = nlohmann::json::object();
+      for (std::size_t i = 0; i < t.columns.size(); ++i) cells[t.columns[i].heading] = r.cells[i];
+      table["rows"].push_back({{"row", r.row}, {"partNumber", r.partNumber}, {"cells", cells}});
+    }
+    j["tables"].push_back(table);
+  }
+  j["crossReferences"] = nlohmann::json::array();
+  for (const auto& x : m.crossReferences) {
+    j["crossReferences"].push_back({{"table", x.table},
+                                    {"entry", x.entry},
+                                    {"competitor", x.competitor},
+                                    {"replacement", x.replacement},
+                                    {"row", x.row},
+                                    {"pin", x.pin},
+                                    {"electrical", x.electrical},
+                                    {"remark", x.remark},
+                                    {"compatibility", x.compatibility}});
+  }
+  j["footnotes"] = nlohmann::json::array();
+  for (const auto& f : m.footnotes) j["footnotes"].push_back({{"table", f.table}, {"letter", f.letter}, {"text", f.text}});
+  j["texts"] = nlohmann::json::array();
+  for (const auto& t : m.texts) j["texts"].push_back({{"kind", t.kind}, {"number", t.number}, {"text", t.text}});
+  return j;
+}
+
+bool WriteFile(const std::string& path, const std::string& bytes, std::string& error) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (out) out << bytes;
+  if (out) out.close();
+  if (!out) {
+    error = path + ": cannot write: " + std::strerror(errno ? errno : EIO);
+    return false;
+  }
+  return true;
+}
+
+std::string CsvText(const std::vector<std::vector<std::string>>& rows) {
+  std::ostringstream out;
+  WriteCsv(out, rows);
+  return out.str();
+}
+
+// --- SQLite ---
+
+class Sqlite {
+ public:
+  ~Sqlite() {
+    if (db_ != nullptr) sqlite3_close(db_);
+  }
+  bool Open(const std::string& path) { return sqlite3_open(path.c_str(), &db_) == SQLITE_OK; }
+  bool Exec(const std::string& sql) { return sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK; }
+  std::string Message() const { return db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory"; }
+
+  // One prepared insert, bound by position: numbers as integers, the rest as text.
+  class Insert {
+   public:
+    Insert(sqlite3* db, const std::string& sql) { sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt_, nullptr); }
+    ~Insert() { sqlite3_finalize(stmt_); }
+    bool Ok() const { return stmt_ != nullptr; }
+    Insert& Int(int i, long long v) {
+      sqlite3_bind_int64(stmt_, i, v);
+      return *this;
+    }
+    Insert& Text(int i, const std::string& v) {
+      sqlite3_bind_text(stmt_, i, v.c_str(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+      return *this;
+    }
+    Insert& Null(int i) {
+      sqlite3_bind_null(stmt_, i);
+      return *this;
+    }
+    bool Step() {
+      const bool ok = sqlite3_step(stmt_) == SQLITE_DONE;
+      sqlite3_reset(stmt_);
+      sqlite3_clear_bindings(stmt_);
+      return ok;
+    }
+
+   private:
+    sqlite3_stmt* stmt_ = nullptr;
+  };
+  std::unique_ptr<Insert> Prepare(const std::string& sql) { return std::make_unique<Insert>(db_, sql); }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+std::string Quoted(const std::string& id) {
+  std::string q = "\"";
+  for (char c : id) q += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return q + "\"";
+}
+
+}  // namespace
+
+bool WriteJsonExport(const ExportModel& model, const std::string& out, std::string& error) {
+  const std::string text = ModelJson(model).dump(2) + "\n";
+  if (out == "-") {
+    std::cout << text;
+    return static_cast<bool>(std::cout);
+  }
+  return WriteFile(out, text, error);
+}
+
+bool WriteCsvExport(const ExportModel& m, const std::string& out, std::string& error) {
+  struct stat info {};
+  if (stat(out.c_str(), &info) != 0) {
+    if (mkdir(out.c_str(), 0777) != 0) {
+      error = out + ": cannot make the directory: " + std::strerror(errno);
+      return false;
+    }
+  } else if (!S_ISDIR(info.st_mode)) {
+    error = out + ": not a directory (csv writes one file per list into a directory)";
+    return false;
+  }
+  const std::string dir = out + "/";
+  std::vector<std::vector<std::string>> rows{{"family", "name", "tables"}};
+  for (const auto& f : m.families) {
+    std::string list;
+    for (int t : f.tables) list += (list.empty() ? "" : " ") + std::to_string(t);
+    rows.push_back({std::to_string(f.number), f.name, list});
+  }
+  if (!WriteFile(dir + "families.csv", CsvText(rows), error)) return false;
+
+  rows = {{"table", "name", "devices", "category", "cross_reference_table"}};
+  for (const auto& t : m.tables) {
+    rows.push_back({std::to_string(t.number), t.name, std::to_string(t.rows.size()), t.category ? "1" : "0",
+                    t.crossReferenceTable ? "1" : "0"});
+  }
+  if (!WriteFile(dir + "tables.csv", CsvText(rows), error)) return false;
+
+  for (const auto& t : m.tables) {
+    std::vector<std::string> heading{"row", "Part number"};
+    for (const auto& c : t.columns) heading.push_back(c.heading);
+    rows = {heading};
+    for (const auto& r : t.rows) {
+      std::vector<std::string> line{std::to_string(r.row), r.partNumber};
+      line.insert(line.end(), r.cells.begin(), r.cells.end());
+      rows.push_back(line);
+    }
+    if (!WriteFile(dir + TableId(t.number) + ".csv", CsvText(rows), error)) return false;
+  }
+
+  rows = {{"table", "entry", "competitor", "replacement", "replacement_row", "pin", "electrical", "remark",
+           "compatibility"}};
+  for (const auto& x : m.crossReferences) {
+    rows.push_back({std::to_string(x.table), std::to_string(x.entry), x.competitor, x.replacement,
+                    std::to_string(x.row), x.pin, x.electrical, x.remark, x.compatibility});
+  }
+  if (!WriteFile(dir + "cross_references.csv", CsvText(rows), error)) return false;
+
+  rows = {{"table", "letter", "text"}};
+  for (const auto& f : m.footnotes) rows.push_back({std::to_string(f.table), f.letter, f.text});
+  if (!WriteFile(dir + "footnotes.csv", CsvText(rows), error)) return false;
+
+  rows = {{"kind", "number", "text"}};
+  for (const auto& t : m.texts) rows.push_back({std::to_string(t.kind), std::to_string(t.number), t.text});
+  return WriteFile(dir + "texts.csv", CsvText(rows), error);
+}
+
+bool WriteSqliteExport(const ExportModel& m, const std::string& out, std::string& error) {
+  // A new file each time: an old database of another layout is not merged into.
+  if (unlink(out.c_str()) != 0 && errno != ENOENT) {
+    error = out + ": cannot replace: " + std::strerror(errno);
+    return false;
+  }
+  Sqlite db;
+  auto fail = [&](const std::string& what) {
+    error = out + ": " + what + ": " + db.Message();
+    return false;
+  };
+  if (!db.Open(out)) return fail("cannot create");
+  if (!db.Exec("BEGIN")) return fail("cannot write");
+  const char* schema =
+      "CREATE TABLE families (family INTEGER PRIMARY KEY, name TEXT NOT NULL);"
+      "CREATE TABLE family_tables (family INTEGER NOT NULL, position INTEGER NOT NULL, device_table INTEGER NOT NULL);"
+      "CREATE TABLE device_tables (device_table INTEGER PRIMARY KEY, name TEXT NOT NULL, sql_table TEXT NOT NULL,"
+      " devices INTEGER NOT NULL, category INTEGER NOT NULL, cross_reference_table INTEGER NOT NULL);"
+      "CREATE TABLE columns (device_table INTEGER NOT NULL, column_number INTEGER NOT NULL, heading TEXT NOT NULL,"
+      " sql_column TEXT NOT NULL);"
+      "CREATE TABLE cross_references (device_table INTEGER NOT NULL, entry INTEGER NOT NULL, competitor TEXT NOT NULL,"
+      " replacement TEXT, replacement_row INTEGER, pin TEXT, electrical TEXT, remark TEXT, compatibility TEXT);"
+      "CREATE TABLE footnotes (device_table INTEGER NOT NULL, letter TEXT NOT NULL, text TEXT NOT NULL);"
+      "CREATE TABLE texts (kind INTEGER NOT NULL, number INTEGER NOT NULL, text TEXT NOT NULL,"
+      " PRIMARY KEY (kind, number));"
+      "CREATE TABLE part_numbers (part_number TEXT NOT NULL, kind TEXT NOT NULL, device_table INTEGER NOT NULL,"
+      " row INTEGER, replacement TEXT, compatibility TEXT);";
+  if (!db.Exec(schema)) return fail("cannot make the tables");
+
+  auto family = db.Prepare("INSERT INTO families VALUES (?, ?)");
+  auto familyTable = db.Prepare("INSERT INTO family_tables VALUES (?, ?, ?)");
+  for (const auto& f : m.families) {
+    if (!family->Int(1, f.number).Text(2, f.name).Step()) return fail("cannot write families");
+    for (std::size_t i = 0; i < f.tables.size(); ++i) {
+      if (!familyTable->Int(1, f.number).Int(2, static_cast<long long>(i) + 1).Int(3, f.tables[i]).Step()) {
+        return fail("cannot write family_tables");
+      }
+    }
+  }
+
+  auto table = db.Prepare("INSERT INTO device_tables VALUES (?, ?, ?, ?, ?, ?)");
+  auto column = db.Prepare("INSERT INTO columns VALUES (?, ?, ?, ?)");
+  auto number = db.Prepare("INSERT INTO part_numbers VALUES (?, ?, ?, ?, ?, ?)");
+  for (const auto& t : m.tables) {
+    const std::string id = TableId(t.number);
+    if (!table->Int(1, t.number).Text(2, t.name).Text(3, id).Int(4, static_cast<long long>(t.rows.size()))
+             .Int(5, t.category).Int(6, t.crossReferenceTable).Step()) {
+      return fail("cannot write device_tables");
+    }
+    std::string create = "CREATE TABLE " + id + " (row INTEGER PRIMARY KEY, part_number TEXT NOT NULL";
+    std::string insert = "INSERT INTO " + id + " VALUES (?, ?";
+    for (const auto& c : t.columns) {
+      create += ", " + Quoted(c.name) + " TEXT";
+      insert += ", ?";
+      if (!column->Int(1, t.number).Int(2, c.column).Text(3, c.heading).Text(4, c.name).Step()) {
+        return fail("cannot write columns");
+      }
+    }
+    if (!db.Exec(create + ")")) return fail("cannot make " + id);
+    auto row = db.Prepare(insert + ")");
+    if (!row->Ok()) return fail("cannot write " + id);
+    for (const auto& r : t.rows) {
+      row->Int(1, r.row).Text(2, r.partNumber);
+      for (std::size_t i = 0; i < r.cells.size(); ++i) row->Text(static_cast<int>(i) + 3, r.cells[i]);
+      if (!row->Step()) return fail("cannot write " + id);
+      if (!number->Text(1, r.partNumber).Text(2, "maker").Int(3, t.number).Int(4, r.row).Text(5, r.partNumber)
+               .Null(6).Step()) {
+        return fail("cannot write part_numbers");
+      }
+    }
+  }
+
+  auto xref = db.Prepare("INSERT INTO cross_references VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+  for (const auto& x : m.crossReferences) {
+    xref->Int(1, x.table).Int(2, x.entry).Text(3, x.competitor);
+    if (x.row != 0) xref->Text(4, x.replacement).Int(5, x.row);
+    else xref->Null(4).Null(5);
+    if (!xref->Text(6, x.pin).Text(7, x.electrical).Text(8, x.remark).Text(9, x.compatibility).Step()) {
+      return fail("cannot write cross_references");
+    }
+    number->Text(1, x.competitor).Text(2, "competitor").Int(3, x.table);
+    if (x.row != 0) number->Int(4, x.row).Text(5, x.replacement);
+    else number->Null(4).Null(5);
+    if (!number->Text(6, x.compatibility).Step()) return fail("cannot write part_numbers");
+  }
+
+  auto footnote = db.Prepare("INSERT INTO footnotes VALUES (?, ?, ?)");
+  for (const auto& f : m.footnotes) {
+    if (!footnote->Int(1, f.table).Text(2, f.letter).Text(3, f.text).Step()) return fail("cannot write footnotes");
+  }
+  auto text = db.Prepare("INSERT INTO texts VALUES (?, ?, ?)");
+  for (const auto& t : m.texts) {
+    if (!text->Int(1, t.kind).Int(2, t.number).Text(3, t.text).Step()) return fail("cannot write texts");
+  }
+  // Part numbers are looked up without regard to case, as the viewer does.
+  if (!db.Exec("CREATE INDEX part_numbers_by_number ON part_numbers (part_number COLLATE NOCASE)")) {
+    return fail("cannot index part_numbers");
+  }
+  if (!db.Exec("COMMIT")) return fail("cannot write");
+  return true;
+}
+
+int RunExportCommand(int argc, char** argv) {
+  std::string format, out, dataPath, problem;
+  for (int i = 1; i < argc && problem.empty(); ++i) {
+    const std::string a = argv[i];
+    if (a == "--help" || a == "-h") {
+      std::cout << kExportUsage;
+      return 0;
+    }
+    if (a == "--format" || a == "--data") {
+      if (i + 1 >= argc) {
+        problem = a + " needs a value";
+        break;
+      }
+      (a == "--format" ? format : dataPath) = argv[++i];
+    } else if (a.rfind("--format=", 0) == 0) {
+      format = a.substr(9);
+    } else if (a.size() > 1 && a[0] == '-') {
+      problem = "unknown option " + a;
+    } else if (out.empty()) {
+      out = a;
+    } else {
+      problem = "give one OUT";
+    }
+  }
+  if (problem.empty() && format != "json" && format != "csv" && format != "sqlite") {
+    problem = format.empty() ? "--format json|csv|sqlite is required" : "unknown format '" + format + "'";
+  }
+  if (problem.empty() && out.empty()) problem = "give the OUT file or directory";
+  if (!problem.empty()) {
+    std::cerr << "orvelt export: " << problem << "\n" << kExportUsage;
+    return kQueryError;
+  }
+  QueryDatabase db;
+  if (!db.Open(ResolveBaseName(dataPath))) {
+    std::cerr << "orvelt export: " << db.Error() << "\n";
+    return kQueryError;
+  }
+  ExportModel model;
+  if (!db.Run([&] { model = BuildExportModel(db); })) {
+    std::cerr << "orvelt export: " << db.Error() << "\n";
+    return kQueryError;
+  }
+  std::string error;
+  const bool ok = format == "json"  ? WriteJsonExport(model, out, error)
+                  : format == "csv" ? WriteCsvExport(model, out, error)
+                                    : WriteSqliteExport(model, out, error);
+  if (!ok) {
+    std::cerr << "orvelt export: " << error << "\n";
+    return kQueryError;
+  }
+  return 0;
+}
+
+}  // namespace orvelt::cli

@@ -1,0 +1,103 @@
+#include "cli/export_model.h"
+
+#include <set>
+
+#include "cli/query_output.h"
+#include "cli/query_records.h"
+#include "dbengine/texts.h"
+
+namespace orvelt::cli {
+
+namespace {
+
+// Kinds that hold no numbered texts of their own: the compression
+// dictionary, the heading store and the built-in heading words.
+bool InternalKind(int kind) { return kind == kDictionaryKind || kind == kHeadingKind || kind == 10 || kind == 11; }
+constexpr int kHighestKind = 17;
+
+std::string HeadingOf(QueryDatabase& db, int column) { return ColumnName(db, column); }
+
+}  // namespace
+
+std::string IdentifierFrom(const std::string& heading, int column) {
+  std::string id;
+  for (unsigned char c : heading) {
+    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) id.push_back(static_cast<char>(c));
+    else if (c >= 'A' && c <= 'Z') id.push_back(static_cast<char>(c - 'A' + 'a'));
+    else if (!id.empty() && id.back() != '_') id.push_back('_');
+  }
+  while (!id.empty() && id.back() == '_') id.pop_back();
+  if (id.empty() || (id[0] >= '0' && id[0] <= '9')) id = "column_" + std::to_string(column) + (id.empty() ? "" : "_" + id);
+  return id;
+}
+
+ExportModel BuildExportModel(QueryDatabase& db) {
+  ExportModel m;
+  CurrentTable& t = db.Table();
+  auto& descriptors = db.Engine().Tables();
+  for (int f = 1; f <= descriptors.FamilyCount(); ++f) {
+    ExportFamily family{f, Trim(Displayed(descriptors.FamilyName(f))), {}};
+    t.LoadFamilyTables(f);
+    for (int i = 1; i <= t.FamilyTableCount(); ++i) family.tables.push_back(t.FamilyTable(i));
+    m.families.push_back(family);
+  }
+
+  const int tableCount = t.TableCountInDatabase();
+  for (int number = 1; number <= tableCount; ++number) {
+    t.SelectTable(number);
+    ExportTable table;
+    table.number = number;
+    table.name = Trim(Displayed(t.HeadingText(1, 0)));
+    table.category = IsCategoryTable(number);
+    table.crossReferenceTable = IsCrossRefTable(number);
+    // Columns 1 and 2 are pieces of the part number that column 3 spells whole.
+    std::set<std::string> used{"row", "part_number"};
+    for (int c = 3; c <= t.ColumnCount(); ++c) {
+      ExportColumn column{c, HeadingOf(db, c), {}};
+      if (column.heading.empty()) column.heading = "Column " + std::to_string(c);
+      std::string id = c == 3 ? "part_number_text" : IdentifierFrom(column.heading, c);
+      std::string unique = id;
+      for (int k = 2; used.count(unique) != 0; ++k) unique = id + "_" + std::to_string(k);
+      used.insert(unique);
+      column.name = unique;
+      table.columns.push_back(column);
+    }
+    const int rows = t.RowCount();
+    for (int r = 1; r <= rows; ++r) {
+      ExportRow row{r, PartNumber(db, r), {}};
+      for (const auto& column : table.columns) row.cells.push_back(Trim(Displayed(db.Cells().CellText(r, column.column))));
+      table.rows.push_back(std::move(row));
+    }
+    for (int i = 1; i <= t.FootnoteCount(); ++i) {
+      const std::string text = Trim(Displayed(t.HeadingText(0, i)));
+      if (!text.empty()) m.footnotes.push_back({number, std::string(1, static_cast<char>('a' + i - 1)), text});
+    }
+    if (table.crossReferenceTable && LoadCompatibility(db)) {
+      const int entries = t.CrossRefCount();
+      for (int e = 1; e <= entries; ++e) {
+        ExportCrossRef x;
+        x.table = number;
+        x.entry = e;
+        x.competitor = CompetitorNumber(db, e);
+        x.row = t.LinkedRow(e);
+        if (x.row != 0) x.replacement = PartNumber(db, x.row);
+        const Compatibility c = EntryCompatibility(db, e);
+        x.pin = c.pin;
+        x.electrical = c.electrical;
+        x.remark = c.remark;
+        for (const auto& line : c.lines) x.compatibility += (x.compatibility.empty() ? "" : " ") + line;
+        m.crossReferences.push_back(std::move(x));
+      }
+    }
+    m.tables.push_back(std::move(table));
+  }
+
+  for (int kind = 1; kind <= kHighestKind; ++kind) {
+    if (InternalKind(kind)) continue;
+    const int count = db.Engine().GetTexts().TextCount(kind);
+    for (int n = 1; n <= count; ++n) m.texts.push_back({kind, n, Displayed(db.Engine().GetText(kind, n))});
+  }
+  return m;
+}
+
+}  // namespace orvelt::cli

@@ -1,0 +1,110 @@
+#include "cli/query_database.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <sstream>
+
+#include "dbengine/byte_source.h"
+#include "platform/program_ended.h"
+#include "startup/base_name.h"
+
+namespace orvelt::cli {
+
+namespace {
+
+// The reason a file cannot be read, or empty when it can.
+std::string Unreadable(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::strerror(errno);
+  close(fd);
+  return {};
+}
+
+}  // namespace
+
+std::string ResolveBaseName(const std::string& dataPath) {
+  if (!dataPath.empty()) return BaseNameFromDataPath(dataPath);
+  HeadlessPlatform machine(HeadlessOptions{});
+  return FindBaseName(machine);
+}
+
+QueryDatabase::QueryDatabase() {
+  // A fresh settings record, clamped as a first run would clamp it.
+  settings_.bytes[UserSettings::kRecordMark] = 2;
+  settings_.currentFamily() = 1;
+  settings_.displayMode() = 1;
+  settings_.printerKind() = 1;
+  settings_.colourScheme() = 1;
+  settings_.columnSetCode() = 1;
+  settings_.textColourKind = 1;
+
+  platform_ = std::make_unique<HeadlessPlatform>(HeadlessOptions{});
+  fatal_ = std::make_unique<Fatal>(*platform_);
+  blocks_ = std::make_unique<BlockTable>(*platform_, *fatal_);
+  blocks_->Start();
+  engine_ = std::make_unique<DatabaseEngine>(*platform_, *fatal_, *blocks_);
+  engine_->Start();
+  engine_->GetTexts().SetHeadingWordHook([](int type) { return BuiltInHeadingWord(type); });
+  ui_ = std::make_unique<Ui>(*platform_, *fatal_, settings_, engine_->GetTexts());
+  ui_->screen.DetectVideo();
+  ui_->screen.StartVideo();
+  store_ = std::make_unique<EngineTableStore>(engine_->Hunks(), engine_->Tables(), engine_->GetTexts(),
+                                              engine_->Values());
+  table_ = std::make_unique<CurrentTable>(*store_, *fatal_, settings_, blocks_.get());
+  cells_ = std::make_unique<CellFormat>(*table_, facts_);
+  results_ = std::make_unique<ResultList>(*table_, *fatal_, blocks_.get());
+  criteria_ = std::make_unique<Criteria>(*table_, *cells_, *results_);
+  lookup_ = std::make_unique<PartNumberLookup>(*table_, *cells_, *criteria_);
+  page_ = std::make_unique<DevicePage>(*ui_, *table_, *cells_, *lookup_, engine_->Comments(), printer_);
+  category_ = std::make_unique<CategoryScreen>(*ui_, *table_, *blocks_, *lookup_);
+}
+
+QueryDatabase::~QueryDatabase() = default;
+
+std::string QueryDatabase::ScreenMessage() const {
+  // The engine writes its failure on the cleared screen; collect the rows.
+  std::istringstream lines(platform_->SnapshotText());
+  std::string line, message;
+  std::getline(lines, line);  // the snapshot's head line
+  while (std::getline(lines, line)) {
+    const std::size_t b = line.find_first_not_of(' ');
+    if (b == std::string::npos) continue;
+    const std::size_t e = line.find_last_not_of(' ');
+    if (!message.empty()) message += " ";
+    message += line.substr(b, e - b + 1);
+  }
+  return message;
+}
+
+bool QueryDatabase::Run(const std::function<void()>& step) {
+  try {
+    step();
+    return true;
+  } catch (const ProgramEnded& end) {
+    std::string message = ScreenMessage();
+    if (message.empty()) message = "the engine ended with exit code " + std::to_string(end.code);
+    error_ = baseName_ + ".DAT: damaged data: " + message;
+    return false;
+  }
+}
+
+bool QueryDatabase::Open(const std::string& baseName) {
+  baseName_ = baseName;
+  for (const char* ext : {".DAT", ".CMT"}) {
+    const std::string path = baseName + ext;
+    const std::string why = Unreadable(path);
+    if (!why.empty()) {
+      error_ = path + ": cannot open: " + why;
+      return false;
+    }
+  }
+  return Run([&] {
+    engine_->StartUpFrom(baseName, FileByteSource::Open(baseName + ".DAT"), FileByteSource::Open(baseName + ".CMT"));
+    table_->SelectTable(1);
+  });
+}
+
+}  // namespace orvelt::cli

@@ -1,0 +1,101 @@
+// The data file set opened for the command-line queries: the same engine and
+// table layer as the viewer, run on a virtual PC so that a damaged file ends
+// in a message instead of the viewer's failure screen.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "dbengine/block_table.h"
+#include "dbengine/database_engine.h"
+#include "platform/headless/headless_platform.h"
+#include "platform/user_settings.h"
+#include "startup/fatal/fatal.h"
+#include "tables/category_screen.h"
+#include "tables/cell_format.h"
+#include "tables/criteria.h"
+#include "tables/current_table.h"
+#include "tables/device_page.h"
+#include "tables/engine_store.h"
+#include "tables/lookup.h"
+#include "tables/result_list.h"
+#include "ui/ui.h"
+
+namespace orvelt::cli {
+
+// What cell texts read of the screen: a colour screen in the first scheme,
+// as a fresh settings file gives; header-list mode as the caller sets it.
+class QueryScreenFacts final : public ScreenFacts {
+ public:
+  bool IsMonochrome() override { return false; }
+  int ColourScheme() override { return 1; }
+  std::uint8_t CurrentAttr() override { return 0x07; }
+  bool HeaderListMode() override { return headerListMode; }
+  bool headerListMode = false;
+};
+
+// Pages are not printed from the command line.
+class NoPagePrinter final : public PagePrinter {
+ public:
+  bool PrinterOk() override { return false; }
+  void StartPrintJob() override {}
+  void RestoreStatusRow() override {}
+  void PrintLine(const CountedString&) override {}
+  void PrintByte(std::uint8_t) override {}
+};
+
+// The base name the viewer would use: --data PATH, else found from the
+// program's own path.
+std::string ResolveBaseName(const std::string& dataPath);
+
+class QueryDatabase {
+ public:
+  QueryDatabase();
+  ~QueryDatabase();
+  QueryDatabase(const QueryDatabase&) = delete;
+  QueryDatabase& operator=(const QueryDatabase&) = delete;
+
+  // Opens BASE.DAT and BASE.CMT; false with Error() naming the file and the
+  // problem.
+  bool Open(const std::string& baseName);
+  // Runs a step over the engine; false when the engine ended the run on
+  // damaged data (the message is then in Error()).
+  bool Run(const std::function<void()>& step);
+  const std::string& Error() const { return error_; }
+
+  DatabaseEngine& Engine() { return *engine_; }
+  CurrentTable& Table() { return *table_; }
+  CellFormat& Cells() { return *cells_; }
+  ResultList& Results() { return *results_; }
+  Criteria& GetCriteria() { return *criteria_; }
+  PartNumberLookup& Lookup() { return *lookup_; }
+  DevicePage& Page() { return *page_; }
+  CategoryScreen& Category() { return *category_; }
+  Ui& GetUi() { return *ui_; }
+  QueryScreenFacts& Facts() { return facts_; }
+
+ private:
+  std::string ScreenMessage() const;
+
+  std::string baseName_;
+  std::string error_;
+  UserSettings settings_;
+  QueryScreenFacts facts_;
+  NoPagePrinter printer_;
+  std::unique_ptr<HeadlessPlatform> platform_;
+  std::unique_ptr<Fatal> fatal_;
+  std::unique_ptr<BlockTable> blocks_;
+  std::unique_ptr<DatabaseEngine> engine_;
+  std::unique_ptr<Ui> ui_;
+  std::unique_ptr<EngineTableStore> store_;
+  std::unique_ptr<CurrentTable> table_;
+  std::unique_ptr<CellFormat> cells_;
+  std::unique_ptr<ResultList> results_;
+  std::unique_ptr<Criteria> criteria_;
+  std::unique_ptr<PartNumberLookup> lookup_;
+  std::unique_ptr<DevicePage> page_;
+  std::unique_ptr<CategoryScreen> category_;
+};
+
+}  // namespace orvelt::cli

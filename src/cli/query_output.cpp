@@ -1,0 +1,119 @@
+#include "cli/query_output.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+
+#include "platform/cp437.h"
+
+namespace orvelt::cli {
+
+namespace {
+
+bool IsColourCode(unsigned char c) { return c == 2 || c == 3 || c == 4 || c == 5 || c == 6 || c == 8; }
+
+// Display width of a UTF-8 text: one cell per character.
+std::size_t Cells(const std::string& s) {
+  std::size_t n = 0;
+  for (unsigned char c : s) n += (c & 0xC0) != 0x80 ? 1 : 0;
+  return n;
+}
+
+}  // namespace
+
+std::string Displayed(const CountedString& text) {
+  std::string plain;
+  for (unsigned char c : text) {
+    if (c == '^') break;
+    if (IsColourCode(c)) continue;
+    plain.push_back(c == '~' ? ' ' : static_cast<char>(c));
+  }
+  while (!plain.empty() && plain.back() == ' ') plain.pop_back();
+  return Cp437ToUtf8(plain);
+}
+
+std::string Trim(const std::string& text) {
+  const std::size_t b = text.find_first_not_of(' ');
+  if (b == std::string::npos) return {};
+  return text.substr(b, text.find_last_not_of(' ') - b + 1);
+}
+
+std::string Upper(const std::string& text) {
+  std::string out = text;
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+CountedString ToCp437(const std::string& text) {
+  CountedString out;
+  std::size_t pos = 0;
+  while (pos < text.size() && out.size() < 255) {
+    char32_t u = 0;
+    if (!DecodeUtf8(text, pos, u)) {
+      ++pos;
+      out.push_back('?');
+      continue;
+    }
+    const int c = u < 0x80 ? static_cast<int>(u) : UnicodeToCp437(u);
+    out.push_back(c < 0 ? '?' : static_cast<char>(c));
+  }
+  return out;
+}
+
+void WriteAligned(std::ostream& out, const std::vector<std::vector<std::string>>& rows, bool terminal) {
+  if (rows.empty()) return;
+  std::vector<std::size_t> width;
+  for (const auto& row : rows) {
+    if (width.size() < row.size()) width.resize(row.size(), 0);
+    for (std::size_t i = 0; i < row.size(); ++i) width[i] = std::max(width[i], Cells(row[i]));
+  }
+  auto line = [&](const std::vector<std::string>& row) {
+    std::string text;
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      if (i > 0) text += "  ";
+      text += row[i];
+      if (i + 1 < row.size()) text.append(width[i] - Cells(row[i]), ' ');
+    }
+    return text;
+  };
+  if (terminal) {
+    out << "\x1b[1m" << line(rows[0]) << "\x1b[0m\n";
+  } else {
+    out << line(rows[0]) << "\n";
+    std::vector<std::string> rule;
+    for (std::size_t i = 0; i < rows[0].size(); ++i) rule.emplace_back(width[i], '-');
+    out << line(rule) << "\n";
+  }
+  for (std::size_t r = 1; r < rows.size(); ++r) out << line(rows[r]) << "\n";
+}
+
+std::string CsvField(const std::string& field) {
+  if (field.find_first_of(",\"\r\n") == std::string::npos) return field;
+  std::string quoted = "\"";
+  for (char c : field) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+void WriteCsv(std::ostream& out, const std::vector<std::vector<std::string>>& rows) {
+  for (const auto& row : rows) {
+    for (std::size_t i = 0; i < row.size(); ++i) out << (i ? "," : "") << CsvField(row[i]);
+    out << "\r\n";
+  }
+}
+
+bool UseColour(int fd) {
+  const char* noColour = std::getenv("NO_COLOR");
+  if (noColour != nullptr && *noColour != '\0') return false;
+  const char* term = std::getenv("TERM");
+  if (term != nullptr && std::string(term) == "dumb") return false;
+  return isatty(fd) == 1;
+}
+
+}  // namespace orvelt::cli

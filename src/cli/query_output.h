@@ -1,0 +1,33 @@
+// Output forms shared by the query and export commands: displayed texts,
+// aligned text tables, CSV, and whether colour may be used.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/counted_string.h"
+
+namespace orvelt::cli {
+
+// A text as the screen shows it, in UTF-8: colour codes take no cell, "~"
+// is a space, "^" ends the text; no trailing spaces.
+std::string Displayed(const CountedString& text);
+std::string Trim(const std::string& text);
+std::string Upper(const std::string& text);
+// Code page 437 bytes of a UTF-8 text typed by the user ('?' for what the
+// character set lacks).
+CountedString ToCp437(const std::string& text);
+
+enum class OutputFormat { kText, kJson, kCsv };
+
+// Columns padded to their widest cell, two spaces apart; the first row is
+// the heading, underlined with dashes when bold is not available.
+void WriteAligned(std::ostream& out, const std::vector<std::vector<std::string>>& rows, bool terminal);
+void WriteCsv(std::ostream& out, const std::vector<std::vector<std::string>>& rows);
+std::string CsvField(const std::string& field);
+
+// Colour and bold only on a terminal, and never when NO_COLOR is set.
+bool UseColour(int fd);
+
+}  // namespace orvelt::cli

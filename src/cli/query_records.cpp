@@ -1,0 +1,192 @@
+#include "cli/query_records.h"
+
+#include "cli/query_output.h"
+#include "tables/text_rules.h"
+
+namespace orvelt::cli {
+
+namespace {
+
+std::string LabelName(std::string label) {
+  while (!label.empty() && (label.back() == '.' || label.back() == ' ' || label.back() == ':')) label.pop_back();
+  return Trim(label);
+}
+
+// A screen row as text, read back from the cells the page wrote.
+std::string ScreenRow(QueryDatabase& db, int row) {
+  const CountedString saved = db.GetUi().screen.SaveScreenRow(row);
+  CountedString chars;
+  for (std::size_t i = 0; i + 1 < saved.size() && i < 160; i += 2) chars.push_back(saved[i]);
+  return Trim(Displayed(chars));
+}
+
+// The page's column order: the part number, then the columns of the grid.
+void BuildPageOrder(CurrentTable& table) {
+  table.BuildColumnLists();
+  table.SetOrderEntry(1, 3);
+  const int shown = table.WorkingListCount();
+  for (int i = 1; i <= shown && i + 1 <= CurrentTable::kMaxColumns; ++i) table.CopyDisplayEntry(i, i + 1);
+  for (int i = 0; i <= shown && i < CurrentTable::kMaxColumns; ++i) table.IncrementOrderCount();
+}
+
+}  // namespace
+
+std::string TableName(QueryDatabase& db, int table) {
+  db.Table().SelectTable(table);
+  return Trim(Displayed(db.Table().HeadingText(1, 0)));
+}
+
+std::string ColumnName(QueryDatabase& db, int column) {
+  std::string name = LabelName(Displayed(db.Cells().FieldLabel(column)));
+  if (name.empty()) name = Trim(Displayed(db.Table().HeadingText(1, column)));
+  return name;
+}
+
+std::string PartNumber(QueryDatabase& db, int row) {
+  return Trim(Displayed(db.Cells().CellText(row, 3)));
+}
+
+std::string CompetitorNumber(QueryDatabase& db, int entry) {
+  return Trim(Displayed(db.Cells().CrossRefPartNumber(entry)));
+}
+
+std::vector<std::pair<std::string, std::string>> RowFields(QueryDatabase& db, int row) {
+  CurrentTable& table = db.Table();
+  db.Facts().headerListMode = true;
+  db.Cells().BuildFootnotes();
+  db.Cells().CollectRowFootnotes(row);
+  BuildPageOrder(table);
+  std::vector<std::pair<std::string, std::string>> fields;
+  for (int i = 1; i <= table.OrderCount(); ++i) {
+    const std::string line = Displayed(db.Page().FieldLine(i, row));
+    const std::string label = Displayed(db.Cells().FieldLabel(table.OrderColumn(i)));
+    const std::string value = line.compare(0, label.size(), label) == 0 ? line.substr(label.size()) : line;
+    fields.emplace_back(LabelName(label), Trim(value));
+  }
+  db.Facts().headerListMode = false;
+  return fields;
+}
+
+DevicePageRecord BuildDevicePage(QueryDatabase& db, int row, const CountedString& replaces) {
+  CurrentTable& table = db.Table();
+  DevicePage& page = db.Page();
+  DevicePageRecord r;
+  r.table = table.Table();
+  r.row = row;
+  r.tableName = Trim(Displayed(table.HeadingText(1, 0)));
+  r.partNumber = PartNumber(db, row);
+  r.category = IsCategoryTable(r.table);
+  if (r.category) {
+    const auto [count, start] = db.Category().CategoryRange();
+    for (int i = 0; i < count; ++i) r.categoryPage.push_back(Displayed(table.GetText(kCategoryTextKind, start + i)));
+  }
+
+  db.Facts().headerListMode = true;
+  table.SelectTable(table.Table());
+  db.Cells().BuildFootnotes();
+  db.Cells().CollectRowFootnotes(row);
+  BuildPageOrder(table);
+  for (int i = 1; i <= table.OrderCount(); ++i) {
+    const std::string line = Displayed(page.FieldLine(i, row));
+    const std::string label = Displayed(db.Cells().FieldLabel(table.OrderColumn(i)));
+    const std::string value = line.compare(0, label.size(), label) == 0 ? line.substr(label.size()) : line;
+    r.fieldLines.push_back(line);
+    r.fields.emplace_back(LabelName(label), Trim(value));
+  }
+
+  // The foot of the page is drawn as the viewer draws it and read back.
+  page.origin.lastIndustryNumber = replaces;
+  const auto [footnotes, compatibility] = page.DrawPageFoot(row);
+  const auto [line1, line2] = db.Cells().FootnoteLines();
+  if (!line1.empty()) r.footnoteLines.push_back(Trim(Displayed(line1)));
+  if (!line2.empty()) r.footnoteLines.push_back(Trim(Displayed(line2)));
+  if (page.ReachedByCrossRef()) {
+    r.replaces = Displayed(replaces);
+    const int last = kFootRowLast - footnotes;
+    for (int screenRow = last - compatibility + 1; screenRow <= last; ++screenRow) {
+      std::string text = ScreenRow(db, screenRow);
+      if (!text.empty()) r.compatibilityLines.push_back(text);
+    }
+  }
+  db.Lookup().SetMatchedByCrossRef(false);
+  page.origin = {};
+  db.Facts().headerListMode = false;
+  return r;
+}
+
+std::vector<int> FindInPartNumbers(QueryDatabase& db, const CountedString& text) {
+  std::vector<int> rows;
+  if (text.empty()) return rows;
+  const int count = db.Table().RowCount();
+  for (int row = 1; row <= count; ++row) {
+    const CountedString number = table_text::TrimSpaces(db.Cells().CellText(row, 3));
+    if (number.find(text) != CountedString::npos) rows.push_back(row);
+  }
+  return rows;
+}
+
+std::vector<int> FindInCrossReferences(QueryDatabase& db, const CountedString& text) {
+  std::vector<int> entries;
+  const int count = db.Table().CrossRefCount();
+  for (int entry = 1; entry <= count; ++entry) {
+    if (db.Cells().CrossRefPartNumber(entry).find(text) != CountedString::npos) entries.push_back(entry);
+  }
+  return entries;
+}
+
+bool LoadCompatibility(QueryDatabase& db) {
+  if (!IsCrossRefTable(db.Table().Table())) return false;
+  // Reads the member into the page's buffer; what it draws is not shown.
+  db.Page().DrawCompatibility(0);
+  return true;
+}
+
+Compatibility EntryCompatibility(QueryDatabase& db, int entry) {
+  constexpr int kWordKind = 16;
+  Compatibility c;
+  const auto record = db.Page().CompatibilityRecord(entry);
+  CountedString lineA, lineB;
+  std::string* words[3] = {&c.pin, &c.electrical, &c.remark};
+  for (int kind = 1; kind <= 3; ++kind) {
+    const std::uint8_t word = record[kind - 1];
+    const CountedString text = word != 0 ? db.Table().GetText(kWordKind, word) : CountedString();
+    *words[kind - 1] = Trim(Displayed(text));
+    AddStatement(text, kind, lineA, lineB);
+  }
+  if (!Trim(Displayed(lineA)).empty()) c.lines.push_back(Trim(Displayed(lineA)));
+  if (lineB.size() >= 2) c.lines.push_back(Trim(Displayed(lineB)));
+  return c;
+}
+
+nlohmann::json ToJson(const DevicePageRecord& page) {
+  nlohmann::json j;
+  j["table"] = page.table;
+  j["tableName"] = page.tableName;
+  j["row"] = page.row;
+  j["partNumber"] = page.partNumber;
+  nlohmann::json fields = nlohmann::json::array();
+  for (const auto& [label, value] : page.fields) fields.push_back({{"label", label}, {"value", value}});
+  j["fields"] = fields;
+  j["fieldLines"] = page.fieldLines;
+  j["footnoteLines"] = page.footnoteLines;
+  if (!page.replaces.empty()) {
+    j["replaces"] = page.replaces;
+    j["compatibility"] = page.compatibilityLines;
+  }
+  if (page.category) j["categoryPage"] = page.categoryPage;
+  return j;
+}
+
+std::vector<std::string> PageText(const DevicePageRecord& page) {
+  std::vector<std::string> lines;
+  lines.push_back(page.tableName);
+  for (const auto& line : page.fieldLines) lines.push_back("  " + line);
+  for (const auto& line : page.footnoteLines) lines.push_back("  " + line);
+  if (!page.replaces.empty()) {
+    lines.push_back(std::string(kSimilarReplacement) + " " + page.replaces);
+    for (const auto& line : page.compatibilityLines) lines.push_back("  " + line);
+  }
+  return lines;
+}
+
+}  // namespace orvelt::cli

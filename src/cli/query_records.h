@@ -1,0 +1,65 @@
+// What the query commands report, taken from the table layer exactly as the
+// screens take it: device pages, rows of a table, tables and families.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/query_database.h"
+
+namespace orvelt::cli {
+
+struct DevicePageRecord {
+  int table = 0;
+  std::string tableName;
+  int row = 0;
+  std::string partNumber;
+  // Label without its leader dots, and the value, one per field line.
+  std::vector<std::pair<std::string, std::string>> fields;
+  std::vector<std::string> fieldLines;  // as the page lists them
+  std::vector<std::string> footnoteLines;
+  std::string replaces;  // the competitor's number the device replaces
+  std::vector<std::string> compatibilityLines;
+  // A category table shows its category page instead of a device page.
+  bool category = false;
+  std::vector<std::string> categoryPage;
+};
+
+// The page of a row of the current table. replaces: the number typed when
+// the lookup matched it through a cross reference, else empty.
+DevicePageRecord BuildDevicePage(QueryDatabase& db, int row, const CountedString& replaces);
+
+// The device page's fields of a row, without drawing anything.
+std::vector<std::pair<std::string, std::string>> RowFields(QueryDatabase& db, int row);
+std::string TableName(QueryDatabase& db, int table);
+// A column's name as the device page labels it ("Vceo (V)"), else its
+// first heading line; of the current table.
+std::string ColumnName(QueryDatabase& db, int column);
+std::string PartNumber(QueryDatabase& db, int row);
+// The industry number of a cross-reference entry of the current table.
+std::string CompetitorNumber(QueryDatabase& db, int entry);
+
+// Rows of the current table whose part number contains text, in table order.
+std::vector<int> FindInPartNumbers(QueryDatabase& db, const CountedString& text);
+// Cross-reference entries of the current table whose number contains text.
+std::vector<int> FindInCrossReferences(QueryDatabase& db, const CountedString& text);
+
+// The compatibility of a cross-reference entry of the current table: its
+// three words and the statement lines the device page shows for them.
+struct Compatibility {
+  std::string pin, electrical, remark;
+  std::vector<std::string> lines;
+};
+// Reads the current table's compatibility member; false for a table
+// without cross references.
+bool LoadCompatibility(QueryDatabase& db);
+// From the member read last.
+Compatibility EntryCompatibility(QueryDatabase& db, int entry);
+
+nlohmann::json ToJson(const DevicePageRecord& page);
+std::vector<std::string> PageText(const DevicePageRecord& page);
+
+}  // namespace orvelt::cli
