@@ -51,6 +51,8 @@ Program::Program(Platform& platform, ProgramOptions options)
   // Text kind 11: the table layer's built-in heading words.
   database_.GetTexts().SetHeadingWordHook([](int type) { return BuiltInHeadingWord(type); });
   familyScreens_.Wire(screens_.mainMenu);
+  gridScreens_.Start(blockTable_);
+  gridScreens_.Wire(familyScreens_);
 }
 
 void Program::StartVideo() {

@@ -12,6 +12,7 @@
 #include "startup/settings.h"
 #include "startup/splash.h"
 #include "screens/family_selection.h"
+#include "screens/grid_screens.h"
 #include "screens/screens.h"
 #include "tables/cell_format.h"
 #include "tables/criteria.h"
@@ -109,6 +110,8 @@ class Program : private EndSteps {
   // Main-menu item 0: families, tables, display modes, device and category pages.
   FamilyScreens familyScreens_{ui_,          currentTable_, cells_, lookup_, blockTable_, database_.Comments(),
                                database_.Tables(), screens_.printer};
+  // Display modes 1, 3 and 4 and the result grid.
+  GridScreens gridScreens_{ui_, currentTable_, cells_, results_, criteria_, familyScreens_};
 };
 
 // Runs a program on the platform to its end and returns the exit code.
