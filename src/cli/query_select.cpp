@@ -225,7 +225,7 @@ int RunSelectCommand(int argc, char** argv) {
       const auto fields = RowFields(db, row);
       if (text.empty()) {
         std::vector<std::string> heading;
-        for (const auto& f : fields) heading.push_back(Upper(f.first));
+        for (const auto& f : fields) heading.push_back(f.first);
         text.push_back(heading);
       }
       std::vector<std::string> line;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdlib>
 
 namespace orvelt {
 
@@ -55,6 +56,16 @@ std::string PreferCapitalised(const std::string& base) {
   return base;
 }
 
+// An installed program (PREFIX/bin/orvelt) keeps its data in
+// PREFIX/share/orvelt; used only when no data lies beside the program.
+std::string PreferInstalled(const std::string& programPath, const std::string& base) {
+  if (FileExists(base + ".DAT")) return base;
+  const std::size_t slash = programPath.rfind('/');
+  if (slash == std::string::npos) return base;
+  const std::string installed = programPath.substr(0, slash) + "/../share/orvelt/ORVELT";
+  return FileExists(installed + ".DAT") ? installed : base;
+}
+
 }  // namespace
 
 std::string FindBaseName(Platform& platform) {
@@ -64,7 +75,28 @@ std::string FindBaseName(Platform& platform) {
   std::string path = platform.ProgramPath();
   std::size_t exe = path.find(".EXE");
   std::string base = exe == std::string::npos ? path : path.substr(0, exe);
-  return PreferCapitalised(base);
+  return PreferInstalled(path, PreferCapitalised(base));
+}
+
+std::string UserSettingsFileName(const std::string& baseName) {
+  const std::string beside = baseName + ".USR";
+  const std::size_t slash = baseName.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : baseName.substr(0, slash);
+  // A data directory the user may not write (an installed share/orvelt)
+  // keeps the settings in the user's configuration directory instead.
+  if (access(dir.c_str(), W_OK) == 0 || access(beside.c_str(), W_OK) == 0) return beside;
+  std::string config;
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/') {
+    config = xdg;
+  } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') {
+    config = std::string(home) + "/.config";
+  } else {
+    return beside;
+  }
+  mkdir(config.c_str(), 0700);
+  config += "/orvelt";
+  mkdir(config.c_str(), 0700);
+  return config + "/" + baseName.substr(slash == std::string::npos ? 0 : slash + 1) + ".USR";
 }
 
 std::string BaseNameFromDataPath(const std::string& path) {

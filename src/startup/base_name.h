@@ -15,4 +15,9 @@ std::string FindBaseName(Platform& platform);
 // other PATH is a base name.
 std::string BaseNameFromDataPath(const std::string& path);
 
+// The user settings file of a base name: beside the data, or, when the
+// data's directory cannot be written, $XDG_CONFIG_HOME/orvelt/ (default
+// ~/.config/orvelt/), made when missing.
+std::string UserSettingsFileName(const std::string& baseName);
+
 }  // namespace orvelt

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "startup/base_name.h"
 #include "platform/user_settings.h"
 #include "startup/fatal/fatal.h"
 
@@ -19,7 +20,7 @@ class Settings {
   // The data file set is named from it; fixed once found.
   void SetBaseName(std::string baseName) { baseName_ = std::move(baseName); }
   const std::string& BaseName() const { return baseName_; }
-  std::string FileName() const { return baseName_ + ".USR"; }
+  std::string FileName() const { return UserSettingsFileName(baseName_); }
 
   void LoadUserSettings(bool monochromeDisplay);
   // Writes the record whole or not at all; an unwritable place is not
