@@ -106,6 +106,37 @@ TEST_F(FamilyE2e, CategoryTableShowsItsPage) {
   EXPECT_TRUE(Contains(run.snapshots[1], "Small-Signal Bipolar Transistors"));
 }
 
+TEST_F(FamilyE2e, CategoryPagePrintsAsAListUnderTheTableName) {
+  const auto run = RunHeadless(std::string(kFamilyMenu) + "<Enter><End><Enter>P<snap>");
+  ASSERT_GE(run.snapshots.size(), 1u);
+  const std::string& bytes = run.printed;
+  ASSERT_FALSE(bytes.empty());
+  EXPECT_EQ(bytes.back(), '\f');
+  const auto lines = PrintedLines(bytes.substr(0, bytes.size() - 1));
+  ASSERT_GE(lines.size(), 5u);
+  EXPECT_EQ(lines[0], "");
+  EXPECT_EQ(Trimmed(lines[1]), "Transistor Die and Wafer Products");
+  EXPECT_EQ(lines[2], "");
+  // Every text line of the category's range is printed, in order.
+  auto texts3 = SampleTexts(3);
+  auto texts17 = SampleTexts(17);
+  const int a = std::stoi(texts3.at(433));
+  const int b = std::stoi(texts3.at(434));
+  // The form feed follows the last line's end.
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(3 + (b - a - 1) + 1));
+  EXPECT_EQ(lines.back(), "");
+  for (int i = 0; i < b - a - 1; ++i) {
+    std::string plain;
+    for (unsigned char c : texts17[a + 1 + i]) {
+      if (c == '~') c = ' ';
+      if (c >= 9 && c < 128) plain += static_cast<char>(c);
+    }
+    EXPECT_EQ(Trimmed(lines[3 + i]), Trimmed(plain)) << i;
+  }
+  // The page stays.
+  EXPECT_TRUE(Contains(run.snapshots[0], "Transistor Die and Wafer Products"));
+}
+
 TEST_F(FamilyE2e, DevicePageByItsOwnNumber) {
   const auto run = RunHeadless(std::string(kSearch) + "OV2219A<Enter><snap>");
   ASSERT_GE(run.snapshots.size(), 1u);
