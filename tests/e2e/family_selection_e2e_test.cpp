@@ -181,6 +181,18 @@ TEST_F(FamilyE2e, PrintingADevicePage) {
   EXPECT_TRUE(Contains(run.snapshots[0], "Similar Replacement for 2N2222"));
 }
 
+TEST_F(FamilyE2e, PrinterNotReadyStopsThePrintAndThePageStays) {
+  const auto run = RunHeadless(std::string(kSearch) + "2N2222<Enter>P<snap><Esc><snap><Down><snap>",
+                               {"--printer-status", "0x00"});
+  ASSERT_GE(run.snapshots.size(), 3u);
+  EXPECT_TRUE(Contains(Row(run.snapshots[0], 25), "Printer Not Ready.  Press ESC to Abort."));
+  // After Escape: the page is still there and takes keys.
+  EXPECT_TRUE(Contains(run.snapshots[1], "Similar Replacement for 2N2222"));
+  EXPECT_FALSE(Contains(run.snapshots[1], "Printer Not Ready"));
+  EXPECT_TRUE(Contains(run.snapshots[2], "Similar Replacement for 2N2222"));
+  EXPECT_EQ(run.printed.find('\f'), std::string::npos);
+}
+
 struct ReturnCase {
   const char* name;
   const char* keys;
