@@ -1,0 +1,465 @@
+// The command-line queries run as a user runs them, on the sample database,
+// and compared with what the menus show for the same question and with the
+// sample's own sources.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "screens_e2e_support.h"
+
+namespace orvelt::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CommandRun {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+fs::path TempDir(const std::string& name) {
+  const fs::path dir = fs::temp_directory_path() / ("orvelt-cli-" + name + "-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+// Runs a program with its output going to files, as in a pipe.
+CommandRun RunProgram(const std::string& exe, const std::vector<std::string>& args, const std::string& input = "",
+                      const std::string& cwd = "") {
+  static int counter = 0;
+  const fs::path dir = TempDir("run" + std::to_string(++counter));
+  {
+    std::ofstream in(dir / "in");
+    in << input;
+  }
+  std::string command = cwd.empty() ? "" : "cd " + Quote(cwd) + " && ";
+  command += Quote(exe);
+  for (const auto& a : args) command += " " + Quote(a);
+  command += " <" + Quote((dir / "in").string()) + " >" + Quote((dir / "out").string()) + " 2>" +
+             Quote((dir / "err").string());
+  const int status = std::system(command.c_str());
+  CommandRun run;
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.out = ReadFile((dir / "out").string());
+  run.err = ReadFile((dir / "err").string());
+  fs::remove_all(dir);
+  return run;
+}
+
+CommandRun Orvelt(std::vector<std::string> args, const std::string& input = "") {
+  args.push_back("--data");
+  args.push_back(ORVELT_BINARY_DIR);
+  return RunProgram(ORVELT_EXE, args, input);
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string Trimmed(const std::string& s) {
+  const auto b = s.find_first_not_of(' ');
+  if (b == std::string::npos) return {};
+  return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+// The rows of a sample source CSV (no quoted commas in the columns used here).
+std::vector<std::map<std::string, std::string>> SourceRows(const std::string& relative) {
+  std::vector<std::map<std::string, std::string>> rows;
+  std::ifstream in(std::string(ORVELT_SOURCE_DIR) + "/data/sample/" + relative);
+  std::string line;
+  std::vector<std::string> heading;
+  auto split = [](const std::string& l) {
+    std::vector<std::string> cells;
+    std::string cell;
+    bool quoted = false;
+    for (char c : l) {
+      if (c == '"') quoted = !quoted;
+      else if (c == ',' && !quoted) cells.push_back(cell), cell.clear();
+      else if (c != '\r') cell += c;
+    }
+    cells.push_back(cell);
+    return cells;
+  };
+  if (std::getline(in, line)) heading = split(line);
+  while (std::getline(in, line)) {
+    const auto cells = split(line);
+    std::map<std::string, std::string> row;
+    for (std::size_t i = 0; i < heading.size() && i < cells.size(); ++i) row[heading[i]] = cells[i];
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+class CliE2e : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (CopySampleDatabase().empty()) GTEST_SKIP() << "the sample database is not built";
+  }
+};
+
+// Family 1 is the menu's first family; its first table (5) takes the
+// part-number search (display mode 2).
+constexpr char kSearch[] = "xx<Enter><Enter><Enter><Down><Enter>";
+
+struct PageCase {
+  const char* number;
+  bool competitor;
+};
+
+class LookupPageE2e : public ::testing::TestWithParam<PageCase> {
+ protected:
+  void SetUp() override {
+    if (CopySampleDatabase().empty()) GTEST_SKIP() << "the sample database is not built";
+  }
+};
+
+// The lookup's page has the very lines the viewer's device page shows.
+TEST_P(LookupPageE2e, SameLinesAsTheDevicePageOnScreen) {
+  const PageCase c = GetParam();
+  const auto screen = RunHeadless(std::string(kSearch) + c.number + "<Enter><snap>");
+  ASSERT_GE(screen.snapshots.size(), 1u);
+  const std::string& page = screen.snapshots[0];
+
+  const auto run = Orvelt({"lookup", "--table", "5", "--json", c.number});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const auto json = nlohmann::json::parse(run.out);
+  ASSERT_EQ(json.size(), 1u);
+  const auto& found = json[0];
+  ASSERT_TRUE(found["found"].get<bool>());
+  EXPECT_TRUE(Contains(page, found["tableName"].get<std::string>()));
+
+  // Every field line that fits on the page stands in one of its rows.
+  const auto fieldLines = found["fieldLines"].get<std::vector<std::string>>();
+  ASSERT_GE(fieldLines.size(), 2u);
+  const int footRows = static_cast<int>(found["footnoteLines"].size() + found.value("compatibility", nlohmann::json::array()).size());
+  const std::size_t visible = std::min<std::size_t>(fieldLines.size(), 20 - footRows - 2);
+  for (std::size_t i = 0; i < visible; ++i) {
+    EXPECT_TRUE(Contains(page, fieldLines[i])) << fieldLines[i];
+  }
+  // Footnote lines are the last rows above the help line.
+  const auto footnotes = found["footnoteLines"].get<std::vector<std::string>>();
+  for (std::size_t i = 0; i < footnotes.size(); ++i) {
+    EXPECT_EQ(Trimmed(Row(page, 24 - static_cast<int>(footnotes.size()) + 1 + static_cast<int>(i))), footnotes[i]);
+  }
+  if (c.competitor) {
+    EXPECT_EQ(found["replaces"], c.number);
+    EXPECT_TRUE(Contains(page, std::string("Similar Replacement for ") + c.number));
+    const auto compatibility = found["compatibility"].get<std::vector<std::string>>();
+    ASSERT_FALSE(compatibility.empty());
+    const int first = 24 - static_cast<int>(footnotes.size()) - static_cast<int>(compatibility.size()) + 1;
+    for (std::size_t i = 0; i < compatibility.size(); ++i) {
+      EXPECT_EQ(Trimmed(Row(page, first + static_cast<int>(i))), compatibility[i]);
+    }
+  } else {
+    EXPECT_FALSE(found.contains("replaces"));
+    EXPECT_FALSE(Contains(page, "Similar Replacement for"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(SampleNumbers, LookupPageE2e,
+                         ::testing::Values(PageCase{"OV2219A", false}, PageCase{"2N2222", true},
+                                           PageCase{"2N2060", true}, PageCase{"OVM2222A", false},
+                                           // Another family's table: the lookup walks on to it.
+                                           PageCase{"2N3055", true}));
+
+TEST_F(CliE2e, LookupTextShowsThePageAndTheMissOnePerNumber) {
+  const auto run = Orvelt({"lookup", "2N2222", "NOSUCH999"});
+  EXPECT_EQ(run.exitCode, 1);
+  const auto lines = Lines(run.out);
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "Small-Signal Bipolar Transistors");
+  EXPECT_EQ(lines[1], "  Device........ OVM2222A ea");
+  EXPECT_TRUE(Contains(run.out, "Similar Replacement for 2N2222\n"));
+  EXPECT_TRUE(Contains(run.out, "  Pin-to-pin compatible. Meets all competitors specs; exceeds several.\n"));
+  EXPECT_EQ(lines.back(), "NOSUCH999 not found.");
+  // Piped output carries no terminal control codes.
+  EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
+}
+
+TEST_F(CliE2e, LookupJsonFromAPipeOneFoundOneNotFound) {
+  const auto run = Orvelt({"lookup", "--json"}, "2n2222\nNOSUCH999\n");
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  const auto json = nlohmann::json::parse(run.out);
+  ASSERT_EQ(json.size(), 2u);
+  // Letters are taken as upper case, as the entry field types them.
+  EXPECT_EQ(json[0]["query"], "2N2222");
+  EXPECT_TRUE(json[0]["found"].get<bool>());
+  EXPECT_EQ(json[0]["partNumber"], "OVM2222A");
+  EXPECT_EQ(json[0]["replaces"], "2N2222");
+  EXPECT_EQ(json[0]["compatibility"],
+            nlohmann::json::array({"Pin-to-pin compatible. Meets all competitors specs; exceeds several."}));
+  EXPECT_EQ(json[1]["query"], "NOSUCH999");
+  EXPECT_FALSE(json[1]["found"].get<bool>());
+  EXPECT_FALSE(json[1].contains("partNumber"));
+}
+
+struct ExitCase {
+  std::vector<std::string> args;
+  int exitCode;
+  const char* errorPart;  // in standard error; empty: none expected
+};
+
+TEST_F(CliE2e, ExitCodesOfEveryCommand) {
+  const std::vector<ExitCase> cases = {
+      {{"lookup", "OV2219A", "2N2222"}, 0, ""},
+      {{"lookup", "OV2219A", "NOSUCH999"}, 1, ""},
+      {{"lookup", "--bogus"}, 2, "unknown option --bogus"},
+      {{"lookup", "--table", "99", "OV2219A"}, 2, "no table 99"},
+      {{"search", "2222"}, 0, ""},
+      {{"search", "QQQQ"}, 1, ""},
+      {{"search"}, 2, "give one TEXT"},
+      {{"xref", "2N22"}, 0, ""},
+      {{"xref", "QQQQ"}, 1, ""},
+      {{"families"}, 0, ""},
+      {{"families", "extra"}, 2, "takes no arguments"},
+      {{"tables"}, 0, ""},
+      {{"select", "--table", "5", "--where", "Vceo (V) >= 60"}, 0, ""},
+      {{"select", "--table", "5", "--where", "Vceo (V) >= 9999"}, 1, ""},
+      {{"select", "--table", "5", "--where", "Vceo (V) <= 60"}, 2, "takes >= here"},
+      {{"select", "--table", "5", "--where", "Colour = red"}, 2, "no criterion on 'Colour'"},
+      {{"select", "--table", "5", "--where", "Package = TO-3"}, 2, "none of the values"},
+      {{"select", "--where", "Package = TO-92"}, 2, "--table N is required"},
+      {{"export", "--format", "xml", "/tmp/x"}, 2, "unknown format 'xml'"},
+  };
+  for (const auto& c : cases) {
+    const auto run = Orvelt(c.args);
+    std::string shown;
+    for (const auto& a : c.args) shown += a + " ";
+    EXPECT_EQ(run.exitCode, c.exitCode) << shown << "\n" << run.err;
+    if (*c.errorPart != '\0') EXPECT_TRUE(Contains(run.err, c.errorPart)) << shown << "\n" << run.err;
+    else EXPECT_EQ(run.err, "") << shown;
+  }
+}
+
+TEST_F(CliE2e, HelpForEveryCommandAndVersion) {
+  for (const char* command : {"lookup", "search", "xref", "families", "tables", "select", "export"}) {
+    const auto run = RunProgram(ORVELT_EXE, {command, "--help"});
+    EXPECT_EQ(run.exitCode, 0) << command;
+    EXPECT_EQ(run.out.rfind(std::string("usage: orvelt ") + command, 0), 0u) << run.out;
+  }
+  const auto version = RunProgram(ORVELT_EXE, {"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.out, "orvelt 2.0.0\n");
+}
+
+TEST_F(CliE2e, MissingAndDamagedDataNameTheFileAndEndWithTwo) {
+  const fs::path dir = TempDir("damaged");
+  const auto missing = RunProgram(ORVELT_EXE, {"lookup", "2N2222", "--data", dir.string()});
+  EXPECT_EQ(missing.exitCode, 2);
+  EXPECT_TRUE(Contains(missing.err, (dir / "ORVELT.DAT").string() + ": cannot open: No such file or directory"))
+      << missing.err;
+
+  // A database cut short: the engine refuses it, and the command says so on
+  // standard error instead of drawing the viewer's failure screen.
+  const std::string dat = ReadFile(std::string(ORVELT_BINARY_DIR) + "/ORVELT.DAT");
+  {
+    std::ofstream out(dir / "ORVELT.DAT", std::ios::binary);
+    out << dat.substr(0, 40);
+    std::ofstream cmt(dir / "ORVELT.CMT", std::ios::binary);
+    cmt << ReadFile(std::string(ORVELT_BINARY_DIR) + "/ORVELT.CMT");
+  }
+  for (const char* command : {"lookup", "tables", "export"}) {
+    std::vector<std::string> args{command};
+    if (std::string(command) == "lookup") args.push_back("2N2222");
+    if (std::string(command) == "export") args.insert(args.end(), {"--format", "json", (dir / "out.json").string()});
+    args.insert(args.end(), {"--data", dir.string()});
+    const auto run = RunProgram(ORVELT_EXE, args);
+    EXPECT_EQ(run.exitCode, 2) << command;
+    EXPECT_TRUE(Contains(run.err, (dir / "ORVELT.DAT").string() + ": damaged data: ")) << run.err;
+    EXPECT_EQ(run.out.find("snapshot"), std::string::npos);
+  }
+  fs::remove_all(dir);
+}
+
+TEST_F(CliE2e, SearchListsEveryPartNumberContainingTheText) {
+  for (const std::string text : {"2222", "ov78", "1N47"}) {
+    std::set<std::pair<int, std::string>> expected;
+    for (int t = 1; t <= 54; ++t) {
+      char name[16];
+      std::snprintf(name, sizeof name, "rows/t%02d.csv", t);
+      for (const auto& row : SourceRows(name)) {
+        std::string upper = text;
+        for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        if (row.at("part").find(upper) != std::string::npos) expected.insert({t, row.at("part")});
+      }
+    }
+    const auto run = Orvelt({"search", text, "--json"});
+    ASSERT_EQ(run.exitCode, expected.empty() ? 1 : 0) << text;
+    std::set<std::pair<int, std::string>> got;
+    int lastTable = 0;
+    for (const auto& hit : nlohmann::json::parse(run.out)) {
+      got.insert({hit["table"].get<int>(), hit["partNumber"].get<std::string>()});
+      EXPECT_GE(hit["table"].get<int>(), lastTable);
+      lastTable = hit["table"].get<int>();
+    }
+    EXPECT_EQ(got, expected) << text;
+  }
+  // One table only, as CSV.
+  const auto one = Orvelt({"search", "2222", "--table", "5", "--csv"});
+  EXPECT_EQ(one.exitCode, 0);
+  const auto lines = Lines(one.out);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "TABLE,PART NUMBER,TABLE NAME\r");
+  for (std::size_t i = 1; i < lines.size(); ++i) EXPECT_EQ(lines[i].rfind("5,", 0), 0u) << lines[i];
+}
+
+TEST_F(CliE2e, XrefGivesEachCompetitorNumberItsReplacement) {
+  const auto run = Orvelt({"xref", "2N22", "--json"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  std::map<std::string, std::string> expected;
+  for (const char* file : {"xref/t05.csv", "xref/t08.csv", "xref/t12.csv"}) {
+    for (const auto& row : SourceRows(file)) {
+      if (row.at("competitor").find("2N22") != std::string::npos) expected[row.at("competitor")] = row.at("replacement");
+    }
+  }
+  std::map<std::string, std::string> got;
+  for (const auto& hit : nlohmann::json::parse(run.out)) {
+    got[hit["competitor"]] = hit["replacement"];
+    if (hit["competitor"] == "2N2222") {
+      EXPECT_EQ(hit["pin"], "Yes");
+      EXPECT_EQ(hit["electrical"], "E");
+      EXPECT_EQ(hit["compatibility"],
+                nlohmann::json::array({"Pin-to-pin compatible. Meets all competitors specs; exceeds several."}));
+    }
+  }
+  EXPECT_EQ(got, expected);
+  // The replacement is the device the menus' lookup of that number shows.
+  const auto screen = RunHeadless(std::string(kSearch) + "2N2219<Enter><snap>");
+  ASSERT_GE(screen.snapshots.size(), 1u);
+  EXPECT_TRUE(Contains(screen.snapshots[0], "Device........ " + got.at("2N2219")));
+}
+
+TEST_F(CliE2e, FamiliesAndTablesAsTheMenusNameThem) {
+  const auto source = nlohmann::json::parse(ReadFile(std::string(ORVELT_SOURCE_DIR) + "/data/sample/families.json"));
+  const auto families = nlohmann::json::parse(Orvelt({"families", "--json"}).out);
+  ASSERT_EQ(families.size(), source["families"].size());
+  for (std::size_t f = 0; f < families.size(); ++f) {
+    EXPECT_EQ(families[f]["name"], source["families"][f]["name"]);
+    std::vector<int> tables;
+    for (const auto& t : families[f]["tables"]) tables.push_back(t["table"]);
+    EXPECT_EQ(tables, source["families"][f]["tables"].get<std::vector<int>>());
+  }
+  const auto tables = nlohmann::json::parse(Orvelt({"tables", "--json"}).out);
+  ASSERT_EQ(tables.size(), source["tables"].size());
+  for (const auto& t : source["tables"]) {
+    const int n = t["number"];
+    EXPECT_EQ(tables[n - 1]["name"], t["title"]) << n;
+  }
+  EXPECT_TRUE(tables[4]["crossReferenceTable"].get<bool>());
+  EXPECT_EQ(tables[4]["crossReferences"], SourceRows("xref/t05.csv").size());
+  EXPECT_TRUE(tables[0]["category"].get<bool>());
+
+  // The family menu on screen lists the same names.
+  const auto menu = RunHeadless("xx<Enter><snap>");
+  ASSERT_GE(menu.snapshots.size(), 1u);
+  for (const auto& f : families) EXPECT_TRUE(Contains(menu.snapshots[0], f["name"].get<std::string>()));
+  // Aligned text: a heading, a rule, one line per family.
+  const auto text = Lines(Orvelt({"families"}).out);
+  ASSERT_EQ(text.size(), families.size() + 2);
+  EXPECT_EQ(text[1].find_first_not_of("- "), std::string::npos);
+}
+
+TEST_F(CliE2e, SelectKeepsTheRowsTheCriteriaPassInTheGuidesOrder) {
+  const auto run = Orvelt({"select", "--table", "5", "--json", "--where", "vceo (v) >= 60", "--where", "Package = TO-92"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  std::set<std::string> expected;
+  for (const auto& row : SourceRows("rows/t05.csv")) {
+    if (std::stod(row.at("vceo")) >= 60 && row.at("package") == "TO-92") expected.insert(row.at("part"));
+  }
+  std::set<std::string> got;
+  std::vector<double> vceo;
+  for (const auto& hit : nlohmann::json::parse(run.out)) {
+    got.insert(hit["partNumber"]);
+    for (const auto& f : hit["fields"]) {
+      if (f["label"] == "Vceo (V)") vceo.push_back(std::stod(f["value"].get<std::string>()));
+    }
+  }
+  EXPECT_EQ(got, expected);
+  ASSERT_EQ(vceo.size(), got.size());
+  // The first criterion orders the list.
+  EXPECT_TRUE(std::is_sorted(vceo.begin(), vceo.end()) || std::is_sorted(vceo.rbegin(), vceo.rend()));
+}
+
+TEST_F(CliE2e, SqliteExportGivesTheReplacementThatLookupGives) {
+  const fs::path dir = TempDir("sqlite");
+  const std::string db = (dir / "orvelt.db").string();
+  const auto exported = Orvelt({"export", "--format", "sqlite", db});
+  ASSERT_EQ(exported.exitCode, 0) << exported.err;
+  const auto shell = RunProgram("sqlite3", {db, "SELECT replacement, device_table FROM part_numbers WHERE part_number = '2N2222'"});
+  ASSERT_EQ(shell.exitCode, 0) << shell.err;
+  const auto lookup = nlohmann::json::parse(Orvelt({"lookup", "--json", "2N2222"}).out);
+  EXPECT_EQ(shell.out, lookup[0]["partNumber"].get<std::string>() + "|" + std::to_string(lookup[0]["table"].get<int>()) + "\n");
+  // A maker's number and a device table's rows.
+  const auto maker = RunProgram("sqlite3", {db, "SELECT count(*) FROM table_05; SELECT package FROM table_05 WHERE part_number = 'OV2219A'"});
+  EXPECT_EQ(maker.out, std::to_string(SourceRows("rows/t05.csv").size()) + "\nTO-92\n");
+  fs::remove_all(dir);
+}
+
+TEST_F(CliE2e, JsonAndCsvExportsHoldTheWholeDatabase) {
+  const fs::path dir = TempDir("export");
+  ASSERT_EQ(Orvelt({"export", "--format", "json", (dir / "all.json").string()}).exitCode, 0);
+  const auto all = nlohmann::json::parse(ReadFile((dir / "all.json").string()));
+  EXPECT_EQ(all["tables"].size(), 54u);
+  std::size_t xrefs = 0;
+  for (int t : {5, 8, 12, 20, 23, 34, 37, 41, 47, 49, 50, 52}) {
+    char name[16];
+    std::snprintf(name, sizeof name, "xref/t%02d.csv", t);
+    xrefs += SourceRows(name).size();
+  }
+  EXPECT_EQ(all["crossReferences"].size(), xrefs);
+  EXPECT_EQ(all["tables"][4]["rows"][0]["cells"]["Package"], "TO-92");
+  EXPECT_FALSE(all["texts"].empty());
+  EXPECT_FALSE(all["footnotes"].empty());
+
+  ASSERT_EQ(Orvelt({"export", "--format", "csv", (dir / "csv").string()}).exitCode, 0);
+  const std::string xrefCsv = ReadFile((dir / "csv" / "cross_references.csv").string());
+  EXPECT_TRUE(Contains(xrefCsv, "5,") && Contains(xrefCsv, ",2N2222,OVM2222A,"));
+  EXPECT_EQ(Lines(ReadFile((dir / "csv" / "table_05.csv").string())).size(), SourceRows("rows/t05.csv").size() + 1);
+  // A file where the directory should be is refused by name.
+  std::ofstream(dir / "plain") << "x";
+  const auto refused = Orvelt({"export", "--format", "csv", (dir / "plain").string()});
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_TRUE(Contains(refused.err, (dir / "plain").string() + ": not a directory"));
+  fs::remove_all(dir);
+}
+
+TEST_F(CliE2e, InstalledProgramRunsOnItsInstalledSampleData) {
+  const fs::path prefix = TempDir("prefix");
+  const auto install = RunProgram("cmake", {"--install", ORVELT_BINARY_DIR, "--prefix", prefix.string()});
+  ASSERT_EQ(install.exitCode, 0) << install.err;
+  EXPECT_TRUE(fs::exists(prefix / "share" / "orvelt" / "ORVELT.DAT"));
+  EXPECT_TRUE(fs::exists(prefix / "share" / "man" / "man1" / "orvelt.1"));
+  // No --data, run from elsewhere: the data comes from ../share/orvelt.
+  const std::string exe = (prefix / "bin" / "orvelt").string();
+  const auto run = RunProgram(exe, {"lookup", "--json", "2N2222"}, "", fs::temp_directory_path().string());
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(nlohmann::json::parse(run.out)[0]["partNumber"], "OVM2222A");
+  const auto viewer = RunProgram(exe, {"--headless", "--keys", "xx<Enter>"});
+  EXPECT_EQ(viewer.exitCode, 3) << viewer.err;
+  EXPECT_TRUE(Contains(viewer.out, "Small-Signal Transistors"));
+  fs::remove_all(prefix);
+}
+
+}  // namespace
+}  // namespace orvelt::e2e
