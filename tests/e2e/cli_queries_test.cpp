@@ -401,6 +401,48 @@ TEST_F(CliE2e, SelectKeepsTheRowsTheCriteriaPassInTheGuidesOrder) {
   EXPECT_TRUE(std::is_sorted(vceo.begin(), vceo.end()) || std::is_sorted(vceo.rbegin(), vceo.rend()));
 }
 
+struct GridCase {
+  const char* name;
+  const char* keys;  // from the family menu to a snapshot of the grid
+  std::vector<std::string> args;
+  std::vector<const char*> keysShown;  // JSON members that stand on each grid line
+};
+
+// search, xref and select list what the partial search, the competitor
+// search and the selection guide show in the result grid, in its order.
+TEST_F(CliE2e, ListsAreTheResultGridsOfTheSameQuestion) {
+  const std::vector<GridCase> cases = {
+      {"partial search", "<Down><Down><Enter>2222<Enter><snap>", {"search", "2222", "--table", "5"}, {"partNumber"}},
+      {"competitor search", "<Down><Down><Down><Enter>2N22<Enter><snap>", {"xref", "2N22", "--table", "5"},
+       {"competitor", "replacement"}},
+      {"guide, one criterion", "<Enter><Down><Down><Enter>80<Enter>S<snap>",
+       {"select", "--table", "5", "--where", "Vceo (V) >= 80"}, {"partNumber"}},
+      {"guide, two criteria", "<Enter><Down><Down><Enter>80<Enter><Home><Down><Down><Down><Down><Down><Down><Enter>350<Enter>S<snap>",
+       {"select", "--table", "5", "--where", "Vceo (V) >= 80", "--where", "Pd (mW) <= 350"}, {"partNumber"}},
+  };
+  for (const auto& c : cases) {
+    const auto screen = RunHeadless(std::string("xx<Enter><Enter><Enter>") + c.keys);
+    ASSERT_GE(screen.snapshots.size(), 1u) << c.name;
+    const std::string& grid = screen.snapshots[0];
+    std::vector<std::string> args = c.args;
+    args.push_back("--json");
+    const auto run = Orvelt(args);
+    ASSERT_EQ(run.exitCode, 0) << c.name << run.err;
+    const auto hits = nlohmann::json::parse(run.out);
+    ASSERT_GE(hits.size(), 2u) << c.name;
+    // The grid's frame counts the lines: "1 of N".
+    EXPECT_TRUE(Contains(Row(grid, 2), "1 of " + std::to_string(hits.size()))) << c.name << "\n" << Row(grid, 2);
+    // Lines from row 5 down, as many as the grid shows.
+    for (std::size_t i = 0; i < hits.size() && i < 15; ++i) {
+      const std::string line = Row(grid, 5 + static_cast<int>(i));
+      for (const char* member : c.keysShown) {
+        const std::string value = hits[i][member].get<std::string>();
+        EXPECT_TRUE(Contains(line, value + " ")) << c.name << " line " << i << ": " << line << " lacks " << value;
+      }
+    }
+  }
+}
+
 TEST_F(CliE2e, SqliteExportGivesTheReplacementThatLookupGives) {
   const fs::path dir = TempDir("sqlite");
   const std::string db = (dir / "orvelt.db").string();

@@ -168,6 +168,8 @@ void Tmux::Start(const std::string& command, int width, int height) {
 
 std::string Tmux::Capture() { return Run("capture-pane -p -N -t main"); }
 
+std::string Tmux::CaptureStyled() { return Run("capture-pane -p -e -N -t main"); }
+
 void Tmux::Keys(const std::string& keys) { Run("send-keys -t main " + keys); }
 
 bool Tmux::WaitUntil(const std::function<bool()>& pred, int timeoutMs) {

@@ -54,6 +54,8 @@ class Tmux {
   void Start(const std::string& command, int width = 80, int height = 25);
   std::string Run(const std::string& args);
   std::string Capture();
+  // With the colours, so that a moved highlight shows as a change.
+  std::string CaptureStyled();
   void Keys(const std::string& keys);
   // Polls until pred() holds; false after timeoutMs.
   static bool WaitUntil(const std::function<bool()>& pred, int timeoutMs = 15000);

@@ -21,15 +21,11 @@ TEST(ScreensSplash, SplashOutHoldsTheSamplePicture) {
   const std::size_t header = std::string("P4\n640 200\n").size();
   ASSERT_EQ(written.size(), expected.size());
   ASSERT_EQ(written.substr(0, header), expected.substr(0, header));
-  // Every pixel row that the platform's mode-6 memory holds.
-  int rows = 0;
   for (int r = 0; r < kSplashHeight; ++r) {
-    if (Mode6Offset(r, kSplashBytesPerRow - 1) >= kGraphicsScreenBytes) continue;
-    ++rows;
+    ASSERT_LT(Mode6Offset(r, kSplashBytesPerRow - 1), kGraphicsScreenBytes) << "pixel row " << r;
     EXPECT_EQ(written.substr(header + 80 * r, 80), expected.substr(header + 80 * r, 80))
         << "pixel row " << r;
   }
-  EXPECT_GE(rows, 195);
 }
 
 TEST(ScreensSplash, MonochromeDisplayNeverEntersTheGraphicsMode) {
