@@ -57,7 +57,7 @@ PAGES = {
         "  Semi-custom arrays: transistor and diode arrays on our standard",
         "  masks, interconnected with one custom metal layer.",
         "  Full custom: bipolar and BiCMOS processes for analog and mixed-",
-        "  signal circuits, from specification to qualified production.",
+        "  signal circuits, from first samples to qualified production.",
         "",
         "How to start",
         "  Send the Technical Enquiry Form (main menu) with your electrical",

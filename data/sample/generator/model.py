@@ -56,10 +56,10 @@ class Table:
         self.part_chars = None
 
     def column(self, column, key, kind, heading, chars=None, decimals=None):
-        spec = {"column": column, "key": key, "kind": kind, "heading": list(heading)}
+        entry = {"column": column, "key": key, "kind": kind, "heading": list(heading)}
         if chars is not None:
-            spec["format"] = {"chars": chars, "decimals": decimals or 0}
-        self.columns.append(spec)
+            entry["format"] = {"chars": chars, "decimals": decimals or 0}
+        self.columns.append(entry)
 
     def note(self, key):
         """The footnote letter of a note key."""
@@ -75,17 +75,17 @@ class Table:
         return ["part"] + [c["key"] for c in self.columns]
 
     def json(self):
-        spec = {"number": self.number, "title": self.name,
-                "rows": "rows/t%02d.csv" % self.number}
+        entry = {"number": self.number, "title": self.name,
+                 "rows": "rows/t%02d.csv" % self.number}
         if self.crossrefs is not None:
-            spec["crossrefs"] = "xref/t%02d.csv" % self.number
+            entry["crossrefs"] = "xref/t%02d.csv" % self.number
         if self.part_chars:
-            spec["part_format"] = {"chars": self.part_chars}
-        spec["columns"] = self.columns
-        spec["display"] = self.display
-        spec["criteria"] = [{"key": k, "operator": op} for k, op in self.criteria]
-        spec["footnotes"] = [NOTE_TEXTS[k] for k in self.note_keys]
-        return spec
+            entry["part_format"] = {"chars": self.part_chars}
+        entry["columns"] = self.columns
+        entry["display"] = self.display
+        entry["criteria"] = [{"key": k, "operator": op} for k, op in self.criteria]
+        entry["footnotes"] = [NOTE_TEXTS[k] for k in self.note_keys]
+        return entry
 
     def check(self):
         parts = [r["part"] for r in self.rows]
@@ -126,13 +126,13 @@ def csv_text(header, records):
 def write_sources(out_dir, families, tables, splash=None):
     os.makedirs(os.path.join(out_dir, "rows"), exist_ok=True)
     os.makedirs(os.path.join(out_dir, "xref"), exist_ok=True)
-    spec = {"banner": "Orvelt Semiconductor product database, edition 2.00"}
+    root = {"banner": "Orvelt Semiconductor product database, edition 2.00"}
     if splash:
-        spec["splash"] = splash
-    spec["families"] = [{"name": name, "tables": numbers} for name, numbers in families]
-    spec["tables"] = [t.json() for t in tables]
+        root["splash"] = splash
+    root["families"] = [{"name": name, "tables": numbers} for name, numbers in families]
+    root["tables"] = [t.json() for t in tables]
     with open(os.path.join(out_dir, "families.json"), "w", encoding="utf-8", newline="\n") as f:
-        json.dump(spec, f, indent=1, ensure_ascii=False)
+        json.dump(root, f, indent=1, ensure_ascii=False)
         f.write("\n")
     for t in tables:
         keys = t.keys()

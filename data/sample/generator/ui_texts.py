@@ -276,7 +276,7 @@ GLOSSARY = [  # 361 to 420, sixty lines
     "Viso    isolation voltage, input to output, RMS (V)",
     "lambda  peak wavelength of an emitter or LED (nm)",
     "Iv      luminous intensity (mcd)",
-    "MIL     screened to a military specification",
+    "MIL     screened to a military standard",
     "SMD     standard microcircuit drawing number available",
     "N/P     polarity: NPN or PNP transistor (N or P in the selection guide)",
     "N-ch/P-ch polarity of a field-effect transistor",
