@@ -102,8 +102,10 @@ class Platform {
   // --- printer ---
   // BIOS print character on printer 0; returns the status byte.
   virtual std::uint8_t BiosPrint(std::uint8_t c) = 0;
-  // DOS standard printer device: no status.
-  virtual void DosPrint(std::uint8_t c) = 0;
+  // DOS standard printer device. It has no status byte; false means the
+  // device did not take the character (where DOS would raise its
+  // critical-error prompt), so the program can say the printer is not ready.
+  virtual bool DosPrint(std::uint8_t c) = 0;
 
   // --- console output at the cursor, in the given attribute ---
   virtual void ConsoleWrite(const std::string& text, std::uint8_t attr) = 0;

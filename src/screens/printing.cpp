@@ -85,7 +85,7 @@ void Printer::PrintByte(std::uint8_t c) {
 
 void Printer::DosSend(std::uint8_t c) {
   if (printAborted_) return;
-  ui_.platform.DosPrint(c);
+  if (!ui_.platform.DosPrint(c)) PrinterNotReady();
 }
 
 void Printer::PrinterNotReady() {

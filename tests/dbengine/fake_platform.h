@@ -57,7 +57,7 @@ class FakePlatform : public Platform {
   void NoSound() override {}
   void Delay(int) override {}
   std::uint8_t BiosPrint(std::uint8_t) override { return 0x10; }
-  void DosPrint(std::uint8_t) override {}
+  bool DosPrint(std::uint8_t) override { return true; }
   void ConsoleWrite(const std::string& text, std::uint8_t) override {
     console += text;
     writeColumn = column_;

@@ -193,13 +193,46 @@ TEST(HeadlessPlatform, PrinterKeepsAndWritesEveryByteAndAnswersTheStatus) {
   {
     HeadlessPlatform p(options);
     EXPECT_EQ(p.BiosPrint('A'), 0x08);
-    p.DosPrint('\r');
+    EXPECT_FALSE(p.DosPrint('\r'));  // kept, though the printer is in error
     EXPECT_EQ(p.BiosPrint(0xFF), 0x08);
     EXPECT_EQ(p.PrinterBytes(), std::string("A\r\xFF"));
   }
   std::ifstream in(path, std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), {});
   EXPECT_EQ(bytes, std::string("A\r\xFF"));
+}
+
+TEST(HeadlessPlatform, DosPrintIsRefusedByAPrinterThatIsNotReady) {
+  struct Case {
+    std::uint8_t status;
+    bool taken;
+  };
+  const Case cases[] = {
+      {0x10, true},   // selected
+      {0x90, true},   // selected and busy: DOS waits
+      {0xD0, true},   // acknowledge too
+      {0x00, false},  // not selected
+      {0x18, false},  // I/O error
+      {0x30, false},  // out of paper
+      {0x11, false},  // time-out
+  };
+  for (const Case& c : cases) {
+    HeadlessOptions options = WithKeys("");
+    options.printerStatus = c.status;
+    HeadlessPlatform p(options);
+    EXPECT_EQ(p.DosPrint('x'), c.taken) << std::hex << int(c.status);
+    EXPECT_EQ(p.PrinterBytes(), "x");
+  }
+}
+
+TEST(HeadlessPlatform, DosPrintIsRefusedWhenThePrinterFileCannotBeWritten) {
+  HeadlessOptions options = WithKeys("");
+  options.printerPath = ::testing::TempDir() + "/no-such-dir/printer.prn";
+  HeadlessPlatform p(options);
+  EXPECT_FALSE(p.DosPrint('x'));
+  options.printerPath = "/dev/full";
+  HeadlessPlatform full(options);
+  EXPECT_FALSE(full.DosPrint('x'));
 }
 
 TEST(HeadlessPlatform, MachineFacts) {

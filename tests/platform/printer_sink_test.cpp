@@ -1,11 +1,17 @@
 #include "platform/terminal/printer_sink.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 namespace orvelt {
@@ -74,6 +80,78 @@ TEST_F(PrinterSinkTest, BlockedSinkTimesOut) {
   // A pipe takes some kilobytes before it blocks.
   for (int i = 0; i < 1'000'000 && status == PrinterSink::kReady; ++i) status = sink.Send('x');
   EXPECT_EQ(status, PrinterSink::kTimeOut);
+}
+
+TEST_F(PrinterSinkTest, FifoWithoutAReaderIsNotReadyAndDoesNotBlock) {
+  fs::path fifo = dir_ / "printer.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  PrinterSink sink(fifo.string());
+  // An open that waited for a reader would never come back here.
+  EXPECT_EQ(sink.Send('a'), PrinterSink::kIoError);
+  // Once a reader is there the same sink takes bytes.
+  int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  EXPECT_EQ(sink.Send('b'), PrinterSink::kReady);
+  char got = 0;
+  EXPECT_EQ(read(reader, &got, 1), 1);
+  EXPECT_EQ(got, 'b');
+  close(reader);
+}
+
+// The pid the command wrote, once it is there.
+pid_t PidFrom(const fs::path& file) {
+  for (int i = 0; i < 500; ++i) {
+    std::string text = ReadFile(file);
+    if (!text.empty() && text.back() == '\n') return static_cast<pid_t>(std::stol(text));
+    usleep(10000);
+  }
+  return -1;
+}
+
+struct LingeringCase {
+  const char* name;
+  const char* command;  // writes its pid to the file named by $1, then never ends on its own
+};
+
+class LingeringCommand : public PrinterSinkTest, public ::testing::WithParamInterface<LingeringCase> {};
+
+TEST_P(LingeringCommand, ClosingEndsItInsteadOfWaitingForEver) {
+  fs::path pidFile = dir_ / "pid";
+  pid_t pid = -1;
+  {
+    PrinterSink sink(std::string("|set -- '") + pidFile.string() + "'; " + GetParam().command, 200);
+    EXPECT_EQ(sink.Send('x'), PrinterSink::kReady);
+    pid = PidFrom(pidFile);
+    ASSERT_GT(pid, 0);
+  }  // a close that waited for the command would not return
+  // Ended and reaped: no such process any more.
+  EXPECT_EQ(kill(pid, 0), -1);
+  EXPECT_EQ(errno, ESRCH);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, LingeringCommand,
+    ::testing::Values(LingeringCase{"IgnoresItsInput", "echo $$ > \"$1\"; exec sleep 600"},
+                      LingeringCase{"IgnoresSigterm",
+                                    "trap '' TERM; echo $$ > \"$1\"; while :; do sleep 1; done"}),
+    [](const ::testing::TestParamInfo<LingeringCase>& param) { return std::string(param.param.name); });
+
+TEST_F(PrinterSinkTest, CommandDoesNotInheritTheIgnoredSigpipe) {
+  fs::path status = dir_ / "status";
+  {
+    PrinterSink sink("|cat /proc/self/status > '" + status.string() + "'");
+    EXPECT_EQ(sink.Send('x'), PrinterSink::kReady);
+  }
+  // The program itself ignores SIGPIPE by now; the command must not.
+  ASSERT_EQ(signal(SIGPIPE, SIG_IGN), SIG_IGN);
+  std::istringstream lines(ReadFile(status));
+  std::string line;
+  unsigned long long ignored = ~0ull;
+  while (std::getline(lines, line)) {
+    if (line.rfind("SigIgn:", 0) == 0) ignored = std::stoull(line.substr(7), nullptr, 16);
+  }
+  ASSERT_NE(ignored, ~0ull) << "no SigIgn line";
+  EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u);
 }
 
 }  // namespace

@@ -192,14 +192,12 @@ void HeadlessPlatform::Delay(int milliseconds) {
   if (milliseconds > 0) clockMs_ += milliseconds;
 }
 
-void HeadlessPlatform::Print(std::uint8_t c) {
+bool HeadlessPlatform::Print(std::uint8_t c) {
   printed_ += static_cast<char>(c);
-  if (options_.printerPath.empty()) return;
+  if (options_.printerPath.empty()) return true;
   if (printer_ == nullptr) printer_ = std::fopen(options_.printerPath.c_str(), "wb");
-  if (printer_ != nullptr) {
-    std::fputc(c, printer_);
-    std::fflush(printer_);
-  }
+  if (printer_ == nullptr) return false;
+  return std::fputc(c, printer_) != EOF && std::fflush(printer_) == 0;
 }
 
 std::uint8_t HeadlessPlatform::BiosPrint(std::uint8_t c) {
@@ -207,7 +205,15 @@ std::uint8_t HeadlessPlatform::BiosPrint(std::uint8_t c) {
   return options_.printerStatus;
 }
 
-void HeadlessPlatform::DosPrint(std::uint8_t c) { Print(c); }
+bool HeadlessPlatform::DosPrint(std::uint8_t c) {
+  const bool written = Print(c);
+  // Busy (bit 7) is no fault for the DOS device: it waits until the
+  // printer takes the character.
+  constexpr std::uint8_t kSelected = 0x10;
+  constexpr std::uint8_t kFaults = 0x20 | 0x08 | 0x01;  // paper out, I/O error, time-out
+  const std::uint8_t status = options_.printerStatus;
+  return written && (status & kSelected) != 0 && (status & kFaults) == 0;
+}
 
 std::int32_t HeadlessPlatform::FreeMemoryAtStart() const {
   if (options_.freeMemory) return *options_.freeMemory;

@@ -64,7 +64,9 @@ class HeadlessPlatform : public PcMachine {
   void Delay(int milliseconds) override;
 
   std::uint8_t BiosPrint(std::uint8_t c) override;
-  void DosPrint(std::uint8_t c) override;
+  // Refused when the virtual printer's status shows it not selected, out
+  // of paper, in error or timed out, or when the printer file fails.
+  bool DosPrint(std::uint8_t c) override;
 
   std::int32_t FreeMemoryAtStart() const override;
   void Flush() override {}
@@ -88,7 +90,8 @@ class HeadlessPlatform : public PcMachine {
   void NextEvent();
   bool InputPending() const;
   void WriteSplash();
-  void Print(std::uint8_t c);
+  // False when the printer file cannot take the byte.
+  bool Print(std::uint8_t c);
 
   HeadlessOptions options_;
   KeyScript script_;

@@ -8,8 +8,26 @@
 
 #include <cerrno>
 #include <chrono>
+#include <thread>
 
 namespace orvelt {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// True once the child has ended (and is reaped) before the deadline.
+bool ReapBy(pid_t child, Clock::time_point deadline) {
+  while (true) {
+    int status = 0;
+    pid_t got = waitpid(child, &status, WNOHANG);
+    if (got == child || (got < 0 && errno != EINTR)) return true;
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+}  // namespace
 
 PrinterSink::PrinterSink(std::string target, int timeoutMs)
     : target_(std::move(target)), timeoutMs_(timeoutMs) {}
@@ -31,17 +49,25 @@ bool PrinterSink::OpenSink() {
       return false;
     }
     if (pid == 0) {
+      // Its own process group, so that a command that outlives its input
+      // can be ended whole, pipelines included.
+      setpgid(0, 0);
+      // Ours is ignored; the command's own pipes must behave as usual.
+      signal(SIGPIPE, SIG_DFL);
       dup2(fds[0], STDIN_FILENO);
       int null = open("/dev/null", O_WRONLY);
       if (null >= 0) dup2(null, STDOUT_FILENO);  // keep the screen clean
       execl("/bin/sh", "sh", "-c", target_.c_str() + 1, static_cast<char*>(nullptr));
       _exit(127);
     }
+    setpgid(pid, pid);  // also here: no race with the child's own call
     close(fds[0]);
     fd_ = fds[1];
     child_ = pid;
   } else {
-    fd_ = open(target_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    // Non-blocking already at the open: a FIFO without a reader answers
+    // ENXIO instead of waiting for one, a device does not hang the open.
+    fd_ = open(target_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0644);
     if (fd_ < 0) return false;
   }
   fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
@@ -52,22 +78,29 @@ void PrinterSink::CloseSink() {
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
   if (child_ > 0) {
+    // The command has its input's end; give it the sink's time-out to
+    // finish, then end it, so that closing never hangs the program.
+    const pid_t child = child_;
+    child_ = -1;
+    if (ReapBy(child, Clock::now() + std::chrono::milliseconds(timeoutMs_))) return;
+    kill(-child, SIGTERM);
+    if (ReapBy(child, Clock::now() + std::chrono::milliseconds(kKillGraceMs))) return;
+    kill(-child, SIGKILL);
     int status = 0;
-    waitpid(child_, &status, 0);
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
   }
-  child_ = -1;
 }
 
 std::uint8_t PrinterSink::Send(std::uint8_t c) {
   if (!OpenSink()) return kIoError;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs_);
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs_);
   while (true) {
     ssize_t n = write(fd_, &c, 1);
     if (n == 1) return kReady;
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now());
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
       if (left.count() <= 0) return kTimeOut;
       pollfd p{fd_, POLLOUT, 0};
       poll(&p, 1, static_cast<int>(left.count()));

@@ -14,8 +14,11 @@ class PrinterSink {
   static constexpr std::uint8_t kReady = 0x10;    // selected, no error
   static constexpr std::uint8_t kIoError = 0x08;  // write failed: not ready
   static constexpr std::uint8_t kTimeOut = 0x01;  // sink blocked too long
+  // How long a command that ignores SIGTERM gets before SIGKILL.
+  static constexpr int kKillGraceMs = 500;
 
-  // target: a path, or "|COMMAND"; timeoutMs: how long a sink may block.
+  // target: a path, or "|COMMAND"; timeoutMs: how long a sink may block,
+  // and how long a command may take to finish once its input is closed.
   explicit PrinterSink(std::string target = {}, int timeoutMs = 3000);
   ~PrinterSink();
   PrinterSink(const PrinterSink&) = delete;

@@ -44,7 +44,7 @@ class TerminalPlatform : public PcMachine {
   void Delay(int milliseconds) override;
 
   std::uint8_t BiosPrint(std::uint8_t c) override { return printer_.Send(c); }
-  void DosPrint(std::uint8_t c) override { printer_.Send(c); }
+  bool DosPrint(std::uint8_t c) override { return printer_.Send(c) == PrinterSink::kReady; }
 
   void Flush() override;
   [[noreturn]] void EndProgram(int exitCode) override;
