@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/headless/headless_platform.h"
 #include "temp_dir.h"
 
@@ -51,6 +53,42 @@ TEST(Program, DataPathOverridesTheProgramPath) {
   HeadlessPlatform platform(options);
   Program program(platform, ProgramOptions{dir.File("mine")});
   EXPECT_EQ(program.BaseName(), dir.File("mine"));
+}
+
+// Printer kind 3 goes to the DOS printer device; a device that refuses the
+// character must say so, as the other kinds do, and Escape ends the job.
+TEST(Program, DosPrinterThatRefusesShowsNotReady) {
+  const std::filesystem::path sample = std::filesystem::path(ORVELT_BINARY_DIR) / "ORVELT.DAT";
+  if (!std::filesystem::exists(sample)) GTEST_SKIP() << "the sample database is not built";
+  struct Case {
+    std::uint8_t status;
+    bool notReady;
+  };
+  for (Case c : {Case{0x10, false}, Case{0x08, true}}) {
+    TempDir dir;
+    std::filesystem::copy_file(sample, dir.File("ORVELT.DAT"));
+    std::filesystem::copy_file(sample.parent_path() / "ORVELT.CMT", dir.File("ORVELT.CMT"));
+    std::vector<std::uint8_t> record(UserSettings::kSize, 0);
+    record[0x03] = 3;  // printer kind: DOS device
+    dir.Write("ORVELT.USR", record);
+    HeadlessOptions options;
+    options.keys = "xxp<snap><Esc><snap>";
+    options.printerStatus = c.status;
+    HeadlessPlatform platform(options);
+    EXPECT_EQ(RunProgram(platform, ProgramOptions{dir.Path()}), kScriptExhaustedExitCode);
+    ASSERT_GE(platform.Snapshots().size(), 2u);
+    const std::string& during = platform.Snapshots()[0];
+    EXPECT_EQ(during.find("Printer Not Ready.  Press ESC to Abort.") != std::string::npos, c.notReady)
+        << std::hex << int(c.status) << during;
+    EXPECT_EQ(platform.Snapshots()[1].find("Printer Not Ready"), std::string::npos);
+    // Refused: the first character only; taken: the whole screen and its form feed.
+    if (c.notReady) {
+      EXPECT_EQ(platform.PrinterBytes().size(), 1u);
+    } else {
+      EXPECT_GT(platform.PrinterBytes().size(), 25u * 80u);
+      EXPECT_EQ(platform.PrinterBytes().back(), '\f');
+    }
+  }
 }
 
 }  // namespace
