@@ -1,6 +1,7 @@
-// The terminal program in a real terminal (tmux): it starts, waits without
-// using the processor, and on SIGTERM gives the terminal back and saves the
-// settings.
+// The terminal program in a real terminal (tmux): it starts, sleeps in its
+// key wait, follows resizes, and on SIGTERM gives the terminal back and saves
+// the settings. (Its processor use while idle is measured by
+// bench/idle_cpu.sh.)
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +15,8 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -45,22 +48,28 @@ bool WaitFor(F condition) {
   return condition();
 }
 
-long CpuTicks(const std::string& pid) {
+// The process state letter of /proc/PID/stat: S while it sleeps in a wait.
+char ProcessState(const std::string& pid) {
   std::string stat = ReadFile("/proc/" + pid + "/stat");
   std::size_t close = stat.rfind(')');
-  if (close == std::string::npos) return -1;
-  std::istringstream fields(stat.substr(close + 2));
-  std::string field;
-  long utime = 0;
-  long stime = 0;
-  for (int i = 3; fields >> field; ++i) {
-    if (i == 14) utime = std::stol(field);
-    if (i == 15) {
-      stime = std::stol(field);
-      break;
-    }
+  return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
+}
+
+// The pane's rows, each cut at its last character.
+std::vector<std::string> Rows(const std::string& capture) {
+  std::vector<std::string> rows;
+  std::istringstream in(capture);
+  for (std::string line; std::getline(in, line);) rows.push_back(line);
+  return rows;
+}
+
+// Row and column (both from 0) of the first cell that is not blank.
+std::pair<int, int> FirstInk(const std::vector<std::string>& rows) {
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    std::size_t c = rows[r].find_first_not_of(' ');
+    if (c != std::string::npos) return {static_cast<int>(r), static_cast<int>(c)};
   }
-  return utime + stime;
+  return {-1, -1};
 }
 
 class TerminalInTmux : public ::testing::Test {
@@ -117,12 +126,8 @@ TEST_F(TerminalInTmux, SigtermGivesTheTerminalBackAndSavesTheSettings) {
   std::string pid;
   ASSERT_TRUE(WaitFor([&] { return !(pid = ProgramPid()).empty(); }));
 
-  // Waiting for a key does not spin: far less than a tenth of the
-  // processor over two seconds (ticks are 1/100 s).
-  long before = CpuTicks(pid);
-  std::this_thread::sleep_for(std::chrono::seconds(2));
-  long after = CpuTicks(pid);
-  EXPECT_LT(after - before, 20) << "idle CPU ticks over 2 s";
+  // Waiting for a key, it sleeps in the wait instead of spinning.
+  EXPECT_TRUE(WaitFor([&] { return ProcessState(pid) == 'S'; })) << ProcessState(pid);
 
   ASSERT_EQ(kill(std::stoi(pid), SIGTERM), 0);
   ASSERT_TRUE(WaitFor([&] { return fs::exists(dir_ / "stty"); }));
@@ -137,6 +142,44 @@ TEST_F(TerminalInTmux, SigtermGivesTheTerminalBackAndSavesTheSettings) {
   ASSERT_EQ(saved.size(), 288u);
   EXPECT_EQ(saved[0], 3);
   EXPECT_EQ(saved[1], 2);  // written by this run
+}
+
+TEST_F(TerminalInTmux, ResizeRedrawsCentredAndATooSmallTerminalGetsANotice) {
+  Tmux("-f /dev/null new-session -d -x 100 -y 30 \"'" + std::string(ORVELT_EXE) + "' --data '" +
+       dir_.string() + "'\"");
+  std::string before;
+  // Drawn and settled at the first key wait.
+  ASSERT_TRUE(WaitFor([&] {
+    std::string now = Tmux("capture-pane -p");
+    bool settled = FirstInk(Rows(now)).first >= 0 && now == before;
+    before = now;
+    return settled;
+  })) << before;
+  const std::pair<int, int> at100 = FirstInk(Rows(before));
+
+  const std::string kNotice = "Please make the terminal at least 80 x 25.";
+  Tmux("resize-window -x 60 -y 20");
+  ASSERT_TRUE(WaitFor([&] { return Tmux("capture-pane -p").find(kNotice) != std::string::npos; }))
+      << Tmux("capture-pane -p");
+
+  // Larger again: the whole screen comes back, centred in the new size
+  // (10 columns and 2 rows further on than in 100 x 30).
+  Tmux("resize-window -x 120 -y 34");
+  std::string after;
+  ASSERT_TRUE(WaitFor([&] {
+    after = Tmux("capture-pane -p");
+    return after.find(kNotice) == std::string::npos && FirstInk(Rows(after)).first >= 0;
+  })) << after;
+  EXPECT_EQ(FirstInk(Rows(after)), std::make_pair(at100.first + 2, at100.second + 10)) << before << after;
+  std::vector<std::string> oldRows = Rows(before);
+  std::vector<std::string> newRows = Rows(after);
+  for (int row = 0; row < 25; ++row) {
+    std::string was = static_cast<std::size_t>(row + 2) < oldRows.size() ? oldRows[row + 2] : "";
+    std::string now = static_cast<std::size_t>(row + 4) < newRows.size() ? newRows[row + 4] : "";
+    was = was.size() > 10 ? was.substr(10) : "";
+    now = now.size() > 20 ? now.substr(20) : "";
+    EXPECT_EQ(now, was) << "screen row " << row + 1;
+  }
 }
 
 }  // namespace
