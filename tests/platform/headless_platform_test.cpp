@@ -1,5 +1,8 @@
 #include "platform/headless/headless_platform.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -233,6 +236,38 @@ TEST(HeadlessPlatform, DosPrintIsRefusedWhenThePrinterFileCannotBeWritten) {
   options.printerPath = "/dev/full";
   HeadlessPlatform full(options);
   EXPECT_FALSE(full.DosPrint('x'));
+}
+
+// Snapshots into a pipe whose reader has gone: the writes fail, the run
+// ends with its own exit code instead of being killed by SIGPIPE.
+TEST(HeadlessPlatformDeathTest, SnapshotsIntoAClosedPipeDoNotKillTheRun) {
+  struct FdBuf : std::streambuf {
+    int fd = -1;
+    int_type overflow(int_type c) override {
+      char ch = traits_type::to_char_type(c);
+      return write(fd, &ch, 1) == 1 ? c : traits_type::eof();
+    }
+  };
+  EXPECT_EXIT(
+      {
+        signal(SIGPIPE, SIG_DFL);
+        int fds[2];
+        if (pipe(fds) != 0) std::_Exit(10);
+        close(fds[0]);
+        FdBuf buf;
+        buf.fd = fds[1];
+        std::ostream out(&buf);
+        HeadlessOptions options = WithKeys("");
+        options.snapshotStream = &out;
+        HeadlessPlatform p(options);
+        try {
+          p.ScriptExhausted();
+        } catch (const ProgramEnded& end) {
+          std::_Exit(end.code);
+        }
+        std::_Exit(11);
+      },
+      ::testing::ExitedWithCode(kScriptExhaustedExitCode), "");
 }
 
 TEST(HeadlessPlatform, MachineFacts) {

@@ -1,5 +1,7 @@
 #include "platform/headless/headless_platform.h"
 
+#include <signal.h>
+
 #include <cstdio>
 #include <fstream>
 
@@ -20,6 +22,9 @@ HeadlessPlatform::HeadlessPlatform(HeadlessOptions options)
                                options.heap}),
       options_(std::move(options)),
       script_(ParseKeyScript(options_.keys)) {
+  // Snapshots often go into a pipe; a reader that leaves early must not end
+  // the run behind the exit handler's back (the write just fails).
+  signal(SIGPIPE, SIG_IGN);
   if (!options_.snapshotPath.empty()) {
     ownedOut_ = new std::ofstream(options_.snapshotPath, std::ios::binary | std::ios::trunc);
     out_ = ownedOut_;
