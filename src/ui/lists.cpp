@@ -121,8 +121,10 @@ void Windows::PlaceItems() {
 int Windows::RowOf(int i) {
   ListObject& list = CurrentList();
   // Every page of a paged list uses the rows of the first; the view says
-  // which item stands on which.
-  if (list.page != 0 && !list.items.empty()) return list.items[0].row + (i - viewFirst_);
+  // which item stands on which. A header line keeps the first row.
+  if (list.page != 0 && !list.items.empty()) {
+    return list.items[0].row + (i - viewFirst_) + (ui_.state.headerListMode ? 1 : 0);
+  }
   return list.items[i].row;
 }
 
@@ -140,7 +142,7 @@ void Windows::DrawItems() {
     Screen& s = ui_.screen;
     if (ui_.state.headerListMode) {
       s.SetColours(list.itemText, list.background);
-      s.WriteAt(list.items[0].column, list.items[0].row - 1, list.items[0].text);
+      s.WriteAt(list.items[0].column, list.items[0].row, list.items[0].text);
     }
     for (int i = std::max(viewFirst_, 0); i <= viewLast_ && i < list.itemCount; ++i) {
       DrawItem(i, menu && i == list.selected);

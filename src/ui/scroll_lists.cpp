@@ -85,17 +85,18 @@ bool Windows::PageScroll(bool down, std::uint8_t key) {
     s.Beep();
     return false;
   }
+  // Below a header line the view has one row less than the page.
+  const int rows = header ? std::max(p - 1, 1) : p;
   if (key == kScanEnd) {
-    viewFirst_ = ((n - 1) / p) * p;
+    viewFirst_ = std::max(((n - 1) / p) * p, n - rows);
     viewLast_ = n - 1;
     w.moreAbove = true;
     w.moreBelow = false;
   } else if (down) {
     viewFirst_ = viewLast_ + 1;
-    viewLast_ = std::min(viewFirst_ + p - 1, n - 1);
+    viewLast_ = std::min(viewFirst_ + rows - 1, n - 1);
     w.moreAbove = true;
     w.moreBelow = viewLast_ < n - 1;
-    if (header && viewFirst_ == 1) --viewLast_;
   } else if (key == kScanHome) {
     viewFirst_ = top;
     // A list shorter than a page ends at its last item.
@@ -103,11 +104,10 @@ bool Windows::PageScroll(bool down, std::uint8_t key) {
     w.moreAbove = false;
     w.moreBelow = true;
   } else {
-    viewFirst_ = std::max(viewFirst_ - p, top);
-    viewLast_ = std::min(viewFirst_ + p - 1, n - 1);
+    viewFirst_ = std::max(viewFirst_ - rows, top);
+    viewLast_ = std::min(viewFirst_ + rows - 1, n - 1);
     w.moreAbove = viewFirst_ > top;
     w.moreBelow = true;
-    if (header && viewFirst_ == 1) --viewLast_;
   }
   list.pageEnd = viewLast_;
   return true;

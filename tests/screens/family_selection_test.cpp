@@ -884,31 +884,55 @@ TEST(DevicePage, MoreFieldsThanThePageScroll) {
   EXPECT_TRUE(Contains(SnapshotRow(top, 25), "3:107"));
   EXPECT_TRUE(Contains(SnapshotRow(top, 25), "3:120"));
   EXPECT_TRUE(Contains(top, "Package......."));
-  EXPECT_FALSE(Contains(top, "Parameter 30.."));
+  EXPECT_FALSE(Contains(top, "Parameter 27.."));
   // Down moves the fields up by one line.
   const std::string down = f.Snap(1);
-  EXPECT_FALSE(Contains(down, "Price (100+).. 0.22"));
+  EXPECT_FALSE(Contains(down, "Package......."));
   EXPECT_TRUE(Contains(down, "Parameter 27.. 27"));
   // End shows the last field.
   EXPECT_TRUE(Contains(f.Snap(2), "Parameter 30.. 30"));
   EXPECT_EQ(SnapshotBeeps(f.Snap(2)), 0);
 }
 
-// The part-number line is the page's fixed header: it stays in the first
-// row inside the frame while the other fields scroll. Waits on the page
-// mode of the window layer, which draws the header over the top frame of a
-// compact window.
-TEST(DevicePage, DISABLED_PartNumberLineStaysAboveTheScrolledFields) {
+// The part-number line is the page's fixed header: it keeps the first row
+// inside the frame while the other fields scroll under it, and no page move
+// writes a field over the bottom frame.
+TEST(DevicePage, PartNumberLineStaysAboveTheScrolledFields) {
+  struct Step {
+    const char* keys;
+    const char* firstField;  // on the row under the part-number line
+    const char* lastField;   // on the last row inside the frame
+  };
+  // 24 lines: the part number, Package, Price, Vceo, Parameters 11 to 30;
+  // 19 fields fit under the part-number line.
+  const Step steps[] = {
+      {"", "Package....... SOT-23", "Parameter 26.. 26"},
+      {"<Down>", "Price (100+).. 0.22", "Parameter 27.. 27"},
+      {"<End>", "Parameter 27.. 27", ""},
+      {"<Home>", "Package....... SOT-23", "Parameter 26.. 26"},
+      {"<Down><Down><PgDn>", "Parameter 29.. 29", ""},
+      // Back by the rows the page shows, without a field on the frame.
+      {"<PgUp>", "Vceo (V)...... 32", "Parameter 28.. 28"},
+      {"<Up>", "Price (100+).. 0.22", "Parameter 27.. 27"},
+  };
   RigOptions o;
-  o.keys = "<Down><Down><Down><Down><Enter><Enter>OV12002<Enter><snap><Down><snap>";
+  o.keys = "<Down><Down><Down><Down><Enter><Enter>OV12002<Enter>";
+  for (const auto& step : steps) o.keys += std::string(step.keys) + "<snap>";
   FamilyRig f(o, WithLongPage(), 1, 2);
   EXPECT_EQ(f.ChooseFamily(), kScriptExhaustedExitCode);
-  const int y1 = f.rig.ui.windows.Window(kDevicePageSlot).y1;
-  for (int i = 0; i < 2; ++i) {
-    EXPECT_TRUE(Contains(f.SnapRow(i, y1), "Wide Band Amplifiers")) << i;
-    EXPECT_TRUE(Contains(f.SnapRow(i, y1 + 1), "Device........ OV12002")) << i;
+  const WindowRecord& w = f.rig.ui.windows.Window(kDevicePageSlot);
+  ASSERT_EQ(w.y2 - w.y1 - 1, 20);  // compact: the page size inside the frame
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    const auto& step = steps[i];
+    EXPECT_TRUE(Contains(f.SnapRow(i, w.y1), "Wide Band Amplifiers")) << step.keys;
+    EXPECT_TRUE(Contains(f.SnapRow(i, w.y1 + 1), "Device........ OV12002")) << step.keys;
+    EXPECT_TRUE(Contains(f.SnapRow(i, w.y1 + 2), step.firstField)) << step.keys;
+    const std::string last = f.SnapRow(i, w.y2 - 1);
+    if (*step.lastField != 0) EXPECT_TRUE(Contains(last, step.lastField)) << step.keys;
+    else EXPECT_FALSE(Contains(last, "..")) << step.keys;
+    EXPECT_FALSE(Contains(f.SnapRow(i, w.y2), "Parameter")) << step.keys;
+    EXPECT_EQ(SnapshotBeeps(f.Snap(i)), 0) << step.keys;
   }
-  EXPECT_TRUE(Contains(f.SnapRow(1, y1 + 2), "Price (100+)"));
 }
 
 TEST(DevicePage, ColourSchemeThreeMarksThePartNumberLineWithCodeFive) {
