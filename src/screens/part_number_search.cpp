@@ -60,10 +60,12 @@ CountedString PartNumberSearch::TakeFirstKey(int column, int row, int firstClear
     ui_.state.escape = true;
     return {};
   }
-  // Enter only dismisses the message: it is never part of a part number.
+  // Enter only dismisses the message: it is never part of a part number,
+  // and neither is a byte the field itself would refuse.
   CountedString first;
+  const bool typable = key >= 32 && key != 127 && key != 255;
   if (ui_.state.mouseClicked) first = " ";
-  else if (key != kKeyEnter) first = CountedString(1, static_cast<char>(key));
+  else if (typable) first = CountedString(1, static_cast<char>(key));
   for (int r = firstClearedRow; r <= firstClearedRow + kClearedRows - 1; ++r) ui_.screen.ClearLine(r);
   messageShown = false;
   ui_.screen.MoveCursor(column, row);

@@ -155,65 +155,70 @@ void ResultGrid::ShowResultGrid() {
   ui_.state.clickZoneMap = savedMap;
 }
 
-void ResultGrid::LayoutPages() {
-  const int w = table_.ColumnWidth(3);
-  const int n = table_.OrderCount();
+int LayoutColumnPages(ColumnPages& pages, int partWidth, bool crossRefGrid,
+                      const std::vector<OrderSlot>& order) {
+  pages.Clear();
+  const int w = partWidth;
+  const int n = static_cast<int>(order.size());
   int page = 1;
   int i = 1;
+  // Every grid has a first page, even with nothing after the part number.
   // A page ends at 25 slots and the layout at 25 pages, so that the page
   // block is never written past; what does not fit is not shown.
-  while (i <= n && page <= ColumnPages::kMaxPages) {
+  do {
     int slot = 1;
     int x;
-    if (cells_.CrossRefGrid() && page == 1) {
-      pages_.SetCode(page, 1, kIndustryColumnCode);
-      pages_.SetStart(page, 1, 4);
-      pages_.SetCode(page, 2, 3);
-      pages_.SetStart(page, 2, w + 3);
+    if (crossRefGrid && page == 1) {
+      pages.SetCode(page, 1, kIndustryColumnCode);
+      pages.SetStart(page, 1, 4);
+      pages.SetCode(page, 2, 3);
+      pages.SetStart(page, 2, w + 3);
       slot = 3;
       x = 2 * w + 3;
     } else {
-      pages_.SetCode(page, 1, 3);
-      pages_.SetStart(page, 1, 4);
+      pages.SetCode(page, 1, 3);
+      pages.SetStart(page, 1, 4);
       slot = 2;
       x = w + 3;
     }
     const int firstSlot = slot;
     while (x <= kGridRightLimit && i <= n && slot <= ColumnPages::kMaxSlots) {
-      pages_.SetCode(page, slot, table_.OrderColumn(i));
-      pages_.SetStart(page, slot, x);
+      const OrderSlot& entry = order[static_cast<std::size_t>(i - 1)];
+      pages.SetCode(page, slot, entry.column);
+      pages.SetStart(page, slot, x);
       // The whole tied group has to fit, so that it is never split.
-      int groupWidth = table_.OrderWidth(i);
+      int groupWidth = entry.width;
       int last = i;
-      while (last < n && table_.OrderMark(last)) {
+      while (last < n && order[static_cast<std::size_t>(last - 1)].tiedToNext) {
         ++last;
-        groupWidth += table_.OrderWidth(last);
+        groupWidth += order[static_cast<std::size_t>(last - 1)].width;
       }
       const bool slotsLeft = slot + (last - i) <= ColumnPages::kMaxSlots;
       if (x + groupWidth <= kGridRightLimit && slotsLeft) {
-        x += table_.OrderWidth(i);
+        x += entry.width;
         ++i;
         ++slot;
       } else {
-        pages_.SetCode(page, slot, 0);
+        pages.SetCode(page, slot, 0);
         if (!slotsLeft) break;
         x += groupWidth;
       }
     }
     // A column wider than the screen cannot stop the layout.
-    if (slot == firstSlot) ++i;
-    pages_.SetCount(page, slot - 1);
-    pages_.SetStart(page, slot, kGridRightLimit);
+    if (slot == firstSlot && i <= n) ++i;
+    pages.SetCount(page, slot - 1);
+    pages.SetStart(page, slot, kGridRightLimit);
     ++page;
+  } while (i <= n && page <= ColumnPages::kMaxPages);
+  return page - 1;
+}
+
+void ResultGrid::LayoutPages() {
+  std::vector<OrderSlot> order;
+  for (int i = 1; i <= table_.OrderCount(); ++i) {
+    order.push_back({table_.OrderColumn(i), table_.OrderWidth(i), table_.OrderMark(i)});
   }
-  numberOfPages_ = std::max(page - 1, 1);
-  if (pages_.Count(1) == 0) {
-    // No order list at all: the part number alone.
-    pages_.SetCode(1, 1, 3);
-    pages_.SetStart(1, 1, 4);
-    pages_.SetCount(1, 1);
-    pages_.SetStart(1, 2, kGridRightLimit);
-  }
+  numberOfPages_ = LayoutColumnPages(pages_, table_.ColumnWidth(3), cells_.CrossRefGrid(), order);
 }
 
 void ResultGrid::SetPhaseColours(int phase) {

@@ -96,6 +96,20 @@ class ColumnPages {
   std::uint8_t* bytes_ = nullptr;
 };
 
+// One entry of the column order list as the page layout sees it.
+struct OrderSlot {
+  int column = 0;
+  int width = 0;
+  bool tiedToNext = false;  // the mark bit: never split from the next entry
+};
+
+// Fills the column pages from the order list (cleared first) and gives the
+// number of pages, 1 to 25. Every page starts with the part number (column
+// 3, width partWidth); the first page of a competitor-number grid starts
+// with the industry number before it.
+int LayoutColumnPages(ColumnPages& pages, int partWidth, bool crossRefGrid,
+                      const std::vector<OrderSlot>& order);
+
 class ResultGrid {
  public:
   ResultGrid(Ui& ui, CurrentTable& table, CellFormat& cells, ResultList& results,

@@ -1,7 +1,14 @@
 #include "grid_e2e_support.h"
 
+#include <stdlib.h>
+
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
+
+#include "dbbuild/database_writer.h"
+#include "dbbuild/source_reader.h"
 
 namespace orvelt::e2e {
 
@@ -33,6 +40,39 @@ std::vector<std::vector<std::string>> SampleCsv(const std::string& folder, int t
     rows.push_back(fields);
   }
   return rows;
+}
+
+namespace {
+bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+}  // namespace
+
+std::string BuildSampleVariant(const std::function<void(dbbuild::DatabaseSource&)>& change,
+                               std::string* problem) {
+  namespace fs = std::filesystem;
+  dbbuild::CompiledDatabase compiled;
+  try {
+    dbbuild::DatabaseSource source = dbbuild::ReadSourceTree(std::string(ORVELT_SOURCE_DIR) + "/data/sample");
+    change(source);
+    compiled = dbbuild::CompileDatabase(source);
+  } catch (const std::exception& e) {
+    if (problem != nullptr) *problem = e.what();
+    return {};
+  }
+  std::string dir = (fs::temp_directory_path() / "orvelt-grid-XXXXXX").string();
+  if (mkdtemp(dir.data()) == nullptr) return {};
+  if (!WriteBytes(dir + "/ORVELT.DAT", compiled.dat) || !WriteBytes(dir + "/ORVELT.CMT", compiled.cmt)) return {};
+  return dir;
+}
+
+dbbuild::TableSource& SourceTable(dbbuild::DatabaseSource& source, int number) {
+  for (auto& t : source.tables) {
+    if (t.number == number) return t;
+  }
+  throw std::out_of_range("no table " + std::to_string(number) + " in the sample");
 }
 
 std::string From(const std::string& row, int c) {

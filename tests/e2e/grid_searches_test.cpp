@@ -144,6 +144,24 @@ TEST_F(GridSearchE2e, EnterAfterTheMessageStartsAnEmptyEntry) {
   EXPECT_EQ(GridParts(run.snapshots[1]), PartsContaining(5, "22"));
 }
 
+// Keys the field itself refuses dismiss the message like Enter and never
+// become the first character of the text.
+class KeyAfterTheMessage : public GridSearchE2e, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(KeyAfterTheMessage, DismissesItAndStartsAnEmptyEntry) {
+  const auto run = RunHeadless(std::string(kMode3) + "QQQ<Enter>" + GetParam() + "<snap>22<Enter><snap>");
+  ASSERT_EQ(run.snapshots.size(), 3u);
+  EXPECT_FALSE(Contains(run.snapshots[0], "No number was found"));
+  EXPECT_EQ(From(Row(run.snapshots[0], 9), 29).substr(0, 20), std::string(20, ' '));
+  EXPECT_EQ(GridParts(run.snapshots[1]), PartsContaining(5, "22"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sample, KeyAfterTheMessage, ::testing::Values("<Enter>", "<Tab>", "<BS>"),
+                         [](const auto& param) {
+                           std::string name = param.param;
+                           return name.substr(1, name.size() - 2);
+                         });
+
 TEST_F(GridSearchE2e, TwoCompetitorNumbersOfOneDeviceGiveTwoLines) {
   const auto run = RunHeadless(std::string(kMode4) + "2N2219<Enter><snap>");
   ASSERT_EQ(run.snapshots.size(), 2u);

@@ -1,0 +1,149 @@
+// The searches at their limits, on variants of the sample database: a
+// thousand competitor numbers and one more, a competitor number that no
+// device replaces, and a partial search that matches 4095 devices and one
+// more. Run in the sanitizer build, these also show that no limit reads or
+// writes outside a buffer.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "grid_e2e_support.h"
+#include "screens_e2e_support.h"
+
+namespace orvelt::e2e {
+namespace {
+
+// Family 1's first table (5, with competitor numbers), display mode 4.
+constexpr char kMode4[] = "xx<Enter><Enter><Enter><Down><Down><Down><Enter>";
+// Family 1's second table (4), display mode 3.
+constexpr char kMode3Table4[] = "xx<Enter><Enter><Down><Enter><Down><Down><Enter>";
+
+std::string Numbered(const char* prefix, int n) {
+  char digits[8];
+  std::snprintf(digits, sizeof digits, "%04d", n);
+  return prefix + std::string(digits);
+}
+
+// Table 5 with 1000 competitor numbers ZQQ0001..ZQQ1000, all replaced by
+// its first device, and ZQN, replaced by none: "ZQ" is in 1001 of them.
+const std::string& CompetitorFixture() {
+  static const std::string dir = BuildSampleVariant([](dbbuild::DatabaseSource& s) {
+    dbbuild::TableSource& t = SourceTable(s, 5);
+    dbbuild::CrossRefSource x;
+    x.replacement = t.rows.at(0).part;
+    x.pin = "Yes";
+    for (int i = 1; i <= 1000; ++i) {
+      x.competitor = Numbered("ZQQ", i);
+      t.crossRefs.push_back(x);
+    }
+    dbbuild::CrossRefSource none;
+    none.competitor = "ZQN";
+    t.crossRefs.push_back(none);
+  });
+  return dir;
+}
+
+// Table 4 with its rows replaced by ZZ0001..ZZ4095 and ZY0001: "ZZ" is in
+// 4095 part numbers, "Z" in 4096.
+const std::string& LargeTableFixture() {
+  static const std::string dir = BuildSampleVariant([](dbbuild::DatabaseSource& s) {
+    dbbuild::TableSource& t = SourceTable(s, 4);
+    dbbuild::RowSource model = t.rows.at(0);
+    t.rows.clear();
+    model.part = "ZY0001";
+    t.rows.push_back(model);
+    for (int i = 1; i <= 4095; ++i) {
+      model.part = Numbered("ZZ", i);
+      t.rows.push_back(model);
+    }
+  });
+  return dir;
+}
+
+class GridLimitsE2e : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (CopySampleDatabase().empty()) GTEST_SKIP() << "the sample database is not built";
+  }
+};
+
+TEST_F(GridLimitsE2e, AThousandCompetitorNumbersFillTheGrid) {
+  ASSERT_FALSE(CompetitorFixture().empty());
+  const auto run = RunHeadless(std::string(kMode4) + "ZQQ<Enter><snap><End><snap>", {}, CompetitorFixture());
+  ASSERT_EQ(run.snapshots.size(), 3u);
+  const std::string& grid = run.snapshots[0];
+  EXPECT_TRUE(Contains(Row(grid, 2), "1 of 1000"));
+  EXPECT_EQ(WordAt(Row(grid, 5), 4), "ZQQ0001");
+  EXPECT_EQ(WordAt(Row(grid, 20), 4), "ZQQ0016");
+  // The last line is the thousandth match, under the cursor mark.
+  const std::string& end = run.snapshots[1];
+  EXPECT_TRUE(Contains(Row(end, 2), "1000 of 1000"));
+  bool marked = false;
+  for (int r = 5; r <= 20; ++r) {
+    if (From(Row(end, r), 3).rfind("►", 0) == 0) {
+      marked = true;
+      EXPECT_EQ(WordAt(Row(end, r), 4), "ZQQ1000");
+    }
+  }
+  EXPECT_TRUE(marked);
+}
+
+TEST_F(GridLimitsE2e, MoreThanAThousandCompetitorNumbersShowOnlyTheMessage) {
+  ASSERT_FALSE(CompetitorFixture().empty());
+  const auto texts = SampleTexts(3);
+  const auto run = RunHeadless(std::string(kMode4) + "ZQ<Enter><snap>ZQN<Enter><snap>", {}, CompetitorFixture());
+  ASSERT_EQ(run.snapshots.size(), 3u);
+  const std::string& message = run.snapshots[0];
+  EXPECT_TRUE(Contains(message, texts.at(210)));
+  EXPECT_TRUE(Contains(message, texts.at(211)));
+  // No grid: no counter, no result lines.
+  EXPECT_FALSE(Contains(message, " of 10"));
+  EXPECT_FALSE(Contains(message, "ZQQ0001"));
+  // The next key removes the message and begins the next entry.
+  const std::string& next = run.snapshots[1];
+  EXPECT_FALSE(Contains(next, texts.at(210)));
+  EXPECT_TRUE(Contains(Row(next, 2), "1 of 1"));
+  EXPECT_EQ(WordAt(Row(next, 5), 4), "ZQN");
+}
+
+TEST_F(GridLimitsE2e, ACompetitorNumberWithoutAReplacementHasEmptyCellsAndNoPage) {
+  ASSERT_FALSE(CompetitorFixture().empty());
+  const auto run = RunHeadless(std::string(kMode4) + "ZQN<Enter><snap><Enter><snap>", {}, CompetitorFixture());
+  ASSERT_EQ(run.snapshots.size(), 3u);
+  const std::string& grid = run.snapshots[0];
+  EXPECT_TRUE(Contains(Row(grid, 2), "1 of 1"));
+  const std::string line = Row(grid, 5);
+  EXPECT_EQ(WordAt(line, 4), "ZQN");
+  // Nothing after the industry number up to the right frame (column 79).
+  EXPECT_EQ(From(line, 4 + 3).substr(0, 79 - 7), std::string(79 - 7, ' '));
+  // Enter on it beeps and opens no page.
+  const std::string& after = run.snapshots[1];
+  EXPECT_EQ(BeepCount(after), BeepCount(grid) + 1);
+  EXPECT_FALSE(Contains(after, "Device........"));
+  EXPECT_EQ(Row(after, 5), Row(grid, 5));
+}
+
+TEST_F(GridLimitsE2e, PartialSearchOf4095DevicesFillsTheGrid) {
+  ASSERT_FALSE(LargeTableFixture().empty());
+  const auto run = RunHeadless(std::string(kMode3Table4) + "ZZ<Enter><snap><End><snap>", {}, LargeTableFixture());
+  ASSERT_EQ(run.snapshots.size(), 3u);
+  EXPECT_TRUE(Contains(Row(run.snapshots[0], 2), "1 of 4095"));
+  EXPECT_EQ(WordAt(Row(run.snapshots[0], 5), 4), "ZZ0001");
+  EXPECT_TRUE(Contains(Row(run.snapshots[1], 2), "4095 of 4095"));
+  EXPECT_TRUE(Contains(run.snapshots[1], "ZZ4095"));
+  EXPECT_NE(run.exitCode, 1);
+}
+
+TEST_F(GridLimitsE2e, PartialSearchOfMoreThan4095DevicesEndsWithTheTablesCode) {
+  ASSERT_FALSE(LargeTableFixture().empty());
+  const auto run = RunHeadless(std::string(kMode3Table4) + "Z<Enter><snap>", {}, LargeTableFixture());
+  EXPECT_EQ(run.exitCode, 1);
+  ASSERT_EQ(run.snapshots.size(), 1u);
+  // HunkError(1, 100 t + 1010) for table 4, on the cleared screen.
+  EXPECT_TRUE(Contains(Row(run.snapshots[0], 13), "Error HUNK: 1-1410."));
+}
+
+}  // namespace
+}  // namespace orvelt::e2e
