@@ -36,6 +36,13 @@ TEST(FindBaseName, ProgramPathOnDos3) {
   for (const Case& c : cases) EXPECT_EQ(BaseFor(c.path), c.base) << c.path;
 }
 
+TEST(FindBaseName, LongPathIsKeptWhole) {
+  // Cut to 80 characters it would name a file in another place.
+  const std::string dir = "/nowhere/" + std::string(120, 'd');
+  EXPECT_EQ(BaseFor(dir + "/ORVELT.EXE"), dir + "/ORVELT");
+  EXPECT_EQ(BaseFor(dir + "/orvelt"), dir + "/orvelt");
+}
+
 TEST(FindBaseName, CapitalisedFileNameServesWhenOnlyItHasADatabase) {
   TempDir dir;
   std::filesystem::create_directory(dir.File("build"));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,52 @@ TEST_F(FatalTest, PlatformFailureMessagesByCode) {
     EXPECT_EQ(platform.ScreenText(13).substr(c.column - 1, c.text.size()), c.text) << c.code;
     EXPECT_EQ(steps.log, (std::vector<std::string>{"mouse", "video", "free", "save"})) << c.code;
   }
+}
+
+// The handler goes in front of the one the platform had and puts it back
+// on every ending path, so that the previous one is what remains.
+TEST(FatalChain, EveryEndPutsThePreviousHandlerBack) {
+  struct Previous : PlatformFailureSink {
+    [[noreturn]] void PlatformFailure(int code) override { throw ProgramEnded{100 + code}; }
+  };
+  struct Case {
+    const char* name;
+    int exitCode;
+    void (*end)(Fatal&);
+  };
+  const Case cases[] = {
+      {"FatalError", 1, [](Fatal& f) { f.FatalError(905); }},
+      {"FatalMessage", 1, [](Fatal& f) { f.FatalMessage("X.DAT not found"); }},
+      {"UsersExit", 0, [](Fatal& f) { f.FatalMessage(""); }},
+      {"PlatformFailure", 1, [](Fatal& f) { f.PlatformFailure(5); }},
+  };
+  for (const Case& c : cases) {
+    HeadlessPlatform platform{HeadlessOptions{}};
+    Previous previous;
+    platform.SetFailureSink(&previous);
+    Fatal fatal(platform);
+    RecordingSteps steps(platform);
+    fatal.Wire(&steps);
+    fatal.InstallExitHandler();
+    EXPECT_EQ(platform.FailureSink(), &fatal) << c.name;
+    int code = -1;
+    try {
+      c.end(fatal);
+    } catch (const ProgramEnded& end) {
+      code = end.code;
+    }
+    EXPECT_EQ(code, c.exitCode) << c.name;
+    EXPECT_EQ(platform.FailureSink(), &previous) << c.name;
+    EXPECT_EQ(std::count(steps.log.begin(), steps.log.end(), "save"), 1) << c.name;
+  }
+}
+
+TEST_F(FatalTest, MessageIsCutAt255Characters) {
+  EXPECT_EQ(Ends([&] { fatal_.FatalMessage(std::string(300, 'q')); }), 1);
+  std::string screen;
+  for (int row = 1; row <= 25; ++row) screen += Row(row);
+  EXPECT_EQ(std::count(screen.begin(), screen.end(), 'q'), 255);
+  EXPECT_EQ(Row(13), std::string(80, 'q'));  // starts at column 1 of row 13
 }
 
 TEST_F(FatalTest, PlatformFailureBeforeTheHandlerIsInstalledSkipsItsSteps) {
