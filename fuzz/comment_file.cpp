@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "../tests/dbengine/byte_images.h"
+#include "fuzz_data.h"
 
 using namespace orvelt;
 using namespace orvelt::testing;
@@ -37,6 +38,7 @@ void Run(const std::uint8_t* data, std::size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const orvelt::fuzzing::TimeBudget budget("fuzz_comment_file");
   try {
     Run(data, size);
   } catch (const orvelt::testing::EngineEnded&) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "../tests/dbengine/byte_images.h"
+#include "fuzz_data.h"
 #include "dbengine/value_objects.h"
 
 using namespace orvelt;
@@ -70,6 +71,7 @@ void Run(const std::uint8_t* data, std::size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const fuzzing::TimeBudget budget("fuzz_database");
   try {
     Run(data, size);
   } catch (const EngineEnded&) {

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <string>
 
 #include "fuzz_data.h"
@@ -79,15 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ProgramOptions program;
   program.dataPath = dir;
 
-  const std::clock_t start = std::clock();
-  {
-    HeadlessPlatform platform(options);
-    if (platform.ScriptOk()) (void)RunProgram(platform, program);
-  }
-  const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
-  if (seconds > 1.0) {
-    std::fprintf(stderr, "fuzz_session: one session took %.2f s of processor time\n", seconds);
-    std::abort();
-  }
+  const fuzzing::TimeBudget budget("fuzz_session");
+  HeadlessPlatform platform(options);
+  if (platform.ScriptOk()) (void)RunProgram(platform, program);
   return 0;
 }

@@ -1,6 +1,7 @@
 // Any bytes as the user settings file: the load clamps every field into its
 // range, the save writes exactly 288 bytes that load back unchanged, and the
 // program starts and walks its menus on the sample database with that file.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -43,6 +44,16 @@ std::string Slurp(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// A field outside 1..high loads as 1.
+std::uint8_t InRange(std::uint8_t value, std::uint8_t high) { return value >= 1 && value <= high ? value : 1; }
+
+// Byte for byte, as unsigned bytes: a char above 127 is negative.
+bool SameBytes(const std::string& file, const UserSettings& record) {
+  return file.size() == record.bytes.size() &&
+         std::equal(file.begin(), file.end(), record.bytes.begin(),
+                    [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
+}
+
 void Write(const std::string& path, const std::uint8_t* data, std::size_t size) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
@@ -52,6 +63,7 @@ void Write(const std::string& path, const std::uint8_t* data, std::size_t size) 
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string& dir = DataDir();
+  const fuzzing::TimeBudget budget("fuzz_settings_file");
   const std::string usr = dir + "/ORVELT.USR";
   const bool mono = size > 0 && (data[size - 1] & 0x80) != 0;
   Write(usr, data, size);
@@ -73,11 +85,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(r.columnSetCode() >= 1 && r.columnSetCode() <= 5, "column-set code out of range");
     Check(!mono || r.colourScheme() == 4, "a monochrome display keeps a colour scheme");
     // Bytes the file did not have are zero; bytes it had beyond the
-    // clamped fields are kept.
+    // clamped fields are kept; a clamped field in range is kept too.
+    for (std::size_t i = 0; i < UserSettings::kSize; ++i) {
+      const std::uint8_t had = i < size ? data[i] : 0;
+      std::uint8_t want = had;
+      switch (i) {
+        case UserSettings::kRecordMark: want = 2; break;
+        case UserSettings::kColourScheme: want = mono ? 4 : InRange(had, 4); break;
+        case UserSettings::kPrinterKind: want = InRange(had, 3); break;
+        case UserSettings::kCurrentFamily: want = InRange(had, 15); break;
+        case UserSettings::kDisplayMode: want = InRange(had, 4); break;
+        case UserSettings::kColumnSetCode: want = InRange(had, 5); break;
+        default: break;
+      }
+      Check(r.bytes[i] == want, "a loaded byte is not the file's byte or its clamped value");
+    }
     settings.SaveUserSettings();
     saved = Slurp(usr);
     Check(saved.size() == UserSettings::kSize, "the saved file is not 288 bytes");
-    Check(std::equal(saved.begin(), saved.end(), r.bytes.begin()), "the saved file is not the record");
+    Check(SameBytes(saved, r), "the saved file is not the record");
   }
   {
     // Loading what was saved changes nothing.
@@ -87,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     settings.Start();
     settings.SetBaseName(dir + "/ORVELT");
     settings.LoadUserSettings(mono);
-    Check(std::equal(saved.begin(), saved.end(), settings.Record().bytes.begin()), "a saved record loads back changed");
+    Check(SameBytes(saved, settings.Record()), "a saved record loads back changed");
   }
   {
     // The whole program with this file: the families, the last family's
