@@ -9,11 +9,14 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <set>
+#include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "cli/query_commands.h"
 #include "cli/query_output.h"
+#include "cli/query_records.h"
 
 namespace orvelt::cli {
 
@@ -49,10 +52,19 @@ nlohmann::json ModelJson(const ExportModel& m) {
                          {"crossReferenceTable", t.crossReferenceTable}};
     table["columns"] = nlohmann::json::array();
     for (const auto& c : t.columns) table["columns"].push_back({{"column", c.column}, {"heading", c.heading}, {"name", c.name}});
+    // Cells are keyed by heading; a heading that repeats in the table gets
+    // its column number, so that no cell overwrites another.
+    std::vector<std::string> keys;
+    std::set<std::string> seen;
+    for (const auto& c : t.columns) {
+      std::string key = c.heading;
+      while (!seen.insert(key).second) key += " (column " + std::to_string(c.column) + ")";
+      keys.push_back(key);
+    }
     table["rows"] = nlohmann::json::array();
     for (const auto& r : t.rows) {
       nlohmann::json cells = nlohmann::json::object();
-      for (std::size_t i = 0; i < t.columns.size(); ++i) cells[t.columns[i].heading] = r.cells[i];
+      for (std::size_t i = 0; i < t.columns.size(); ++i) cells[keys[i]] = r.cells[i];
       table["rows"].push_back({{"row", r.row}, {"partNumber", r.partNumber}, {"cells", cells}});
     }
     j["tables"].push_back(table);
@@ -147,7 +159,7 @@ std::string Quoted(const std::string& id) {
 }  // namespace
 
 bool WriteJsonExport(const ExportModel& model, const std::string& out, std::string& error) {
-  const std::string text = ModelJson(model).dump(2) + "\n";
+  const std::string text = JsonText(ModelJson(model));
   if (out == "-") {
     std::cout << text;
     return static_cast<bool>(std::cout);
@@ -211,18 +223,16 @@ bool WriteCsvExport(const ExportModel& m, const std::string& out, std::string& e
   return WriteFile(dir + "texts.csv", CsvText(rows), error);
 }
 
-bool WriteSqliteExport(const ExportModel& m, const std::string& out, std::string& error) {
-  // A new file each time: an old database of another layout is not merged into.
-  if (unlink(out.c_str()) != 0 && errno != ENOENT) {
-    error = out + ": cannot replace: " + std::strerror(errno);
-    return false;
-  }
+namespace {
+
+// Fills the new database file at path; messages name out, the user's file.
+bool FillSqlite(const ExportModel& m, const std::string& path, const std::string& out, std::string& error) {
   Sqlite db;
   auto fail = [&](const std::string& what) {
     error = out + ": " + what + ": " + db.Message();
     return false;
   };
-  if (!db.Open(out)) return fail("cannot create");
+  if (!db.Open(path)) return fail("cannot create");
   if (!db.Exec("BEGIN")) return fail("cannot write");
   const char* schema =
       "CREATE TABLE families (family INTEGER PRIMARY KEY, name TEXT NOT NULL);"
@@ -311,6 +321,34 @@ bool WriteSqliteExport(const ExportModel& m, const std::string& out, std::string
   }
   if (!db.Exec("COMMIT")) return fail("cannot write");
   return true;
+}
+
+}  // namespace
+
+bool WriteSqliteExport(const ExportModel& m, const std::string& out, std::string& error) {
+  // A new database each time, built under a temporary name beside OUT and
+  // renamed over it when whole: OUT is the old file or the complete export,
+  // never a mixture or a half-written database.
+  std::string temp = out + ".XXXXXX";
+  const int fd = mkstemp(temp.data());
+  if (fd < 0) {
+    error = out + ": cannot create: " + std::strerror(errno);
+    return false;
+  }
+  const mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);
+  close(fd);
+  bool ok = FillSqlite(m, temp, out, error);
+  if (ok && rename(temp.c_str(), out.c_str()) != 0) {
+    error = out + ": cannot replace: " + std::strerror(errno);
+    ok = false;
+  }
+  if (!ok) {
+    unlink(temp.c_str());
+    unlink((temp + "-journal").c_str());
+  }
+  return ok;
 }
 
 int RunExportCommand(int argc, char** argv) {

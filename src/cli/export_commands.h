@@ -13,7 +13,7 @@ int RunExportCommand(int argc, char** argv);
 bool WriteJsonExport(const ExportModel& model, const std::string& out, std::string& error);
 // out is a directory (made when missing): one CSV file per list.
 bool WriteCsvExport(const ExportModel& model, const std::string& out, std::string& error);
-// out is replaced by a new database file.
+// out is replaced by a new database file, or left as it was when that fails.
 bool WriteSqliteExport(const ExportModel& model, const std::string& out, std::string& error);
 
 }  // namespace orvelt::cli

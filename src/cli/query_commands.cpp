@@ -186,8 +186,13 @@ int RunLookupCommand(int argc, char** argv) {
 
   if (fromInput) {
     std::string line;
-    while (std::getline(std::cin, line)) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
+    for (bool firstLine = true; std::getline(std::cin, line); firstLine = false) {
+      // Lists saved by spreadsheets start with a byte-order mark and may end
+      // lines with CR or pad them with tabs.
+      if (firstLine && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
+      for (char& c : line) {
+        if (c == '\t' || c == '\r') c = ' ';
+      }
       if (!one(line)) return DataError(db, "lookup");
     }
   } else {
@@ -195,7 +200,7 @@ int RunLookupCommand(int argc, char** argv) {
       if (!one(number)) return DataError(db, "lookup");
     }
   }
-  if (o.format == OutputFormat::kJson) std::cout << all.dump(2) << "\n";
+  if (o.format == OutputFormat::kJson) std::cout << JsonText(all);
   return anyMissing ? kQueryNotFound : kQueryFound;
 }
 
@@ -238,7 +243,7 @@ int RunSearchCommand(int argc, char** argv) {
     }
   });
   if (!ok) return DataError(db, "search");
-  if (o.format == OutputFormat::kJson) std::cout << all.dump(2) << "\n";
+  if (o.format == OutputFormat::kJson) std::cout << JsonText(all);
   else WriteRows(rows, o.format);
   return all.empty() ? kQueryNotFound : kQueryFound;
 }
@@ -306,7 +311,7 @@ int RunXrefCommand(int argc, char** argv) {
     }
   });
   if (!ok) return DataError(db, "xref");
-  if (o.format == OutputFormat::kJson) std::cout << all.dump(2) << "\n";
+  if (o.format == OutputFormat::kJson) std::cout << JsonText(all);
   else WriteRows(rows, o.format);
   return all.empty() ? kQueryNotFound : kQueryFound;
 }
@@ -353,7 +358,7 @@ int RunFamiliesCommand(int argc, char** argv) {
     }
   });
   if (!ok) return DataError(db, "families");
-  if (o.format == OutputFormat::kJson) std::cout << all.dump(2) << "\n";
+  if (o.format == OutputFormat::kJson) std::cout << JsonText(all);
   else WriteRows(rows, o.format);
   return 0;
 }
@@ -388,7 +393,7 @@ int RunTablesCommand(int argc, char** argv) {
     }
   });
   if (!ok) return DataError(db, "tables");
-  if (o.format == OutputFormat::kJson) std::cout << all.dump(2) << "\n";
+  if (o.format == OutputFormat::kJson) std::cout << JsonText(all);
   else WriteRows(rows, o.format);
   return 0;
 }

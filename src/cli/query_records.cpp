@@ -127,6 +127,8 @@ std::vector<int> FindInPartNumbers(QueryDatabase& db, const CountedString& text)
 
 std::vector<int> FindInCrossReferences(QueryDatabase& db, const CountedString& text) {
   std::vector<int> entries;
+  // An empty text finds nothing, as an empty entry of the competitor search.
+  if (text.empty()) return entries;
   const int count = db.Table().CrossRefCount();
   for (int entry = 1; entry <= count; ++entry) {
     if (db.Cells().CrossRefPartNumber(entry).find(text) != CountedString::npos) entries.push_back(entry);
@@ -177,9 +179,18 @@ nlohmann::json ToJson(const DevicePageRecord& page) {
   return j;
 }
 
+std::string JsonText(const nlohmann::json& value) {
+  return value.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
 std::vector<std::string> PageText(const DevicePageRecord& page) {
   std::vector<std::string> lines;
   lines.push_back(page.tableName);
+  // A category table's hit shows the category page in the viewer.
+  if (page.category) {
+    for (const auto& line : page.categoryPage) lines.push_back(line.empty() ? line : "  " + line);
+    return lines;
+  }
   for (const auto& line : page.fieldLines) lines.push_back("  " + line);
   for (const auto& line : page.footnoteLines) lines.push_back("  " + line);
   if (!page.replaces.empty()) {

@@ -44,7 +44,8 @@ std::string CompetitorNumber(QueryDatabase& db, int entry);
 
 // Rows of the current table whose part number contains text, in table order.
 std::vector<int> FindInPartNumbers(QueryDatabase& db, const CountedString& text);
-// Cross-reference entries of the current table whose number contains text.
+// Cross-reference entries of the current table whose number contains text;
+// none for an empty text.
 std::vector<int> FindInCrossReferences(QueryDatabase& db, const CountedString& text);
 
 // The compatibility of a cross-reference entry of the current table: its
@@ -60,6 +61,10 @@ bool LoadCompatibility(QueryDatabase& db);
 Compatibility EntryCompatibility(QueryDatabase& db, int entry);
 
 nlohmann::json ToJson(const DevicePageRecord& page);
+// The JSON text the commands print: indented, one value, a line end. Bytes
+// that are not UTF-8 (a number typed in another code page) become U+FFFD
+// instead of ending the run.
+std::string JsonText(const nlohmann::json& value);
 std::vector<std::string> PageText(const DevicePageRecord& page);
 
 }  // namespace orvelt::cli

@@ -244,7 +244,7 @@ int RunSelectCommand(int argc, char** argv) {
     std::cerr << "orvelt select: " << db.Error() << "\n";
     return kQueryError;
   }
-  if (format == OutputFormat::kJson) std::cout << all.dump(2) << "\n";
+  if (format == OutputFormat::kJson) std::cout << JsonText(all);
   else if (format == OutputFormat::kCsv) WriteCsv(std::cout, text);
   else WriteAligned(std::cout, text, UseColour(STDOUT_FILENO));
   return rows.empty() ? kQueryNotFound : kQueryFound;

@@ -1,5 +1,6 @@
 // Output forms of the queries and where settings go for installed data.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -8,6 +9,7 @@
 
 #include "cli/export_model.h"
 #include "cli/query_output.h"
+#include "cli/query_records.h"
 #include "startup/base_name.h"
 
 namespace orvelt::cli {
@@ -56,6 +58,68 @@ TEST(QueryOutput, ColumnIdentifiersFromHeadings) {
   EXPECT_EQ(IdentifierFrom("(mA)", 11), "ma");
   EXPECT_EQ(IdentifierFrom("100 kHz", 12), "column_12_100_khz");
   EXPECT_EQ(IdentifierFrom("--", 13), "column_13");
+}
+
+// Sets an environment variable for one scope; nullptr unsets it.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    const char* old = std::getenv(name);
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    if (value != nullptr) setenv(name, value, 1);
+    else unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (had_) setenv(name_, old_.c_str(), 1);
+    else unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::string old_;
+  bool had_ = false;
+};
+
+TEST(QueryOutput, ColourOnlyOnATerminalAndNeverWithNoColor) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  struct Case {
+    int fd;
+    const char* noColor;
+    const char* term;
+    bool colour;
+  };
+  const Case cases[] = {
+      {terminal, nullptr, "xterm", true},
+      {terminal, "", "xterm", true},  // an empty NO_COLOR does not count
+      {terminal, "1", "xterm", false},
+      {terminal, nullptr, "dumb", false},
+      {pipeEnds[1], nullptr, "xterm", false},
+  };
+  for (const Case& c : cases) {
+    ScopedEnv noColor("NO_COLOR", c.noColor);
+    ScopedEnv term("TERM", c.term);
+    EXPECT_EQ(UseColour(c.fd), c.colour) << c.fd << " NO_COLOR=" << (c.noColor ? c.noColor : "(unset)")
+                                         << " TERM=" << c.term;
+  }
+  close(pipeEnds[0]);
+  close(pipeEnds[1]);
+  close(terminal);
+  close(master);
+}
+
+TEST(QueryOutput, JsonTextReplacesBytesThatAreNotUtf8) {
+  const nlohmann::json value = {{"query", std::string("2N\xE9" "2222")}};
+  std::string text;
+  ASSERT_NO_THROW(text = JsonText(value));
+  EXPECT_EQ(text, "{\n  \"query\": \"2N\xEF\xBF\xBD" "2222\"\n}\n");
 }
 
 class SettingsPlace : public ::testing::Test {
