@@ -222,6 +222,97 @@ TEST_F(GridSearchE2e, PagesCounterAndGoToRowOnFortyResults) {
   EXPECT_EQ(BeepCount(run.snapshots[4]), 0);
 }
 
+struct SizeCase {
+  const char* name;
+  const char* text;
+  int count;
+  int bottomRow;
+  bool scrollBar;
+  const char* bottomText;
+};
+
+class GridSize : public GridSearchE2e, public ::testing::WithParamInterface<SizeCase> {};
+
+TEST_P(GridSize, WindowScrollBarAndBottomTextFollowTheCount) {
+  const SizeCase& c = GetParam();
+  ASSERT_EQ(PartsContaining(5, c.text).size(), static_cast<std::size_t>(c.count));
+  const auto run = RunHeadless(std::string(kMode3) + c.text + "<Enter><snap>");
+  ASSERT_EQ(run.snapshots.size(), 2u);
+  const std::string& grid = run.snapshots[0];
+  EXPECT_TRUE(Contains(Row(grid, 2), "1 of " + std::to_string(c.count)));
+  EXPECT_EQ(From(Row(grid, c.bottomRow), 2).rfind("└", 0), 0u);
+  EXPECT_TRUE(Contains(Row(grid, c.bottomRow), c.bottomText));
+  // The scroll bar's arrows on the right frame, with a mouse.
+  EXPECT_EQ(From(Row(grid, 3), 79).rfind("↑", 0) == 0, c.scrollBar);
+  EXPECT_EQ(From(Row(grid, 20), 79).rfind("↓", 0) == 0, c.scrollBar);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sample, GridSize,
+                         ::testing::Values(SizeCase{"Three", "00", 3, 8, false, "Move   Enter Select"},
+                                           SizeCase{"Sixteen", "39", 16, 21, false, "Move   Enter Select"},
+                                           SizeCase{"Eighteen", "33", 18, 21, true, "PgUp PgDn Home End Move"}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// Rows 4 to 19 of column 79 (the track) whose colour is that of the thumb,
+// which the track's first cell, row 4, always shows at the top of a grid.
+std::vector<int> ThumbRows(const std::string& snap, int thumbAttr) {
+  std::vector<int> rows;
+  for (int r = 4; r <= 19; ++r) {
+    if (AttrAt(snap, 79, r) == thumbAttr) rows.push_back(r);
+  }
+  return rows;
+}
+
+std::vector<int> Span(int first, int last) {
+  std::vector<int> v;
+  for (int r = first; r <= last; ++r) v.push_back(r);
+  return v;
+}
+
+TEST_F(GridSearchE2e, ScrollBarThumbCoversTheRowsShown) {
+  // 40 results, the factor 40 / 15 results a cell (the track spans rows 4
+  // to 19).
+  const auto run = RunHeadless(std::string(kMode3Table20) + "5<Enter><snap><PgDn><snap>", {"--attrs"});
+  ASSERT_EQ(run.snapshots.size(), 3u);
+  const int thumb = AttrAt(run.snapshots[0], 79, 4);
+  ASSERT_NE(thumb, AttrAt(run.snapshots[0], 79, 19));
+  EXPECT_EQ(ThumbRows(run.snapshots[0], thumb), Span(4, 9));
+  // Results 16 to 31.
+  EXPECT_EQ(ThumbRows(run.snapshots[1], thumb), Span(9, 15));
+}
+
+TEST_F(GridSearchE2e, ScrollBarThumbOfEighteenResultsReachesOneRowFurther) {
+  const auto run = RunHeadless(std::string(kMode3) + "33<Enter><snap>", {"--attrs"});
+  ASSERT_EQ(run.snapshots.size(), 2u);
+  const int thumb = AttrAt(run.snapshots[0], 79, 4);
+  // 12 multiples of 18 / 15 lie below 15: row 4 + 12 = 16, and one more.
+  EXPECT_EQ(ThumbRows(run.snapshots[0], thumb), Span(4, 17));
+}
+
+TEST_F(GridSearchE2e, MouseOnTheScrollBarTheLinesAndTheColumnArrows) {
+  const auto expected = PartsContaining(20, "5");
+  const auto run = RunHeadless(std::string(kMode3Table20) +
+                               "5<Enter><click:79,20><snap><click:79,12><snap><click:39,25><snap>"
+                               "<click:33,25><snap><click:20,7><snap>");
+  ASSERT_EQ(run.snapshots.size(), 6u);
+  // The down arrow moves a line.
+  EXPECT_TRUE(Contains(Row(run.snapshots[0], 2), "2 of 40"));
+  // A track cell jumps to its share of the results: row 12 lies 9 rows
+  // below the first row of the bar, 9 x 40 / 15 = 24.
+  EXPECT_TRUE(Contains(Row(run.snapshots[1], 2), "24 of 40"));
+  EXPECT_EQ(BeepCount(run.snapshots[1]), 0);
+  // The arrows on row 25 turn the column pages.
+  EXPECT_EQ(From(Row(run.snapshots[2], 2), 2).rfind("◄", 0), 0u);
+  EXPECT_NE(Row(run.snapshots[2], 3), Row(run.snapshots[1], 3));
+  EXPECT_EQ(Row(run.snapshots[3], 3), Row(run.snapshots[1], 3));
+  EXPECT_EQ(BeepCount(run.snapshots[3]), 0);
+  // A click on a line opens that device's page.
+  const int line = 7 - 5;
+  const std::string part = WordAt(Row(run.snapshots[3], 7), 4);
+  EXPECT_EQ(part, expected[16 + line]);
+  EXPECT_TRUE(Contains(run.snapshots[4], "Device........ " + part));
+}
+
 TEST_F(GridSearchE2e, GoToRowMovesTheCursorToTheNumberTyped) {
   const auto run = RunHeadless(std::string(kMode3Table20) + "5<Enter>G33<Enter><snap>GXY<Enter><snap>", {"--no-mouse"});
   ASSERT_EQ(run.snapshots.size(), 3u);
