@@ -152,6 +152,7 @@ bool SelectionGuide::SelectionPass(int rows) {
   bool first = true;
   used_.fill(false);
   columnTaken_.fill(false);
+  addedByLast_.fill(false);
   review_.ResetLines();
   criteriaApplied_ = 0;
   criteriaTaken_ = 0;
@@ -431,6 +432,7 @@ int SelectionGuide::GroupStart(int column, int& end) {
 }
 
 void SelectionGuide::AddCriterionColumns(int column) {
+  addedByLast_.fill(false);
   int end = 0;
   const int start = GroupStart(column, end);
   if (start == 0) return;  // an empty working list adds nothing
@@ -438,6 +440,7 @@ void SelectionGuide::AddCriterionColumns(int column) {
     if (!columnTaken_[i]) {
       table_.CopyDisplayEntry(i, table_.OrderCount() + 1);
       table_.IncrementOrderCount();
+      addedByLast_[i] = true;
     }
     columnTaken_[i] = true;
   }
@@ -447,11 +450,14 @@ void SelectionGuide::TakeOutCriterionColumns(int column) {
   int end = 0;
   const int start = GroupStart(column, end);
   if (start == 0) return;
+  // Only the entries this criterion appended, which are the last ones of the
+  // order list: a group an earlier criterion added stays where it is.
   for (int i = start; i <= end && i <= kGuideCriteria; ++i) {
-    if (columnTaken_[i]) {
+    if (columnTaken_[i] && addedByLast_[i]) {
       table_.DecrementOrderCount();
       columnTaken_[i] = false;
     }
+    addedByLast_[i] = false;
   }
 }
 

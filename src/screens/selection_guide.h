@@ -77,6 +77,8 @@ class SelectionGuide {
 
   std::array<bool, kGuideCriteria> used_{};
   std::array<bool, kGuideCriteria + 1> columnTaken_{};
+  // The working-list positions the criterion taken last appended.
+  std::array<bool, kGuideCriteria + 1> addedByLast_{};
   int criteriaTaken_ = 0;
   int criteriaApplied_ = 0;
   int chosenCriterion_ = 0;
