@@ -155,10 +155,13 @@ void DevicePage::ShowDevicePage(int row) {
   cells_.BuildFootnotes();
   cells_.CollectRowFootnotes(row);
 
-  // The part number first, then the columns the grid would show.
-  table_.BuildColumnLists();
+  // The part number first, then the columns the grid would show. The
+  // working lists stay as the screen below built them.
+  while (table_.OrderCount() > 0) table_.DecrementOrderCount();
+  int shown = table_.DisplayListCount();
+  const int code = ui_.settings.columnSetCode();
+  if (code >= 2 && code <= 4 && shown > 0) --shown;
   table_.SetOrderEntry(1, 3);
-  const int shown = table_.WorkingListCount();
   for (int i = 1; i <= shown && i + 1 <= CurrentTable::kMaxColumns; ++i) {
     table_.CopyDisplayEntry(i, i + 1);
   }

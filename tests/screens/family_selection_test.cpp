@@ -742,6 +742,31 @@ TEST(DevicePage, ColumnSetCodesTwoToFourLeaveTheLastColumnOut) {
   }
 }
 
+// The page takes its columns from the table's display list; the working
+// list a screen below has narrowed (the selection guide) stays as it was.
+TEST(DevicePage, ColumnsComeFromTheDisplayListAndTheWorkingListIsKept) {
+  RigOptions o;
+  o.keys = "<snap><Esc>";
+  FamilyRig f(o);
+  EXPECT_EQ(f.Run([&] {
+    f.rig.screens.mainMenu.DrawMainMenu();
+    f.table.SelectTable(4);
+    f.table.BuildColumnLists();
+    f.table.SetWorkingListEntry(1, 0);
+    f.table.SetOrderEntry(1, 10);
+    f.table.IncrementOrderCount();
+    f.family_.page.ShowDevicePage(2);
+  }), -1);
+  EXPECT_TRUE(Contains(f.Snap(0), "Device........ OV4002"));
+  EXPECT_TRUE(Contains(f.Snap(0), "Package....... SOT-23"));
+  EXPECT_EQ(f.table.OrderCount(), 4);
+  const int expected[] = {3, 5, 7, 10};
+  for (int i = 1; i <= 4; ++i) EXPECT_EQ(f.table.OrderColumn(i), expected[i - 1]) << i;
+  EXPECT_EQ(f.table.WorkingListCount(), 3);
+  EXPECT_EQ(f.table.WorkingListColumn(1), 0);
+  EXPECT_EQ(f.table.WorkingListColumn(2), 7);
+}
+
 TEST(DevicePage, OwnNumberWithFootnotesShowsThemAtTheBottom) {
   RigOptions o;
   o.keys = "<Enter><Enter>OV4001<Enter><snap>";

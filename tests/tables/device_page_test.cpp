@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "exceeds several. "}),
     [](const ::testing::TestParamInfo<StatementCase>& param) { return std::string(param.param.name); });
 
-TEST(AddStatementTest, SpecExampleLineALength) {
+TEST(AddStatementTest, PrimaryPinsAndExceedsLeaveLineAAt74Characters) {
   CountedString a, b;
   AddStatement("*", 1, a, b);
   AddStatement("E", 2, a, b);
