@@ -2,12 +2,14 @@
 // and compared with what the menus show for the same question and with the
 // sample's own sources.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -214,6 +216,58 @@ TEST_F(CliE2e, LookupJsonFromAPipeOneFoundOneNotFound) {
   EXPECT_FALSE(json[1].contains("partNumber"));
 }
 
+// Lists saved by spreadsheets: a byte-order mark, tabs, CR line ends, and a
+// number in another code page, which must not end the JSON output.
+TEST_F(CliE2e, LookupPipeTakesSpreadsheetListsAndForeignBytes) {
+  const auto run = Orvelt({"lookup", "--json"}, "\xEF\xBB\xBF" "2N2222\t\r\n\r\n\tOV2219A \r\n2N\xE9" "2222\r\n");
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_EQ(run.err, "");
+  const auto json = nlohmann::json::parse(run.out);
+  ASSERT_EQ(json.size(), 3u);
+  EXPECT_EQ(json[0]["query"], "2N2222");
+  EXPECT_EQ(json[0]["partNumber"], "OVM2222A");
+  EXPECT_EQ(json[1]["query"], "OV2219A");
+  EXPECT_TRUE(json[1]["found"].get<bool>());
+  EXPECT_EQ(json[2]["query"], "2N\xEF\xBF\xBD" "2222");
+  EXPECT_FALSE(json[2]["found"].get<bool>());
+}
+
+// A hit in a category table shows the category page, in the menus and here.
+TEST_F(CliE2e, CategoryTableHitPrintsTheCategoryPageOfTheScreen) {
+  const auto screen = RunHeadless(std::string(kSearch) + "OVD2222A<Enter><snap>");
+  ASSERT_GE(screen.snapshots.size(), 1u);
+  const std::string& page = screen.snapshots[0];
+  const auto json = nlohmann::json::parse(Orvelt({"lookup", "--table", "5", "--json", "OVD2222A"}).out);
+  ASSERT_EQ(json.size(), 1u);
+  const auto lines = json[0]["categoryPage"].get<std::vector<std::string>>();
+  ASSERT_GE(lines.size(), 3u);
+  const auto text = Lines(Orvelt({"lookup", "--table", "5", "OVD2222A"}).out);
+  ASSERT_EQ(text.size(), lines.size() + 1);
+  EXPECT_EQ(text[0], json[0]["tableName"].get<std::string>());
+  EXPECT_TRUE(Contains(Row(page, 3), text[0]));
+  // The window's text starts after its left border and a space.
+  int first = 0;
+  for (int r = 1; r <= 25 && first == 0; ++r) {
+    if (Contains(Row(page, r), lines[0])) first = r;
+  }
+  ASSERT_GT(first, 0) << page;
+  // As many lines as stand between the blank rows inside the frame.
+  int bottom = 0;
+  for (int r = first; r <= 25 && bottom == 0; ++r) {
+    if (Contains(Row(page, r), "└")) bottom = r;
+  }
+  ASSERT_GT(bottom, first) << page;
+  int compared = 0;
+  for (std::size_t i = 0; i < lines.size() && first + static_cast<int>(i) <= bottom - 2; ++i, ++compared) {
+    std::string row = Row(page, first + static_cast<int>(i));
+    row = row.substr(std::string("│ ").size());
+    row = row.substr(0, row.size() - std::string("░").size());
+    EXPECT_EQ(row.substr(0, row.find_last_not_of(' ') + 1), lines[i]) << i;
+    EXPECT_EQ(text[i + 1], lines[i].empty() ? "" : "  " + lines[i]) << i;
+  }
+  EXPECT_GE(compared, 10);
+}
+
 struct ExitCase {
   std::vector<std::string> args;
   int exitCode;
@@ -241,6 +295,14 @@ TEST_F(CliE2e, ExitCodesOfEveryCommand) {
       {{"select", "--table", "5", "--where", "Package = TO-3"}, 2, "none of the values"},
       {{"select", "--where", "Package = TO-92"}, 2, "--table N is required"},
       {{"export", "--format", "xml", "/tmp/x"}, 2, "unknown format 'xml'"},
+      // An empty text finds nothing, as an empty entry of the searches.
+      {{"search", ""}, 1, ""},
+      {{"xref", ""}, 1, ""},
+      // Export errors name the file and the problem.
+      {{"export", "--format", "json", "/nonexistent-orvelt/x.json"}, 2,
+       "/nonexistent-orvelt/x.json: cannot write: No such file or directory"},
+      {{"export", "--format", "sqlite", "/nonexistent-orvelt/x.db"}, 2,
+       "/nonexistent-orvelt/x.db: cannot create: No such file or directory"},
   };
   for (const auto& c : cases) {
     const auto run = Orvelt(c.args);
@@ -374,6 +436,23 @@ TEST_F(CliE2e, FamiliesAndTablesAsTheMenusNameThem) {
   const auto menu = RunHeadless("xx<Enter><snap>");
   ASSERT_GE(menu.snapshots.size(), 1u);
   for (const auto& f : families) EXPECT_TRUE(Contains(menu.snapshots[0], f["name"].get<std::string>()));
+  // The first family's table menu lists its tables, one a row, in the
+  // order families gives and with the names tables gives.
+  const auto tableMenu = RunHeadless("xx<Enter><Enter><snap>");
+  ASSERT_GE(tableMenu.snapshots.size(), 1u);
+  const auto& firstTables = families[0]["tables"];
+  ASSERT_GE(firstTables.size(), 2u);
+  int row = 0;
+  for (int r = 1; r <= 25 && row == 0; ++r) {
+    if (Contains(Row(tableMenu.snapshots[0], r), "  " + tables[firstTables[0]["table"].get<int>() - 1]["name"].get<std::string>())) row = r;
+  }
+  ASSERT_GT(row, 0) << tableMenu.snapshots[0];
+  for (std::size_t i = 0; i < firstTables.size(); ++i) {
+    const int n = firstTables[i]["table"].get<int>();
+    EXPECT_EQ(firstTables[i]["name"], tables[n - 1]["name"]);
+    EXPECT_TRUE(Contains(Row(tableMenu.snapshots[0], row + static_cast<int>(i)), "  " + tables[n - 1]["name"].get<std::string>() + "  "))
+        << i << "\n" << tableMenu.snapshots[0];
+  }
   // Aligned text: a heading, a rule, one line per family.
   const auto text = Lines(Orvelt({"families"}).out);
   ASSERT_EQ(text.size(), families.size() + 2);
@@ -500,6 +579,119 @@ TEST_F(CliE2e, InstalledProgramRunsOnItsInstalledSampleData) {
   const auto viewer = RunProgram(exe, {"--headless", "--keys", "xx<Enter>"});
   EXPECT_EQ(viewer.exitCode, 3) << viewer.err;
   EXPECT_TRUE(Contains(viewer.out, "Small-Signal Transistors"));
+  fs::remove_all(prefix);
+}
+
+// The options of a help text: every --word in it.
+std::set<std::string> OptionsIn(const std::string& text) {
+  std::set<std::string> options;
+  const std::regex option("--[a-z][a-z-]*");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), option); it != std::sregex_iterator(); ++it) {
+    options.insert(it->str());
+  }
+  return options;
+}
+
+// The manual page names every command and every option the program's own
+// help texts offer, carries the program's version, and renders without a
+// warning.
+TEST_F(CliE2e, ManualPageCoversEveryCommandAndOption) {
+  const std::string manual = std::string(ORVELT_SOURCE_DIR) + "/man/orvelt.1";
+  std::string source = ReadFile(manual);
+  ASSERT_FALSE(source.empty());
+  for (std::size_t at = 0; (at = source.find("\\-", at)) != std::string::npos;) source.replace(at, 2, "-");
+
+  const auto render = RunProgram("groff", {"-man", "-Tascii", "-ww", "-z", manual});
+  EXPECT_EQ(render.exitCode, 0);
+  EXPECT_EQ(render.err, "");
+
+  const std::string version = RunProgram(ORVELT_EXE, {"--version"}).out;
+  ASSERT_EQ(version.rfind("orvelt ", 0), 0u);
+  EXPECT_TRUE(Contains(Lines(source)[0], "\"" + Lines(version)[0] + "\"")) << Lines(source)[0];
+
+  const std::string help = RunProgram(ORVELT_EXE, {"--help"}).out;
+  std::vector<std::string> commands;
+  for (const std::string& line : Lines(help.substr(help.find("\nCommands:\n") + 1))) {
+    if (line.rfind("  ", 0) == 0) commands.push_back(line.substr(2, line.find(' ', 2) - 2));
+  }
+  ASSERT_GE(commands.size(), 10u) << help;
+  std::set<std::string> options = OptionsIn(help);
+  for (const std::string& command : commands) {
+    EXPECT_TRUE(std::regex_search(source, std::regex("\\.BR? " + command + "\\b"))) << command;
+    const auto own = RunProgram(ORVELT_EXE, {command, "--help"});
+    const auto more = OptionsIn(own.out + own.err);
+    options.insert(more.begin(), more.end());
+  }
+  for (const std::string& option : options) EXPECT_TRUE(Contains(source, option)) << option;
+}
+
+// cpack builds a Debian package of the installed tree, and the program
+// unpacked from it runs on the data unpacked beside it.
+TEST_F(CliE2e, DebianPackageHoldsTheInstalledTreeAndRuns) {
+  const fs::path dir = TempDir("deb");
+  const auto pack = RunProgram("cpack", {"-G", "DEB", "--config", std::string(ORVELT_BINARY_DIR) + "/CPackConfig.cmake",
+                                         "-B", (dir / "out").string()});
+  ASSERT_EQ(pack.exitCode, 0) << pack.out << pack.err;
+  fs::path deb;
+  for (const auto& entry : fs::directory_iterator(dir / "out")) {
+    if (entry.path().extension() == ".deb") deb = entry.path();
+  }
+  ASSERT_FALSE(deb.empty());
+  const std::string version = Lines(RunProgram(ORVELT_EXE, {"--version"}).out).at(0).substr(7);
+  EXPECT_EQ(RunProgram("dpkg-deb", {"-f", deb.string(), "Package", "Version"}).out,
+            "Package: orvelt\nVersion: " + version + "\n");
+  const std::string listing = RunProgram("dpkg-deb", {"-c", deb.string()}).out;
+  for (const char* path : {"./usr/bin/orvelt", "./usr/share/orvelt/ORVELT.DAT", "./usr/share/orvelt/ORVELT.CMT",
+                           "./usr/share/man/man1/orvelt.1"}) {
+    EXPECT_TRUE(Contains(listing, std::string(path) + "\n")) << path << "\n" << listing;
+  }
+  ASSERT_EQ(RunProgram("dpkg-deb", {"-x", deb.string(), (dir / "root").string()}).exitCode, 0);
+  const auto run = RunProgram((dir / "root" / "usr" / "bin" / "orvelt").string(), {"lookup", "--json", "2N2222"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(nlohmann::json::parse(run.out)[0]["partNumber"], "OVM2222A");
+  fs::remove_all(dir);
+}
+
+// Runs a program as an ordinary user with XDG_CONFIG_HOME set; -2 when the
+// user cannot be changed.
+int RunAsUser(const std::string& exe, const std::vector<std::string>& args, const std::string& configHome) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(125);
+    setenv("XDG_CONFIG_HOME", configHome.c_str(), 1);
+    if (freopen("/dev/null", "w", stdout) == nullptr) _exit(124);
+    std::vector<char*> argv{const_cast<char*>(exe.c_str())};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(exe.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 125) return -2;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// An installed program whose share/orvelt the user cannot write keeps the
+// settings in the user's configuration directory.
+TEST_F(CliE2e, InstalledProgramKeepsSettingsInTheConfigurationDirectory) {
+  const fs::path prefix = TempDir("xdg-prefix");
+  ASSERT_EQ(RunProgram("cmake", {"--install", ORVELT_BINARY_DIR, "--prefix", prefix.string()}).exitCode, 0);
+  const fs::path share = prefix / "share" / "orvelt";
+  const fs::path config = prefix / "config";
+  fs::create_directories(config);
+  chmod(config.c_str(), 0777);
+  chmod(share.c_str(), 0555);
+  // Into the menus and out through the exit confirmation, which saves.
+  const int code = RunAsUser((prefix / "bin" / "orvelt").string(), {"--headless", "--keys", "xxe<Enter>"}, config.string());
+  chmod(share.c_str(), 0755);
+  if (code == -2) {
+    fs::remove_all(prefix);
+    GTEST_SKIP() << "cannot run as an ordinary user";
+  }
+  EXPECT_EQ(code, 0);
+  EXPECT_FALSE(fs::exists(share / "ORVELT.USR"));
+  EXPECT_EQ(fs::file_size(config / "orvelt" / "ORVELT.USR"), 288u);
   fs::remove_all(prefix);
 }
 
