@@ -1,8 +1,8 @@
-// The searches at their limits, on variants of the sample database: a
-// thousand competitor numbers and one more, a competitor number that no
-// device replaces, and a partial search that matches 4095 devices and one
-// more. Run in the sanitizer build, these also show that no limit reads or
-// writes outside a buffer.
+// The searches and the grid on variants of the sample database: a thousand
+// competitor numbers and one more, a competitor number that no device
+// replaces, a partial search that matches 4095 devices and one more, and a
+// hidden column tied to the next. Run in the sanitizer build, these also
+// show that no limit reads or writes outside a buffer.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -60,6 +60,26 @@ const std::string& LargeTableFixture() {
     }
   });
   return dir;
+}
+
+// Table 5 with its Pd column marked hidden in the display list, which ties
+// it to the Application column after it.
+const std::string& TiedColumnFixture() {
+  static const std::string dir = BuildSampleVariant([](dbbuild::DatabaseSource& s) {
+    for (auto& entry : SourceTable(s, 5).display) {
+      if (entry.column == 15) entry.hidden = true;
+    }
+  });
+  return dir;
+}
+
+// The screen column (1..80) where `text` starts in a snapshot row; 0 when
+// it is not there.
+int ColumnOf(const std::string& row, const std::string& text) {
+  for (int c = 1; c <= 80; ++c) {
+    if (From(row, c).rfind(text, 0) == 0) return c;
+  }
+  return 0;
 }
 
 class GridLimitsE2e : public ::testing::Test {
@@ -123,6 +143,30 @@ TEST_F(GridLimitsE2e, ACompetitorNumberWithoutAReplacementHasEmptyCellsAndNoPage
   EXPECT_EQ(BeepCount(after), BeepCount(grid) + 1);
   EXPECT_FALSE(Contains(after, "Device........"));
   EXPECT_EQ(Row(after, 5), Row(grid, 5));
+}
+
+TEST_F(GridLimitsE2e, AHiddenColumnStaysWithTheNextOneAndSharesItsColour) {
+  ASSERT_FALSE(TiedColumnFixture().empty());
+  // Mode 3 on table 5.
+  const auto run = RunHeadless("xx<Enter><Enter><Enter><Down><Down><Enter>22<Enter><snap><Right><snap>", {"--attrs"},
+                               TiedColumnFixture());
+  ASSERT_EQ(run.snapshots.size(), 3u);
+  // Pd would fit on page 1 alone; tied to Application it opens page 2.
+  const std::string& first = run.snapshots[0];
+  EXPECT_NE(ColumnOf(Row(first, 3), "fT"), 0);
+  EXPECT_EQ(ColumnOf(Row(first, 3), "Pd"), 0);
+  const std::string& second = run.snapshots[1];
+  const int pd = ColumnOf(Row(second, 3), "Pd");
+  const int application = ColumnOf(Row(second, 3), "Application");
+  const int price = ColumnOf(Row(second, 3), "Price");
+  ASSERT_NE(pd, 0);
+  ASSERT_GT(application, pd);
+  ASSERT_GT(price, application);
+  for (int row : {3, 5}) {
+    EXPECT_NE(AttrAt(second, 4, row), AttrAt(second, pd, row)) << "row " << row;
+    EXPECT_EQ(AttrAt(second, pd, row), AttrAt(second, application, row)) << "row " << row;
+    EXPECT_NE(AttrAt(second, application, row), AttrAt(second, price, row)) << "row " << row;
+  }
 }
 
 TEST_F(GridLimitsE2e, PartialSearchOf4095DevicesFillsTheGrid) {
