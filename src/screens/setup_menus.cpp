@@ -16,6 +16,19 @@ bool Chosen(const Ui& ui, bool result, std::uint8_t key, bool ok) {
   return ok && key == kKeyEnter && (!result || ui.state.mouseClicked);
 }
 
+// The marked list of a setup choice in slot 6: its items, title and place,
+// the current choice marked with a star.
+void OpenMarkedList(Ui& ui, int items, int firstText, int width, int titleText, int row, int position) {
+  Windows& windows = ui.windows;
+  ui.screen.SelectColourKind(1);
+  windows.OpenListWindow(6, items, kMenuList, position, false);
+  for (int n = firstText; n < firstText + items; ++n) windows.AddItem(PadText(ui.texts.GetText(3, n), width));
+  windows.SetTitle(6, ui.texts.GetText(3, titleText));
+  windows.PlaceWindow(6, 33, row);
+  windows.ShowWindow(6, false);
+  windows.MarkItem(position, kMark);
+}
+
 }  // namespace
 
 void SetupMenus::DiscardLevel() {
@@ -74,13 +87,7 @@ void SetupMenus::ChoosePrinterKind() {
   ui_.screen.PushScreen();
   int old = settings.printerKind() - 1;
   int position = old;
-  ui_.screen.SelectColourKind(1);
-  windows.OpenListWindow(6, 3, kMenuList, position, false);
-  for (int n = 176; n <= 178; ++n) windows.AddItem(PadText(ui_.texts.GetText(3, n), 22));
-  windows.SetTitle(6, ui_.texts.GetText(3, 175));
-  windows.PlaceWindow(6, 33, 13);
-  windows.ShowWindow(6, false);
-  windows.MarkItem(position, kMark);
+  OpenMarkedList(ui_, 3, 176, 22, 175, 13, position);
   std::uint8_t key = 0;
   bool ok = true;
   bool result = windows.NavigateList(position, key, ok);
@@ -106,13 +113,7 @@ void SetupMenus::ChooseColourScheme() {
   ui_.screen.PushScreen();
   int position = settings.colourScheme() - 1;
   const int schemeAtEntry = settings.colourScheme();
-  ui_.screen.SelectColourKind(1);
-  windows.OpenListWindow(6, 4, kMenuList, position, false);
-  for (int n = 170; n <= 173; ++n) windows.AddItem(PadText(ui_.texts.GetText(3, n), 17));
-  windows.SetTitle(6, ui_.texts.GetText(3, 169));
-  windows.PlaceWindow(6, 33, 14);
-  windows.ShowWindow(6, false);
-  windows.MarkItem(position, kMark);
+  OpenMarkedList(ui_, 4, 170, 17, 169, 14, position);
   std::uint8_t key = 0;
   bool ok = true;
   bool result = windows.NavigateList(position, key, ok);
