@@ -95,7 +95,8 @@ void FamilySelection::FamilyMenuLoop() {
         if (table_.FamilyTableCount() == 0) ui_.screen.Beep();
         else OpenFamily(family);
       }
-    } else if (!result) {
+    } else if (!result && key != kKeyEnter) {
+      // Enter refused by an empty menu has had its beep.
       ui_.screen.Beep();
     }
     // Escape in the display mode menu of a family with several tables

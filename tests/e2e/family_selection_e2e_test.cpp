@@ -2,7 +2,13 @@
 // database: the three menus, the category page, device pages and their
 // print, and the choices remembered in the settings file.
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
 
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -53,6 +59,38 @@ int Beeps(const std::string& snapshot) {
   return at == std::string::npos ? -1 : std::stoi(snapshot.substr(at + 6));
 }
 
+// A data directory compiled from the sample sources with one family more,
+// "Comparators Only", whose single table is table 51 (Comparators); empty
+// when that cannot be built.
+std::string SampleWithASingleTableFamily() {
+  namespace fs = std::filesystem;
+  std::string dir = (fs::temp_directory_path() / "orvelt-family-XXXXXX").string();
+  if (mkdtemp(dir.data()) == nullptr) return {};
+  const fs::path sources = fs::path(dir) / "sources";
+  fs::copy(fs::path(ORVELT_SOURCE_DIR) / "data/sample", sources, fs::copy_options::recursive);
+  nlohmann::json db;
+  {
+    std::ifstream in(sources / "families.json");
+    in >> db;
+  }
+  db["families"].push_back({{"name", "Comparators Only"}, {"tables", {51}}});
+  {
+    std::ofstream out(sources / "families.json");
+    out << db.dump(1);
+  }
+  const fs::path data = fs::path(dir) / "data";
+  fs::create_directory(data);
+  std::vector<std::string> args = {ORVELT_EXE, "build", sources.string(), "--out", (data / "ORVELT").string()};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  int status = 0;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return {};
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+  return data.string();
+}
+
 class FamilyE2e : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -78,6 +116,30 @@ TEST_F(FamilyE2e, SeveralTablesEscapeWalksBackOneMenuAtATime) {
   EXPECT_TRUE(Contains(run.snapshots[4], "Small-Signal Transistors"));
   EXPECT_FALSE(Contains(run.snapshots[5], "Operational Amplifiers"));
   EXPECT_EQ(Beeps(run.snapshots[5]), 0);
+}
+
+TEST_F(FamilyE2e, SingleTableFamilyOpensItsDisplayModeMenuAndEscapeReturnsToTheFamilyMenu) {
+  const std::string data = SampleWithASingleTableFamily();
+  ASSERT_FALSE(data.empty());
+  const auto texts = SampleTexts(3);
+  // Family 13 is the last one of the menu.
+  const auto run =
+      RunHeadless(std::string(kFamilyMenu) + "<End><Enter><snap><Esc><snap><Esc><snap>", {}, data);
+  std::filesystem::remove_all(std::filesystem::path(data).parent_path());
+  ASSERT_GE(run.snapshots.size(), 3u);
+  // No table menu: the display mode menu of table 51, alone on the desktop.
+  const std::string& modes = run.snapshots[0];
+  EXPECT_TRUE(Contains(Row(modes, 3), "Comparators"));
+  EXPECT_FALSE(Contains(modes, "Comparators Only"));
+  EXPECT_TRUE(Contains(modes, texts.at(181)));
+  EXPECT_FALSE(Contains(modes, "Small-Signal Transistors"));
+  // Escape: the family menu, not a table menu; Escape: the main menu.
+  const std::string& families = run.snapshots[1];
+  EXPECT_TRUE(Contains(families, "Comparators Only"));
+  EXPECT_TRUE(Contains(families, "Small-Signal Transistors"));
+  EXPECT_FALSE(Contains(families, texts.at(181)));
+  EXPECT_TRUE(Contains(Row(run.snapshots[2], 3), "Main Menu"));
+  EXPECT_EQ(Beeps(run.snapshots[2]), 0);
 }
 
 TEST_F(FamilyE2e, Family9TableMenuOpensAtTheTopOfTheSecondColumn) {

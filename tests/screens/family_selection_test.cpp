@@ -547,7 +547,7 @@ TEST(FamilyMenu, EmptyMenuRefusesEnterAndEscapeLeaves) {
   o.keys = "<Enter><snap><Esc>";
   FamilyRig f(o, s);
   EXPECT_EQ(f.ChooseFamily(), -1);
-  EXPECT_GE(SnapshotBeeps(f.Snap(0)), 1);
+  EXPECT_EQ(SnapshotBeeps(f.Snap(0)), 1);  // one refusal, one beep
   EXPECT_EQ(f.rig.settings.currentFamily(), 1);
 }
 
