@@ -107,12 +107,21 @@ TableSource PickTable() {
   return t;
 }
 
+// One display column, two criteria: with column-set codes 2 to 4 the working
+// list is empty and only the first criterion is offered.
+TableSource OneColumnTable() {
+  TableSource t = NumberTable(15, 17, 2);
+  t.display = {{10, false}};
+  return t;
+}
+
 DatabaseSource Source() {
   DatabaseSource s;
   s.texts[3] = std::vector<dbbuild::NumberedText>(537, {"", {}});
   s.tables = {NumberTable(4, 20, 20), NumberTable(5, 20, 13), TiedTable(), PickTable(),
-              NumberTable(10, 16, 2), NumberTable(12, 17, 2), NumberTable(13, 17, 0)};
-  s.families = {{"Fixtures", {4, 5, 7, 8, 10, 12, 13}, {}}};
+              NumberTable(10, 16, 2), NumberTable(12, 17, 2), NumberTable(13, 17, 0),
+              NumberTable(14, 4095, 1), OneColumnTable()};
+  s.families = {{"Fixtures", {4, 5, 7, 8, 10, 12, 13, 14, 15}, {}}};
   return s;
 }
 
@@ -251,6 +260,35 @@ TEST(SelectionGuideRows, AnEmptyCriteriaMenuRefusesEnterAndStillShowsTheDevices)
   ASSERT_EQ(g.Snaps(), 3u);
   EXPECT_EQ(SnapshotBeeps(g.Snap(0)), 2);
   EXPECT_TRUE(Contains(g.SnapRow(1, 2), "1 of 17"));
+}
+
+TEST(SelectionGuideRows, TheLargestTableIsListedWholeAndNarrowedWhole) {
+  // 4095 rows: S at once lists them all; a criterion every row passes
+  // keeps them all; End reaches the last.
+  GuideRig g("S<End><snap><Esc><Enter>1<Enter><End><snap>");
+  EXPECT_EQ(g.Run(14), kScriptExhaustedExitCode);
+  ASSERT_EQ(g.Snaps(), 3u);
+  for (int s : {0, 1}) {
+    EXPECT_TRUE(Contains(g.SnapRow(s, 2), "4095 of 4095")) << g.Snap(s);
+    EXPECT_TRUE(Contains(testing::ScreenPart(g.Snap(s)), "►OV18095")) << g.Snap(s);
+    EXPECT_EQ(SnapshotBeeps(g.Snap(s)), 0);
+  }
+  EXPECT_EQ(g.results.RowsCount(), 4095);
+}
+
+TEST(SelectionGuideRows, AnEmptyWorkingListAddsNoColumnForItsCriterion) {
+  // Column-set code 3 leaves the one display column out.
+  GuideRig g("<Enter>1<Enter><snap>S<snap>", 3);
+  EXPECT_EQ(g.Run(15), kScriptExhaustedExitCode);
+  ASSERT_EQ(g.Snaps(), 3u);
+  EXPECT_EQ(g.rig.ui.windows.ItemCount(), 0);
+  EXPECT_EQ(g.table.OrderCount(), 0);
+  EXPECT_TRUE(Contains(g.SnapRow(1, 2), "1 of 17"));
+  EXPECT_TRUE(Contains(g.SnapRow(1, 5), "OV15001"));
+  for (int r = 3; r <= 4; ++r) {
+    EXPECT_FALSE(Contains(g.SnapRow(1, r), "P10")) << r;
+    EXPECT_FALSE(Contains(g.SnapRow(1, r), "P11")) << r;
+  }
 }
 
 // The column headings on a grid row, left to right, each as often as shown.
