@@ -145,16 +145,13 @@ TEST_F(TerminalInTmux, SigtermGivesTheTerminalBackAndSavesTheSettings) {
 }
 
 TEST_F(TerminalInTmux, ResizeRedrawsCentredAndATooSmallTerminalGetsANotice) {
+  if (!fs::exists(fs::path(ORVELT_BINARY_DIR) / "ORVELT.CMT")) GTEST_SKIP() << "the sample database is not built";
   Tmux("-f /dev/null new-session -d -x 100 -y 30 \"'" + std::string(ORVELT_EXE) + "' --data '" +
        dir_.string() + "'\"");
   std::string before;
-  // Drawn and settled at the first key wait.
-  ASSERT_TRUE(WaitFor([&] {
-    std::string now = Tmux("capture-pane -p");
-    bool settled = FirstInk(Rows(now)).first >= 0 && now == before;
-    before = now;
-    return settled;
-  })) << before;
+  // Drawn, at the first start screen's key wait.
+  ASSERT_TRUE(WaitFor([&] { return (before = Tmux("capture-pane -p")).find("Press any key") != std::string::npos; }))
+      << before;
   const std::pair<int, int> at100 = FirstInk(Rows(before));
 
   const std::string kNotice = "Please make the terminal at least 80 x 25.";
@@ -162,24 +159,49 @@ TEST_F(TerminalInTmux, ResizeRedrawsCentredAndATooSmallTerminalGetsANotice) {
   ASSERT_TRUE(WaitFor([&] { return Tmux("capture-pane -p").find(kNotice) != std::string::npos; }))
       << Tmux("capture-pane -p");
 
-  // Larger again: the whole screen comes back, centred in the new size
-  // (10 columns and 2 rows further on than in 100 x 30).
+  // Larger again: the whole screen comes back, centred in the new size:
+  // each screen row 2 terminal rows and 10 columns further on than in 100 x 30.
   Tmux("resize-window -x 120 -y 34");
+  const std::vector<std::string> oldRows = Rows(before);
+  auto moved = [&](const std::string& capture) {
+    std::vector<std::string> newRows = Rows(capture);
+    for (int row = 0; row < 25; ++row) {
+      std::string was = static_cast<std::size_t>(row + 2) < oldRows.size() ? oldRows[row + 2] : "";
+      std::string now = static_cast<std::size_t>(row + 4) < newRows.size() ? newRows[row + 4] : "";
+      if (was.find_first_not_of(' ') < 10 || now.find_first_not_of(' ') < 20) return false;
+      if ((was.size() > 10 ? was.substr(10) : "") != (now.size() > 20 ? now.substr(20) : "")) return false;
+    }
+    return FirstInk(newRows) == std::make_pair(at100.first + 2, at100.second + 10);
+  };
   std::string after;
-  ASSERT_TRUE(WaitFor([&] {
-    after = Tmux("capture-pane -p");
-    return after.find(kNotice) == std::string::npos && FirstInk(Rows(after)).first >= 0;
-  })) << after;
-  EXPECT_EQ(FirstInk(Rows(after)), std::make_pair(at100.first + 2, at100.second + 10)) << before << after;
-  std::vector<std::string> oldRows = Rows(before);
-  std::vector<std::string> newRows = Rows(after);
-  for (int row = 0; row < 25; ++row) {
-    std::string was = static_cast<std::size_t>(row + 2) < oldRows.size() ? oldRows[row + 2] : "";
-    std::string now = static_cast<std::size_t>(row + 4) < newRows.size() ? newRows[row + 4] : "";
-    was = was.size() > 10 ? was.substr(10) : "";
-    now = now.size() > 20 ? now.substr(20) : "";
-    EXPECT_EQ(now, was) << "screen row " << row + 1;
+  EXPECT_TRUE(WaitFor([&] { return moved(after = Tmux("capture-pane -p")); })) << before << after;
+  EXPECT_EQ(after.find(kNotice), std::string::npos);
+}
+
+// Printer kind 3 (the DOS printer device) on a sink that cannot be opened:
+// the print stops with the not-ready message instead of passing unseen.
+TEST_F(TerminalInTmux, DosPrinterKindOnAFailingSinkShowsNotReady) {
+  if (!fs::exists(fs::path(ORVELT_BINARY_DIR) / "ORVELT.CMT")) GTEST_SKIP() << "the sample database is not built";
+  std::string record(288, '\0');
+  record[3] = 3;  // printer kind
+  std::ofstream(dir_ / "ORVELT.USR", std::ios::binary | std::ios::trunc) << record;
+  Tmux("-f /dev/null new-session -d -x 80 -y 25 \"'" + std::string(ORVELT_EXE) + "' --data '" +
+       dir_.string() + "' --printer '" + (dir_ / "no-such-dir" / "printer").string() + "'\"");
+  auto shows = [&](const std::string& text) { return Tmux("capture-pane -p").find(text) != std::string::npos; };
+  // Past the start screens, each waiting for a key, to the main menu.
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_TRUE(WaitFor([&] { return shows("Press any key") || shows("Main Menu"); })) << Tmux("capture-pane -p");
+    if (shows("Main Menu")) break;
+    const std::string before = Tmux("capture-pane -p");
+    Tmux("send-keys x");
+    ASSERT_TRUE(WaitFor([&] { return Tmux("capture-pane -p") != before; })) << before;
   }
+  ASSERT_TRUE(shows("Main Menu")) << Tmux("capture-pane -p");
+  Tmux("send-keys p");
+  ASSERT_TRUE(WaitFor([&] { return shows("Printer Not Ready.  Press ESC to Abort."); })) << Tmux("capture-pane -p");
+  Tmux("send-keys Escape");
+  ASSERT_TRUE(WaitFor([&] { return !shows("Printer Not Ready"); })) << Tmux("capture-pane -p");
+  EXPECT_TRUE(shows("Main Menu"));
 }
 
 }  // namespace
