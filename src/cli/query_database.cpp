@@ -1,6 +1,7 @@
 #include "cli/query_database.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,15 +16,47 @@ namespace orvelt::cli {
 
 namespace {
 
-// The reason a file cannot be read, or empty when it can.
+// Why a data file cannot serve, or empty when it can be read.
 std::string Unreadable(const std::string& path) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::strerror(errno);
+  if (fd < 0) return std::string("cannot open: ") + std::strerror(errno);
+  struct stat info {};
+  const bool statted = fstat(fd, &info) == 0;
   close(fd);
+  if (statted && S_ISDIR(info.st_mode)) return "cannot open: it is a directory";
+  if (statted && S_ISREG(info.st_mode) && info.st_size == 0) return "the file is empty";
   return {};
 }
 
 }  // namespace
+
+// Passes reads on and remembers which file was read last and whether that
+// read failed or came up short, so that a failure names the right file.
+class QueryDatabase::WatchedSource final : public ByteSource {
+ public:
+  WatchedSource(std::unique_ptr<ByteSource> inner, std::string path, ReadWatch& watch)
+      : inner_(std::move(inner)), path_(std::move(path)), watch_(watch) {}
+  std::uint64_t Size() const override { return inner_->Size(); }
+  std::int64_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) override {
+    const std::int64_t got = inner_->ReadAt(offset, buffer);
+    watch_.file = path_;
+    watch_.problem.clear();
+    if (got < 0) {
+      const int error = inner_->LastError();
+      watch_.problem = std::string("read error: ") + (error != 0 ? std::strerror(error) : "unknown");
+    } else if (static_cast<std::uint64_t>(got) < buffer.size()) {
+      watch_.problem = "the file is " + std::to_string(inner_->Size()) + " bytes long; a read of " +
+                       std::to_string(buffer.size()) + " bytes at byte " + std::to_string(offset) + " came up short";
+    }
+    return got;
+  }
+  int LastError() const override { return inner_->LastError(); }
+
+ private:
+  std::unique_ptr<ByteSource> inner_;
+  std::string path_;
+  ReadWatch& watch_;
+};
 
 std::string ResolveBaseName(const std::string& dataPath) {
   if (!dataPath.empty()) return BaseNameFromDataPath(dataPath);
@@ -85,8 +118,9 @@ bool QueryDatabase::Run(const std::function<void()>& step) {
     return true;
   } catch (const ProgramEnded& end) {
     std::string message = ScreenMessage();
+    if (!watch_.problem.empty()) message = message.empty() ? watch_.problem : message + " (" + watch_.problem + ")";
     if (message.empty()) message = "the engine ended with exit code " + std::to_string(end.code);
-    error_ = baseName_ + ".DAT: damaged data: " + message;
+    error_ = (watch_.file.empty() ? baseName_ + ".DAT" : watch_.file) + ": damaged data: " + message;
     return false;
   }
 }
@@ -97,12 +131,17 @@ bool QueryDatabase::Open(const std::string& baseName) {
     const std::string path = baseName + ext;
     const std::string why = Unreadable(path);
     if (!why.empty()) {
-      error_ = path + ": cannot open: " + why;
+      error_ = path + ": " + why;
       return false;
     }
   }
+  auto watched = [&](const std::string& path) -> std::unique_ptr<ByteSource> {
+    std::unique_ptr<ByteSource> file = FileByteSource::Open(path);
+    if (!file) return nullptr;
+    return std::make_unique<WatchedSource>(std::move(file), path, watch_);
+  };
   return Run([&] {
-    engine_->StartUpFrom(baseName, FileByteSource::Open(baseName + ".DAT"), FileByteSource::Open(baseName + ".CMT"));
+    engine_->StartUpFrom(baseName, watched(baseName + ".DAT"), watched(baseName + ".CMT"));
     table_->SelectTable(1);
   });
 }

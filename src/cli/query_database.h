@@ -76,10 +76,18 @@ class QueryDatabase {
   QueryScreenFacts& Facts() { return facts_; }
 
  private:
+  // The file the engine read last, and what went wrong with that read.
+  struct ReadWatch {
+    std::string file;
+    std::string problem;
+  };
+  class WatchedSource;
+
   std::string ScreenMessage() const;
 
   std::string baseName_;
   std::string error_;
+  ReadWatch watch_;
   UserSettings settings_;
   QueryScreenFacts facts_;
   NoPagePrinter printer_;

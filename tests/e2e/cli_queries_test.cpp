@@ -351,6 +351,34 @@ TEST_F(CliE2e, MissingAndDamagedDataNameTheFileAndEndWithTwo) {
     EXPECT_TRUE(Contains(run.err, (dir / "ORVELT.DAT").string() + ": damaged data: ")) << run.err;
     EXPECT_EQ(run.out.find("snapshot"), std::string::npos);
   }
+
+  // Each problem is put on the file it lies in.
+  struct Case {
+    const char* name;
+    std::size_t datBytes, cmtBytes;  // npos: whole; 0: empty
+    bool datIsDirectory;
+    std::string message;
+  };
+  const std::string cmt = ReadFile(std::string(ORVELT_BINARY_DIR) + "/ORVELT.CMT");
+  const std::size_t whole = std::string::npos;
+  const std::vector<Case> cases = {
+      {"comments cut", whole, 100, false, "ORVELT.CMT: damaged data: the file is 100 bytes long; a read of "},
+      {"database cut", 40, whole, false, "ORVELT.DAT: damaged data: "},
+      {"comments empty", whole, 0, false, "ORVELT.CMT: the file is empty"},
+      {"database empty", 0, whole, false, "ORVELT.DAT: the file is empty"},
+      {"database a directory", whole, whole, true, "ORVELT.DAT: cannot open: it is a directory"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    if (c.datIsDirectory) fs::create_directory(dir / "ORVELT.DAT");
+    else std::ofstream(dir / "ORVELT.DAT", std::ios::binary) << dat.substr(0, c.datBytes);
+    std::ofstream(dir / "ORVELT.CMT", std::ios::binary) << cmt.substr(0, c.cmtBytes);
+    const auto run = RunProgram(ORVELT_EXE, {"tables", "--data", dir.string()});
+    EXPECT_EQ(run.exitCode, 2) << c.name;
+    EXPECT_TRUE(Contains(run.err, "orvelt tables: " + (dir / c.message).string())) << c.name << "\n" << run.err;
+    EXPECT_EQ(run.out, "") << c.name;
+  }
   fs::remove_all(dir);
 }
 
