@@ -60,6 +60,11 @@ int RunCommandLine(int argc, char** argv) {
     for (const Subcommand& command : Subcommands()) {
       if (first == command.name) return command.run(argc - 1, argv + 1);
     }
+    // The viewer takes options only: a word here is a mistyped command.
+    if (!first.empty() && first[0] != '-') {
+      std::cerr << "orvelt: unknown command " << first << " (orvelt --help lists the commands)\n";
+      return kUsageExitCode;
+    }
   }
   std::vector<std::string> args(argv + 1, argv + argc);
   ViewerOptions o = ParseViewerOptions(args);

@@ -116,6 +116,13 @@ TEST_F(CommandLine, BadInvocationsExitWith2AndUsage) {
   }
 }
 
+TEST_F(CommandLine, AWordThatIsNoCommandIsNamedAsSuch) {
+  Result r = Orvelt({"lokup", "2N2222"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.err, "orvelt: unknown command lokup (orvelt --help lists the commands)\n");
+  EXPECT_EQ(r.out, "");
+}
+
 TEST_F(CommandLine, EmptyDirectoryEndsWithNotFoundAndWritesTheSettings) {
   fs::path empty = dir_ / "EMPTYDIR";
   fs::create_directory(empty);
