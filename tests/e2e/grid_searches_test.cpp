@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -105,12 +106,81 @@ INSTANTIATE_TEST_SUITE_P(Sample, OfferedPartialSearch,
                                            OfferCase{"AllDigits", "7400", "7400", "40,17"}),
                          [](const auto& param) { return std::string(param.param.name); });
 
-TEST_F(GridSearchE2e, AnswerOtherThanYReturnsToTheEntry) {
-  const auto run = RunHeadless(std::string(kMode2) + "7400X<Enter>N<snap>");
+class AnswerOtherThanY : public GridSearchE2e, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(AnswerOtherThanY, ReturnsToTheEntryWithoutAPartialSearch) {
+  const auto run = RunHeadless(std::string(kMode2) + "7400X<Enter>" + GetParam() + "<snap>");
   ASSERT_EQ(run.snapshots.size(), 2u);
   EXPECT_FALSE(Contains(run.snapshots[0], "Part numbers containing"));
   EXPECT_FALSE(Contains(run.snapshots[0], "Conduct Partial"));
   EXPECT_TRUE(Contains(run.snapshots[0], "Type an Orvelt or industry part number:"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sample, AnswerOtherThanY,
+                         ::testing::Values("N", "<Esc>", "Q", "<Enter>", "<click:20,5>", "<click:52,16>"));
+
+struct YesCase {
+  const char* name;
+  const char* answer;
+};
+
+class AnswerY : public GridSearchE2e, public ::testing::WithParamInterface<YesCase> {};
+
+TEST_P(AnswerY, StartsThePartialSearch) {
+  const auto run = RunHeadless(std::string(kMode2) + "7400X<Enter>" + GetParam().answer + "<snap>");
+  ASSERT_EQ(run.snapshots.size(), 2u);
+  EXPECT_TRUE(Contains(Row(run.snapshots[0], 17), "Part numbers containing"));
+}
+
+// The hot spot is the "Y/" of the question, columns 50 and 51 of row 16.
+INSTANTIATE_TEST_SUITE_P(Sample, AnswerY,
+                         ::testing::Values(YesCase{"TypedY", "Y"}, YesCase{"TypedLowerY", "y"},
+                                           YesCase{"ClickOnY", "<click:50,16>"},
+                                           YesCase{"ClickOnSlash", "<click:51,16>"}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(GridSearchE2e, OfferedPartialSearchWithoutDevicesSearchesTheCompetitorNumbers) {
+  ASSERT_TRUE(PartsContaining(5, "2N22").empty());
+  const auto run = RunHeadless(std::string(kMode2) + "2N22<Enter>Y2N22<Enter><snap><Esc>QQQ<Enter>YQQQ<Enter><snap>");
+  ASSERT_EQ(run.snapshots.size(), 3u);
+  const std::string& grid = run.snapshots[0];
+  EXPECT_TRUE(Contains(Row(grid, 2), "1 of 4"));
+  EXPECT_TRUE(Contains(Row(grid, 3), "Industry"));
+  std::vector<std::string> industry = GridParts(grid);
+  std::sort(industry.begin(), industry.end());
+  EXPECT_EQ(industry, (std::vector<std::string>{"2N2219", "2N2219A", "2N2222", "2N2222A"}));
+  // Found nowhere: the message of the competitor-number search, at row 18.
+  EXPECT_TRUE(Contains(Row(run.snapshots[1], 19), "No number was found containing QQQ."));
+}
+
+TEST_F(GridSearchE2e, PrintKeyInTheGridPrintsTheScreen) {
+  const auto expected = PartsContaining(5, "22");
+  const auto run = RunHeadless(std::string(kMode3) + "22<Enter>P<snap>");
+  ASSERT_EQ(run.snapshots.size(), 2u);
+  for (const auto& part : expected) EXPECT_TRUE(Contains(run.printed, part)) << part;
+  EXPECT_TRUE(Contains(run.printed, kTable5));
+  // The grid stays as it was.
+  EXPECT_TRUE(Contains(Row(run.snapshots[0], 2), "1 of " + std::to_string(expected.size())));
+  EXPECT_EQ(BeepCount(run.snapshots[0]), 0);
+}
+
+TEST_F(GridSearchE2e, WithoutAMouseGOnAShortGridAndVBeep) {
+  const auto run = RunHeadless(std::string(kMode3) + "22<Enter><snap>G<snap>V<snap>", {"--no-mouse"});
+  ASSERT_EQ(run.snapshots.size(), 4u);
+  const int before = BeepCount(run.snapshots[0]);
+  EXPECT_EQ(BeepCount(run.snapshots[1]), before + 1);
+  EXPECT_FALSE(Contains(run.snapshots[1], "Go to line number"));
+  EXPECT_EQ(BeepCount(run.snapshots[2]), before + 2);
+  EXPECT_FALSE(Contains(Row(run.snapshots[2], 25), "or the arrows on this line"));
+}
+
+TEST_F(GridSearchE2e, EscapeInTheGoToFieldLeavesTheGridAsItWas) {
+  const auto run = RunHeadless(std::string(kMode3Table20) + "5<Enter><Down><snap>G3<Esc><snap><Down><snap>", {"--no-mouse"});
+  ASSERT_EQ(run.snapshots.size(), 4u);
+  EXPECT_FALSE(Contains(run.snapshots[1], "Go to line number"));
+  for (int r = 2; r <= 25; ++r) EXPECT_EQ(Row(run.snapshots[1], r), Row(run.snapshots[0], r)) << "row " << r;
+  // Still in the grid.
+  EXPECT_TRUE(Contains(Row(run.snapshots[2], 2), "3 of 40"));
 }
 
 TEST_F(GridSearchE2e, PartialSearchListsEveryDeviceContainingTheTextInTableOrder) {
@@ -174,6 +244,29 @@ TEST_F(GridSearchE2e, TwoCompetitorNumbersOfOneDeviceGiveTwoLines) {
   EXPECT_TRUE(Contains(Row(grid, 5), "OVM2219A"));
   EXPECT_TRUE(Contains(Row(grid, 6), "OVM2219A"));
   EXPECT_TRUE(Row(grid, 7).rfind(" └", 0) == 0);
+}
+
+// The competitor number a device page's bottom title names.
+std::string ReplacedNumber(const std::string& snap) {
+  const std::string lead = "Similar Replacement for ";
+  const auto at = snap.find(lead);
+  if (at == std::string::npos) return {};
+  std::string number;
+  for (std::size_t i = at + lead.size(); i < snap.size() && std::isalnum(static_cast<unsigned char>(snap[i])); ++i) {
+    number.push_back(snap[i]);
+  }
+  return number;
+}
+
+TEST_F(GridSearchE2e, EnterOnACompetitorLineNamesItsOwnNumberOnThePage) {
+  const auto run = RunHeadless(std::string(kMode4) + "2N2219<Enter><snap><Down><Enter><snap><Esc><Up><Enter><snap>");
+  ASSERT_EQ(run.snapshots.size(), 4u);
+  const std::string first = WordAt(Row(run.snapshots[0], 5), 4);
+  const std::string second = WordAt(Row(run.snapshots[0], 6), 4);
+  ASSERT_NE(first, second);
+  EXPECT_TRUE(Contains(run.snapshots[1], "Device........ OVM2219A"));
+  EXPECT_EQ(ReplacedNumber(run.snapshots[1]), second);
+  EXPECT_EQ(ReplacedNumber(run.snapshots[2]), first);
 }
 
 TEST_F(GridSearchE2e, CompetitorSearchMissShowsTheMessageAtRow18) {
