@@ -710,6 +710,36 @@ TEST(CategoryPage, LongTextScrollsAndSaysSo) {
   EXPECT_EQ(SnapshotBeeps(f.Snap(1)), 0);
 }
 
+TEST(CategoryPage, RangeComesFromTheTwoNumbersAroundTheCategory) {
+  RigOptions o;
+  FamilyRig f(o);
+  std::pair<int, int> first, second;
+  EXPECT_EQ(f.Run([&] {
+    f.table.SelectTable(1);
+    first = f.family_.category.CategoryRange();
+    f.table.SelectTable(2);
+    second = f.family_.category.CategoryRange();
+  }), -1);
+  EXPECT_EQ(first, std::make_pair(3, 1));    // texts 433 "0" and 434 "4"
+  EXPECT_EQ(second, std::make_pair(35, 5));  // texts 434 "4" and 435 "40"
+}
+
+// Range texts that give no line to show end the program with 704.
+TEST(CategoryPage, RangeWithoutLinesEndsTheProgram) {
+  const std::pair<const char*, const char*> ranges[] = {
+      {"4", "5"}, {"4", "4"}, {"9", "4"}, {"x", "4"}, {"", "4"}, {"0", "4b"}};
+  for (const auto& [a, b] : ranges) {
+    DatabaseSource s = SampleSource();
+    s.texts[3][433 - 1].text = a;
+    s.texts[3][434 - 1].text = b;
+    RigOptions o;
+    o.keys = "<Down><Down><Enter><snap>";
+    FamilyRig f(o, s);
+    EXPECT_EQ(f.ChooseFamily(), 1) << a << " " << b;
+    EXPECT_TRUE(Contains(f.rig.Row(13), "704")) << f.rig.Row(13);
+  }
+}
+
 TEST(DevicePage, OwnNumberWithoutFootnotesHasAFullPageAndNoFoot) {
   RigOptions o;
   o.keys = "<Enter><Enter>OV4002<Enter><snap>";
@@ -797,6 +827,49 @@ TEST(DevicePage, CompetitorNumberShowsTheReplacedNumberAndCompatibility) {
   EXPECT_TRUE(Contains(own, "Device........ OV5001"));
   EXPECT_FALSE(Contains(own, "Similar Replacement for"));
   EXPECT_FALSE(Contains(own, "compatible"));
+  EXPECT_EQ(f.rig.ui.state.pageSize, 20);
+}
+
+// The cross-reference grid opens pages of its lines: the selected line's
+// entry names the competitor and its compatibility record.
+TEST(DevicePage, FromTheCrossReferenceGridItUsesTheSelectedEntry) {
+  RigOptions o;
+  o.keys = "<snap><Esc>";
+  FamilyRig f(o);
+  int entry = 0;
+  EXPECT_EQ(f.Run([&] {
+    f.rig.screens.mainMenu.DrawMainMenu();
+    f.table.SelectTable(5);
+    for (int e = 1; e <= 2; ++e) {
+      if (f.cells.CrossRefPartNumber(e) == "2N3904") entry = e;
+    }
+    f.cells.SetCrossRefGrid(true);
+    f.family_.page.origin.gridEntry = entry;
+    f.family_.page.ShowDevicePage(1);
+  }), -1);
+  ASSERT_NE(entry, 0);
+  const std::string page = f.Snap(0);
+  EXPECT_TRUE(Contains(page, "Device........ OV5001"));
+  EXPECT_TRUE(Contains(page, "Similar Replacement for 2N3904"));
+  EXPECT_EQ(TrimRight(SnapshotRow(page, 24)), " Pin-to-pin compatible. Electrically identical.");
+  EXPECT_EQ(TrimRight(SnapshotRow(page, 23)), "");
+  EXPECT_EQ(f.rig.ui.state.pageSize, 19);
+}
+
+TEST(DevicePage, ATableWithoutCompetitorNumbersShowsNoCompatibilityFromTheGrid) {
+  RigOptions o;
+  o.keys = "<snap><Esc>";
+  FamilyRig f(o);
+  EXPECT_EQ(f.Run([&] {
+    f.rig.screens.mainMenu.DrawMainMenu();
+    f.table.SelectTable(4);
+    f.cells.SetCrossRefGrid(true);
+    f.family_.page.origin.gridEntry = 1;
+    f.family_.page.ShowDevicePage(2);
+  }), -1);
+  const std::string page = f.Snap(0);
+  EXPECT_TRUE(Contains(page, "Device........ OV4002"));
+  for (int r = 22; r <= 24; ++r) EXPECT_EQ(TrimRight(SnapshotRow(page, r)), "") << r;
   EXPECT_EQ(f.rig.ui.state.pageSize, 20);
 }
 
@@ -957,6 +1030,29 @@ TEST(DevicePage, PartNumberLineStaysAboveTheScrolledFields) {
     else EXPECT_FALSE(Contains(last, "..")) << step.keys;
     EXPECT_FALSE(Contains(f.SnapRow(i, w.y2), "Parameter")) << step.keys;
     EXPECT_EQ(SnapshotBeeps(f.Snap(i)), 0) << step.keys;
+  }
+}
+
+TEST(DevicePage, KeysThatMeanNothingOnThePageBeep) {
+  struct Case {
+    const char* key;
+    bool longPage;
+    int beeps;
+  };
+  // Function keys are no command of the page and pass without a beep.
+  const Case cases[] = {
+      {"<Enter>", false, 1}, {"x", false, 1}, {"<Down>", false, 1}, {"<PgDn>", false, 1},
+      {"<Left>", false, 1},  {"<F2>", false, 0}, {"<Left>", true, 0}, {"<Up>", true, 1},
+      {"<Home>", true, 1},   {"<Down>", true, 0},
+  };
+  for (const auto& c : cases) {
+    RigOptions o;
+    o.keys = c.longPage ? "<Down><Down><Down><Down><Enter><Enter>OV12002<Enter>" : "<Enter><Enter>OV4002<Enter>";
+    o.keys += std::string(c.key) + "<snap>";
+    FamilyRig f(o, WithLongPage(), 1, 2);
+    EXPECT_EQ(f.ChooseFamily(), kScriptExhaustedExitCode) << c.key;
+    EXPECT_EQ(SnapshotBeeps(f.Snap(0)), c.beeps) << c.key << (c.longPage ? " long" : " short");
+    EXPECT_TRUE(Contains(f.Snap(0), "Device........ OV")) << c.key;
   }
 }
 
