@@ -98,7 +98,7 @@ void SelectionGuide::OpenCriteriaMenu(int initialPosition) {
   ui_.windows.SetBottomTitle(kCriteriaSlot, ui_.texts.GetText(3, kMenuBottomText));
   std::size_t widest = 0;
   for (int i = 1; i <= n; ++i) {
-    widest = std::max(widest, VisibleLength(CutAtCaret(table_.HeadingText(1, table_.CriteriaColumn(i)))));
+    widest = std::max<std::size_t>(widest, table_.HeadingLength(1, table_.CriteriaColumn(i)));
   }
   for (int i = 1; i <= n; ++i) {
     ui_.windows.AddItem(PadText(table_.HeadingText(1, table_.CriteriaColumn(i)), widest + 2));

@@ -175,8 +175,8 @@ TEST_F(SelectionGuideE2e, ReviewFromTheMenuAndFromTheGridListsTheCriteriaAndPrin
 }
 
 TEST_F(SelectionGuideE2e, SAtOnceShowsEveryRowInTableOrderAndTheReviewSaysSo) {
-  const auto run = RunHeadless(std::string(kGuide5) + "R<snap><Esc>S<snap>R<snap><Esc><Esc><snap>");
-  ASSERT_EQ(run.snapshots.size(), 5u);
+  const auto run = RunHeadless(std::string(kGuide5) + "R<snap><Esc>S<snap>R<snap><Esc><Esc><snap><Esc><snap>");
+  ASSERT_EQ(run.snapshots.size(), 6u);
   EXPECT_TRUE(Contains(run.snapshots[0], Text(194)));
   const auto rows = SampleCsv("rows", 5);
   EXPECT_TRUE(Contains(Row(run.snapshots[1], 2), "1 of " + std::to_string(rows.size())));
@@ -187,6 +187,10 @@ TEST_F(SelectionGuideE2e, SAtOnceShowsEveryRowInTableOrderAndTheReviewSaysSo) {
   EXPECT_TRUE(Contains(Row(run.snapshots[3], 23), Text(201)));
   EXPECT_TRUE(Contains(run.snapshots[3], Text(180)));
   EXPECT_EQ(BeepCount(run.snapshots[3]), 0);
+  // Escape in the criteria menu ends the guide: the display mode menu.
+  EXPECT_FALSE(Contains(run.snapshots[4], Text(251)));
+  EXPECT_TRUE(Contains(Row(run.snapshots[4], 3), kTable5));
+  EXPECT_TRUE(Contains(run.snapshots[4], Text(181)));
 }
 
 TEST_F(SelectionGuideE2e, EscapeDuringAValueDropsTheCriterionItsStarAndItsColumns) {
