@@ -73,6 +73,15 @@ const std::string& TiedColumnFixture() {
   return dir;
 }
 
+// Table 5 showing only its first three display columns.
+const std::string& OnePageFixture() {
+  static const std::string dir = BuildSampleVariant([](dbbuild::DatabaseSource& s) {
+    auto& display = SourceTable(s, 5).display;
+    display.resize(3);
+  });
+  return dir;
+}
+
 // The screen column (1..80) where `text` starts in a snapshot row; 0 when
 // it is not there.
 int ColumnOf(const std::string& row, const std::string& text) {
@@ -166,6 +175,21 @@ TEST_F(GridLimitsE2e, AHiddenColumnStaysWithTheNextOneAndSharesItsColour) {
     EXPECT_NE(AttrAt(second, 4, row), AttrAt(second, pd, row)) << "row " << row;
     EXPECT_EQ(AttrAt(second, pd, row), AttrAt(second, application, row)) << "row " << row;
     EXPECT_NE(AttrAt(second, application, row), AttrAt(second, price, row)) << "row " << row;
+  }
+}
+
+TEST_F(GridLimitsE2e, OneColumnPageMakesLeftAndRightBeep) {
+  ASSERT_FALSE(OnePageFixture().empty());
+  const auto run = RunHeadless("xx<Enter><Enter><Enter><Down><Down><Enter>22<Enter><snap><Right><snap><Left><snap>", {},
+                               OnePageFixture());
+  ASSERT_EQ(run.snapshots.size(), 4u);
+  const std::string& grid = run.snapshots[0];
+  // No more-right mark on the frame.
+  EXPECT_EQ(From(Row(grid, 2), 79).rfind("┐", 0), 0u);
+  for (int k = 1; k <= 2; ++k) {
+    EXPECT_EQ(BeepCount(run.snapshots[k]), BeepCount(grid) + k);
+    EXPECT_EQ(Row(run.snapshots[k], 3), Row(grid, 3));
+    EXPECT_EQ(From(Row(run.snapshots[k], 2), 2).rfind("┌", 0), 0u);
   }
 }
 
