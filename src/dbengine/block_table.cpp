@@ -23,6 +23,7 @@ void BlockTable::Start() {
   for (int i = 1; i <= count_; ++i) Release(entries_[i].pointer, entries_[i].size);
   count_ = 0;
   entries_.fill(Entry{});
+  latest_.fill(0);
 }
 
 void BlockTable::Release(std::uint8_t*& pointer, std::uint16_t size) {
@@ -54,6 +55,7 @@ std::uint8_t* BlockTable::AllocBlock(std::uint16_t size, std::uint8_t tag) {
   if (tag != 0) {
     ++count_;
     entries_[count_] = Entry{pointer, size, tag};
+    latest_[tag] = static_cast<std::uint8_t>(count_);
   } else {
     untracked_.push_back(Untracked{std::unique_ptr<std::uint8_t[]>(pointer), size});
   }
@@ -61,9 +63,7 @@ std::uint8_t* BlockTable::AllocBlock(std::uint16_t size, std::uint8_t tag) {
 }
 
 std::uint8_t* BlockTable::FindBlock(std::uint8_t tag) {
-  for (int i = count_; i >= 1; --i) {
-    if (entries_[i].tag == tag) return entries_[i].pointer;
-  }
+  if (latest_[tag] != 0) return entries_[latest_[tag]].pointer;
   fatal_.FatalError(905);
 }
 
@@ -82,6 +82,7 @@ void BlockTable::PurgeBlocks() {
     entry = Entry{};
   }
   count_ = 0;
+  latest_.fill(0);
 }
 
 void BlockTable::FreeTrackedBlocks() {

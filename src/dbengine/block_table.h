@@ -62,6 +62,9 @@ class BlockTable {
   std::vector<Untracked> untracked_;
   std::array<Entry, kEntries + 1> entries_{};  // 1-based
   int count_ = 0;
+  // The highest entry of each tag (0: none), so that FindBlock, called on
+  // every read of a hunk, need not walk the table.
+  std::array<std::uint8_t, 256> latest_{};
   std::int32_t freeAtStart_ = 0;
   std::array<std::uint8_t, kHunkFlags> loaded_{};
 };
