@@ -92,8 +92,13 @@ void PrinterSink::CloseSink() {
   }
 }
 
+void PrinterSink::EndJob() {
+  broken_ = false;
+  if (child_ > 0) CloseSink();
+}
+
 std::uint8_t PrinterSink::Send(std::uint8_t c) {
-  if (!OpenSink()) return kIoError;
+  if (broken_ || !OpenSink()) return kIoError;
   auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs_);
   while (true) {
     ssize_t n = write(fd_, &c, 1);
@@ -108,6 +113,7 @@ std::uint8_t PrinterSink::Send(std::uint8_t c) {
     }
     // A closed pipe (EPIPE) or a failing device: drop the sink, so the next
     // job tries it afresh.
+    broken_ = child_ > 0;
     CloseSink();
     return kIoError;
   }

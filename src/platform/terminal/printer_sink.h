@@ -27,6 +27,10 @@ class PrinterSink {
   void SetTarget(std::string target) { target_ = std::move(target); }
   const std::string& Target() const { return target_; }
   std::uint8_t Send(std::uint8_t c);
+  // No job is under way (the program waits for the user): a command gets
+  // the end of its input, so that it finishes the job, and a command that
+  // failed may be started again by the next job.
+  void EndJob();
 
  private:
   bool OpenSink();
@@ -36,6 +40,9 @@ class PrinterSink {
   int timeoutMs_;
   int fd_ = -1;
   pid_t child_ = -1;
+  // The command went away in a job: the rest of that job must not start it
+  // again and hand it the job's tail.
+  bool broken_ = false;
 };
 
 }  // namespace orvelt

@@ -116,6 +116,7 @@ void TerminalPlatform::Pump(int timeoutMs) {
 
 void TerminalPlatform::WaitForInput() {
   Flush();
+  printer_.EndJob();
   // Blocks in poll: no busy waiting while the program waits for a key.
   while (keys_.empty() && mouseEvents_.empty()) Pump(-1);
 }
@@ -128,6 +129,7 @@ bool TerminalPlatform::KeyWaiting() {
 std::uint8_t TerminalPlatform::ReadKey() {
   while (keys_.empty()) {
     Flush();
+    printer_.EndJob();
     Pump(-1);
     mouseEvents_.clear();
   }
