@@ -246,7 +246,9 @@ bool FillSqlite(const ExportModel& m, const std::string& path, const std::string
       "CREATE TABLE footnotes (device_table INTEGER NOT NULL, letter TEXT NOT NULL, text TEXT NOT NULL);"
       "CREATE TABLE texts (kind INTEGER NOT NULL, number INTEGER NOT NULL, text TEXT NOT NULL,"
       " PRIMARY KEY (kind, number));"
-      "CREATE TABLE part_numbers (part_number TEXT NOT NULL, kind TEXT NOT NULL, device_table INTEGER NOT NULL,"
+      // Letters a to z match either case, as in the viewer's lookup.
+      "CREATE TABLE part_numbers (part_number TEXT NOT NULL COLLATE NOCASE, kind TEXT NOT NULL,"
+      " device_table INTEGER NOT NULL,"
       " row INTEGER, replacement TEXT, compatibility TEXT);";
   if (!db.Exec(schema)) return fail("cannot make the tables");
 
@@ -315,8 +317,7 @@ bool FillSqlite(const ExportModel& m, const std::string& path, const std::string
   for (const auto& t : m.texts) {
     if (!text->Int(1, t.kind).Int(2, t.number).Text(3, t.text).Step()) return fail("cannot write texts");
   }
-  // Part numbers are looked up without regard to case, as the viewer does.
-  if (!db.Exec("CREATE INDEX part_numbers_by_number ON part_numbers (part_number COLLATE NOCASE)")) {
+  if (!db.Exec("CREATE INDEX part_numbers_by_number ON part_numbers (part_number)")) {
     return fail("cannot index part_numbers");
   }
   if (!db.Exec("COMMIT")) return fail("cannot write");

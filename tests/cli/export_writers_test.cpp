@@ -127,8 +127,8 @@ TEST_F(ExportWriters, SqliteHoldsTheTableAndTheIndexOfNumbers) {
   ASSERT_TRUE(WriteSqliteExport(SmallModel(), db.string(), error)) << error;
   EXPECT_EQ(Query(db, "SELECT row, part_number, gain, gain_2, \"odd \"\"name\"\"\" FROM table_01 ORDER BY row"),
             (std::vector<std::string>{"1|OVA1|100|300|x,y", "2|OVB2|50|150|say \"hi\""}));
-  EXPECT_EQ(Query(db, "SELECT kind, device_table, row, replacement FROM part_numbers WHERE part_number = '2n1'"
-                      " COLLATE NOCASE"),
+  // Letters match either case, as in a lookup.
+  EXPECT_EQ(Query(db, "SELECT kind, device_table, row, replacement FROM part_numbers WHERE part_number = '2n1'"),
             (std::vector<std::string>{"competitor|1|2|OVB2"}));
   EXPECT_EQ(Query(db, "SELECT kind, replacement FROM part_numbers WHERE part_number = 'OVA1'"),
             (std::vector<std::string>{"maker|OVA1"}));

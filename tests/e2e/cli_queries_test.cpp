@@ -559,6 +559,9 @@ TEST_F(CliE2e, SqliteExportGivesTheReplacementThatLookupGives) {
   ASSERT_EQ(shell.exitCode, 0) << shell.err;
   const auto lookup = nlohmann::json::parse(Orvelt({"lookup", "--json", "2N2222"}).out);
   EXPECT_EQ(shell.out, lookup[0]["partNumber"].get<std::string>() + "|" + std::to_string(lookup[0]["table"].get<int>()) + "\n");
+  // Typed in lower case, as the lookup takes it too.
+  EXPECT_EQ(RunProgram("sqlite3", {db, "SELECT replacement FROM part_numbers WHERE part_number = '2n2222'"}).out,
+            lookup[0]["partNumber"].get<std::string>() + "\n");
   // A maker's number and a device table's rows.
   const auto maker = RunProgram("sqlite3", {db, "SELECT count(*) FROM table_05; SELECT package FROM table_05 WHERE part_number = 'OV2219A'"});
   EXPECT_EQ(maker.out, std::to_string(SourceRows("rows/t05.csv").size()) + "\nTO-92\n");
