@@ -441,6 +441,35 @@ TEST(FamilyMenu, SeveralTablesEscapeWalksBackThroughTheTableMenu) {
   EXPECT_EQ(SnapshotBeeps(f.Snap(3)), 0);
 }
 
+// A click on an item chooses it in each of the three menus; a right click
+// walks back one menu like Escape.
+TEST(FamilyMenu, ClicksChooseAndARightClickGoesBack) {
+  RigOptions o;
+  o.noMouse = false;
+  // Family 2 on row 8; its table menu's third table on row 12; display
+  // mode 2 on row 6 of the display mode menu.
+  o.keys = "<click:8,8><snap><click:10,12><snap><click:6,6><snap><rclick:40,20><snap>";
+  FamilyRig f(o);
+  int ran = 0;
+  f.family_.selection.hooks.runPartNumberSearch = [&] {
+    ++ran;
+    f.rig.ui.state.escape = true;
+  };
+  EXPECT_EQ(f.ChooseFamily(), kScriptExhaustedExitCode);
+  EXPECT_TRUE(Contains(f.SnapRow(0, 12), "Power Transistors"));
+  EXPECT_TRUE(Contains(f.SnapRow(1, 3), "Power Transistors"));
+  EXPECT_EQ(ran, 1);
+  EXPECT_EQ(f.rig.settings.currentFamily(), 2);
+  EXPECT_EQ(f.rig.settings.lastTable(2), 3);
+  EXPECT_EQ(f.rig.settings.displayMode(), 2);
+  // The right click: the table menu again, on the third table.
+  EXPECT_TRUE(Contains(f.SnapRow(3, 12), "Power Transistors"));
+  EXPECT_TRUE(Contains(f.SnapRow(3, 8), "Switching and Power"));
+  EXPECT_EQ(f.rig.ui.windows.CurrentSlot(), kTableMenuSlot);
+  EXPECT_EQ(f.rig.ui.windows.CurrentList().selected, 2);
+  EXPECT_EQ(SnapshotBeeps(f.Snap(3)), 0);
+}
+
 TEST(FamilyMenu, TableMenuStaysOpenOnTheRememberedTable) {
   RigOptions o;
   o.keys = "<Down><Enter>";
