@@ -370,6 +370,23 @@ TEST_F(SelectionGuideE2e, MainFromTheReviewWindowEndsTheGuide) {
   EXPECT_FALSE(Contains(run.snapshots[0], Text(180)));
 }
 
+TEST_F(SelectionGuideE2e, ClicksChooseACriterionPickAValueAndShowTheDevices) {
+  // Table 5's menu lists Package on row 8 from column 18; its pick list puts
+  // TO-92 on row 14 from column 36; "Show Devices" is the fourth zone of row 25.
+  const auto run = RunHeadless(std::string(kGuide5) + "<click:20,8><snap><click:38,14><snap>");
+  ASSERT_EQ(run.snapshots.size(), 3u);
+  ASSERT_TRUE(Contains(Row(run.snapshots[0], 14), "TO-92"));
+  EXPECT_TRUE(Contains(run.snapshots[0], "┌Package"));
+  EXPECT_TRUE(Contains(run.snapshots[1], "* Package"));
+  EXPECT_TRUE(Contains(Row(run.snapshots[1], 23), Text(202)));
+  EXPECT_EQ(BeepCount(run.snapshots[1]), 0);
+
+  const auto show = RunHeadless(std::string(kGuide5) + "<snap><click:26,25><snap>");
+  ASSERT_EQ(show.snapshots.size(), 3u);
+  ASSERT_EQ(ColumnOf(Row(show.snapshots[0], 25), "Show"), 24);
+  EXPECT_TRUE(Contains(Row(show.snapshots[1], 2), "1 of " + std::to_string(SampleCsv("rows", 5).size())));
+}
+
 TEST_F(SelectionGuideE2e, ReviewInASearchGridOnlyBeeps) {
   // Display mode 3 of table 5: the partial search's grid.
   const auto run = RunHeadless("xx<Enter><Enter><Enter><Down><Down><Enter>22<Enter><snap>R<snap>");
