@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "dbbuild/source_reader.h"
 #include "grid_e2e_support.h"
 #include "screens_e2e_support.h"
 
@@ -192,6 +194,43 @@ TEST_F(GridLimitsE2e, OneColumnPageMakesLeftAndRightBeep) {
     EXPECT_EQ(From(Row(run.snapshots[k], 2), 2).rfind("┌", 0), 0u);
   }
 }
+
+// The footnotes (1-based numbers) that the devices of table 5 whose part
+// number contains `text` refer to on their part number.
+std::set<int> PartNumberFootnotes(const dbbuild::TableSource& t, const std::string& text) {
+  std::set<int> used;
+  for (const auto& row : t.rows) {
+    if (row.part.find(text) == std::string::npos) continue;
+    const auto cell = row.cells.find(9);
+    if (cell == row.cells.end()) continue;
+    for (const auto& ref : cell->second.footnotes) {
+      if (ref.column == 3) used.insert(ref.footnote);
+    }
+  }
+  return used;
+}
+
+class GridFootnotes : public GridLimitsE2e, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(GridFootnotes, LinesUnderTheGridExplainTheMarksOfTheRowsShown) {
+  dbbuild::DatabaseSource source = dbbuild::ReadSourceTree(std::string(ORVELT_SOURCE_DIR) + "/data/sample");
+  const dbbuild::TableSource& t = SourceTable(source, 5);
+  const std::set<int> used = PartNumberFootnotes(t, GetParam());
+  // Mode 3 on table 5, a grid of at most 16 lines.
+  const auto run = RunHeadless(std::string("xx<Enter><Enter><Enter><Down><Down><Enter>") + GetParam() + "<Enter><snap>");
+  ASSERT_EQ(run.snapshots.size(), 2u);
+  const std::string foot = Row(run.snapshots[0], 23) + Row(run.snapshots[0], 24);
+  EXPECT_EQ(Row(run.snapshots[0], 22), std::string(80, ' '));
+  for (std::size_t i = 1; i <= t.footnotes.size(); ++i) {
+    const std::string note = std::string(1, static_cast<char>('a' + i - 1)) + "=" + t.footnotes[i - 1];
+    EXPECT_EQ(Contains(foot, note), used.count(static_cast<int>(i)) == 1) << note;
+  }
+  if (used.empty()) {
+    EXPECT_EQ(foot, std::string(160, ' '));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sample, GridFootnotes, ::testing::Values("2222", "2219", "OVC54", "OV5400"));
 
 TEST_F(GridLimitsE2e, PartialSearchOf4095DevicesFillsTheGrid) {
   ASSERT_FALSE(LargeTableFixture().empty());
