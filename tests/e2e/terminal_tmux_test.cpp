@@ -72,6 +72,59 @@ std::pair<int, int> FirstInk(const std::vector<std::string>& rows) {
   return {-1, -1};
 }
 
+// Colours of every cell of a `capture-pane -e -p -N`, as SGR numbers:
+// foreground 30..37 or 90..97, background 40..47, -1 for the default.
+struct CellColours {
+  int fg = -1;
+  int bg = -1;
+  bool blink = false;
+};
+
+std::vector<std::vector<CellColours>> ParseSgrCapture(const std::string& capture) {
+  std::vector<std::vector<CellColours>> rows(1);
+  CellColours now;
+  for (std::size_t i = 0; i < capture.size();) {
+    const unsigned char c = static_cast<unsigned char>(capture[i]);
+    if (c == '\n') {
+      rows.emplace_back();
+      ++i;
+    } else if (c == 0x1B && i + 1 < capture.size() && capture[i + 1] == '[') {
+      std::size_t end = capture.find_first_of("ABCDEFGHJKSTfmhl", i + 2);
+      if (end == std::string::npos) break;
+      if (capture[end] == 'm') {
+        std::vector<int> params;
+        std::istringstream list(capture.substr(i + 2, end - i - 2));
+        for (std::string p; std::getline(list, p, ';');) params.push_back(p.empty() ? 0 : std::stoi(p));
+        if (params.empty()) params.push_back(0);
+        for (std::size_t k = 0; k < params.size(); ++k) {
+          const int p = params[k];
+          if (p == 0) now = CellColours{};
+          else if ((p >= 30 && p <= 37) || (p >= 90 && p <= 97)) now.fg = p;
+          else if (p >= 40 && p <= 47) now.bg = p;
+          else if (p == 39) now.fg = -1;
+          else if (p == 49) now.bg = -1;
+          else if (p == 5) now.blink = true;
+          else if (p == 25) now.blink = false;
+          else if ((p == 38 || p == 48) && k + 2 < params.size() && params[k + 1] == 5) {
+            const int n = params[k + 2];
+            const int sgr = n < 8 ? 30 + n : n < 16 ? 90 + n - 8 : 1000 + n;
+            if (p == 38) now.fg = sgr;
+            else now.bg = sgr < 1000 ? sgr + 10 : sgr;
+            k += 2;
+          }
+        }
+      }
+      i = end + 1;
+    } else {
+      // One cell per character; every glyph the program uses is one column wide.
+      rows.back().push_back(now);
+      ++i;
+      while (i < capture.size() && (static_cast<unsigned char>(capture[i]) & 0xC0) == 0x80) ++i;
+    }
+  }
+  return rows;
+}
+
 class TerminalInTmux : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -176,6 +229,44 @@ TEST_F(TerminalInTmux, ResizeRedrawsCentredAndATooSmallTerminalGetsANotice) {
   std::string after;
   EXPECT_TRUE(WaitFor([&] { return moved(after = Tmux("capture-pane -p")); })) << before << after;
   EXPECT_EQ(after.find(kNotice), std::string::npos);
+}
+
+// Every cell in the colours of its PC attribute, the PC colour numbers put
+// into ANSI order (PC 1 is blue, ANSI 1 is red): the start screen in the
+// terminal against the headless program's attributes of the same moment.
+TEST_F(TerminalInTmux, CellsShowThePcColoursInAnsiOrder) {
+  if (!fs::exists(fs::path(ORVELT_BINARY_DIR) / "ORVELT.CMT")) GTEST_SKIP() << "the sample database is not built";
+  std::ofstream(dir_ / "ORVELT.USR", std::ios::binary | std::ios::trunc) << std::string(288, '\0');  // scheme 1
+  const std::string headless =
+      Shell("'" + std::string(ORVELT_EXE) + "' --headless --data '" + dir_.string() + "' --keys '' --attrs");
+  std::vector<std::string> lines = Rows(headless);
+  ASSERT_GE(lines.size(), 25u) << headless;
+  const std::vector<std::string> attrs(lines.end() - 25, lines.end());
+
+  Tmux("-f /dev/null new-session -d -x 80 -y 25 \"TERM=tmux-256color '" + std::string(ORVELT_EXE) +
+       "' --data '" + dir_.string() + "'\"");
+  ASSERT_TRUE(WaitFor([&] { return Tmux("capture-pane -p").find("Press any key") != std::string::npos; }))
+      << Tmux("capture-pane -p");
+  const auto cells = ParseSgrCapture(Tmux("capture-pane -e -p -N"));
+  ASSERT_GE(cells.size(), 25u);
+
+  constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  int mismatches = 0;
+  for (int row = 0; row < 25; ++row) {
+    ASSERT_EQ(attrs[row].size(), 160u) << row;
+    ASSERT_EQ(cells[row].size(), 80u) << "row " << row + 1;
+    for (int column = 0; column < 80; ++column) {
+      const int attr = std::stoi(attrs[row].substr(2 * column, 2), nullptr, 16);
+      const int fg = (attr & 8 ? 90 : 30) + kAnsiOfPc[attr & 7];
+      const int bg = 40 + kAnsiOfPc[(attr >> 4) & 7];
+      const CellColours& got = cells[row][column];
+      if ((got.fg != fg || got.bg != bg || got.blink != ((attr & 0x80) != 0)) && ++mismatches <= 5) {
+        ADD_FAILURE() << "cell " << column + 1 << "," << row + 1 << " attribute " << std::hex << attr << std::dec
+                      << ": fg " << got.fg << " bg " << got.bg << " blink " << got.blink;
+      }
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
 }
 
 // Printer kind 3 (the DOS printer device) on a sink that cannot be opened:
