@@ -21,7 +21,7 @@ namespace {
 constexpr char kGuide5[] = "xx<Enter><Enter><Enter><Enter>";
 constexpr char kTable5[] = "Small-Signal Bipolar Transistors";
 // Columns of rows/t05.csv.
-constexpr int kPart = 0, kPolarity = 1, kPackage = 2, kPrice = 4, kVceo = 7, kIc = 8, kPd = 12;
+constexpr int kPart = 0, kPolarity = 1, kPackage = 2, kIc = 8, kPd = 12;
 // Criteria menu positions of table 5.
 constexpr int kPolarityItem = 0, kPackageItem = 1, kVceoItem = 2, kIcItem = 3, kPdItem = 6, kPriceItem = 8;
 
