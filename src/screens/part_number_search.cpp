@@ -18,7 +18,6 @@ constexpr int kFirstClearedRow = 13;
 constexpr int kClearedRows = 11;
 constexpr int kQuestionSlot = 6;
 constexpr int kQuestionRow = 16;
-constexpr int kDisplayModeMenuSlot = 4;
 }  // namespace
 
 CountedString DigitsOnly(const CountedString& text) {
