@@ -80,9 +80,10 @@ class TerminalSignals : public ::testing::TestWithParam<Case> {
   // modes it left behind.
   std::string PaneScript() {
     const std::string script = dir_ + "/run.sh";
-    WriteBytes(script, "TERM=tmux-256color '" + std::string(ORVELT_EXE) + "' --data '" + dir_ + "'\n" +
-                           "echo $? > '" + dir_ + "/rc'\n" + "stty -a > '" + dir_ + "/stty.tmp'\n" + "mv '" +
-                           dir_ + "/stty.tmp' '" + dir_ + "/stty'\n" + "sleep 60\n");
+    WriteBytes(script, "stty -g > '" + dir_ + "/stty-before'\n" + "TERM=tmux-256color '" +
+                           std::string(ORVELT_EXE) + "' --data '" + dir_ + "'\n" + "echo $? > '" + dir_ +
+                           "/rc'\n" + "stty -g > '" + dir_ + "/stty-after'\n" + "stty -a > '" + dir_ +
+                           "/stty.tmp'\n" + "mv '" + dir_ + "/stty.tmp' '" + dir_ + "/stty'\n" + "sleep 60\n");
     return "sh " + script;
   }
   std::string ProgramPid() {
@@ -143,6 +144,9 @@ TEST_P(TerminalSignals, GivesTheTerminalBackAndSavesTheSettings) {
   for (const char* mode : {"echo", "icanon", "isig", "icrnl", "opost", "onlcr"}) {
     EXPECT_EQ(modes.count(mode), 1u) << mode;
   }
+  // And every other setting as it was before the program started.
+  EXPECT_EQ(Slurp(dir_ + "/stty-after"), Slurp(dir_ + "/stty-before"));
+  EXPECT_FALSE(Slurp(dir_ + "/stty-before").empty());
   // The exit handler's message with the signal's code stays readable.
   const std::string code = std::to_string(128 + c.signo);
   EXPECT_NE(tmux.Capture().find("ERROR      " + code), std::string::npos) << tmux.Capture();
