@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -565,6 +566,51 @@ TEST_F(CliE2e, SqliteExportGivesTheReplacementThatLookupGives) {
   // A maker's number and a device table's rows.
   const auto maker = RunProgram("sqlite3", {db, "SELECT count(*) FROM table_05; SELECT package FROM table_05 WHERE part_number = 'OV2219A'"});
   EXPECT_EQ(maker.out, std::to_string(SourceRows("rows/t05.csv").size()) + "\nTO-92\n");
+  fs::remove_all(dir);
+}
+
+// Every number the export holds is found by lookup (but a competitor's
+// number no device replaces), and a number that stands once in the database
+// gives the export's replacement.
+TEST_F(CliE2e, LookupFindsEveryExportedNumber) {
+  const fs::path dir = TempDir("every");
+  ASSERT_EQ(Orvelt({"export", "--format", "json", (dir / "all.json").string()}).exitCode, 0);
+  const auto all = nlohmann::json::parse(ReadFile((dir / "all.json").string()));
+  std::map<std::string, int> seen;
+  std::map<std::string, std::string> replacement;
+  std::string input;
+  for (const auto& t : all["tables"]) {
+    for (const auto& r : t["rows"]) {
+      ++seen[r["partNumber"].get<std::string>()];
+      input += r["partNumber"].get<std::string>() + "\n";
+    }
+  }
+  for (const auto& x : all["crossReferences"]) {
+    ++seen[x["competitor"].get<std::string>()];
+    if (x["replacement"] == "") continue;  // no device replaces it: not a hit
+    replacement[x["competitor"].get<std::string>()] = x["replacement"].get<std::string>();
+    input += x["competitor"].get<std::string>() + "\n";
+  }
+  ASSERT_GT(replacement.size(), 100u);
+  const auto run = Orvelt({"lookup", "--json"}, input);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const auto found = nlohmann::json::parse(run.out);
+  ASSERT_EQ(found.size(), static_cast<std::size_t>(std::count(input.begin(), input.end(), '\n')));
+  int checked = 0;
+  for (const auto& f : found) {
+    const std::string query = f["query"].get<std::string>();
+    ASSERT_TRUE(f["found"].get<bool>()) << query;
+    if (seen[query] != 1) continue;
+    if (replacement.count(query) != 0) {
+      EXPECT_EQ(f["partNumber"], replacement[query]) << query;
+      EXPECT_EQ(f["replaces"], query);
+    } else {
+      EXPECT_EQ(f["partNumber"], query);
+      EXPECT_FALSE(f.contains("replaces")) << query;
+    }
+    ++checked;
+  }
+  EXPECT_GT(checked, 1000);
   fs::remove_all(dir);
 }
 
