@@ -163,7 +163,7 @@ bool FamilySelection::OpenTableMenu(int family) {
     table_.BindTable(table_.FamilyTable(i));
     CountedString name = table_.HeadingText(1, 0);
     if (name.size() > kTableNameChars) name.resize(kTableNameChars);
-    longest = std::max(longest, VisibleLength(name));
+    longest = std::max(longest, name.size());
     names.push_back(std::move(name));
   }
   for (const auto& name : names) ui_.windows.AddItem(PadText(name, longest + 2));

@@ -480,6 +480,22 @@ TEST(FamilyMenu, TableMenuStaysOpenOnTheRememberedTable) {
   EXPECT_EQ(f.rig.ui.windows.CurrentList().selected, 1);
 }
 
+// The items are the table names padded to the longest name's length + 2,
+// colour codes counted as characters.
+TEST(FamilyMenu, TableNamesArePaddedToTheLongestNamePlusTwo) {
+  DatabaseSource s = SampleSource();
+  s.tables.push_back(DeviceTable(12, "Ab", 2));
+  s.tables.push_back(DeviceTable(13, "\x03Xyz\x04", 2));
+  s.families[4].tables = {12, 13};
+  RigOptions o;
+  o.keys = "<Down><Down><Down><Down><Enter>";
+  FamilyRig f(o, s);
+  EXPECT_EQ(f.ChooseFamily(), kScriptExhaustedExitCode);
+  ASSERT_EQ(f.rig.ui.windows.CurrentSlot(), kTableMenuSlot);
+  EXPECT_EQ(f.rig.ui.windows.ItemText(0), " Ab    ");
+  EXPECT_EQ(f.rig.ui.windows.ItemText(1), " \x03Xyz\x04 ");
+}
+
 TEST(FamilyMenu, RememberedTablePositionOutOfRangeIsTakenAsTheFirst) {
   RigOptions o;
   o.keys = "<Down><Enter>";
