@@ -316,8 +316,10 @@ TEST_F(CliE2e, ExitCodesOfEveryCommand) {
 }
 
 TEST_F(CliE2e, HelpForEveryCommandAndVersion) {
-  for (const char* command : {"lookup", "search", "xref", "families", "tables", "select", "export"}) {
+  for (const char* command :
+       {"lookup", "search", "xref", "families", "tables", "select", "export", "build", "check", "dump"}) {
     const auto run = RunProgram(ORVELT_EXE, {command, "--help"});
+    EXPECT_EQ(run.err, "") << command;
     EXPECT_EQ(run.exitCode, 0) << command;
     EXPECT_EQ(run.out.rfind(std::string("usage: orvelt ") + command, 0), 0u) << run.out;
   }
