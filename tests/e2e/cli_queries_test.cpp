@@ -490,6 +490,50 @@ TEST_F(CliE2e, FamiliesAndTablesAsTheMenusNameThem) {
   EXPECT_EQ(text[1].find_first_not_of("- "), std::string::npos);
 }
 
+// Text, CSV and JSON of one list hold the same rows; the text has a heading
+// and a rule, the CSV a heading, and neither carries a control code in a pipe.
+TEST_F(CliE2e, EveryListInItsThreeFormsHoldsTheSameRows) {
+  const std::vector<std::vector<std::string>> lists = {
+      {"search", "2222"},
+      {"xref", "2N22"},
+      {"families"},
+      {"tables"},
+      {"select", "--table", "5", "--where", "Vceo (V) >= 80"},
+  };
+  for (const auto& list : lists) {
+    auto with = [&](const char* format) {
+      std::vector<std::string> args = list;
+      if (*format != '\0') args.push_back(format);
+      return Orvelt(args);
+    };
+    const auto json = with("--json");
+    const auto csv = with("--csv");
+    const auto text = with("");
+    ASSERT_EQ(json.exitCode, 0) << list[0] << json.err;
+    const std::size_t rows = nlohmann::json::parse(json.out).size();
+    ASSERT_GE(rows, 2u) << list[0];
+    const auto csvLines = Lines(csv.out);
+    const auto textLines = Lines(text.out);
+    EXPECT_EQ(csvLines.size(), rows + 1) << list[0];
+    EXPECT_EQ(textLines.size(), rows + 2) << list[0];
+    // The CSV heading's fields head the text's columns, in order.
+    std::string heading = csvLines.at(0);
+    ASSERT_EQ(heading.back(), '\r');
+    heading.pop_back();
+    std::size_t at = 0;
+    for (std::size_t from = 0, comma; from <= heading.size(); from = comma + 1) {
+      comma = heading.find(',', from);
+      if (comma == std::string::npos) comma = heading.size();
+      const std::string field = heading.substr(from, comma - from);
+      at = textLines.at(0).find(field, at);
+      EXPECT_NE(at, std::string::npos) << list[0] << ": " << field;
+    }
+    for (const auto* out : {&csv.out, &text.out}) {
+      EXPECT_EQ(out->find('\x1b'), std::string::npos) << list[0];
+    }
+  }
+}
+
 TEST_F(CliE2e, SelectKeepsTheRowsTheCriteriaPassInTheGuidesOrder) {
   const auto run = Orvelt({"select", "--table", "5", "--json", "--where", "vceo (v) >= 60", "--where", "Package = TO-92"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
