@@ -36,6 +36,14 @@ TEST(FindBaseName, ProgramPathOnDos3) {
   for (const Case& c : cases) EXPECT_EQ(BaseFor(c.path), c.base) << c.path;
 }
 
+TEST(FindBaseName, WithoutAGivenPathTheRunningProgramFileIsUsed) {
+  // This test program's own file: no ".EXE" in it and no capitalised
+  // database beside it, so its whole path is the base name.
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  ASSERT_FALSE(std::filesystem::exists(self + ".DAT"));
+  EXPECT_EQ(BaseFor(""), self);
+}
+
 TEST(FindBaseName, LongPathIsKeptWhole) {
   // Cut to 80 characters it would name a file in another place.
   const std::string dir = "/nowhere/" + std::string(120, 'd');
