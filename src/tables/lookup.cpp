@@ -44,14 +44,51 @@ int PartNumberLookup::CompareCrossRef(int entry, const CountedString& text) {
   return result;
 }
 
+bool PartNumberLookup::OutsideList(const CountedString& text, int kind) {
+  const int t = table_.Table();
+  const int count = kind == 0 ? table_.RowCount() : table_.CrossRefCount();
+  if (t < 1 || t >= static_cast<int>(ends_.size()) || count == 0 || text.empty()) return false;
+  ListEnds& ends = ends_[static_cast<std::size_t>(t)][static_cast<std::size_t>(kind)];
+  if (!ends.known) {
+    ends.first = kind == 0 ? cells_.RowFieldText(1, 3, 9) : cells_.CrossRefPartNumber(1);
+    ends.last = kind == 0 ? cells_.RowFieldText(count, 3, 9) : cells_.CrossRefPartNumber(count);
+    ends.known = true;
+    criteria_.SetReversedTieBreak(kind == 1);
+    ends.ordered = criteria_.CompareTexts(ends.first, ends.last) <= 0;
+    criteria_.SetReversedTieBreak(false);
+  }
+  if (!ends.ordered) return false;
+  // Compared as the search compares them.
+  criteria_.SetReversedTieBreak(kind == 1);
+  const bool outside = criteria_.CompareTexts(ends.first, text) > 0 || criteria_.CompareTexts(ends.last, text) < 0;
+  criteria_.SetReversedTieBreak(false);
+  return outside;
+}
+
 int PartNumberLookup::SearchTables(int skip, const CountedString& text, int kind) {
   table_.BindTable(1);
   const int last = table_.TableCountInDatabase();
+  // A list passed over without comparing is searched after all when it
+  // would have been the last one compared, so that the last compared entry
+  // is the one the full walk leaves.
+  int passedOver = 0;
   for (int t = 1; t <= last - 1; ++t) {
     if (t == skip) continue;
     table_.BindTable(t);
+    if (OutsideList(text, kind)) {
+      if (kind == 1) passedOver = t;
+      continue;
+    }
+    if (kind == 1 && table_.CrossRefCount() > 0) passedOver = 0;
     const int hit = SearchCurrent(text, kind);
     if (hit != 0) return hit;
+  }
+  if (passedOver != 0) {
+    table_.BindTable(last);
+    if (table_.CrossRefCount() == 0) {
+      table_.BindTable(passedOver);
+      SearchCurrent(text, kind);
+    }
   }
   table_.BindTable(last);
   return SearchCurrent(text, kind);

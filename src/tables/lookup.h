@@ -2,6 +2,7 @@
 // its cross-reference list, the other tables, then every cross-reference list.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "tables/cell_format.h"
@@ -29,6 +30,19 @@ class PartNumberLookup : public CrossRefComparer {
 
  private:
   int SearchCurrent(const CountedString& text, int kind);
+  // Whether the current table's rows (kind 0) or cross-reference list
+  // (kind 1) cannot hold text: the lists are stored in order, so a text
+  // before the first number or after the last one is not in them.
+  bool OutsideList(const CountedString& text, int kind);
+
+  // The first and last numbers of each table's two lists, decoded once:
+  // they come from the file, which does not change while it is open.
+  struct ListEnds {
+    bool known = false;
+    bool ordered = false;  // first not after last; else the ends tell nothing
+    CountedString first, last;
+  };
+  std::array<std::array<ListEnds, 2>, 55> ends_{};
 
   CurrentTable& table_;
   CellFormat& cells_;

@@ -169,6 +169,43 @@ TEST(FindCompetitorNumber, WithoutTheLastTableTheLowestWins) {
   EXPECT_EQ(l.table.Table(), 2);
 }
 
+// Tables whose numbers lie in separate ranges: a table whose range cannot
+// hold the text yields nothing, and after a miss the last compared entry is
+// the one the walk over every list leaves (table 4's, the last list walked
+// that has entries).
+TEST(FindPartNumber, TablesInSeparateRangesGiveTheSameHitsAndLastComparedEntry) {
+  struct Case {
+    const char* typed;
+    int row, table;
+    bool matched;
+    int lastTable, lastEntry;
+  };
+  const std::vector<Case> cases = {
+      {"BB2", 2, 3, false, 0, 0},  {"cc3", 3, 4, false, 0, 0},  {"DD1", 1, 5, false, 0, 0},
+      {"KB2", 2, 3, true, 3, 2},   {"KC1", 3, 4, true, 4, 1},   {"AA0", 0, 1, false, 4, 1},
+      {"ZZ9", 0, 1, false, 4, 1},  {"BB25", 0, 1, false, 4, 1}, {"KB15", 0, 1, false, 4, 1},
+  };
+  for (const Case& c : cases) {
+    LookupLayer l(5);
+    l.Parts(2, {"AA1", "AA2", "AA3"});
+    l.Parts(3, {"BB1", "BB2", "BB3"}, {{"KB1", 1}, {"KB2", 2}});
+    l.Parts(4, {"CC1", "CC2", "CC3"}, {{"KC1", 3}});
+    l.Parts(5, {"DD1", "DD2", "DD3"});
+    l.table.SelectTable(1);
+    // Twice: the second lookup runs on what the first one learnt of the tables.
+    for (int pass = 1; pass <= 2; ++pass) {
+      l.table.SelectTable(1);
+      EXPECT_EQ(l.lookup.FindPartNumber(c.typed), c.row) << c.typed << " pass " << pass;
+      EXPECT_EQ(l.table.Table(), c.table) << c.typed;
+      EXPECT_EQ(l.lookup.MatchedByCrossRef(), c.matched) << c.typed;
+      if (c.lastTable != 0) {
+        EXPECT_EQ(l.lookup.LastComparedTable(), c.lastTable) << c.typed;
+        EXPECT_EQ(l.lookup.LastComparedEntry(), c.lastEntry) << c.typed;
+      }
+    }
+  }
+}
+
 TEST(SearchTables, TheLastTableIsSearchedEvenWhenSkipped) {
   LookupLayer l(3);
   l.Parts(3, {"A", "B"});
