@@ -232,6 +232,34 @@ INSTANTIATE_TEST_SUITE_P(Sample, KeyAfterTheMessage, ::testing::Values("<Enter>"
                            return name.substr(1, name.size() - 2);
                          });
 
+struct EmptyCase {
+  const char* name;
+  const char* mode;
+  int messageRow;  // 0: no message
+};
+
+class EmptyEntry : public GridSearchE2e, public ::testing::WithParamInterface<EmptyCase> {};
+
+TEST_P(EmptyEntry, SearchesNothing) {
+  const EmptyCase& c = GetParam();
+  const auto run = RunHeadless(std::string(c.mode) + "<Enter><snap>");
+  ASSERT_EQ(run.snapshots.size(), 2u);
+  const std::string& after = run.snapshots[0];
+  EXPECT_FALSE(Contains(after, "Conduct Partial"));
+  // No grid counter.
+  EXPECT_FALSE(Contains(Row(after, 2), " of "));
+  if (c.messageRow == 0) {
+    EXPECT_FALSE(Contains(after, "No number was found"));
+  } else {
+    EXPECT_TRUE(Contains(Row(after, c.messageRow), "No number was found containing ."));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sample, EmptyEntry,
+                         ::testing::Values(EmptyCase{"PartNumber", kMode2, 0}, EmptyCase{"Partial", kMode3, 15},
+                                           EmptyCase{"Competitor", kMode4, 19}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
 TEST_F(GridSearchE2e, TwoCompetitorNumbersOfOneDeviceGiveTwoLines) {
   const auto run = RunHeadless(std::string(kMode4) + "2N2219<Enter><snap>");
   ASSERT_EQ(run.snapshots.size(), 2u);
