@@ -119,6 +119,8 @@ TEST_F(SelectionGuideE2e, ThreeCriteriaNarrowTheTableAndOrderTheGridByEach) {
   EXPECT_TRUE(Contains(menu, "* Ic (mA)"));
   EXPECT_FALSE(Contains(menu, "* Vceo"));
   EXPECT_TRUE(Contains(Row(menu, 23), Text(202)));
+  // Once a criterion is taken the help line offers Review and Show.
+  EXPECT_TRUE(Contains(Row(menu, 25), Text(110)));
 
   const std::string& grid = run.snapshots[1];
   EXPECT_TRUE(Contains(Row(grid, 2), "1 of " + std::to_string(expected.size())));
