@@ -58,7 +58,15 @@ int RunCommandLine(int argc, char** argv) {
   if (argc >= 2) {
     std::string_view first = argv[1];
     for (const Subcommand& command : Subcommands()) {
-      if (first == command.name) return command.run(argc - 1, argv + 1);
+      if (first != command.name) continue;
+      const int code = command.run(argc - 1, argv + 1);
+      // Output that could not be written (a full disk) is no success; a
+      // command that failed has said why already.
+      if (!std::cout.flush() && code != kUsageExitCode) {
+        std::cerr << "orvelt " << first << ": cannot write to standard output\n";
+        return kUsageExitCode;
+      }
+      return code;
     }
     // The viewer takes options only: a word here is a mistyped command.
     if (!first.empty() && first[0] != '-') {

@@ -162,7 +162,9 @@ bool WriteJsonExport(const ExportModel& model, const std::string& out, std::stri
   const std::string text = JsonText(ModelJson(model));
   if (out == "-") {
     std::cout << text;
-    return static_cast<bool>(std::cout);
+    if (std::cout.flush()) return true;
+    error = "standard output: cannot write";
+    return false;
   }
   return WriteFile(out, text, error);
 }

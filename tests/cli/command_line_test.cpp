@@ -40,8 +40,9 @@ class CommandLine : public ::testing::Test {
   }
 
   // Runs orvelt with the arguments, no terminal, and collects its output.
-  Result Orvelt(const std::vector<std::string>& args) {
-    fs::path out = dir_ / "stdout";
+  // stdoutPath: where standard output goes instead of a file read back.
+  Result Orvelt(const std::vector<std::string>& args, const std::string& stdoutPath = "") {
+    fs::path out = stdoutPath.empty() ? dir_ / "stdout" : fs::path(stdoutPath);
     fs::path err = dir_ / "stderr";
     pid_t pid = fork();
     if (pid == 0) {
@@ -59,7 +60,7 @@ class CommandLine : public ::testing::Test {
     waitpid(pid, &status, 0);
     Result r;
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    r.out = ReadFile(out);
+    if (stdoutPath.empty()) r.out = ReadFile(out);
     r.err = ReadFile(err);
     return r;
   }
@@ -121,6 +122,26 @@ TEST_F(CommandLine, AWordThatIsNoCommandIsNamedAsSuch) {
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_EQ(r.err, "orvelt: unknown command lokup (orvelt --help lists the commands)\n");
   EXPECT_EQ(r.out, "");
+}
+
+// A full disk under the output is a failure, not a success.
+TEST_F(CommandLine, OutputThatCannotBeWrittenIsAFailure) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  const std::string data = ORVELT_BINARY_DIR;
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"tables", "--data", data}, "orvelt tables: cannot write to standard output\n"},
+      {{"lookup", "--json", "2N2222", "--data", data}, "orvelt lookup: cannot write to standard output\n"},
+      {{"export", "--format", "json", "-", "--data", data}, "orvelt export: standard output: cannot write\n"},
+  };
+  for (const Case& c : cases) {
+    Result r = Orvelt(c.args, "/dev/full");
+    EXPECT_EQ(r.exitCode, 2) << c.args[0];
+    EXPECT_EQ(r.err, c.message);
+  }
 }
 
 TEST_F(CommandLine, EmptyDirectoryEndsWithNotFoundAndWritesTheSettings) {
