@@ -102,6 +102,9 @@ bool WriteMode6Pbm(std::span<const std::uint8_t> memory, const std::string& path
 void Splash::DrawSplash(std::span<const std::uint8_t> picture) {
   if (settings_.monochromeDisplay) {
     DrawMonoPicture();
+    // Shown now: the hunks load without a key wait, where a display is
+    // otherwise brought up to date.
+    platform_.Flush();
     return;
   }
   if (!platform_.RegisterGraphicsDriver(kCgaDriver) ||
@@ -116,6 +119,7 @@ void Splash::DrawSplash(std::span<const std::uint8_t> picture) {
   platform_.SetGraphicsPalette(egaOrVga ? 1 : 9);
   DecodeSplashPicture(picture,
                       std::span<std::uint8_t>(platform_.GraphicsMemory(), kGraphicsScreenBytes));
+  platform_.Flush();
 }
 
 void Splash::DrawMonoPicture() {

@@ -257,6 +257,40 @@ TEST(DrawSplash, MonochromeDisplayDrawsTheTextArtAndStaysInTextMode) {
   EXPECT_EQ(rig.platform.VideoMode(), kModeColourText);
 }
 
+// The picture is made visible as soon as it is drawn: the resident hunks
+// load after it without a key wait, where a display is otherwise updated.
+TEST(DrawSplash, ThePictureIsFlushedOnceItIsComplete) {
+  struct FlushRecorder : HeadlessPlatform {
+    explicit FlushRecorder(HeadlessOptions o) : HeadlessPlatform(std::move(o)) {}
+    void Flush() override {
+      ++flushes;
+      mode = VideoMode();
+      firstGraphicsByte = GraphicsMemory()[3];
+      firstChar = Char(1, 1);
+    }
+    int flushes = 0;
+    std::uint8_t mode = 0;
+    std::uint8_t firstGraphicsByte = 0;
+    std::uint8_t firstChar = 0;
+  };
+  for (bool mono : {false, true}) {
+    FlushRecorder platform{HeadlessOptions{}};
+    Fatal fatal{platform};
+    UserSettings settings;
+    settings.monochromeDisplay = mono;
+    settings.bytes[UserSettings::kMonoPicture] = 0x80;
+    Splash splash{platform, fatal, settings};
+    splash.DrawSplash(Picture({0x00, 0x5F}));
+    EXPECT_EQ(platform.flushes, 1) << mono;
+    if (mono) {
+      EXPECT_EQ(platform.firstChar, 0xDB);
+    } else {
+      EXPECT_EQ(platform.mode, kModeCga640);
+      EXPECT_EQ(platform.firstGraphicsByte, 0xFE);  // the last byte of the picture is in
+    }
+  }
+}
+
 // The sample database's picture decodes to the picture its sources hold.
 TEST(DrawSplash, SampleDatabasePictureDecodesToItsSource) {
   const std::string base = std::string(ORVELT_BINARY_DIR) + "/ORVELT";
