@@ -332,6 +332,13 @@ bool WriteSqliteExport(const ExportModel& m, const std::string& out, std::string
   // A new database each time, built under a temporary name beside OUT and
   // renamed over it when whole: OUT is the old file or the complete export,
   // never a mixture or a half-written database.
+  // Only a regular file is replaced: a device or pipe named as OUT is left
+  // alone rather than swapped for a file.
+  struct stat info {};
+  if (stat(out.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    error = out + ": cannot replace: " + (S_ISDIR(info.st_mode) ? "it is a directory" : "not a regular file");
+    return false;
+  }
   std::string temp = out + ".XXXXXX";
   const int fd = mkstemp(temp.data());
   if (fd < 0) {

@@ -2,6 +2,7 @@
 // and what happens to OUT when a write cannot be done.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -156,9 +157,11 @@ TEST_F(ExportWriters, SqliteFailureLeavesOutAsItWasAndNoTemporaryFile) {
   };
   fs::create_directories(dir_ / "adir");
   std::ofstream(dir_ / "adir" / "keep") << "kept";
+  ASSERT_EQ(mkfifo((dir_ / "fifo").c_str(), 0600), 0);
   const Case cases[] = {
       {dir_ / "missing" / "out.db", (dir_ / "missing" / "out.db").string() + ": cannot create: No such file or directory"},
-      {dir_ / "adir", (dir_ / "adir").string() + ": cannot replace: Is a directory"},
+      {dir_ / "adir", (dir_ / "adir").string() + ": cannot replace: it is a directory"},
+      {dir_ / "fifo", (dir_ / "fifo").string() + ": cannot replace: not a regular file"},
   };
   for (const Case& c : cases) {
     std::string error;
@@ -166,7 +169,8 @@ TEST_F(ExportWriters, SqliteFailureLeavesOutAsItWasAndNoTemporaryFile) {
     EXPECT_EQ(error, c.error);
   }
   EXPECT_EQ(Slurp(dir_ / "adir" / "keep"), "kept");
-  EXPECT_TRUE(Others({"adir"}).empty());
+  EXPECT_TRUE(fs::is_fifo(dir_ / "fifo"));
+  EXPECT_TRUE(Others({"adir", "fifo"}).empty());
 }
 
 }  // namespace
