@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <iterator>
 #include <map>
+#include <ostream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -50,6 +51,9 @@ struct Case {
 std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
   return std::string(info.param.signal) + "In" + info.param.place->name;
 }
+
+// How the test lists show a case, instead of its bytes.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.signal << " in " << c.place->name; }
 
 std::vector<Case> AllCases() {
   std::vector<Case> cases;
