@@ -2,11 +2,10 @@
 // key wait, follows resizes, and on SIGTERM gives the terminal back and saves
 // the settings. (Its processor use while idle is measured by
 // bench/idle_cpu.sh.)
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
@@ -94,22 +93,32 @@ std::vector<std::vector<CellColours>> ParseSgrCapture(const std::string& capture
       if (capture[end] == 'm') {
         std::vector<int> params;
         std::istringstream list(capture.substr(i + 2, end - i - 2));
-        for (std::string p; std::getline(list, p, ';');) params.push_back(p.empty() ? 0 : std::stoi(p));
+        for (std::string p; std::getline(list, p, ';');)
+          params.push_back(p.empty() ? 0 : std::stoi(p));
         if (params.empty()) params.push_back(0);
         for (std::size_t k = 0; k < params.size(); ++k) {
           const int p = params[k];
-          if (p == 0) now = CellColours{};
-          else if ((p >= 30 && p <= 37) || (p >= 90 && p <= 97)) now.fg = p;
-          else if (p >= 40 && p <= 47) now.bg = p;
-          else if (p == 39) now.fg = -1;
-          else if (p == 49) now.bg = -1;
-          else if (p == 5) now.blink = true;
-          else if (p == 25) now.blink = false;
+          if (p == 0)
+            now = CellColours{};
+          else if ((p >= 30 && p <= 37) || (p >= 90 && p <= 97))
+            now.fg = p;
+          else if (p >= 40 && p <= 47)
+            now.bg = p;
+          else if (p == 39)
+            now.fg = -1;
+          else if (p == 49)
+            now.bg = -1;
+          else if (p == 5)
+            now.blink = true;
+          else if (p == 25)
+            now.blink = false;
           else if ((p == 38 || p == 48) && k + 2 < params.size() && params[k + 1] == 5) {
             const int n = params[k + 2];
             const int sgr = n < 8 ? 30 + n : n < 16 ? 90 + n - 8 : 1000 + n;
-            if (p == 38) now.fg = sgr;
-            else now.bg = sgr < 1000 ? sgr + 10 : sgr;
+            if (p == 38)
+              now.fg = sgr;
+            else
+              now.bg = sgr < 1000 ? sgr + 10 : sgr;
             k += 2;
           }
         }
@@ -198,13 +207,15 @@ TEST_F(TerminalInTmux, SigtermGivesTheTerminalBackAndSavesTheSettings) {
 }
 
 TEST_F(TerminalInTmux, ResizeRedrawsCentredAndATooSmallTerminalGetsANotice) {
-  if (!fs::exists(fs::path(ORVELT_BINARY_DIR) / "ORVELT.CMT")) GTEST_SKIP() << "the sample database is not built";
+  if (!fs::exists(fs::path(ORVELT_BINARY_DIR) / "ORVELT.CMT"))
+    GTEST_SKIP() << "the sample database is not built";
   Tmux("-f /dev/null new-session -d -x 100 -y 30 \"'" + std::string(ORVELT_EXE) + "' --data '" +
        dir_.string() + "'\"");
   std::string before;
   // Drawn, at the first start screen's key wait.
-  ASSERT_TRUE(WaitFor([&] { return (before = Tmux("capture-pane -p")).find("Press any key") != std::string::npos; }))
-      << before;
+  ASSERT_TRUE(WaitFor([&] {
+    return (before = Tmux("capture-pane -p")).find("Press any key") != std::string::npos;
+  })) << before;
   const std::pair<int, int> at100 = FirstInk(Rows(before));
 
   const std::string kNotice = "Please make the terminal at least 80 x 25.";
@@ -222,7 +233,8 @@ TEST_F(TerminalInTmux, ResizeRedrawsCentredAndATooSmallTerminalGetsANotice) {
       std::string was = static_cast<std::size_t>(row + 2) < oldRows.size() ? oldRows[row + 2] : "";
       std::string now = static_cast<std::size_t>(row + 4) < newRows.size() ? newRows[row + 4] : "";
       if (was.find_first_not_of(' ') < 10 || now.find_first_not_of(' ') < 20) return false;
-      if ((was.size() > 10 ? was.substr(10) : "") != (now.size() > 20 ? now.substr(20) : "")) return false;
+      if ((was.size() > 10 ? was.substr(10) : "") != (now.size() > 20 ? now.substr(20) : ""))
+        return false;
     }
     return FirstInk(newRows) == std::make_pair(at100.first + 2, at100.second + 10);
   };
@@ -235,18 +247,21 @@ TEST_F(TerminalInTmux, ResizeRedrawsCentredAndATooSmallTerminalGetsANotice) {
 // into ANSI order (PC 1 is blue, ANSI 1 is red): the start screen in the
 // terminal against the headless program's attributes of the same moment.
 TEST_F(TerminalInTmux, CellsShowThePcColoursInAnsiOrder) {
-  if (!fs::exists(fs::path(ORVELT_BINARY_DIR) / "ORVELT.CMT")) GTEST_SKIP() << "the sample database is not built";
-  std::ofstream(dir_ / "ORVELT.USR", std::ios::binary | std::ios::trunc) << std::string(288, '\0');  // scheme 1
-  const std::string headless =
-      Shell("'" + std::string(ORVELT_EXE) + "' --headless --data '" + dir_.string() + "' --keys '' --attrs");
+  if (!fs::exists(fs::path(ORVELT_BINARY_DIR) / "ORVELT.CMT"))
+    GTEST_SKIP() << "the sample database is not built";
+  std::ofstream(dir_ / "ORVELT.USR", std::ios::binary | std::ios::trunc)
+      << std::string(288, '\0');  // scheme 1
+  const std::string headless = Shell("'" + std::string(ORVELT_EXE) + "' --headless --data '" +
+                                     dir_.string() + "' --keys '' --attrs");
   std::vector<std::string> lines = Rows(headless);
   ASSERT_GE(lines.size(), 25u) << headless;
   const std::vector<std::string> attrs(lines.end() - 25, lines.end());
 
   Tmux("-f /dev/null new-session -d -x 80 -y 25 \"TERM=tmux-256color '" + std::string(ORVELT_EXE) +
        "' --data '" + dir_.string() + "'\"");
-  ASSERT_TRUE(WaitFor([&] { return Tmux("capture-pane -p").find("Press any key") != std::string::npos; }))
-      << Tmux("capture-pane -p");
+  ASSERT_TRUE(WaitFor([&] {
+    return Tmux("capture-pane -p").find("Press any key") != std::string::npos;
+  })) << Tmux("capture-pane -p");
   const auto cells = ParseSgrCapture(Tmux("capture-pane -e -p -N"));
   ASSERT_GE(cells.size(), 25u);
 
@@ -260,9 +275,11 @@ TEST_F(TerminalInTmux, CellsShowThePcColoursInAnsiOrder) {
       const int fg = (attr & 8 ? 90 : 30) + kAnsiOfPc[attr & 7];
       const int bg = 40 + kAnsiOfPc[(attr >> 4) & 7];
       const CellColours& got = cells[row][column];
-      if ((got.fg != fg || got.bg != bg || got.blink != ((attr & 0x80) != 0)) && ++mismatches <= 5) {
-        ADD_FAILURE() << "cell " << column + 1 << "," << row + 1 << " attribute " << std::hex << attr << std::dec
-                      << ": fg " << got.fg << " bg " << got.bg << " blink " << got.blink;
+      if ((got.fg != fg || got.bg != bg || got.blink != ((attr & 0x80) != 0)) &&
+          ++mismatches <= 5) {
+        ADD_FAILURE() << "cell " << column + 1 << "," << row + 1 << " attribute " << std::hex
+                      << attr << std::dec << ": fg " << got.fg << " bg " << got.bg << " blink "
+                      << got.blink;
       }
     }
   }
@@ -272,16 +289,20 @@ TEST_F(TerminalInTmux, CellsShowThePcColoursInAnsiOrder) {
 // Printer kind 3 (the DOS printer device) on a sink that cannot be opened:
 // the print stops with the not-ready message instead of passing unseen.
 TEST_F(TerminalInTmux, DosPrinterKindOnAFailingSinkShowsNotReady) {
-  if (!fs::exists(fs::path(ORVELT_BINARY_DIR) / "ORVELT.CMT")) GTEST_SKIP() << "the sample database is not built";
+  if (!fs::exists(fs::path(ORVELT_BINARY_DIR) / "ORVELT.CMT"))
+    GTEST_SKIP() << "the sample database is not built";
   std::string record(288, '\0');
   record[3] = 3;  // printer kind
   std::ofstream(dir_ / "ORVELT.USR", std::ios::binary | std::ios::trunc) << record;
   Tmux("-f /dev/null new-session -d -x 80 -y 25 \"'" + std::string(ORVELT_EXE) + "' --data '" +
        dir_.string() + "' --printer '" + (dir_ / "no-such-dir" / "printer").string() + "'\"");
-  auto shows = [&](const std::string& text) { return Tmux("capture-pane -p").find(text) != std::string::npos; };
+  auto shows = [&](const std::string& text) {
+    return Tmux("capture-pane -p").find(text) != std::string::npos;
+  };
   // Past the start screens, each waiting for a key, to the main menu.
   for (int i = 0; i < 5; ++i) {
-    ASSERT_TRUE(WaitFor([&] { return shows("Press any key") || shows("Main Menu"); })) << Tmux("capture-pane -p");
+    ASSERT_TRUE(WaitFor([&] { return shows("Press any key") || shows("Main Menu"); }))
+        << Tmux("capture-pane -p");
     if (shows("Main Menu")) break;
     const std::string before = Tmux("capture-pane -p");
     Tmux("send-keys x");
@@ -289,7 +310,8 @@ TEST_F(TerminalInTmux, DosPrinterKindOnAFailingSinkShowsNotReady) {
   }
   ASSERT_TRUE(shows("Main Menu")) << Tmux("capture-pane -p");
   Tmux("send-keys p");
-  ASSERT_TRUE(WaitFor([&] { return shows("Printer Not Ready.  Press ESC to Abort."); })) << Tmux("capture-pane -p");
+  ASSERT_TRUE(WaitFor([&] { return shows("Printer Not Ready.  Press ESC to Abort."); }))
+      << Tmux("capture-pane -p");
   Tmux("send-keys Escape");
   ASSERT_TRUE(WaitFor([&] { return !shows("Printer Not Ready"); })) << Tmux("capture-pane -p");
   EXPECT_TRUE(shows("Main Menu"));

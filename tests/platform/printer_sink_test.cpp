@@ -1,14 +1,12 @@
 #include "platform/terminal/printer_sink.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -42,7 +40,8 @@ TEST_F(PrinterSinkTest, FileSinkAppendsEveryByte) {
   std::ofstream(file) << "old\n";
   {
     PrinterSink sink(file.string());
-    for (char c : std::string("AB\r\n\f")) EXPECT_EQ(sink.Send(static_cast<std::uint8_t>(c)), PrinterSink::kReady);
+    for (char c : std::string("AB\r\n\f"))
+      EXPECT_EQ(sink.Send(static_cast<std::uint8_t>(c)), PrinterSink::kReady);
   }
   EXPECT_EQ(ReadFile(file), "old\nAB\r\n\f");
 }
@@ -58,7 +57,8 @@ TEST_F(PrinterSinkTest, PipeSinkFeedsTheCommand) {
   fs::path file = dir_ / "piped";
   {
     PrinterSink sink("|cat > '" + file.string() + "'");
-    for (char c : std::string("line\r\n")) EXPECT_EQ(sink.Send(static_cast<std::uint8_t>(c)), PrinterSink::kReady);
+    for (char c : std::string("line\r\n"))
+      EXPECT_EQ(sink.Send(static_cast<std::uint8_t>(c)), PrinterSink::kReady);
   }  // closing waits for the command
   EXPECT_EQ(ReadFile(file), "line\r\n");
 }
@@ -113,7 +113,8 @@ struct LingeringCase {
   const char* command;  // writes its pid to the file named by $1, then never ends on its own
 };
 
-class LingeringCommand : public PrinterSinkTest, public ::testing::WithParamInterface<LingeringCase> {};
+class LingeringCommand : public PrinterSinkTest,
+                         public ::testing::WithParamInterface<LingeringCase> {};
 
 TEST_P(LingeringCommand, ClosingEndsItInsteadOfWaitingForEver) {
   fs::path pidFile = dir_ / "pid";
@@ -134,7 +135,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LingeringCase{"IgnoresItsInput", "echo $$ > \"$1\"; exec sleep 600"},
                       LingeringCase{"IgnoresSigterm",
                                     "trap '' TERM; echo $$ > \"$1\"; while :; do sleep 1; done"}),
-    [](const ::testing::TestParamInfo<LingeringCase>& param) { return std::string(param.param.name); });
+    [](const ::testing::TestParamInfo<LingeringCase>& param) {
+      return std::string(param.param.name);
+    });
 
 TEST_F(PrinterSinkTest, CommandDoesNotInheritTheIgnoredSigpipe) {
   fs::path status = dir_ / "status";
