@@ -83,8 +83,10 @@ std::string UserSettingsFileName(const std::string& baseName) {
   const std::size_t slash = baseName.rfind('/');
   const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : baseName.substr(0, slash);
   // A data directory the user may not write (an installed share/orvelt)
-  // keeps the settings in the user's configuration directory instead.
-  if (access(dir.c_str(), W_OK) == 0 || access(beside.c_str(), W_OK) == 0) return beside;
+  // keeps the settings in the user's configuration directory instead; the
+  // settings are saved through a new file in the directory, so a writable
+  // settings file alone does not do.
+  if (access(dir.c_str(), W_OK) == 0) return beside;
   std::string config;
   if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/') {
     config = xdg;

@@ -818,5 +818,33 @@ TEST_F(CliE2e, InstalledProgramKeepsSettingsInTheConfigurationDirectory) {
   fs::remove_all(prefix);
 }
 
+// A settings file the user may write, in a data directory the user may not:
+// the settings are saved through a new file, so they go to the user's
+// configuration directory rather than nowhere.
+TEST_F(CliE2e, WritableSettingsFileInAReadOnlyDirectoryGoesToTheConfigurationDirectory) {
+  const fs::path root = TempDir("xdg-file");
+  const fs::path data = root / "data";
+  const fs::path config = root / "config";
+  fs::create_directories(data);
+  fs::create_directories(config);
+  fs::copy_file(std::string(ORVELT_BINARY_DIR) + "/ORVELT.DAT", data / "ORVELT.DAT");
+  fs::copy_file(std::string(ORVELT_BINARY_DIR) + "/ORVELT.CMT", data / "ORVELT.CMT");
+  std::ofstream(data / "ORVELT.USR", std::ios::binary) << std::string(288, '\0');
+  chmod((data / "ORVELT.USR").c_str(), 0666);
+  chmod(config.c_str(), 0777);
+  chmod(data.c_str(), 0555);
+  const int code = RunAsUser(ORVELT_EXE, {"--headless", "--data", data.string(), "--keys", "xxe<Enter>"}, config.string());
+  chmod(data.c_str(), 0755);
+  if (code == -2) {
+    fs::remove_all(root);
+    GTEST_SKIP() << "cannot run as an ordinary user";
+  }
+  EXPECT_EQ(code, 0);
+  const std::string saved = ReadFile((config / "orvelt" / "ORVELT.USR").string());
+  ASSERT_EQ(saved.size(), 288u);
+  EXPECT_EQ(saved[1], 2);  // the record mark of a saved record
+  fs::remove_all(root);
+}
+
 }  // namespace
 }  // namespace orvelt::e2e
