@@ -24,6 +24,7 @@ void BlockTable::Start() {
   count_ = 0;
   entries_.fill(Entry{});
   latest_.fill(0);
+  ++purges_;
 }
 
 void BlockTable::Release(std::uint8_t*& pointer, std::uint16_t size) {
@@ -83,6 +84,7 @@ void BlockTable::PurgeBlocks() {
   }
   count_ = 0;
   latest_.fill(0);
+  ++purges_;
 }
 
 void BlockTable::FreeTrackedBlocks() {

@@ -37,6 +37,9 @@ class BlockTable {
   std::int32_t FreeMemoryAtStart() const { return freeAtStart_; }
   std::int32_t& FreeMemoryAtStart() { return freeAtStart_; }  // the main menu adjusts it
   int Count() const { return count_; }
+  // Changes with every purge, so that whatever was derived from purged
+  // blocks can tell.
+  std::uint32_t Purges() const { return purges_; }
 
   // Loaded flags, one per hunk number; PurgeBlocks clears them.
   bool Loaded(int hunk) const;
@@ -65,6 +68,7 @@ class BlockTable {
   // The highest entry of each tag (0: none), so that FindBlock, called on
   // every read of a hunk, need not walk the table.
   std::array<std::uint8_t, 256> latest_{};
+  std::uint32_t purges_ = 0;
   std::int32_t freeAtStart_ = 0;
   std::array<std::uint8_t, kHunkFlags> loaded_{};
 };

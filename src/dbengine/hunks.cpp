@@ -184,6 +184,8 @@ HunkBlock HunkStore::LoadHunk(int h) {
 
 HunkBlock HunkStore::Hunk(int h) { return LoadHunk(h); }
 
+std::uint32_t HunkStore::Purges() const { return blocks_.Purges(); }
+
 bool HunkStore::Loaded(int h) const {
   if (h < 0 || h > kMaxHunks + 1) return false;
   return blocks_.Loaded(h);

@@ -77,6 +77,8 @@ class HunkStore {
   // Changes every time hunk h is read from the file, so that whatever was
   // derived from an earlier copy can tell that it is stale.
   std::uint64_t LoadGeneration(int h) const;
+  // Changes whenever the block table purges hunks.
+  std::uint32_t Purges() const;
 
   int HunkCount() const { return hunkCount_; }
   std::uint32_t HunkOffset(int h) const;

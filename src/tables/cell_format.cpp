@@ -41,7 +41,32 @@ CountedString CellFormat::CodeText(int code, int column) {
   return table_text::TrimTrailingSpaces(s);
 }
 
+CellFormat::CachedNumber& CellFormat::CachedSlot(std::vector<CachedNumber>& cache, int number) {
+  const std::uint32_t purges = table_.Purges();
+  if (purges != cachedPurges_) {
+    for (auto& slot : rowNumbers_) slot.table = 0;
+    for (auto& slot : entryNumbers_) slot.table = 0;
+    cachedPurges_ = purges;
+  }
+  if (cache.empty()) cache.resize(kCachedNumbers);
+  const auto key = static_cast<std::size_t>(table_.Table()) * 4096 + static_cast<std::size_t>(number);
+  return cache[key % kCachedNumbers];
+}
+
 CountedString CellFormat::RowFieldText(int row, int column, int textKind) {
+  if (column != 3 || textKind != 9 || row < 1 || row > table_.RowCount()) {
+    return DecodeRowField(row, column, textKind);
+  }
+  CachedNumber& slot = CachedSlot(rowNumbers_, row);
+  if (slot.table != table_.Table() || slot.number != row) {
+    slot.text = DecodeRowField(row, column, textKind);
+    slot.table = table_.Table();
+    slot.number = row;
+  }
+  return slot.text;
+}
+
+CountedString CellFormat::DecodeRowField(int row, int column, int textKind) {
   const int first = column == 3 ? 1 : column;
   const int last = column == 3 ? 3 : column;
   CountedString result;
@@ -104,6 +129,17 @@ CountedString CellFormat::GridCell(int row, int column) {
 }
 
 CountedString CellFormat::CrossRefPartNumber(int entry) {
+  if (entry < 1 || entry > table_.CrossRefCount()) return DecodeCrossRefPartNumber(entry);
+  CachedNumber& slot = CachedSlot(entryNumbers_, entry);
+  if (slot.table != table_.Table() || slot.number != entry) {
+    slot.text = DecodeCrossRefPartNumber(entry);
+    slot.table = table_.Table();
+    slot.number = entry;
+  }
+  return slot.text;
+}
+
+CountedString CellFormat::DecodeCrossRefPartNumber(int entry) {
   CountedString result;
   for (int i = 1; i <= 3; ++i) {
     const int code = table_.CrossRefCode(entry, i);

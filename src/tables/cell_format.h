@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "tables/current_table.h"
 #include "tables/table_store.h"
@@ -49,6 +50,19 @@ class CellFormat {
   void SetCrossRefGrid(bool on) { crossRefGrid_ = on; }
 
  private:
+  // Part numbers of rows and cross-reference entries as decoded last, by
+  // table and number. They hold until the next purge: until then the hunks
+  // they were read from stay loaded, so reading them again changes nothing.
+  struct CachedNumber {
+    int table = 0;  // 0: empty
+    int number = 0;
+    CountedString text;
+  };
+  static constexpr std::size_t kCachedNumbers = 8192;
+  CachedNumber& CachedSlot(std::vector<CachedNumber>& cache, int number);
+  CountedString DecodeRowField(int row, int column, int textKind);
+  CountedString DecodeCrossRefPartNumber(int entry);
+
   CurrentTable& table_;
   ScreenFacts& screen_;
   bool crossRefGrid_ = false;
@@ -57,6 +71,8 @@ class CellFormat {
   std::array<bool, kSlots + 1> used_{};
   std::array<bool, kSlots + 1> footnoteColumns_{};
   std::array<CountedString, kSlots + 1> marks_{};
+  std::vector<CachedNumber> rowNumbers_, entryNumbers_;
+  std::uint32_t cachedPurges_ = 0;
 };
 
 }  // namespace orvelt

@@ -39,6 +39,7 @@ class CurrentTable {
   void ComputeColumnLayout();
   int Table() const { return table_; }
   int TableCountInDatabase() { return store_.TableCount(); }
+  std::uint32_t Purges() { return store_.Purges(); }
 
   // --- counts and column facts ---
   std::uint16_t RowCount();

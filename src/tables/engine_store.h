@@ -20,6 +20,7 @@ class EngineTableStore : public TableStore {
       : hunks_(hunks), descriptors_(descriptors), texts_(texts), values_(values) {}
 
   int TableCount() override { return hunks_.TableCount(); }
+  std::uint32_t Purges() override { return hunks_.Purges(); }
   void EnsureTable(int table) override { descriptors_.EnsureTable(table); }
   TableHeader Header(int table) override;
   std::span<const std::uint8_t> DisplayList(int table) override;

@@ -30,6 +30,9 @@ class TableStore {
   virtual ~TableStore() = default;
 
   virtual int TableCount() = 0;
+  // Changes whenever hunks may have been dropped; a store that never drops
+  // any keeps 0.
+  virtual std::uint32_t Purges() { return 0; }
   virtual void EnsureTable(int table) = 0;
   virtual TableHeader Header(int table) = 0;
   // Count byte then entries, as stored (criteria list already rewritten).

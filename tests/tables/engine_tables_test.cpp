@@ -168,6 +168,27 @@ TEST_F(EngineTables, ReadsSurviveAPurge) {
   EXPECT_EQ(lookup.FindPartNumber("QQ5"), 1);
 }
 
+// Part numbers read again after a purge come from the table's hunk read
+// again, not from what was decoded before the purge.
+TEST_F(EngineTables, PartNumbersAfterAPurgeAreReadFromTheTableAgain) {
+  const int hunk = engine.Hunks().TableHunk(5);
+  std::vector<CountedString> rows, entries;
+  for (int r = 1; r <= table.RowCount(); ++r) rows.push_back(cells.RowFieldText(r, 3, 9));
+  for (int e = 1; e <= table.CrossRefCount(); ++e) entries.push_back(cells.CrossRefPartNumber(e));
+  ASSERT_EQ(rows.front(), "OV2222A");
+  for (int round = 1; round <= 2; ++round) {
+    blocks.PurgeBlocks();
+    ASSERT_FALSE(blocks.Loaded(hunk));
+    EXPECT_EQ(cells.RowFieldText(1, 3, 9), rows.front()) << round;
+    EXPECT_TRUE(blocks.Loaded(hunk)) << round;
+    blocks.PurgeBlocks();
+    EXPECT_EQ(cells.CrossRefPartNumber(2), entries[1]) << round;
+    EXPECT_TRUE(blocks.Loaded(hunk)) << round;
+    for (int r = 1; r <= table.RowCount(); ++r) EXPECT_EQ(cells.RowFieldText(r, 3, 9), rows[r - 1]) << r;
+    for (int e = 1; e <= table.CrossRefCount(); ++e) EXPECT_EQ(cells.CrossRefPartNumber(e), entries[e - 1]) << e;
+  }
+}
+
 TEST_F(EngineTables, FamilyTables) {
   table.LoadFamilyTables(1);
   ASSERT_EQ(table.FamilyTableCount(), 4);
