@@ -57,8 +57,11 @@ CountedString PartNumberSearch::TakeFirstKey(int column, int row, int firstClear
   const std::uint8_t key = ui_.keyboard.WaitForKey(true);
   if (key == kKeyEscape) {
     ui_.state.escape = true;
+    rowsUnderMessage.clear();
     return {};
   }
+  for (const CountedString& saved : rowsUnderMessage) ui_.screen.RestoreScreenRow(saved);
+  rowsUnderMessage.clear();
   // Enter only dismisses the message: it is never part of a part number,
   // and neither is a byte the field itself would refuse.
   CountedString first;
@@ -144,6 +147,7 @@ void PartNumberSearch::RunPartNumberSearch() {
   ui_.windows.CloseWindowSlot(kSearchSlot);
   page_.origin.lastIndustryNumber.clear();
   messageShown = false;
+  rowsUnderMessage.clear();
 }
 
 }  // namespace orvelt

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include "platform/counted_string.h"
 
@@ -40,6 +41,9 @@ class PartNumberSearch {
   std::function<void(const CountedString& initialText, bool offered)> partialSearch;
   // A not-found message lies under the search window.
   bool messageShown = false;
+  // The screen rows a centred message was drawn over; the next key puts
+  // them back, since the rows it clears need not reach that high.
+  std::vector<CountedString> rowsUnderMessage;
   // The screen saved when the search window opened is put back after a search.
   bool restoreAfterSearch = false;
 

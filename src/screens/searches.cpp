@@ -81,6 +81,7 @@ void Searches::RunPartialSearch() {
     }
   }
   search_.messageShown = false;
+  search_.rowsUnderMessage.clear();
   ui_.windows.CloseWindowSlot(kSearchSlot);
 }
 
@@ -193,6 +194,10 @@ void Searches::ShowNotFound(const CountedString& text, int row, bool restoreFirs
 
 void Searches::ShowTooManyMatches() {
   const int before = ui_.windows.CurrentSlot();
+  // Centred, the message lies partly above the rows the next key clears.
+  // Rows 1 and 2 (title, working sign) and the help line are not under it.
+  search_.rowsUnderMessage.clear();
+  for (int r = 3; r < kScreenRows; ++r) search_.rowsUnderMessage.push_back(ui_.screen.SaveScreenRow(r));
   ui_.screen.SelectColourKind(2);
   ui_.windows.OpenListWindow(kMessageSlot, 2, 1, 0, true);
   ui_.windows.AddItem(ui_.texts.GetText(3, kTooManyFirstText));
@@ -245,6 +250,7 @@ void Searches::RunCrossReferenceSearch() {
   }
   ui_.windows.CloseWindowSlot(kSearchSlot);
   search_.messageShown = false;
+  search_.rowsUnderMessage.clear();
 }
 
 }  // namespace orvelt

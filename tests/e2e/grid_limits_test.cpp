@@ -139,6 +139,23 @@ TEST_F(GridLimitsE2e, MoreThanAThousandCompetitorNumbersShowOnlyTheMessage) {
   EXPECT_EQ(WordAt(Row(next, 5), 4), "ZQN");
 }
 
+TEST_F(GridLimitsE2e, TheKeyAfterTheTooManyMessageRemovesItWhole) {
+  ASSERT_FALSE(CompetitorFixture().empty());
+  const auto texts = SampleTexts(3);
+  const auto run = RunHeadless(std::string(kMode4) + "<snap>ZQ<Enter>Q<snap>", {}, CompetitorFixture());
+  ASSERT_EQ(run.snapshots.size(), 3u);
+  const std::string& opened = run.snapshots[0];
+  const std::string& next = run.snapshots[1];
+  EXPECT_FALSE(Contains(next, texts.at(210)));
+  EXPECT_FALSE(Contains(next, texts.at(211)));
+  // The search window as it was opened, with the key typed in its field.
+  for (int r = 1; r <= 24; ++r) {
+    if (r == 10) continue;
+    EXPECT_EQ(Row(next, r), Row(opened, r)) << "row " << r;
+  }
+  EXPECT_EQ(WordAt(Row(next, 10), 46), "Q");
+}
+
 TEST_F(GridLimitsE2e, ACompetitorNumberWithoutAReplacementHasEmptyCellsAndNoPage) {
   ASSERT_FALSE(CompetitorFixture().empty());
   const auto run = RunHeadless(std::string(kMode4) + "ZQN<Enter><snap><Enter><snap>", {}, CompetitorFixture());
