@@ -1,5 +1,6 @@
 #include "cli/export_model.h"
 
+#include <algorithm>
 #include <set>
 
 #include "cli/query_output.h"
@@ -16,6 +17,43 @@ bool InternalKind(int kind) { return kind == kDictionaryKind || kind == kHeading
 constexpr int kHighestKind = 17;
 
 std::string HeadingOf(QueryDatabase& db, int column) { return ColumnName(db, column); }
+
+constexpr int kPriceColumn = 7;
+constexpr int kFootnoteColumn = 9;
+
+// A row's footnote references are byte pairs, a column and a letter; they
+// are written as "HEADING=LETTERS" per column, in the order the columns
+// first stand, as the page shows them after each value.
+std::string FootnoteReferences(QueryDatabase& db, const CountedString& pairs) {
+  std::vector<std::pair<int, std::string>> columns;
+  for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) {
+    const int column = static_cast<unsigned char>(pairs[i]);
+    if (column < 1 || column > CurrentTable::kMaxColumns) continue;
+    const std::string letter = Displayed(CountedString(1, pairs[i + 1]));
+    auto same = std::find_if(columns.begin(), columns.end(), [&](const auto& c) { return c.first == column; });
+    if (same != columns.end()) same->second += letter;
+    else columns.emplace_back(column, letter);
+  }
+  std::string text;
+  for (const auto& [column, letters] : columns) {
+    text += (text.empty() ? "" : ", ") + HeadingOf(db, column) + "=" + letters;
+  }
+  return text;
+}
+
+// A cell as the screens show it, without footnote marks: prices with their
+// two decimals, footnote references decoded.
+std::string ExportCell(QueryDatabase& db, int row, int column) {
+  const CountedString text = db.Cells().CellText(row, column);
+  if (column == kFootnoteColumn) return FootnoteReferences(db, text);
+  if (column == kPriceColumn) {
+    db.Facts().headerListMode = true;  // no alignment spaces in front
+    const CountedString price = db.Cells().PriceText(text);
+    db.Facts().headerListMode = false;
+    return Trim(Displayed(price));
+  }
+  return Trim(Displayed(text));
+}
 
 }  // namespace
 
@@ -65,7 +103,7 @@ ExportModel BuildExportModel(QueryDatabase& db) {
     const int rows = t.RowCount();
     for (int r = 1; r <= rows; ++r) {
       ExportRow row{r, PartNumber(db, r), {}};
-      for (const auto& column : table.columns) row.cells.push_back(Trim(Displayed(db.Cells().CellText(r, column.column))));
+      for (const auto& column : table.columns) row.cells.push_back(ExportCell(db, r, column.column));
       table.rows.push_back(std::move(row));
     }
     for (int i = 1; i <= t.FootnoteCount(); ++i) {

@@ -660,6 +660,49 @@ TEST_F(CliE2e, LookupFindsEveryExportedNumber) {
   fs::remove_all(dir);
 }
 
+// The export's cells are the values of the device pages (whose lines the
+// page tests compare with the screen), footnote letters apart: the first
+// and last device of every table.
+TEST_F(CliE2e, ExportedCellsAreTheDevicePageValues) {
+  const auto all = nlohmann::json::parse(Orvelt({"export", "--format", "json", "-"}).out);
+  std::string input;
+  for (const auto& t : all["tables"]) {
+    if (t["rows"].empty()) continue;
+    input += t["rows"].front()["partNumber"].get<std::string>() + "\n";
+    input += t["rows"].back()["partNumber"].get<std::string>() + "\n";
+  }
+  const auto run = Orvelt({"lookup", "--json"}, input);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  int compared = 0;
+  for (const auto& page : nlohmann::json::parse(run.out)) {
+    const auto& table = all["tables"][page["table"].get<int>() - 1];
+    const auto& row = table["rows"][page["row"].get<int>() - 1];
+    EXPECT_EQ(row["partNumber"], page["partNumber"]);
+    // The page puts a field's footnote letters after its value; the export
+    // lists them as "HEADING=LETTERS, ..." in the footnote column.
+    std::map<std::string, std::string> marks;
+    const std::string references = row["cells"].value("Footnotes", "");
+    for (std::size_t from = 0; from < references.size();) {
+      std::size_t end = references.find(", ", from);
+      if (end == std::string::npos) end = references.size();
+      const std::string pair = references.substr(from, end - from);
+      const std::size_t eq = pair.rfind('=');
+      ASSERT_NE(eq, std::string::npos) << references;
+      marks[pair.substr(0, eq)] = pair.substr(eq + 1);
+      from = end + 2;
+    }
+    for (const auto& field : page["fields"]) {
+      const std::string label = field["label"];
+      ASSERT_TRUE(row["cells"].contains(label)) << page["query"] << ": " << label;
+      std::string expected = row["cells"][label];
+      if (marks.count(label) != 0) expected += " " + marks[label];
+      EXPECT_EQ(expected, field["value"]) << page["query"] << ": " << label;
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 200);
+}
+
 TEST_F(CliE2e, JsonAndCsvExportsHoldTheWholeDatabase) {
   const fs::path dir = TempDir("export");
   ASSERT_EQ(Orvelt({"export", "--format", "json", (dir / "all.json").string()}).exitCode, 0);
