@@ -479,6 +479,18 @@ TEST_F(GridSearchE2e, EnterOnAGridLineOpensItsDevicePageAndEscapeReturnsToTheSam
   EXPECT_EQ(From(Row(run.snapshots[1], 7), 3).rfind("►", 0), 0u);
 }
 
+TEST_F(GridSearchE2e, AScrolledGridKeepsItsViewAcrossADevicePage) {
+  const auto expected = PartsContaining(20, "5");
+  const auto run = RunHeadless(std::string(kMode3Table20) + "5<Enter><PgDn><Down><Down><snap><Enter><Esc><snap><Down><snap><PgDn><snap>");
+  ASSERT_EQ(run.snapshots.size(), 5u);
+  for (int r = 2; r <= 25; ++r) EXPECT_EQ(Row(run.snapshots[1], r), Row(run.snapshots[0], r)) << "row " << r;
+  EXPECT_TRUE(Contains(Row(run.snapshots[2], 2), "19 of 40"));
+  // Results 16 to 31 still shown: PgDn then starts from result 31.
+  EXPECT_EQ(GridParts(run.snapshots[2]), std::vector<std::string>(expected.begin() + 15, expected.begin() + 31));
+  EXPECT_TRUE(Contains(Row(run.snapshots[3], 2), "31 of 40"));
+  EXPECT_EQ(GridParts(run.snapshots[3]), std::vector<std::string>(expected.begin() + 30, expected.end()));
+}
+
 TEST_F(GridSearchE2e, CategoryPageTakesTheGridsPlace) {
   // A hit in a category table makes it current; a partial search there
   // then shows its category page instead of a grid.
