@@ -3,11 +3,12 @@
 // budget of one input.
 #pragma once
 
+#include <signal.h>
 #include <stdlib.h>
+#include <string.h>
+#include <sys/time.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -46,27 +47,44 @@ inline std::string PrivateDataCopy() {
   return dir;
 }
 
-// One input may take at most a second of processor time. Measured here as
-// processor time rather than libFuzzer's wall-clock -timeout, so that a busy
-// machine does not turn into a finding.
+// One input may take at most a second of processor time. A timer on the
+// process's processor time ends an input that runs longer, one that never
+// ends included, with an abort that libFuzzer keeps as a finding. Processor
+// time rather than libFuzzer's wall-clock -timeout, so that a busy machine
+// does not turn into a finding.
 class TimeBudget {
  public:
-  explicit TimeBudget(const char* target) : target_(target), start_(std::clock()) {}
-  ~TimeBudget() {
-    const double seconds = static_cast<double>(std::clock() - start_) / CLOCKS_PER_SEC;
-    if (seconds > kSeconds) {
-      std::fprintf(stderr, "%s: one input took %.2f s of processor time\n", target_, seconds);
-      std::abort();
-    }
+  static constexpr int kSeconds = 1;
+
+  explicit TimeBudget(const char* target) {
+    Target() = target;
+    struct sigaction action {};
+    action.sa_handler = OverBudget;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGPROF, &action, nullptr);
+    Arm(kSeconds);
   }
+  ~TimeBudget() { Arm(0); }
   TimeBudget(const TimeBudget&) = delete;
   TimeBudget& operator=(const TimeBudget&) = delete;
 
-  static constexpr double kSeconds = 1.0;
-
  private:
-  const char* target_;
-  std::clock_t start_;
+  static const char*& Target() {
+    static const char* target = "fuzz target";
+    return target;
+  }
+  static void Arm(int seconds) {
+    itimerval timer{};
+    timer.it_value.tv_sec = seconds;
+    setitimer(ITIMER_PROF, &timer, nullptr);
+  }
+  static void OverBudget(int) {
+    const char* target = Target();
+    const char tail[] = ": one input took more than a second of processor time\n";
+    (void)!write(STDERR_FILENO, target, strlen(target));
+    (void)!write(STDERR_FILENO, tail, sizeof tail - 1);
+    abort();
+  }
 };
 
 }  // namespace orvelt::fuzzing
