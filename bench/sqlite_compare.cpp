@@ -96,7 +96,7 @@ std::string TableName(int t) {
 
 // One criterion as the selection guide applies it, and its SQL form.
 struct Criterion {
-  int spec = 0;  // operator << 5 | column
+  int criterion = 0;  // operator << 5 | column
   CountedString text;
   int picked = 0;
   std::string where;  // SQL condition with one parameter
@@ -330,14 +330,14 @@ std::vector<Criterion> ChooseCriteria(Pair& p) {
     const int code = t.FieldCode(middle, column);
     if (code == 0 || t.IsTextListColumn(column)) continue;
     bool again = false;
-    for (const auto& c : chosen) again = again || (c.spec & 31) == column;
+    for (const auto& c : chosen) again = again || (c.criterion & 31) == column;
     if (again) continue;
     Criterion c;
     const CountedString shown = table_text::TrimSpaces(p.Ours().GetCriteria().ComparedCodeText(code, column));
     // A minus sign turns an even operator round, and a negative number's
     // text order is not its numeric order: leave such values out.
     if ((op & 1) == 0 && shown.find('-') != CountedString::npos) continue;
-    c.spec = op << 5 | column;
+    c.criterion = op << 5 | column;
     c.numeric = t.IsNumberColumn(column);
     const std::string sql = p.SqlColumn(column);
     const std::string expr = c.numeric ? "CAST(" + sql + " AS REAL)" : sql;
@@ -363,7 +363,7 @@ std::vector<int> OurSelection(Pair& p, const std::vector<Criterion>& chosen) {
   ResultList& list = p.Ours().Results();
   list.SetTableRowTotal(p.Table().RowCount());
   for (std::size_t k = 0; k < chosen.size(); ++k) {
-    p.Ours().GetCriteria().SelectRows(chosen[k].spec, k == 0 ? 1 : 2, chosen[k].text, chosen[k].picked);
+    p.Ours().GetCriteria().SelectRows(chosen[k].criterion, k == 0 ? 1 : 2, chosen[k].text, chosen[k].picked);
   }
   list.ListToRows();
   std::vector<int> rows;
