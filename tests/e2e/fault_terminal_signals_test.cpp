@@ -65,7 +65,8 @@ std::vector<Case> AllCases() {
   return cases;
 }
 
-class TerminalSignals : public ::testing::TestWithParam<Case> {
+// A copy of the sample in a tmux pane, and the way to the places.
+class PaneTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
@@ -119,9 +120,20 @@ class TerminalSignals : public ::testing::TestWithParam<Case> {
     }
   }
 
+  // The settings the run saved: what it kept and what it chose there.
+  void ExpectSavedSettings(const Place& place) {
+    const std::string saved = Slurp(dir_ + "/ORVELT.USR");
+    ASSERT_EQ(saved.size(), 288u);
+    EXPECT_EQ(saved[0], 3);  // colour scheme kept
+    EXPECT_EQ(saved[1], 2);  // written by this run
+    EXPECT_EQ(saved[kDisplayModeByte], place.displayMode);
+  }
+
   std::string dir_;
   std::map<int, std::string> texts_;
 };
+
+class TerminalSignals : public PaneTest, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(TerminalSignals, GivesTheTerminalBackAndSavesTheSettings) {
   const Case& c = GetParam();
@@ -154,14 +166,42 @@ TEST_P(TerminalSignals, GivesTheTerminalBackAndSavesTheSettings) {
   // The exit handler's message with the signal's code stays readable.
   const std::string code = std::to_string(128 + c.signo);
   EXPECT_NE(tmux.Capture().find("ERROR      " + code), std::string::npos) << tmux.Capture();
-  const std::string saved = Slurp(dir_ + "/ORVELT.USR");
-  ASSERT_EQ(saved.size(), 288u);
-  EXPECT_EQ(saved[0], 3);  // colour scheme kept
-  EXPECT_EQ(saved[1], 2);  // written by this run
-  EXPECT_EQ(saved[kDisplayModeByte], c.place->displayMode);  // what this run chose
+  ExpectSavedSettings(*c.place);
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, TerminalSignals, ::testing::ValuesIn(AllCases()), CaseName);
+
+// The terminal itself goes away (its window is closed): the program must
+// notice, end through its exit handler and save the settings, not spin or
+// wait for ever on a terminal that is gone.
+class TerminalClosed : public PaneTest, public ::testing::WithParamInterface<const Place*> {};
+
+void PrintTo(const Place* place, std::ostream* os) { *os << place->name; }
+
+TEST_P(TerminalClosed, EndsTheProgramAndSavesTheSettings) {
+  const Place& place = *GetParam();
+  Tmux tmux;
+  // The shell ignores the hang-up, so that it outlives the pane and records
+  // how the program ended; the program sets up its own handling.
+  const std::string script = dir_ + "/closed.sh";
+  WriteBytes(script, "trap '' HUP\nTERM=tmux-256color '" + std::string(ORVELT_EXE) + "' --data '" + dir_ +
+                         "'\necho $? > '" + dir_ + "/rc.tmp'\nmv '" + dir_ + "/rc.tmp' '" + dir_ + "/rc'\n");
+  tmux.Start("sh " + script, 100, 30);
+  GoTo(tmux, place);
+  if (::testing::Test::HasFatalFailure()) return;
+  ASSERT_FALSE(ProgramPid().empty());
+  tmux.Run("kill-pane -t main");
+
+  ASSERT_TRUE(Tmux::WaitUntil([&] { return ProgramPid().empty(); })) << "the program did not end";
+  ASSERT_TRUE(Tmux::WaitUntil([&] { return fs::exists(dir_ + "/rc"); }));
+  EXPECT_EQ(Slurp(dir_ + "/rc"), "1\n");
+  ExpectSavedSettings(place);
+}
+
+std::string PlaceName(const ::testing::TestParamInfo<const Place*>& place) { return place.param->name; }
+
+INSTANTIATE_TEST_SUITE_P(Places, TerminalClosed, ::testing::Values(&kPlaces[0], &kPlaces[1], &kPlaces[2]),
+                         PlaceName);
 
 TEST(TerminalSuspend, CtrlZThenFgRedrawsTheScreen) {
   if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
