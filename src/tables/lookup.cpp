@@ -48,6 +48,10 @@ bool PartNumberLookup::OutsideList(const CountedString& text, int kind) {
   const int t = table_.Table();
   const int count = kind == 0 ? table_.RowCount() : table_.CrossRefCount();
   if (t < 1 || t >= static_cast<int>(ends_.size()) || count == 0 || text.empty()) return false;
+  if (table_.Purges() != endsPurges_) {
+    for (auto& table : ends_) table = {};
+    endsPurges_ = table_.Purges();
+  }
   ListEnds& ends = ends_[static_cast<std::size_t>(t)][static_cast<std::size_t>(kind)];
   if (!ends.known) {
     ends.first = kind == 0 ? cells_.RowFieldText(1, 3, 9) : cells_.CrossRefPartNumber(1);

@@ -35,14 +35,15 @@ class PartNumberLookup : public CrossRefComparer {
   // before the first number or after the last one is not in them.
   bool OutsideList(const CountedString& text, int kind);
 
-  // The first and last numbers of each table's two lists, decoded once:
-  // they come from the file, which does not change while it is open.
+  // The first and last numbers of each table's two lists, as decoded last;
+  // decoded again after a purge, like everything read from the hunks.
   struct ListEnds {
     bool known = false;
     bool ordered = false;  // first not after last; else the ends tell nothing
     CountedString first, last;
   };
   std::array<std::array<ListEnds, 2>, 55> ends_{};
+  std::uint32_t endsPurges_ = 0;
 
   CurrentTable& table_;
   CellFormat& cells_;
