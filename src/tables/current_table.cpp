@@ -64,8 +64,12 @@ void CurrentTable::CheckTable() {
   if (header_.codeBits == 0) FirstPartError();
   if (header_.footnoteCount > kMaxFootnotes) SecondPartError();
 
-  display_ = Copy(store_.DisplayList(table_));
-  criteria_ = Copy(store_.CriteriaList(table_));
+  // Into the vectors' own room: a bind on every table of a lookup walk
+  // would otherwise allocate twice per table.
+  const auto displayList = store_.DisplayList(table_);
+  display_.assign(displayList.begin(), displayList.end());
+  const auto criteriaList = store_.CriteriaList(table_);
+  criteria_.assign(criteriaList.begin(), criteriaList.end());
   const auto& display = display_;
   if (display.empty()) FirstPartError();
   if (display[0] > kMaxDisplayEntries) fatal_.FatalError(372);
