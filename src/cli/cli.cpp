@@ -1,5 +1,7 @@
 #include "cli/cli.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -22,7 +24,7 @@ int RunHeadless(ViewerOptions& o) {
   if (!o.keysFile.empty()) {
     std::ifstream in(o.keysFile, std::ios::binary);
     if (!in) {
-      std::cerr << "orvelt: cannot read key file " << o.keysFile << "\n";
+      std::cerr << "orvelt: " << o.keysFile << ": cannot read the key file: " << std::strerror(errno) << "\n";
       return kUsageExitCode;
     }
     std::ostringstream text;

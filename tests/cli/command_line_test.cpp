@@ -117,6 +117,12 @@ TEST_F(CommandLine, BadInvocationsExitWith2AndUsage) {
   }
 }
 
+TEST_F(CommandLine, AKeyFileThatCannotBeReadIsNamedWithTheReason) {
+  Result r = Orvelt({"--headless", "--keys-file", "/nonexistent/keys"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.err, "orvelt: /nonexistent/keys: cannot read the key file: No such file or directory\n");
+}
+
 TEST_F(CommandLine, AWordThatIsNoCommandIsNamedAsSuch) {
   Result r = Orvelt({"lokup", "2N2222"});
   EXPECT_EQ(r.exitCode, 2);
