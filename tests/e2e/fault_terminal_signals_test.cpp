@@ -1,7 +1,8 @@
 // The terminal program in tmux: SIGTERM, SIGHUP and SIGINT on the main
-// menu, in the result grid and in a field entry each give the terminal back
-// as it was and save the settings; Ctrl-Z suspends it to the shell and fg
-// brings its screen back.
+// menu, in the result grid, in a field entry and at the printer's not-ready
+// prompt each give the terminal back as it was and save the settings; a
+// terminal that goes away ends it the same way; Ctrl-Z suspends it to the
+// shell and fg brings its screen back.
 #include <signal.h>
 #include <unistd.h>
 
@@ -32,6 +33,8 @@ struct Place {
   int textNumber;                 // kind-3 text on screen once there
   std::string typed;              // then typed, not entered
   int displayMode;                // the display mode the settings must hold
+  const char* shown = nullptr;    // also on screen once there
+  bool deadPrinter = false;       // the printer is a file that cannot be opened
 };
 
 const Place kPlaces[] = {
@@ -40,6 +43,9 @@ const Place kPlaces[] = {
     {"FieldEntry", {"x", "x", "Enter", "Enter", "Enter", "Down", "Enter"}, 187, "OV22", 2},
     // Display mode 3 and a text found in several rows: the result grid.
     {"ResultGrid", {"x", "x", "Enter", "Enter", "Enter", "Down Down", "Enter", "2 2", "Enter"}, 0, "", 3},
+    // A screen print to a printer that is not there: the not-ready prompt,
+    // which waits for Escape.
+    {"PrinterPrompt", {"x", "x", "P"}, 0, "", 1, "Printer Not Ready.  Press ESC to Abort.", true},
 };
 
 struct Case {
@@ -83,13 +89,17 @@ class PaneTest : public ::testing::Test {
   }
   // The pane runs the program, then records its exit code and the terminal
   // modes it left behind.
-  std::string PaneScript() {
+  std::string PaneScript(const Place& place) {
     const std::string script = dir_ + "/run.sh";
-    WriteBytes(script, "stty -g > '" + dir_ + "/stty-before'\n" + "TERM=tmux-256color '" +
-                           std::string(ORVELT_EXE) + "' --data '" + dir_ + "'\n" + "echo $? > '" + dir_ +
+    WriteBytes(script, "stty -g > '" + dir_ + "/stty-before'\n" + ProgramCommand(place) + "\n" + "echo $? > '" + dir_ +
                            "/rc'\n" + "stty -g > '" + dir_ + "/stty-after'\n" + "stty -a > '" + dir_ +
                            "/stty.tmp'\n" + "mv '" + dir_ + "/stty.tmp' '" + dir_ + "/stty'\n" + "sleep 60\n");
     return "sh " + script;
+  }
+  std::string ProgramCommand(const Place& place) {
+    return "TERM=tmux-256color '" + std::string(ORVELT_EXE) + "'" +
+           (place.deadPrinter ? " --printer '" + dir_ + "/no-such-dir/printer.out'" : "") + " --data '" + dir_ +
+           "'";
   }
   std::string ProgramPid() {
     std::string pid = Shell("pgrep -f -- '--data " + dir_ + "$'");
@@ -118,6 +128,9 @@ class PaneTest : public ::testing::Test {
       for (char c : place.typed) tmux.Keys(std::string(1, c));
       ASSERT_TRUE(tmux.WaitForText(place.typed)) << tmux.Capture();
     }
+    if (place.shown != nullptr) {
+      ASSERT_TRUE(tmux.WaitForText(place.shown)) << tmux.Capture();
+    }
   }
 
   // The settings the run saved: what it kept and what it chose there.
@@ -138,7 +151,7 @@ class TerminalSignals : public PaneTest, public ::testing::WithParamInterface<Ca
 TEST_P(TerminalSignals, GivesTheTerminalBackAndSavesTheSettings) {
   const Case& c = GetParam();
   Tmux tmux;
-  tmux.Start(PaneScript(), 100, 30);
+  tmux.Start(PaneScript(*c.place), 100, 30);
   ASSERT_TRUE(Tmux::WaitUntil([&] { return tmux.Run("display -p -t main '#{alternate_on}'") == "1\n"; }))
       << "the program did not take the screen";
   GoTo(tmux, *c.place);
@@ -184,8 +197,8 @@ TEST_P(TerminalClosed, EndsTheProgramAndSavesTheSettings) {
   // The shell ignores the hang-up, so that it outlives the pane and records
   // how the program ended; the program sets up its own handling.
   const std::string script = dir_ + "/closed.sh";
-  WriteBytes(script, "trap '' HUP\nTERM=tmux-256color '" + std::string(ORVELT_EXE) + "' --data '" + dir_ +
-                         "'\necho $? > '" + dir_ + "/rc.tmp'\nmv '" + dir_ + "/rc.tmp' '" + dir_ + "/rc'\n");
+  WriteBytes(script, "trap '' HUP\n" + ProgramCommand(place) + "\necho $? > '" + dir_ + "/rc.tmp'\nmv '" + dir_ +
+                         "/rc.tmp' '" + dir_ + "/rc'\n");
   tmux.Start("sh " + script, 100, 30);
   GoTo(tmux, place);
   if (::testing::Test::HasFatalFailure()) return;
@@ -200,7 +213,7 @@ TEST_P(TerminalClosed, EndsTheProgramAndSavesTheSettings) {
 
 std::string PlaceName(const ::testing::TestParamInfo<const Place*>& place) { return place.param->name; }
 
-INSTANTIATE_TEST_SUITE_P(Places, TerminalClosed, ::testing::Values(&kPlaces[0], &kPlaces[1], &kPlaces[2]),
+INSTANTIATE_TEST_SUITE_P(Places, TerminalClosed, ::testing::Values(&kPlaces[0], &kPlaces[1], &kPlaces[2], &kPlaces[3]),
                          PlaceName);
 
 TEST(TerminalSuspend, CtrlZThenFgRedrawsTheScreen) {
