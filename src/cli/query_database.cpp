@@ -88,7 +88,7 @@ QueryDatabase::QueryDatabase() {
                                               engine_->Values());
   table_ = std::make_unique<CurrentTable>(*store_, *fatal_, settings_, blocks_.get());
   cells_ = std::make_unique<CellFormat>(*table_, facts_);
-  results_ = std::make_unique<ResultList>(*table_, *fatal_, blocks_.get());
+  results_ = std::make_unique<ResultList>(*table_, blocks_.get());
   criteria_ = std::make_unique<Criteria>(*table_, *cells_, *results_);
   lookup_ = std::make_unique<PartNumberLookup>(*table_, *cells_, *criteria_);
   page_ = std::make_unique<DevicePage>(*ui_, *table_, *cells_, *lookup_, engine_->Comments(), printer_);

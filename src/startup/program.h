@@ -101,7 +101,7 @@ class Program : private EndSteps {
   EngineTableStore tableStore_{database_.Hunks(), database_.Tables(), database_.GetTexts(), database_.Values()};
   CurrentTable currentTable_{tableStore_, fatal_, settings_.Record(), &blockTable_};
   CellFormat cells_{currentTable_, screenFacts_};
-  ResultList results_{currentTable_, fatal_, &blockTable_};
+  ResultList results_{currentTable_, &blockTable_};
   Criteria criteria_{currentTable_, cells_, results_};
   PartNumberLookup lookup_{currentTable_, cells_, criteria_};
   // User interface: keyboard.

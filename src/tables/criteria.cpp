@@ -5,7 +5,6 @@
 namespace orvelt {
 
 namespace {
-constexpr int kPickOperator = 7;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 

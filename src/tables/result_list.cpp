@@ -4,7 +4,7 @@
 
 namespace orvelt {
 
-ResultList::ResultList(CurrentTable& table, Fatal& fatal, BlockTable* blocks) : table_(table), fatal_(fatal) {
+ResultList::ResultList(CurrentTable& table, BlockTable* blocks) : table_(table) {
   if (blocks != nullptr) {
     area_ = blocks->AllocBlock(static_cast<std::uint16_t>(kWorkAreaBytes), 0);
   } else {

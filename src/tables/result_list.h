@@ -22,7 +22,7 @@ class ResultList {
   static constexpr std::size_t kWorkAreaBytes = 40960;
 
   // With blocks, the work area comes from AllocBlock (untracked, never purged).
-  ResultList(CurrentTable& table, Fatal& fatal, BlockTable* blocks = nullptr);
+  explicit ResultList(CurrentTable& table, BlockTable* blocks = nullptr);
 
   // Ascending when bit 1 of the operator is set; price (column 7) reversed.
   static bool Ascending(int op, int column);
@@ -79,7 +79,6 @@ class ResultList {
   int ResortGroup(int start, int column, int op);
 
   CurrentTable& table_;
-  Fatal& fatal_;
   std::vector<std::uint8_t> ownArea_;
   std::uint8_t* area_ = nullptr;  // kWorkAreaBytes
   int listCount_ = 0;

@@ -47,8 +47,6 @@ struct Refusal {
   std::string message;
 };
 
-const char kTableFive[] = "\"number\": 5,";
-
 std::vector<Refusal> Refusals() {
   return {
       {"MoreThan54Tables",

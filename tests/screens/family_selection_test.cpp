@@ -200,7 +200,7 @@ struct FamilyRig {
   ScreenFactsOf facts{rig.ui};
   CurrentTable table{store, rig.fatal, rig.settings};
   CellFormat cells{table, facts};
-  ResultList results{table, rig.fatal};
+  ResultList results{table};
   Criteria criteria{table, cells, results};
   PartNumberLookup lookup{table, cells, criteria};
   FamilyScreens family_{rig.ui,         table, cells, lookup, rig.blocks, engine.Comments(),
@@ -261,7 +261,7 @@ struct SampleRig {
   ScreenFactsOf facts{rig.ui};
   CurrentTable table{store, rig.fatal, rig.settings};
   CellFormat cells{table, facts};
-  ResultList results{table, rig.fatal};
+  ResultList results{table};
   Criteria criteria{table, cells, results};
   PartNumberLookup lookup{table, cells, criteria};
   FamilyScreens screens{rig.ui, table, cells, lookup, rig.blocks, engine.Comments(), engine.Tables(),
@@ -1310,7 +1310,7 @@ struct RewrittenRig {
   ScreenFactsOf facts{rig.ui};
   CurrentTable table{store, rig.fatal, rig.settings};
   CellFormat cells{table, facts};
-  ResultList results{table, rig.fatal};
+  ResultList results{table};
   Criteria criteria{table, cells, results};
   PartNumberLookup lookup{table, cells, criteria};
   FamilyScreens screens{rig.ui, table, cells, lookup, rig.blocks, engine.Comments(), engine.Tables(),

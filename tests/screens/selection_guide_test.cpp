@@ -177,7 +177,7 @@ struct GuideRig {
   ScreenFactsOf facts{rig.ui};
   CurrentTable table{store, rig.fatal, rig.settings};
   CellFormat cells{table, facts};
-  ResultList results{table, rig.fatal};
+  ResultList results{table};
   Criteria criteria{table, cells, results};
   PartNumberLookup lookup{table, cells, criteria};
   FamilyScreens family{rig.ui,           table, cells, lookup, rig.blocks, engine.Comments(),

@@ -57,7 +57,7 @@ class EngineTables : public ::testing::Test {
   FakeScreen screen;
   CurrentTable table{store, fatal, settings, &blocks};
   CellFormat cells{table, screen};
-  ResultList list{table, fatal, &blocks};
+  ResultList list{table, &blocks};
   Criteria criteria{table, cells, list};
   PartNumberLookup lookup{table, cells, criteria};
 };
@@ -186,6 +186,20 @@ TEST_F(EngineTables, PartNumbersAfterAPurgeAreReadFromTheTableAgain) {
     EXPECT_TRUE(blocks.Loaded(hunk)) << round;
     for (int r = 1; r <= table.RowCount(); ++r) EXPECT_EQ(cells.RowFieldText(r, 3, 9), rows[r - 1]) << r;
     for (int e = 1; e <= table.CrossRefCount(); ++e) EXPECT_EQ(cells.CrossRefPartNumber(e), entries[e - 1]) << e;
+  }
+}
+
+// Headings read again after a purge come from their text hunk read again.
+TEST_F(EngineTables, HeadingsAfterAPurgeAreReadFromTheTextsAgain) {
+  const int hunk = engine.Hunks().TextKind(14).hunk;  // the kind headings are read from
+  ASSERT_NE(hunk, 0);
+  EXPECT_EQ(table.HeadingText(1, 10), "Vceo (V)");
+  for (int round = 1; round <= 2; ++round) {
+    blocks.PurgeBlocks();
+    ASSERT_FALSE(blocks.Loaded(hunk));
+    EXPECT_EQ(table.HeadingText(1, 10), "Vceo (V)") << round;
+    EXPECT_TRUE(blocks.Loaded(hunk)) << round;
+    EXPECT_EQ(table.HeadingText(1, 0), "NPN transistors") << round;
   }
 }
 

@@ -183,7 +183,7 @@ struct Layer {
   FakeScreen screen;
   CurrentTable table{store, fatal, settings};
   CellFormat cells{table, screen};
-  ResultList list{table, fatal};
+  ResultList list{table};
   Criteria criteria{table, cells, list};
   PartNumberLookup lookup{table, cells, criteria};
 
