@@ -37,10 +37,27 @@ std::string Quote(const std::string& s) {
   return q + "'";
 }
 
+// Directories made by TempDir, removed after each test even when it stops
+// at a failed assertion.
+std::vector<fs::path>& MadeDirs() {
+  static std::vector<fs::path> dirs;
+  return dirs;
+}
+
+void RemoveMadeDirs() {
+  std::error_code ignored;
+  for (const fs::path& dir : MadeDirs()) {
+    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(dir, ignored);
+  }
+  MadeDirs().clear();
+}
+
 fs::path TempDir(const std::string& name) {
   const fs::path dir = fs::temp_directory_path() / ("orvelt-cli-" + name + "-" + std::to_string(getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
+  MadeDirs().push_back(dir);
   return dir;
 }
 
@@ -119,6 +136,7 @@ class CliE2e : public ::testing::Test {
   void SetUp() override {
     if (CopySampleDatabase().empty()) GTEST_SKIP() << "the sample database is not built";
   }
+  void TearDown() override { RemoveMadeDirs(); }
 };
 
 // Family 1 is the menu's first family; its first table (5) takes the
