@@ -64,8 +64,8 @@ int Beeps(const std::string& snapshot) {
 // when that cannot be built.
 std::string SampleWithASingleTableFamily() {
   namespace fs = std::filesystem;
-  std::string dir = (fs::temp_directory_path() / "orvelt-family-XXXXXX").string();
-  if (mkdtemp(dir.data()) == nullptr) return {};
+  const std::string dir = MakeTestDir("family");
+  if (dir.empty()) return {};
   const fs::path sources = fs::path(dir) / "sources";
   fs::copy(fs::path(ORVELT_SOURCE_DIR) / "data/sample", sources, fs::copy_options::recursive);
   nlohmann::json db;

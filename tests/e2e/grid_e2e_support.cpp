@@ -9,6 +9,7 @@
 
 #include "dbbuild/database_writer.h"
 #include "dbbuild/source_reader.h"
+#include "screens_e2e_support.h"
 
 namespace orvelt::e2e {
 
@@ -62,8 +63,8 @@ std::string BuildSampleVariant(const std::function<void(dbbuild::DatabaseSource&
     if (problem != nullptr) *problem = e.what();
     return {};
   }
-  std::string dir = (fs::temp_directory_path() / "orvelt-grid-XXXXXX").string();
-  if (mkdtemp(dir.data()) == nullptr) return {};
+  const std::string dir = MakeTestDir("grid");
+  if (dir.empty()) return {};
   if (!WriteBytes(dir + "/ORVELT.DAT", compiled.dat) || !WriteBytes(dir + "/ORVELT.CMT", compiled.cmt)) return {};
   return dir;
 }

@@ -28,15 +28,43 @@ bool Contains(const std::string& s, const std::string& part) {
   return s.find(part) != std::string::npos;
 }
 
+namespace {
+
+// Thousands of runs each take a directory; they go when the test program
+// ends, but not when a forked child of it exits.
+class TestDirs {
+ public:
+  ~TestDirs() {
+    if (getpid() != owner_) return;
+    std::error_code ignored;
+    for (const auto& dir : dirs_) fs::remove_all(dir, ignored);
+  }
+  void Add(const std::string& dir) { dirs_.push_back(dir); }
+
+ private:
+  pid_t owner_ = getpid();
+  std::vector<std::string> dirs_;
+};
+
+}  // namespace
+
+std::string MakeTestDir(const std::string& stem) {
+  static TestDirs dirs;
+  std::string pattern = (fs::temp_directory_path() / ("orvelt-" + stem + "-XXXXXX")).string();
+  if (mkdtemp(pattern.data()) == nullptr) return {};
+  dirs.Add(pattern);
+  return pattern;
+}
+
 std::string CopySampleDatabase() {
   const fs::path built(ORVELT_BINARY_DIR);
   if (!fs::exists(built / "ORVELT.DAT") || !fs::exists(built / "ORVELT.CMT")) return {};
-  std::string pattern = (fs::temp_directory_path() / "orvelt-screens-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) return {};
+  const std::string dir = MakeTestDir("screens");
+  if (dir.empty()) return {};
   for (const char* name : {"ORVELT.DAT", "ORVELT.CMT"}) {
-    fs::copy_file(built / name, fs::path(pattern) / name);
+    fs::copy_file(built / name, fs::path(dir) / name);
   }
-  return pattern;
+  return dir;
 }
 
 namespace {

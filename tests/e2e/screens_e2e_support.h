@@ -15,6 +15,10 @@ struct HeadlessRun {
   std::string dataDir;  // holds ORVELT.DAT, ORVELT.CMT and the written ORVELT.USR
 };
 
+// A fresh directory /tmp/orvelt-STEM-XXXXXX, removed with what it holds when
+// the test program that made it ends; empty when it cannot be made.
+std::string MakeTestDir(const std::string& stem);
+
 // A fresh directory with the built sample database; empty when the sample
 // has not been built.
 std::string CopySampleDatabase();
