@@ -121,6 +121,15 @@ class CurrentTable {
   // Copies taken at bind: a reloaded hunk gives the same bytes, and a copy
   // is no place inside a hunk that a purge could move.
   TableHeader header_;
+  // Heading texts of lines 0 to 3 of every column of every table, as read
+  // last; they hold until the next purge, as the hunks they come from stay
+  // loaded until then. Sized on first use.
+  struct CachedHeading {
+    bool known = false;
+    std::uint32_t purges = 0;  // the block table's purge count when read
+    CountedString text;
+  };
+  std::vector<CachedHeading> headings_;
   std::vector<std::uint8_t> display_{0};
   std::vector<std::uint8_t> criteria_{0};
   bool bound_ = false;
