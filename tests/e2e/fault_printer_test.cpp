@@ -30,6 +30,13 @@ bool WaitForFile(const std::string& path) {
   return Tmux::WaitUntil([&] { return fs::exists(path); });
 }
 
+// The end of a job does not wait for the command: its output comes in its
+// own time. The file's text once it is `expected`, or after the wait.
+std::string WaitForText(const std::string& path, const std::string& expected) {
+  Tmux::WaitUntil([&] { return Slurp(path) == expected; });
+  return Slurp(path);
+}
+
 int Lines(const std::string& text) {
   int n = 0;
   for (char c : text) n += c == '\n';
@@ -70,15 +77,15 @@ TEST_F(CommandSink, CommandGoneInTheMiddleOfAJobLeavesTheRestOfItNotReady) {
   for (int send = 1; send <= kSendsOfOneByte; ++send) {
     EXPECT_EQ(sink.Send('z'), PrinterSink::kIoError) << "send " << send;
   }
-  sink.EndJob();  // waits for a command that might have been started again
-  EXPECT_EQ(Slurp(File("runs")), "run\n") << "the command was started again inside the job";
+  sink.EndJob();
   EXPECT_EQ(Slurp(File("got")), job.substr(0, 40));
 
-  // The next job starts the command afresh and reaches it.
+  // The next job starts the command afresh and reaches it; a start inside
+  // the first job would show as a third run.
   EXPECT_EQ(sink.Send('n'), PrinterSink::kReady);
   sink.EndJob();
-  EXPECT_EQ(Slurp(File("runs")), "run\nrun\n");
-  EXPECT_EQ(Slurp(File("got")), "n");
+  EXPECT_EQ(WaitForText(File("got"), "n"), "n");
+  EXPECT_EQ(Slurp(File("runs")), "run\nrun\n") << "the command was started again inside the job";
 }
 
 TEST_F(CommandSink, EndOfAJobIsTheEndOfTheCommandsInput) {
@@ -86,13 +93,23 @@ TEST_F(CommandSink, EndOfAJobIsTheEndOfTheCommandsInput) {
   PrinterSink sink(Command("cat >> \"$D/out\"\necho end >> \"$D/out\""));
   for (char c : std::string("first\r\n\f")) ASSERT_EQ(sink.Send(static_cast<std::uint8_t>(c)), PrinterSink::kReady);
   sink.EndJob();
-  EXPECT_EQ(Slurp(File("out")), "first\r\n\fend\n");
+  EXPECT_EQ(WaitForText(File("out"), "first\r\n\fend\n"), "first\r\n\fend\n");
   // Nothing under way: ending again neither starts nor ends anything.
   sink.EndJob();
   for (char c : std::string("second\f")) ASSERT_EQ(sink.Send(static_cast<std::uint8_t>(c)), PrinterSink::kReady);
   sink.EndJob();
-  EXPECT_EQ(Slurp(File("out")), "first\r\n\fend\nsecond\fend\n");
+  EXPECT_EQ(WaitForText(File("out"), "first\r\n\fend\nsecond\fend\n"), "first\r\n\fend\nsecond\fend\n");
   EXPECT_EQ(Slurp(File("runs")), "run\nrun\n");
+}
+
+TEST_F(CommandSink, ACommandSlowerThanTheTimeOutStillFinishesItsJob) {
+  // A spooler that takes a while after its input ends (a remote queue):
+  // the end of the job must neither hold the program nor end the command.
+  PrinterSink sink(Command("cat > \"$D/taken\"\nsleep 1\nmv \"$D/taken\" \"$D/printed\""), 100);
+  for (char c : std::string("page\f")) ASSERT_EQ(sink.Send(static_cast<std::uint8_t>(c)), PrinterSink::kReady);
+  sink.EndJob();
+  EXPECT_FALSE(fs::exists(File("printed"))) << "the end of the job waited for the command";
+  EXPECT_EQ(WaitForText(File("printed"), "page\f"), "page\f");
 }
 
 TEST_F(CommandSink, ClosedPipeDoesNotEndAProcessThatKeepsTheDefaultSigpipe) {

@@ -74,27 +74,42 @@ bool PrinterSink::OpenSink() {
   return true;
 }
 
-void PrinterSink::CloseSink() {
+void PrinterSink::CloseInput() {
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
-  if (child_ > 0) {
-    // The command has its input's end; give it the sink's time-out to
-    // finish, then end it, so that closing never hangs the program.
-    const pid_t child = child_;
-    child_ = -1;
-    if (ReapBy(child, Clock::now() + std::chrono::milliseconds(timeoutMs_))) return;
+  if (child_ > 0) finishing_.push_back(child_);
+  child_ = -1;
+}
+
+void PrinterSink::ReapFinished() {
+  std::erase_if(finishing_, [](pid_t child) {
+    int status = 0;
+    pid_t got = waitpid(child, &status, WNOHANG);
+    return got == child || (got < 0 && errno != EINTR);
+  });
+}
+
+void PrinterSink::CloseSink() {
+  CloseInput();
+  // Give the commands the sink's time-out to finish, then end them, so that
+  // the end of the program never hangs on a spooler.
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs_);
+  for (pid_t child : finishing_) {
+    if (ReapBy(child, deadline)) continue;
     kill(-child, SIGTERM);
-    if (ReapBy(child, Clock::now() + std::chrono::milliseconds(kKillGraceMs))) return;
+    if (ReapBy(child, Clock::now() + std::chrono::milliseconds(kKillGraceMs))) continue;
     kill(-child, SIGKILL);
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
   }
+  finishing_.clear();
 }
 
 void PrinterSink::EndJob() {
   broken_ = false;
-  if (child_ > 0) CloseSink();
+  if (child_ > 0) CloseInput();
+  ReapFinished();
 }
 
 std::uint8_t PrinterSink::Send(std::uint8_t c) {
@@ -114,7 +129,8 @@ std::uint8_t PrinterSink::Send(std::uint8_t c) {
     // A closed pipe (EPIPE) or a failing device: drop the sink, so the next
     // job tries it afresh.
     broken_ = child_ > 0;
-    CloseSink();
+    CloseInput();
+    ReapFinished();
     return kIoError;
   }
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace orvelt {
 
@@ -18,7 +19,7 @@ class PrinterSink {
   static constexpr int kKillGraceMs = 500;
 
   // target: a path, or "|COMMAND"; timeoutMs: how long a sink may block,
-  // and how long a command may take to finish once its input is closed.
+  // and how long a command still running at the end may take to finish.
   explicit PrinterSink(std::string target = {}, int timeoutMs = 3000);
   ~PrinterSink();
   PrinterSink(const PrinterSink&) = delete;
@@ -28,18 +29,24 @@ class PrinterSink {
   const std::string& Target() const { return target_; }
   std::uint8_t Send(std::uint8_t c);
   // No job is under way (the program waits for the user): a command gets
-  // the end of its input, so that it finishes the job, and a command that
-  // failed may be started again by the next job.
+  // the end of its input, so that it finishes the job in its own time, and
+  // a command that failed may be started again by the next job.
   void EndJob();
 
  private:
   bool OpenSink();
+  // Closes the sink; a command goes on to finish its job.
+  void CloseInput();
+  // Reaps the commands that have finished, without waiting.
+  void ReapFinished();
+  // At the end: waits a bounded time for the commands, then ends them.
   void CloseSink();
 
   std::string target_;
   int timeoutMs_;
   int fd_ = -1;
   pid_t child_ = -1;
+  std::vector<pid_t> finishing_;  // input closed, not yet reaped
   // The command went away in a job: the rest of that job must not start it
   // again and hand it the job's tail.
   bool broken_ = false;
