@@ -60,7 +60,7 @@ std::string UsageText() {
       "  --keys-file FILE     the key script from a file (line breaks are ignored)\n"
       "  --snapshot FILE      where snapshots go (default: standard output)\n"
       "  --attrs              add the attribute bytes to each snapshot\n"
-      "  --printer-status HEX answer to every BIOS print (default 10: ready)\n"
+      "  --printer-status HEX the printer's status for every print (default 10: ready)\n"
       "  --no-mouse           no mouse driver\n"
       "  --free-memory BYTES  largest free block reported at start\n"
       "  --heap BYTES         heap budget that memory allocation is measured against\n"

@@ -26,7 +26,7 @@ struct HeadlessOptions {
   std::ostream* snapshotStream = nullptr;  // used when snapshotPath is empty
   bool attrs = false;                  // add the attribute lines to each snapshot
   std::string printerPath;             // empty: bytes are only kept in memory
-  std::uint8_t printerStatus = 0x10;   // answer to every BIOS print: ready
+  std::uint8_t printerStatus = 0x10;   // status answered to every print: ready
   bool mono = false;
   bool noMouse = false;
   std::optional<std::int32_t> freeMemory;  // figure at start; default from the heap
