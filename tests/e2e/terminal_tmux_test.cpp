@@ -158,8 +158,14 @@ class TerminalInTmux : public ::testing::Test {
   }
   void TearDown() override {
     if (!socket_.empty()) Tmux("kill-server 2>/dev/null");
+    // A program still running saves its settings as the server's end
+    // reaches it, maybe while the directory is being removed: again until
+    // it is gone, since nothing can be saved into it after that.
     std::error_code ignored;
-    if (!dir_.empty()) fs::remove_all(dir_, ignored);
+    if (!dir_.empty()) WaitFor([&] {
+      fs::remove_all(dir_, ignored);
+      return !fs::exists(dir_);
+    });
   }
   std::string Tmux(const std::string& args) {
     return Shell("tmux -S " + socket_.string() + " " + args);
