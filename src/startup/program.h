@@ -20,25 +20,13 @@
 #include "tables/engine_store.h"
 #include "tables/lookup.h"
 #include "tables/result_list.h"
+#include "tables/ui_screen_facts.h"
 #include "ui/ui.h"
 
 namespace orvelt {
 
 struct ProgramOptions {
   std::string dataPath;  // --data: a directory or a base name; empty: FindBaseName
-};
-
-// What cell formatting reads of the screen and the keyboard flags.
-class UiScreenFacts final : public ScreenFacts {
- public:
-  explicit UiScreenFacts(Ui& ui) : ui_(ui) {}
-  bool IsMonochrome() override { return ui_.screen.IsMonochrome(); }
-  int ColourScheme() override { return ui_.screen.ColourScheme(); }
-  std::uint8_t CurrentAttr() override { return ui_.screen.CurrentAttr(); }
-  bool HeaderListMode() override { return ui_.state.headerListMode; }
-
- private:
-  Ui& ui_;
 };
 
 class Program : private EndSteps {

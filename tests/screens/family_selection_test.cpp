@@ -20,6 +20,7 @@
 #include "tables/engine_store.h"
 #include "tables/lookup.h"
 #include "tables/result_list.h"
+#include "tables/ui_screen_facts.h"
 
 namespace orvelt {
 namespace {
@@ -152,18 +153,6 @@ DatabaseSource SampleSource() {
   return s;
 }
 
-class ScreenFactsOf : public ScreenFacts {
- public:
-  explicit ScreenFactsOf(Ui& ui) : ui_(ui) {}
-  bool IsMonochrome() override { return ui_.screen.IsMonochrome(); }
-  int ColourScheme() override { return ui_.screen.ColourScheme(); }
-  std::uint8_t CurrentAttr() override { return ui_.screen.CurrentAttr(); }
-  bool HeaderListMode() override { return ui_.state.headerListMode; }
-
- private:
-  Ui& ui_;
-};
-
 // The screens of the devices on a compiled fixture, wired to the main menu.
 struct FamilyRig {
   explicit FamilyRig(const RigOptions& o, const DatabaseSource& source = SampleSource(),
@@ -197,7 +186,7 @@ struct FamilyRig {
   ScreensRig rig;
   DatabaseEngine engine{rig.platform, rig.fatal, rig.blocks};
   EngineTableStore store{engine.Hunks(), engine.Tables(), engine.GetTexts(), engine.Values()};
-  ScreenFactsOf facts{rig.ui};
+  UiScreenFacts facts{rig.ui};
   CurrentTable table{store, rig.fatal, rig.settings};
   CellFormat cells{table, facts};
   ResultList results{table};
@@ -258,7 +247,7 @@ struct SampleRig {
   ScreensRig rig;
   DatabaseEngine& engine = *rig.engine;
   EngineTableStore store{engine.Hunks(), engine.Tables(), engine.GetTexts(), engine.Values()};
-  ScreenFactsOf facts{rig.ui};
+  UiScreenFacts facts{rig.ui};
   CurrentTable table{store, rig.fatal, rig.settings};
   CellFormat cells{table, facts};
   ResultList results{table};
@@ -1307,7 +1296,7 @@ struct RewrittenRig {
   ScreensRig rig;
   DatabaseEngine engine{rig.platform, rig.fatal, rig.blocks};
   EngineTableStore store{engine.Hunks(), engine.Tables(), engine.GetTexts(), engine.Values()};
-  ScreenFactsOf facts{rig.ui};
+  UiScreenFacts facts{rig.ui};
   CurrentTable table{store, rig.fatal, rig.settings};
   CellFormat cells{table, facts};
   ResultList results{table};

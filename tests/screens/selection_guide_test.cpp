@@ -18,6 +18,7 @@
 #include "tables/engine_store.h"
 #include "tables/lookup.h"
 #include "tables/result_list.h"
+#include "tables/ui_screen_facts.h"
 
 namespace orvelt {
 namespace {
@@ -130,18 +131,6 @@ const dbbuild::CompiledDatabase& Compiled() {
   return compiled;
 }
 
-class ScreenFactsOf : public ScreenFacts {
- public:
-  explicit ScreenFactsOf(Ui& ui) : ui_(ui) {}
-  bool IsMonochrome() override { return ui_.screen.IsMonochrome(); }
-  int ColourScheme() override { return ui_.screen.ColourScheme(); }
-  std::uint8_t CurrentAttr() override { return ui_.screen.CurrentAttr(); }
-  bool HeaderListMode() override { return ui_.state.headerListMode; }
-
- private:
-  Ui& ui_;
-};
-
 // The selection guide over the fixture, with the grid and review beside it.
 struct GuideRig {
   explicit GuideRig(const std::string& keys, int columnSetCode = 1) : rig(Options(keys)) {
@@ -174,7 +163,7 @@ struct GuideRig {
   ScreensRig rig;
   DatabaseEngine engine{rig.platform, rig.fatal, rig.blocks};
   EngineTableStore store{engine.Hunks(), engine.Tables(), engine.GetTexts(), engine.Values()};
-  ScreenFactsOf facts{rig.ui};
+  UiScreenFacts facts{rig.ui};
   CurrentTable table{store, rig.fatal, rig.settings};
   CellFormat cells{table, facts};
   ResultList results{table};
