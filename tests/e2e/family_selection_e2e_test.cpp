@@ -2,16 +2,11 @@
 // database: the three menus, the category page, device pages and their
 // print, and the choices remembered in the settings file.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <stdlib.h>
-#include <sys/wait.h>
 
-#include <filesystem>
-#include <fstream>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "grid_e2e_support.h"
 #include "screens_e2e_support.h"
 
 namespace orvelt::e2e {
@@ -59,36 +54,11 @@ int Beeps(const std::string& snapshot) {
   return at == std::string::npos ? -1 : std::stoi(snapshot.substr(at + 6));
 }
 
-// A data directory compiled from the sample sources with one family more,
-// "Comparators Only", whose single table is table 51 (Comparators); empty
-// when that cannot be built.
+// The sample database with one family more, "Comparators Only", whose
+// single table is table 51 (Comparators); empty when that cannot be built.
 std::string SampleWithASingleTableFamily() {
-  namespace fs = std::filesystem;
-  const std::string dir = MakeTestDir("family");
-  if (dir.empty()) return {};
-  const fs::path sources = fs::path(dir) / "sources";
-  fs::copy(fs::path(ORVELT_SOURCE_DIR) / "data/sample", sources, fs::copy_options::recursive);
-  nlohmann::json db;
-  {
-    std::ifstream in(sources / "families.json");
-    in >> db;
-  }
-  db["families"].push_back({{"name", "Comparators Only"}, {"tables", {51}}});
-  {
-    std::ofstream out(sources / "families.json");
-    out << db.dump(1);
-  }
-  const fs::path data = fs::path(dir) / "data";
-  fs::create_directory(data);
-  std::vector<std::string> args = {ORVELT_EXE, "build", sources.string(), "--out", (data / "ORVELT").string()};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  int status = 0;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return {};
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
-  return data.string();
+  return BuildSampleVariant(
+      [](dbbuild::DatabaseSource& source) { source.families.push_back({"Comparators Only", {51}, {}}); });
 }
 
 class FamilyE2e : public ::testing::Test {
@@ -125,7 +95,6 @@ TEST_F(FamilyE2e, SingleTableFamilyOpensItsDisplayModeMenuAndEscapeReturnsToTheF
   // Family 13 is the last one of the menu.
   const auto run =
       RunHeadless(std::string(kFamilyMenu) + "<End><Enter><snap><Esc><snap><Esc><snap>", {}, data);
-  std::filesystem::remove_all(std::filesystem::path(data).parent_path());
   ASSERT_GE(run.snapshots.size(), 3u);
   // No table menu: the display mode menu of table 51, alone on the desktop.
   const std::string& modes = run.snapshots[0];
