@@ -39,7 +39,8 @@ std::string JudgeHeadless(const Outcome& o);
 
 std::string MakeTempDir(const std::string& stem);
 std::string Slurp(const std::string& path);
-void WriteBytes(const std::string& path, const std::string& bytes);
+// False when the file cannot be written whole.
+bool WriteBytes(const std::string& path, const std::string& bytes);
 std::string Shell(const std::string& command);
 
 // A tmux server of its own on a private socket.

@@ -1,14 +1,12 @@
 #include "grid_e2e_support.h"
 
-#include <stdlib.h>
-
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
 #include "dbbuild/database_writer.h"
 #include "dbbuild/source_reader.h"
+#include "fault_support.h"
 #include "screens_e2e_support.h"
 
 namespace orvelt::e2e {
@@ -43,17 +41,8 @@ std::vector<std::vector<std::string>> SampleCsv(const std::string& folder, int t
   return rows;
 }
 
-namespace {
-bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
-}
-}  // namespace
-
 std::string BuildSampleVariant(const std::function<void(dbbuild::DatabaseSource&)>& change,
                                std::string* problem) {
-  namespace fs = std::filesystem;
   dbbuild::CompiledDatabase compiled;
   try {
     dbbuild::DatabaseSource source = dbbuild::ReadSourceTree(std::string(ORVELT_SOURCE_DIR) + "/data/sample");
@@ -65,7 +54,10 @@ std::string BuildSampleVariant(const std::function<void(dbbuild::DatabaseSource&
   }
   const std::string dir = MakeTestDir("grid");
   if (dir.empty()) return {};
-  if (!WriteBytes(dir + "/ORVELT.DAT", compiled.dat) || !WriteBytes(dir + "/ORVELT.CMT", compiled.cmt)) return {};
+  auto write = [&](const char* name, const std::vector<std::uint8_t>& bytes) {
+    return fault::WriteBytes(dir + "/" + name, std::string(bytes.begin(), bytes.end()));
+  };
+  if (!write("ORVELT.DAT", compiled.dat) || !write("ORVELT.CMT", compiled.cmt)) return {};
   return dir;
 }
 
