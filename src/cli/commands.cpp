@@ -21,32 +21,32 @@ bool AsksForHelp(int argc, char** argv) {
   return false;
 }
 
-int RunBuild(int argc, char** argv) {
-  if (!AsksForHelp(argc, argv)) return dbbuild::RunBuildCommand(argc, argv);
-  std::cout << "usage: orvelt build SOURCE-DIR --out BASE\n"
-               "Compiles a database source tree (CSV and JSON files) into BASE.DAT and\n"
-               "BASE.CMT. Exit code: 0 built, 1 a source problem (named with its file and\n"
-               "line), 2 usage error.\n";
+// Usage on standard output for --help, else the tool itself.
+int HelpOr(int argc, char** argv, const char* usage, int (*run)(int, char**)) {
+  if (!AsksForHelp(argc, argv)) return run(argc, argv);
+  std::cout << usage;
   return 0;
 }
 
-int RunCheck(int argc, char** argv) {
-  if (!AsksForHelp(argc, argv)) return dbbuild::RunCheckCommand(argc, argv);
-  std::cout << "usage: orvelt check BASE\n"
-               "Reads BASE.DAT and BASE.CMT as the program does and lists every problem\n"
-               "found, or the counts of families, tables, devices and cross references.\n"
-               "Exit code: 0 no problems, 1 problems or unreadable files, 2 usage error.\n";
-  return 0;
-}
+constexpr char kBuildUsage[] =
+    "usage: orvelt build SOURCE-DIR --out BASE\n"
+    "Compiles a database source tree (CSV and JSON files) into BASE.DAT and\n"
+    "BASE.CMT. Exit code: 0 built, 1 a source problem (named with its file and\n"
+    "line), 2 usage error.\n";
+constexpr char kCheckUsage[] =
+    "usage: orvelt check BASE\n"
+    "Reads BASE.DAT and BASE.CMT as the program does and lists every problem\n"
+    "found, or the counts of families, tables, devices and cross references.\n"
+    "Exit code: 0 no problems, 1 problems or unreadable files, 2 usage error.\n";
+constexpr char kDumpUsage[] =
+    "usage: orvelt dump BASE [--sources DIR]\n"
+    "Prints the database BASE.DAT and BASE.CMT as JSON, or with --sources DIR\n"
+    "writes it back as a source tree that orvelt build compiles.\n"
+    "Exit code: 0 done, 1 unreadable files, 2 usage error.\n";
 
-int RunDump(int argc, char** argv) {
-  if (!AsksForHelp(argc, argv)) return dbbuild::RunDumpCommand(argc, argv);
-  std::cout << "usage: orvelt dump BASE [--sources DIR]\n"
-               "Prints the database BASE.DAT and BASE.CMT as JSON, or with --sources DIR\n"
-               "writes it back as a source tree that orvelt build compiles.\n"
-               "Exit code: 0 done, 1 unreadable files, 2 usage error.\n";
-  return 0;
-}
+int RunBuild(int argc, char** argv) { return HelpOr(argc, argv, kBuildUsage, dbbuild::RunBuildCommand); }
+int RunCheck(int argc, char** argv) { return HelpOr(argc, argv, kCheckUsage, dbbuild::RunCheckCommand); }
+int RunDump(int argc, char** argv) { return HelpOr(argc, argv, kDumpUsage, dbbuild::RunDumpCommand); }
 
 }  // namespace
 
