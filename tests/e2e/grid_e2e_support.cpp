@@ -85,6 +85,13 @@ std::string WordAt(const std::string& row, int c) {
   return end == std::string::npos ? s : s.substr(0, end);
 }
 
+int ColumnOf(const std::string& row, const std::string& text) {
+  for (int c = 1; c <= 80; ++c) {
+    if (From(row, c).rfind(text, 0) == 0) return c;
+  }
+  return 0;
+}
+
 int BeepCount(const std::string& snapshot) {
   const auto at = snapshot.find("beeps=");
   return at == std::string::npos ? -1 : std::stoi(snapshot.substr(at + 6));

@@ -24,6 +24,9 @@ dbbuild::TableSource& SourceTable(dbbuild::DatabaseSource& source, int number);
 std::string From(const std::string& row, int c);
 // The first word from column c on.
 std::string WordAt(const std::string& row, int c);
+// The column (1..80) where `text` starts in a snapshot row; 0 when it is
+// not there.
+int ColumnOf(const std::string& row, const std::string& text);
 int BeepCount(const std::string& snapshot);
 // "C,R" of the header, or "hidden".
 std::string CursorOf(const std::string& snapshot);

@@ -84,15 +84,6 @@ const std::string& OnePageFixture() {
   return dir;
 }
 
-// The screen column (1..80) where `text` starts in a snapshot row; 0 when
-// it is not there.
-int ColumnOf(const std::string& row, const std::string& text) {
-  for (int c = 1; c <= 80; ++c) {
-    if (From(row, c).rfind(text, 0) == 0) return c;
-  }
-  return 0;
-}
-
 class GridLimitsE2e : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -75,14 +75,6 @@ std::vector<std::string> FirstParts(const std::vector<std::vector<std::string>>&
   return parts;
 }
 
-// Column (1-based) where `text` starts in a snapshot row, 0 when absent.
-int ColumnOf(const std::string& row, const std::string& text) {
-  for (int c = 1; c <= 80; ++c) {
-    if (From(row, c).rfind(text, 0) == 0) return c;
-  }
-  return 0;
-}
-
 class SelectionGuideE2e : public ::testing::Test {
  protected:
   void SetUp() override {
