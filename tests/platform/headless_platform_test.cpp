@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "platform/program_ended.h"
+#include "startup/temp_dir.h"
 
 namespace orvelt {
 namespace {
@@ -104,7 +105,8 @@ TEST(HeadlessPlatform, SnapIsTakenAtTheNextWaitBeforeTheFollowingKey) {
 }
 
 TEST(HeadlessPlatform, SnapshotsGoToTheSnapshotFile) {
-  std::string path = ::testing::TempDir() + "/headless-snap.txt";
+  const orvelt::testing::TempDir dir;
+  const std::string path = dir.File("snapshots.txt");
   HeadlessOptions options = WithKeys("<snap>a");
   options.snapshotPath = path;
   {
@@ -189,7 +191,8 @@ TEST(HeadlessPlatform, VirtualClockAndBeeps) {
 }
 
 TEST(HeadlessPlatform, PrinterKeepsAndWritesEveryByteAndAnswersTheStatus) {
-  std::string path = ::testing::TempDir() + "/headless-printer.prn";
+  const orvelt::testing::TempDir dir;
+  const std::string path = dir.File("printer.prn");
   HeadlessOptions options = WithKeys("");
   options.printerPath = path;
   options.printerStatus = 0x08;
@@ -302,7 +305,8 @@ TEST(HeadlessPlatform, EndProgramWritesTheLastSnapshotOnce) {
 }
 
 TEST(HeadlessPlatform, SplashPictureIsWrittenAsPbmWhenLeft) {
-  std::string path = ::testing::TempDir() + "/headless-splash.pbm";
+  const orvelt::testing::TempDir dir;
+  const std::string path = dir.File("splash.pbm");
   HeadlessOptions options = WithKeys("");
   options.splashOut = path;
   HeadlessPlatform p(options);
