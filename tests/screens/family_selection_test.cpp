@@ -13,6 +13,7 @@
 #include "dbbuild/database_writer.h"
 #include "dbengine/byte_source.h"
 #include "dbengine/database_engine.h"
+#include "engine_rig.h"
 #include "screens_rig.h"
 #include "tables/cell_format.h"
 #include "tables/criteria.h"
@@ -154,10 +155,10 @@ DatabaseSource SampleSource() {
 }
 
 // The screens of the devices on a compiled fixture, wired to the main menu.
-struct FamilyRig {
+struct FamilyRig : testing::EngineRig {
   explicit FamilyRig(const RigOptions& o, const DatabaseSource& source = SampleSource(),
                      std::uint8_t family = 1, std::uint8_t displayMode = 2)
-      : rig(o) {
+      : EngineRig(o) {
     rig.settings.currentFamily() = family;
     rig.settings.displayMode() = displayMode;
     const auto compiled = dbbuild::CompileDatabase(source);
@@ -177,21 +178,7 @@ struct FamilyRig {
       family_.selection.ChooseFamily();
     });
   }
-  std::string Snap(std::size_t i) const {
-    const auto& s = rig.platform.Snapshots();
-    return i < s.size() ? s[i] : std::string();
-  }
-  std::string SnapRow(std::size_t i, int row) const { return SnapshotRow(Snap(i), row); }
 
-  ScreensRig rig;
-  DatabaseEngine engine{rig.platform, rig.fatal, rig.blocks};
-  EngineTableStore store{engine.Hunks(), engine.Tables(), engine.GetTexts(), engine.Values()};
-  UiScreenFacts facts{rig.ui};
-  CurrentTable table{store, rig.fatal, rig.settings};
-  CellFormat cells{table, facts};
-  ResultList results{table};
-  Criteria criteria{table, cells, results};
-  PartNumberLookup lookup{table, cells, criteria};
   FamilyScreens family_{rig.ui,         table, cells, lookup, rig.blocks, engine.Comments(),
                         engine.Tables(), rig.screens.printer};
 };
@@ -1275,8 +1262,8 @@ std::uint8_t WordNumber(const std::string& word) {
 }
 
 // A rig whose comment file was rewritten before start.
-struct RewrittenRig {
-  RewrittenRig(const RigOptions& o, const std::optional<std::vector<std::uint8_t>>& member) : rig(o) {
+struct RewrittenRig : testing::EngineRig {
+  RewrittenRig(const RigOptions& o, const std::optional<std::vector<std::uint8_t>>& member) : EngineRig(o) {
     rig.settings.currentFamily() = 1;
     rig.settings.displayMode() = 2;
     const auto compiled = dbbuild::CompileDatabase(SampleSource());
@@ -1293,15 +1280,6 @@ struct RewrittenRig {
     });
   }
 
-  ScreensRig rig;
-  DatabaseEngine engine{rig.platform, rig.fatal, rig.blocks};
-  EngineTableStore store{engine.Hunks(), engine.Tables(), engine.GetTexts(), engine.Values()};
-  UiScreenFacts facts{rig.ui};
-  CurrentTable table{store, rig.fatal, rig.settings};
-  CellFormat cells{table, facts};
-  ResultList results{table};
-  Criteria criteria{table, cells, results};
-  PartNumberLookup lookup{table, cells, criteria};
   FamilyScreens screens{rig.ui, table, cells, lookup, rig.blocks, engine.Comments(), engine.Tables(),
                         rig.screens.printer};
 };

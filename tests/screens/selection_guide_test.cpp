@@ -11,6 +11,7 @@
 #include "dbengine/database_engine.h"
 #include "screens/family_selection.h"
 #include "screens/grid_screens.h"
+#include "engine_rig.h"
 #include "screens_rig.h"
 #include "tables/cell_format.h"
 #include "tables/criteria.h"
@@ -18,7 +19,6 @@
 #include "tables/engine_store.h"
 #include "tables/lookup.h"
 #include "tables/result_list.h"
-#include "tables/ui_screen_facts.h"
 
 namespace orvelt {
 namespace {
@@ -132,8 +132,8 @@ const dbbuild::CompiledDatabase& Compiled() {
 }
 
 // The selection guide over the fixture, with the grid and review beside it.
-struct GuideRig {
-  explicit GuideRig(const std::string& keys, int columnSetCode = 1) : rig(Options(keys)) {
+struct GuideRig : testing::EngineRig {
+  explicit GuideRig(const std::string& keys, int columnSetCode = 1) : EngineRig(Options(keys)) {
     rig.settings.columnSetCode() = static_cast<std::uint8_t>(columnSetCode);
     engine.Start();
     engine.StartUpFrom("TEST", std::make_unique<MemoryByteSource>(Compiled().dat),
@@ -153,22 +153,8 @@ struct GuideRig {
       guide.RunSelectionGuide();
     });
   }
-  std::string Snap(std::size_t i) const {
-    const auto& s = rig.platform.Snapshots();
-    return i < s.size() ? s[i] : std::string();
-  }
-  std::string SnapRow(std::size_t i, int row) const { return SnapshotRow(Snap(i), row); }
   std::size_t Snaps() const { return rig.platform.Snapshots().size(); }
 
-  ScreensRig rig;
-  DatabaseEngine engine{rig.platform, rig.fatal, rig.blocks};
-  EngineTableStore store{engine.Hunks(), engine.Tables(), engine.GetTexts(), engine.Values()};
-  UiScreenFacts facts{rig.ui};
-  CurrentTable table{store, rig.fatal, rig.settings};
-  CellFormat cells{table, facts};
-  ResultList results{table};
-  Criteria criteria{table, cells, results};
-  PartNumberLookup lookup{table, cells, criteria};
   FamilyScreens family{rig.ui,           table, cells, lookup, rig.blocks, engine.Comments(),
                        engine.Tables(), rig.screens.printer};
   GridScreens grids{rig.ui, table, cells, results, criteria, family};
