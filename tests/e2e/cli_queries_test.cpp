@@ -134,7 +134,7 @@ std::vector<std::map<std::string, std::string>> SourceRows(const std::string& re
 class CliE2e : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (CopySampleDatabase().empty()) GTEST_SKIP() << "the sample database is not built";
+    if (!SampleDatabaseBuilt()) GTEST_SKIP() << "the sample database is not built";
   }
   void TearDown() override { RemoveMadeDirs(); }
 };
@@ -151,7 +151,7 @@ struct PageCase {
 class LookupPageE2e : public ::testing::TestWithParam<PageCase> {
  protected:
   void SetUp() override {
-    if (CopySampleDatabase().empty()) GTEST_SKIP() << "the sample database is not built";
+    if (!SampleDatabaseBuilt()) GTEST_SKIP() << "the sample database is not built";
   }
 };
 

@@ -64,7 +64,7 @@ std::string SampleWithASingleTableFamily() {
 class FamilyE2e : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (CopySampleDatabase().empty()) GTEST_SKIP() << "the sample database is not built";
+    if (!SampleDatabaseBuilt()) GTEST_SKIP() << "the sample database is not built";
   }
 };
 

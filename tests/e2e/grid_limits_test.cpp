@@ -87,7 +87,7 @@ const std::string& OnePageFixture() {
 class GridLimitsE2e : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (CopySampleDatabase().empty()) GTEST_SKIP() << "the sample database is not built";
+    if (!SampleDatabaseBuilt()) GTEST_SKIP() << "the sample database is not built";
   }
 };
 

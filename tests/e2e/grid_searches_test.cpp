@@ -28,7 +28,7 @@ constexpr char kTable20[] = "General-Purpose and Fast Rectifiers";
 class GridSearchE2e : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (CopySampleDatabase().empty()) GTEST_SKIP() << "the sample database is not built";
+    if (!SampleDatabaseBuilt()) GTEST_SKIP() << "the sample database is not built";
   }
 };
 

@@ -56,9 +56,14 @@ std::string MakeTestDir(const std::string& stem) {
   return pattern;
 }
 
+bool SampleDatabaseBuilt() {
+  const fs::path built(ORVELT_BINARY_DIR);
+  return fs::exists(built / "ORVELT.DAT") && fs::exists(built / "ORVELT.CMT");
+}
+
 std::string CopySampleDatabase() {
   const fs::path built(ORVELT_BINARY_DIR);
-  if (!fs::exists(built / "ORVELT.DAT") || !fs::exists(built / "ORVELT.CMT")) return {};
+  if (!SampleDatabaseBuilt()) return {};
   const std::string dir = MakeTestDir("screens");
   if (dir.empty()) return {};
   for (const char* name : {"ORVELT.DAT", "ORVELT.CMT"}) {

@@ -19,6 +19,8 @@ struct HeadlessRun {
 // the test program that made it ends; empty when it cannot be made.
 std::string MakeTestDir(const std::string& stem);
 
+// Whether the build has made the sample database.
+bool SampleDatabaseBuilt();
 // A fresh directory with the built sample database; empty when the sample
 // has not been built.
 std::string CopySampleDatabase();

@@ -44,7 +44,7 @@ std::string ListLine(std::string text) {
 class ScreensE2e : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (CopySampleDatabase().empty()) GTEST_SKIP() << "the sample database is not built";
+    if (!SampleDatabaseBuilt()) GTEST_SKIP() << "the sample database is not built";
     texts3 = SampleTexts(3);
   }
   std::string T(int n) { return Cp437ToUtf8(CutVisible(texts3[n])); }

@@ -78,7 +78,7 @@ std::vector<std::string> FirstParts(const std::vector<std::vector<std::string>>&
 class SelectionGuideE2e : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (CopySampleDatabase().empty()) GTEST_SKIP() << "the sample database is not built";
+    if (!SampleDatabaseBuilt()) GTEST_SKIP() << "the sample database is not built";
     texts_ = SampleTexts(3);
   }
   const std::string& Text(int n) { return texts_.at(n); }
