@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -138,6 +139,33 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<LingeringCase>& param) {
       return std::string(param.param.name);
     });
+
+// Descriptors from 3 on that a process started now inherits from this one.
+std::set<int> InheritedDescriptors() {
+  std::set<int> fds;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    const int fd = std::stoi(entry.path().filename().string());
+    const int flags = fcntl(fd, F_GETFD);
+    if (fd > 2 && flags >= 0 && (flags & FD_CLOEXEC) == 0) fds.insert(fd);
+  }
+  return fds;
+}
+
+TEST_F(PrinterSinkTest, CommandGetsNoDescriptorOfTheSinksOwn) {
+  fs::path listed = dir_ / "fds";
+  const std::set<int> inherited = InheritedDescriptors();
+  {
+    // The command's shell lists its descriptors from 3 on that are open.
+    PrinterSink sink("|exec > '" + listed.string() +
+                     "'; for f in /proc/$$/fd/*; do n=${f##*/}; "
+                     "[ \"$n\" -gt 2 ] && readlink \"$f\" > /dev/null && echo \"$n\"; done; true");
+    EXPECT_EQ(sink.Send('x'), PrinterSink::kReady);
+  }
+  std::set<int> got;
+  std::istringstream lines(ReadFile(listed));
+  for (int fd; lines >> fd;) got.insert(fd);
+  EXPECT_EQ(got, inherited) << ReadFile(listed);
+}
 
 TEST_F(PrinterSinkTest, CommandDoesNotInheritTheIgnoredSigpipe) {
   fs::path status = dir_ / "status";

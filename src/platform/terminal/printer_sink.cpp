@@ -57,6 +57,7 @@ bool PrinterSink::OpenSink() {
       dup2(fds[0], STDIN_FILENO);
       int null = open("/dev/null", O_WRONLY);
       if (null >= 0) dup2(null, STDOUT_FILENO);  // keep the screen clean
+      if (null > STDOUT_FILENO) close(null);
       execl("/bin/sh", "sh", "-c", target_.c_str() + 1, static_cast<char*>(nullptr));
       _exit(127);
     }
