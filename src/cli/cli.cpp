@@ -1,5 +1,7 @@
 #include "cli/cli.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -10,6 +12,7 @@
 
 #include "cli/commands.h"
 #include "cli/options.h"
+#include "cli/query_output.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/terminal/terminal_platform.h"
 #include "startup/program.h"
@@ -64,7 +67,7 @@ int RunCommandLine(int argc, char** argv) {
       const int code = command.run(argc - 1, argv + 1);
       // Output that could not be written (a full disk) is no success; a
       // command that failed has said why already.
-      if (!std::cout.flush() && code != kUsageExitCode) {
+      if (!std::cout.flush() && code != kUsageExitCode && !cli::ReaderGone(STDOUT_FILENO)) {
         std::cerr << "orvelt " << first << ": cannot write to standard output\n";
         return kUsageExitCode;
       }

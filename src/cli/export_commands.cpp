@@ -163,7 +163,7 @@ bool WriteJsonExport(const ExportModel& model, const std::string& out, std::stri
   const std::string text = JsonText(ModelJson(model));
   if (out == "-") {
     std::cout << text;
-    if (std::cout.flush()) return true;
+    if (std::cout.flush() || ReaderGone(STDOUT_FILENO)) return true;
     error = "standard output: cannot write";
     return false;
   }

@@ -30,4 +30,8 @@ std::string CsvField(const std::string& field);
 // Colour and bold only on a terminal, and never when NO_COLOR is set.
 bool UseColour(int fd);
 
+// True when fd is a pipe whose reader has gone (`orvelt search X | head`):
+// the output was not wanted any more, which is no failure.
+bool ReaderGone(int fd);
+
 }  // namespace orvelt::cli

@@ -150,6 +150,25 @@ TEST_F(CommandLine, OutputThatCannotBeWrittenIsAFailure) {
   }
 }
 
+// A reader that leaves early (`| head`) did not want the rest: the command
+// ends quietly with its own exit code.
+TEST_F(CommandLine, AReaderThatLeavesEarlyIsNoFailure) {
+  const std::string data = ORVELT_BINARY_DIR;
+  const fs::path err = dir_ / "err";
+  for (const char* command : {"search OV", "export --format json -"}) {
+    const std::string line = "bash -c '\"$0\" " + std::string(command) + " --data \"$1\" 2>\"$2\" | head -c 10 >/dev/null; "
+                             "echo ${PIPESTATUS[0]}' '" + std::string(ORVELT_EXE) + "' '" + data + "' '" + err.string() + "'";
+    std::string status;
+    if (FILE* pipe = popen(line.c_str(), "r")) {
+      char buffer[64];
+      while (fgets(buffer, sizeof buffer, pipe) != nullptr) status += buffer;
+      pclose(pipe);
+    }
+    EXPECT_EQ(status, "0\n") << command;
+    EXPECT_EQ(ReadFile(err), "") << command;
+  }
+}
+
 TEST_F(CommandLine, EmptyDirectoryEndsWithNotFoundAndWritesTheSettings) {
   fs::path empty = dir_ / "EMPTYDIR";
   fs::create_directory(empty);
