@@ -44,29 +44,50 @@ int PartNumberLookup::CompareCrossRef(int entry, const CountedString& text) {
   return result;
 }
 
-bool PartNumberLookup::OutsideList(const CountedString& text, int kind) {
-  const int t = table_.Table();
-  const int count = kind == 0 ? table_.RowCount() : table_.CrossRefCount();
-  if (t < 1 || t >= static_cast<int>(ends_.size()) || count == 0 || text.empty()) return false;
+PartNumberLookup::ListEnds* PartNumberLookup::Ends(int t, int kind) {
+  if (t < 1 || t >= static_cast<int>(ends_.size())) return nullptr;
   if (table_.Purges() != endsPurges_) {
     for (auto& table : ends_) table = {};
     endsPurges_ = table_.Purges();
   }
-  ListEnds& ends = ends_[static_cast<std::size_t>(t)][static_cast<std::size_t>(kind)];
-  if (!ends.known) {
-    ends.first = kind == 0 ? cells_.RowFieldText(1, 3, 9) : cells_.CrossRefPartNumber(1);
-    ends.last = kind == 0 ? cells_.RowFieldText(count, 3, 9) : cells_.CrossRefPartNumber(count);
-    ends.known = true;
-    criteria_.SetReversedTieBreak(kind == 1);
-    ends.ordered = criteria_.CompareTexts(ends.first, ends.last) <= 0;
-    criteria_.SetReversedTieBreak(false);
-  }
-  if (!ends.ordered) return false;
+  return &ends_[static_cast<std::size_t>(t)][static_cast<std::size_t>(kind)];
+}
+
+bool PartNumberLookup::Outside(const ListEnds& ends, const CountedString& text, int kind) {
+  if (!ends.ordered || text.empty()) return false;
   // Compared as the search compares them.
   criteria_.SetReversedTieBreak(kind == 1);
   const bool outside = criteria_.CompareTexts(ends.first, text) > 0 || criteria_.CompareTexts(ends.last, text) < 0;
   criteria_.SetReversedTieBreak(false);
   return outside;
+}
+
+bool PartNumberLookup::KnownEmpty(int t, int kind) {
+  const ListEnds* ends = Ends(t, kind);
+  return ends != nullptr && ends->known && ends->empty;
+}
+
+bool PartNumberLookup::KnownOutside(int t, const CountedString& text, int kind) {
+  const ListEnds* ends = Ends(t, kind);
+  return ends != nullptr && ends->known && !ends->empty && Outside(*ends, text, kind);
+}
+
+bool PartNumberLookup::OutsideList(const CountedString& text, int kind) {
+  const int count = kind == 0 ? table_.RowCount() : table_.CrossRefCount();
+  ListEnds* ends = Ends(table_.Table(), kind);
+  if (ends == nullptr) return false;
+  if (!ends->known) {
+    ends->known = true;
+    ends->empty = count == 0;
+    if (!ends->empty) {
+      ends->first = kind == 0 ? cells_.RowFieldText(1, 3, 9) : cells_.CrossRefPartNumber(1);
+      ends->last = kind == 0 ? cells_.RowFieldText(count, 3, 9) : cells_.CrossRefPartNumber(count);
+      criteria_.SetReversedTieBreak(kind == 1);
+      ends->ordered = criteria_.CompareTexts(ends->first, ends->last) <= 0;
+      criteria_.SetReversedTieBreak(false);
+    }
+  }
+  return !ends->empty && Outside(*ends, text, kind);
 }
 
 int PartNumberLookup::SearchTables(int skip, const CountedString& text, int kind) {
@@ -77,7 +98,11 @@ int PartNumberLookup::SearchTables(int skip, const CountedString& text, int kind
   // is the one the full walk leaves.
   int passedOver = 0;
   for (int t = 1; t <= last - 1; ++t) {
-    if (t == skip) continue;
+    if (t == skip || KnownEmpty(t, kind)) continue;
+    if (KnownOutside(t, text, kind)) {
+      if (kind == 1) passedOver = t;
+      continue;
+    }
     table_.BindTable(t);
     if (OutsideList(text, kind)) {
       if (kind == 1) passedOver = t;
