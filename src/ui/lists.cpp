@@ -203,38 +203,38 @@ int GroupSize(const ListObject& list, int g) {
 }
 }  // namespace
 
+void Windows::MoveHighlight(ListObject& list, int from, int to) {
+  DrawItem(from, false);
+  DrawItem(to, !ui_.state.highlightOff);
+  list.selected = to;
+}
+
 void Windows::MenuUp(int& selected) {
   ListObject& list = CurrentList();
   int old = selected;
   selected = selected == 0 ? list.itemCount - 1 : selected - 1;
-  DrawItem(old, false);
-  DrawItem(selected, !ui_.state.highlightOff);
-  list.selected = selected;
+  MoveHighlight(list, old, selected);
 }
 
 void Windows::MenuDown(int& selected) {
   ListObject& list = CurrentList();
   int old = selected;
   selected = selected >= list.itemCount - 1 ? 0 : selected + 1;
-  DrawItem(old, false);
-  DrawItem(selected, !ui_.state.highlightOff);
-  list.selected = selected;
+  MoveHighlight(list, old, selected);
 }
 
 void Windows::MenuHome(int& selected) {
   ListObject& list = CurrentList();
-  DrawItem(selected, false);
+  const int old = selected;
   selected = 0;
-  DrawItem(selected, !ui_.state.highlightOff);
-  list.selected = selected;
+  MoveHighlight(list, old, selected);
 }
 
 void Windows::MenuEnd(int& selected) {
   ListObject& list = CurrentList();
-  DrawItem(selected, false);
+  const int old = selected;
   selected = list.itemCount - 1;
-  DrawItem(selected, !ui_.state.highlightOff);
-  list.selected = selected;
+  MoveHighlight(list, old, selected);
 }
 
 void Windows::MenuRight(int& selected) {
@@ -253,9 +253,7 @@ void Windows::MenuRight(int& selected) {
   } else {
     selected = nextRowOfFirst();
   }
-  DrawItem(old, false);
-  DrawItem(selected, !ui_.state.highlightOff);
-  list.selected = selected;
+  MoveHighlight(list, old, selected);
 }
 
 void Windows::MenuLeft(int& selected) {
@@ -278,9 +276,7 @@ void Windows::MenuLeft(int& selected) {
     }
     selected = target;
   }
-  DrawItem(old, false);
-  DrawItem(selected, !ui_.state.highlightOff);
-  list.selected = selected;
+  MoveHighlight(list, old, selected);
 }
 
 // --- clicks ---

@@ -192,6 +192,8 @@ class Windows {
   ListObject& ListOf(int slot);
   void PlaceItems();
   void DrawItem(int i, bool selected);
+  // The highlight from item `from` to item `to`, which becomes the list's.
+  void MoveHighlight(ListObject& list, int from, int to);
   int RowOf(int i);
   void DrawItemAt(int i, int row, bool selected);
   bool OnPageShown(int i);
