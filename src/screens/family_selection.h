@@ -91,23 +91,6 @@ class FamilySelection {
   std::uint8_t familyReopen_ = 0;
 };
 
-// The printer channel's line operations, for the device page.
-class PrinterPages final : public PagePrinter {
- public:
-  explicit PrinterPages(Printer& printer) : printer_(printer) {}
-  bool PrinterOk() override { return printer_.PrinterOk(); }
-  void StartPrintJob() override {
-    printer_.SetPrintAborted(false);
-    printer_.StartPrintJob();
-  }
-  void RestoreStatusRow() override { printer_.RestoreStatusRow(); }
-  void PrintLine(const CountedString& text) override { printer_.PrintLine(text); }
-  void PrintByte(std::uint8_t c) override { printer_.PrintByte(c); }
-
- private:
-  Printer& printer_;
-};
-
 // The families as the table descriptors know them.
 class DescriptorFamilies final : public FamilyNames {
  public:
@@ -134,7 +117,7 @@ class FamilyScreens {
   // first-time hint.
   void Wire(MainMenu& mainMenu);
 
-  PrinterPages pagePrinter;
+  PagePrinterChannel pagePrinter;
   DescriptorFamilies families;
   CategoryScreen category;
   DevicePage page;
