@@ -35,6 +35,7 @@ using dbbuild::DecimalValue;
 using dbbuild::RowSource;
 using dbbuild::TableSource;
 using testing::RigOptions;
+using testing::Contains;
 using testing::ScreensRig;
 using testing::SnapshotBeeps;
 using testing::SnapshotRow;
@@ -182,8 +183,6 @@ struct FamilyRig : testing::EngineRig {
   FamilyScreens family_{rig.ui,         table, cells, lookup, rig.blocks, engine.Comments(),
                         engine.Tables(), rig.screens.printer};
 };
-
-[[maybe_unused]] bool Contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
 
 [[maybe_unused]] std::string Screen(const std::string& snap) { return testing::ScreenPart(snap); }
 

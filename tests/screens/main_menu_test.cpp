@@ -10,6 +10,9 @@ namespace orvelt {
 namespace {
 
 using testing::RigOptions;
+using testing::Contains;
+using testing::Snap;
+using testing::RunMain;
 using testing::ScreensRig;
 using testing::SnapshotRow;
 
@@ -20,18 +23,6 @@ std::string Downs(int n) {
   std::string keys;
   for (int i = 0; i < n; ++i) keys += "<Down>";
   return keys;
-}
-
-int RunMain(ScreensRig& rig) {
-  return rig.Run([&] { rig.screens.mainMenu.RunMainLoop(); });
-}
-
-bool Contains(const std::string& s, const std::string& part) {
-  return s.find(part) != std::string::npos;
-}
-
-std::string Snap(const ScreensRig& rig, std::size_t i) {
-  return i < rig.platform.Snapshots().size() ? rig.platform.Snapshots()[i] : std::string();
 }
 
 TEST(MainLoop, StartScreensThenTheMainMenu) {

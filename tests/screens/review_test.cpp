@@ -15,12 +15,11 @@ namespace orvelt {
 namespace {
 
 using testing::RigOptions;
+using testing::Contains;
 using testing::ScreenPart;
 using testing::ScreensRig;
 using testing::SnapshotBeeps;
 using testing::SnapshotRow;
-
-bool Contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
 
 constexpr char kTitle[] = "Review Fixture Table";
 

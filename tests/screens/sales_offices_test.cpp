@@ -11,17 +11,12 @@ namespace orvelt {
 namespace {
 
 using testing::RigOptions;
+using testing::Contains;
+using testing::Snap;
+using testing::RunMain;
 using testing::ScreensRig;
 using testing::SnapshotBeeps;
 using testing::SnapshotRow;
-
-bool Contains(const std::string& s, const std::string& part) {
-  return s.find(part) != std::string::npos;
-}
-
-std::string Snap(const ScreensRig& rig, std::size_t i) {
-  return i < rig.platform.Snapshots().size() ? rig.platform.Snapshots()[i] : std::string();
-}
 
 constexpr std::array<DistributorPair, 2> kPairs{{
     {"555-0100", "Northwind Parts"},
@@ -63,10 +58,6 @@ void SetRanges(ScreensRig& rig) {
 
 // Main menu item 5.
 std::string ToDirectory() { return "xx<Down><Down><Down><Down><Down><Enter>"; }
-
-int RunMain(ScreensRig& rig) {
-  return rig.Run([&] { rig.screens.mainMenu.RunMainLoop(); });
-}
 
 TEST(SalesDirectory, RegionListIsOneLineShorterThanItsRange) {
   RigOptions o;

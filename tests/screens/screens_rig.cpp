@@ -14,6 +14,14 @@ std::string SnapshotRow(const std::string& snap, int row) {
   return {};
 }
 
+std::string Snap(const ScreensRig& rig, std::size_t i) {
+  return i < rig.platform.Snapshots().size() ? rig.platform.Snapshots()[i] : std::string();
+}
+
+int RunMain(ScreensRig& rig) {
+  return rig.Run([&] { rig.screens.mainMenu.RunMainLoop(); });
+}
+
 int SnapshotBeeps(const std::string& snap) {
   const auto at = snap.find("beeps=");
   return at == std::string::npos ? -1 : std::stoi(snap.substr(at + 6));

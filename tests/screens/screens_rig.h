@@ -119,6 +119,12 @@ class ScreensRig : private EndSteps {
   void SaveUserSettings() override { ++settingsSaved; }
 };
 
+inline bool Contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
+// Snapshot i of the rig's run; empty when it took fewer.
+std::string Snap(const ScreensRig& rig, std::size_t i);
+// The main menu loop, run in the rig; the exit code it ended with.
+int RunMain(ScreensRig& rig);
+
 // Row `row` (1..25) of snapshot text `snap`: the 80 characters of that row.
 std::string SnapshotRow(const std::string& snap, int row);
 // The 25 screen rows of a snapshot, without its header line.

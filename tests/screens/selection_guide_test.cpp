@@ -30,11 +30,10 @@ using dbbuild::DecimalValue;
 using dbbuild::RowSource;
 using dbbuild::TableSource;
 using testing::RigOptions;
+using testing::Contains;
 using testing::ScreensRig;
 using testing::SnapshotBeeps;
 using testing::SnapshotRow;
-
-bool Contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
 
 DecimalValue Decimal(std::uint64_t integer) {
   DecimalValue v;

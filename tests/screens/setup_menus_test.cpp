@@ -10,24 +10,15 @@ namespace orvelt {
 namespace {
 
 using testing::RigOptions;
+using testing::Contains;
+using testing::Snap;
+using testing::RunMain;
 using testing::ScreenPart;
 using testing::ScreensRig;
 using testing::SnapshotBeeps;
 using testing::SnapshotRow;
 
 constexpr char kStart[] = "xx";
-
-int RunMain(ScreensRig& rig) {
-  return rig.Run([&] { rig.screens.mainMenu.RunMainLoop(); });
-}
-
-bool Contains(const std::string& s, const std::string& part) {
-  return s.find(part) != std::string::npos;
-}
-
-std::string Snap(const ScreensRig& rig, std::size_t i) {
-  return i < rig.platform.Snapshots().size() ? rig.platform.Snapshots()[i] : std::string();
-}
 
 // The character in column c (1..80) of a snapshot row, as UTF-8 text.
 std::string Cell(const std::string& row, int c) {
