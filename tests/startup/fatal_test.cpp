@@ -34,28 +34,39 @@ class RecordingSteps : public EndSteps {
   Platform& platform_;
 };
 
+// A headless machine with the failure handling wired and its exit handler
+// installed, as the program has them after its start.
+struct FatalRig {
+  FatalRig() : fatal(platform), steps(platform) {
+    fatal.Wire(&steps);
+    steps.fatal = &fatal;
+    fatal.InstallExitHandler();
+  }
+  HeadlessPlatform platform{HeadlessOptions{}};
+  Fatal fatal;
+  RecordingSteps steps;
+};
+
+// The exit code the call ended the program with.
+template <typename F>
+int Ends(F call) {
+  try {
+    call();
+  } catch (const ProgramEnded& end) {
+    return end.code;
+  }
+  ADD_FAILURE() << "the program did not end";
+  return -1;
+}
+
 class FatalTest : public ::testing::Test {
  protected:
-  FatalTest() : fatal_(platform_), steps_(platform_) {
-    fatal_.Wire(&steps_);
-    steps_.fatal = &fatal_;
-    fatal_.InstallExitHandler();
-  }
-  template <typename F>
-  int Ends(F call) {
-    try {
-      call();
-    } catch (const ProgramEnded& end) {
-      return end.code;
-    }
-    ADD_FAILURE() << "the program did not end";
-    return -1;
-  }
   std::string Row(int row) { return platform_.ScreenText(row); }
 
-  HeadlessPlatform platform_{HeadlessOptions{}};
-  Fatal fatal_;
-  RecordingSteps steps_;
+  FatalRig rig_;
+  HeadlessPlatform& platform_ = rig_.platform;
+  Fatal& fatal_ = rig_.fatal;
+  RecordingSteps& steps_ = rig_.steps;
 };
 
 TEST_F(FatalTest, FatalError905ShowsTheErrorLineAtColumn25) {
@@ -79,20 +90,10 @@ TEST_F(FatalTest, PlatformFailureMessagesByCode) {
       {12345678, 25, "ERROR 12345678       0       0"},
   };
   for (const Case& c : cases) {
-    HeadlessPlatform platform{HeadlessOptions{}};
-    Fatal fatal(platform);
-    RecordingSteps steps(platform);
-    fatal.Wire(&steps);
-    fatal.InstallExitHandler();
-    int code = -1;
-    try {
-      fatal.PlatformFailure(c.code);
-    } catch (const ProgramEnded& end) {
-      code = end.code;
-    }
-    EXPECT_EQ(code, 1) << c.code;
-    EXPECT_EQ(platform.ScreenText(13).substr(c.column - 1, c.text.size()), c.text) << c.code;
-    EXPECT_EQ(steps.log, (std::vector<std::string>{"mouse", "video", "free", "save"})) << c.code;
+    FatalRig r;
+    EXPECT_EQ(Ends([&] { r.fatal.PlatformFailure(c.code); }), 1) << c.code;
+    EXPECT_EQ(r.platform.ScreenText(13).substr(c.column - 1, c.text.size()), c.text) << c.code;
+    EXPECT_EQ(r.steps.log, (std::vector<std::string>{"mouse", "video", "free", "save"})) << c.code;
   }
 }
 
@@ -164,20 +165,10 @@ TEST_F(FatalTest, FatalMessageExitCodes) {
   };
   for (const Case& c : {Case{"", 0}, Case{"Insufficient Memory.", 1},
                         Case{"Error: DOS 2.0+ required.", 1}, Case{"X.DAT not found", 1}}) {
-    HeadlessPlatform platform{HeadlessOptions{}};
-    Fatal fatal(platform);
-    RecordingSteps steps(platform);
-    fatal.Wire(&steps);
-    fatal.InstallExitHandler();
-    int code = -1;
-    try {
-      fatal.FatalMessage(c.text);
-    } catch (const ProgramEnded& end) {
-      code = end.code;
-    }
-    EXPECT_EQ(code, c.exitCode) << c.text;
-    EXPECT_EQ(steps.log, (std::vector<std::string>{"mouse", "free", "save", "video"})) << c.text;
-    EXPECT_EQ(platform.FailureSink(), nullptr) << "exit handler left installed";
+    FatalRig r;
+    EXPECT_EQ(Ends([&] { r.fatal.FatalMessage(c.text); }), c.exitCode) << c.text;
+    EXPECT_EQ(r.steps.log, (std::vector<std::string>{"mouse", "free", "save", "video"})) << c.text;
+    EXPECT_EQ(r.platform.FailureSink(), nullptr) << "exit handler left installed";
   }
 }
 
