@@ -12,7 +12,7 @@
 
 #include "fuzz_data.h"
 #include "platform/headless/headless_platform.h"
-#include "startup/fatal/fatal.h"
+#include "core/fatal.h"
 #include "startup/program.h"
 #include "startup/settings.h"
 

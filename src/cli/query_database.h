@@ -11,7 +11,7 @@
 #include "dbengine/database_engine.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/user_settings.h"
-#include "startup/fatal/fatal.h"
+#include "core/fatal.h"
 #include "tables/category_screen.h"
 #include "tables/cell_format.h"
 #include "tables/criteria.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/counted_string.h"
+#include "core/counted_string.h"
 
 namespace orvelt::cli {
 

@@ -12,7 +12,7 @@
 #include "dbengine/block_table.h"
 #include "dbengine/database_engine.h"
 #include "platform/headless/headless_platform.h"
-#include "startup/fatal/fatal.h"
+#include "core/fatal.h"
 
 namespace orvelt::dbbuild {
 

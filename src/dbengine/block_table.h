@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "startup/fatal/fatal.h"
+#include "core/fatal.h"
 
 namespace orvelt {
 

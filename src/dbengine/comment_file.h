@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "dbengine/byte_source.h"
-#include "platform/counted_string.h"
+#include "core/counted_string.h"
 #include "platform/platform.h"
-#include "startup/fatal/fatal.h"
+#include "core/fatal.h"
 
 namespace orvelt {
 

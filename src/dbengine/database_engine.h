@@ -18,7 +18,7 @@
 #include "dbengine/texts.h"
 #include "dbengine/value_objects.h"
 #include "platform/platform.h"
-#include "startup/fatal/fatal.h"
+#include "core/fatal.h"
 
 namespace orvelt {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/counted_string.h"
+#include "core/counted_string.h"
 
 namespace orvelt {
 

@@ -13,7 +13,7 @@
 #include "dbengine/byte_source.h"
 #include "dbengine/hunk_view.h"
 #include "platform/platform.h"
-#include "startup/fatal/fatal.h"
+#include "core/fatal.h"
 
 namespace orvelt {
 

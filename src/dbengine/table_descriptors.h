@@ -11,8 +11,8 @@
 #include "dbengine/bit_fields.h"
 #include "dbengine/hunk_view.h"
 #include "dbengine/hunks.h"
-#include "platform/counted_string.h"
-#include "startup/fatal/fatal.h"
+#include "core/counted_string.h"
+#include "core/fatal.h"
 
 namespace orvelt {
 

@@ -2,7 +2,7 @@
 // number. Kept as an interface so that the UI layer can be tested alone.
 #pragma once
 
-#include "platform/counted_string.h"
+#include "core/counted_string.h"
 
 namespace orvelt {
 

@@ -11,8 +11,8 @@
 
 #include "dbengine/hunks.h"
 #include "dbengine/text_source.h"
-#include "platform/counted_string.h"
-#include "startup/fatal/fatal.h"
+#include "core/counted_string.h"
+#include "core/fatal.h"
 
 namespace orvelt {
 

@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "dbengine/hunk_view.h"
-#include "platform/counted_string.h"
-#include "startup/fatal/fatal.h"
+#include "core/counted_string.h"
+#include "core/fatal.h"
 
 namespace orvelt {
 

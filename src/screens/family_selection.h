@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/counted_string.h"
+#include "core/counted_string.h"
 #include "screens/part_number_search.h"
 #include "screens/printing.h"
 #include "tables/category_screen.h"

@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/counted_string.h"
+#include "core/counted_string.h"
 
 namespace orvelt {
 

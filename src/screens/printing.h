@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/counted_string.h"
+#include "core/counted_string.h"
 #include "tables/device_page.h"
 
 namespace orvelt {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/counted_string.h"
+#include "core/counted_string.h"
 #include "tables/grid_cursor.h"
 
 namespace orvelt {

@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "platform/counted_string.h"
+#include "core/counted_string.h"
 
 namespace orvelt {
 

@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "platform/counted_string.h"
+#include "core/counted_string.h"
 
 namespace orvelt {
 

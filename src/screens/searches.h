@@ -6,7 +6,7 @@
 
 #include <utility>
 
-#include "platform/counted_string.h"
+#include "core/counted_string.h"
 
 namespace orvelt {
 

@@ -8,7 +8,7 @@
 #include "dbengine/block_table.h"
 #include "dbengine/database_engine.h"
 #include "platform/platform.h"
-#include "startup/fatal/fatal.h"
+#include "core/fatal.h"
 #include "startup/settings.h"
 #include "startup/splash.h"
 #include "screens/family_selection.h"

@@ -7,7 +7,7 @@
 #include "platform/platform.h"
 #include "startup/base_name.h"
 #include "platform/user_settings.h"
-#include "startup/fatal/fatal.h"
+#include "core/fatal.h"
 
 namespace orvelt {
 

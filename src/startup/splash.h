@@ -10,7 +10,7 @@
 
 #include "platform/platform.h"
 #include "platform/user_settings.h"
-#include "startup/fatal/fatal.h"
+#include "core/fatal.h"
 
 namespace orvelt {
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "dbengine/block_table.h"
-#include "platform/counted_string.h"
+#include "core/counted_string.h"
 #include "platform/user_settings.h"
-#include "startup/fatal/fatal.h"
+#include "core/fatal.h"
 #include "tables/table_store.h"
 
 namespace orvelt {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/counted_string.h"
+#include "core/counted_string.h"
 #include "tables/cell_format.h"
 #include "tables/current_table.h"
 #include "tables/lookup.h"

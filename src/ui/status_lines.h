@@ -2,7 +2,7 @@
 // "Working" indicator.
 #pragma once
 
-#include "platform/counted_string.h"
+#include "core/counted_string.h"
 
 namespace orvelt {
 

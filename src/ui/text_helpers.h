@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "platform/counted_string.h"
+#include "core/counted_string.h"
 
 namespace orvelt {
 

@@ -6,7 +6,7 @@
 #include "dbengine/text_source.h"
 #include "platform/platform.h"
 #include "platform/user_settings.h"
-#include "startup/fatal/fatal.h"
+#include "core/fatal.h"
 #include "ui/field_entry.h"
 #include "ui/keyboard.h"
 #include "ui/mouse.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/counted_string.h"
+#include "core/counted_string.h"
 
 namespace orvelt {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/counted_string.h"
+#include "core/counted_string.h"
 
 namespace orvelt {
 

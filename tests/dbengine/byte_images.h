@@ -14,7 +14,7 @@
 #include "dbengine/block_table.h"
 #include "dbengine/byte_source.h"
 #include "dbengine/database_engine.h"
-#include "startup/fatal/fatal.h"
+#include "core/fatal.h"
 #include "fake_platform.h"
 
 namespace orvelt::testing {

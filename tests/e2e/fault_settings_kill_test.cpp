@@ -16,7 +16,7 @@
 
 #include "fault_support.h"
 #include "platform/headless/headless_platform.h"
-#include "startup/fatal/fatal.h"
+#include "core/fatal.h"
 #include "startup/settings.h"
 
 namespace orvelt::fault {

@@ -14,7 +14,7 @@
 #include "platform/program_ended.h"
 #include "platform/user_settings.h"
 #include "screens/screens.h"
-#include "startup/fatal/fatal.h"
+#include "core/fatal.h"
 #include "ui/ui.h"
 
 namespace orvelt::testing {

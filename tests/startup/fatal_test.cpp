@@ -1,4 +1,4 @@
-#include "startup/fatal/fatal.h"
+#include "core/fatal.h"
 
 #include <gtest/gtest.h>
 

@@ -16,7 +16,7 @@
 #include "platform/headless/headless_platform.h"
 #include "platform/program_ended.h"
 #include "platform/user_settings.h"
-#include "startup/fatal/fatal.h"
+#include "core/fatal.h"
 #include "tables/cell_format.h"
 #include "tables/criteria.h"
 #include "tables/current_table.h"

@@ -4,7 +4,7 @@
 
 #include "dbengine/block_table.h"
 #include "platform/headless/headless_platform.h"
-#include "startup/fatal/fatal.h"
+#include "core/fatal.h"
 #include "ui/ui.h"
 
 namespace orvelt {

@@ -1,10 +1,10 @@
-#include "startup/fatal/fatal.h"
+#include "core/fatal.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "platform/counted_string.h"
+#include "core/counted_string.h"
 
 namespace orvelt {
 
