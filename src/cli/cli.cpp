@@ -57,14 +57,43 @@ int RunTerminal(const ViewerOptions& o) {
   return RunProgram(platform, o.program);
 }
 
+const Subcommand* FindSubcommand(std::string_view name) {
+  for (const Subcommand& command : Subcommands()) {
+    if (name == command.name) return &command;
+  }
+  return nullptr;
+}
+
+int UnknownCommand(std::string_view name) {
+  std::cerr << "orvelt: unknown command " << name << " (orvelt --help lists the commands)\n";
+  return kUsageExitCode;
+}
+
+// `help` and `help COMMAND` answer as --help does.
+int RunHelp(int argc, char** argv) {
+  if (argc == 1) {
+    std::cout << UsageText();
+    return 0;
+  }
+  const Subcommand* command = argc == 2 ? FindSubcommand(argv[1]) : nullptr;
+  if (argc > 2) {
+    std::cerr << "orvelt help: give one COMMAND\n" << UsageText();
+    return kUsageExitCode;
+  }
+  if (command == nullptr) return UnknownCommand(argv[1]);
+  char help[] = "--help";
+  char* helpArgv[] = {argv[1], help, nullptr};
+  return command->run(2, helpArgv);
+}
+
 }  // namespace
 
 int RunCommandLine(int argc, char** argv) {
   if (argc >= 2) {
     std::string_view first = argv[1];
-    for (const Subcommand& command : Subcommands()) {
-      if (first != command.name) continue;
-      const int code = command.run(argc - 1, argv + 1);
+    if (first == "help") return RunHelp(argc - 1, argv + 1);
+    if (const Subcommand* command = FindSubcommand(first)) {
+      const int code = command->run(argc - 1, argv + 1);
       // Output that could not be written (a full disk) is no success; a
       // command that failed has said why already.
       if (!std::cout.flush() && code != kUsageExitCode && !cli::ReaderGone(STDOUT_FILENO)) {
@@ -74,10 +103,7 @@ int RunCommandLine(int argc, char** argv) {
       return code;
     }
     // The viewer takes options only: a word here is a mistyped command.
-    if (!first.empty() && first[0] != '-') {
-      std::cerr << "orvelt: unknown command " << first << " (orvelt --help lists the commands)\n";
-      return kUsageExitCode;
-    }
+    if (!first.empty() && first[0] != '-') return UnknownCommand(first);
   }
   std::vector<std::string> args(argv + 1, argv + argc);
   ViewerOptions o = ParseViewerOptions(args);

@@ -1,52 +1,57 @@
 #include "cli/commands.h"
 
+#include "cli/command_line.h"
 #include "cli/export_commands.h"
 #include "cli/query_commands.h"
 #include "dbbuild/build_command.h"
 
-#include <iostream>
-#include <string_view>
+#include <string>
+#include <vector>
 
 namespace orvelt {
 
 namespace {
 
-// The compiler's tools answer --help here, on standard output, like every
-// other command; what they do with other arguments is their own.
-bool AsksForHelp(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view a = argv[i];
-    if (a == "--help" || a == "-h") return true;
-  }
-  return false;
+int RunBuild(int argc, char** argv) {
+  cli::CommandLine cli("build", "SOURCE-DIR --out BASE",
+                       "Compiles a database source tree (CSV and JSON files) into BASE.DAT and\n"
+                       "BASE.CMT. Exit code: 0 built, 1 a source problem (named with its file and\n"
+                       "line), 2 usage error.\n");
+  std::string base;
+  std::vector<std::string> sources;
+  cli.App().add_option("--out", base, "the base name of the files to write (required)")->type_name("BASE");
+  cli.AddArguments(sources, "SOURCE-DIR");
+  if (auto done = cli.Parse(argc, argv)) return *done;
+  if (sources.size() != 1) return cli.Fail("give one SOURCE-DIR");
+  if (base.empty()) return cli.Fail("--out BASE is required");
+  return dbbuild::RunBuildCommand(sources.front(), base);
 }
 
-// Usage on standard output for --help, else the tool itself.
-int HelpOr(int argc, char** argv, const char* usage, int (*run)(int, char**)) {
-  if (!AsksForHelp(argc, argv)) return run(argc, argv);
-  std::cout << usage;
-  return 0;
+int RunCheck(int argc, char** argv) {
+  cli::CommandLine cli("check", "BASE",
+                       "Reads BASE.DAT and BASE.CMT as the program does and lists every problem\n"
+                       "found, or the counts of families, tables, devices and cross references.\n"
+                       "Exit code: 0 no problems, 1 problems or unreadable files, 2 usage error.\n");
+  std::vector<std::string> bases;
+  cli.AddArguments(bases, "BASE");
+  if (auto done = cli.Parse(argc, argv)) return *done;
+  if (bases.size() != 1) return cli.Fail("give one BASE");
+  return dbbuild::RunCheckCommand(bases.front());
 }
 
-constexpr char kBuildUsage[] =
-    "usage: orvelt build SOURCE-DIR --out BASE\n"
-    "Compiles a database source tree (CSV and JSON files) into BASE.DAT and\n"
-    "BASE.CMT. Exit code: 0 built, 1 a source problem (named with its file and\n"
-    "line), 2 usage error.\n";
-constexpr char kCheckUsage[] =
-    "usage: orvelt check BASE\n"
-    "Reads BASE.DAT and BASE.CMT as the program does and lists every problem\n"
-    "found, or the counts of families, tables, devices and cross references.\n"
-    "Exit code: 0 no problems, 1 problems or unreadable files, 2 usage error.\n";
-constexpr char kDumpUsage[] =
-    "usage: orvelt dump BASE [--sources DIR]\n"
-    "Prints the database BASE.DAT and BASE.CMT as JSON, or with --sources DIR\n"
-    "writes it back as a source tree that orvelt build compiles.\n"
-    "Exit code: 0 done, 1 unreadable files, 2 usage error.\n";
-
-int RunBuild(int argc, char** argv) { return HelpOr(argc, argv, kBuildUsage, dbbuild::RunBuildCommand); }
-int RunCheck(int argc, char** argv) { return HelpOr(argc, argv, kCheckUsage, dbbuild::RunCheckCommand); }
-int RunDump(int argc, char** argv) { return HelpOr(argc, argv, kDumpUsage, dbbuild::RunDumpCommand); }
+int RunDump(int argc, char** argv) {
+  cli::CommandLine cli("dump", "BASE [--sources DIR]",
+                       "Prints the database BASE.DAT and BASE.CMT as JSON, or with --sources DIR\n"
+                       "writes it back as a source tree that orvelt build compiles.\n"
+                       "Exit code: 0 done, 1 unreadable files, 2 usage error.\n");
+  std::string sources;
+  std::vector<std::string> bases;
+  cli.App().add_option("--sources", sources, "write the source tree into DIR")->type_name("DIR");
+  cli.AddArguments(bases, "BASE");
+  if (auto done = cli.Parse(argc, argv)) return *done;
+  if (bases.size() != 1) return cli.Fail("give one BASE");
+  return dbbuild::RunDumpCommand(bases.front(), sources);
+}
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 // Subcommands of the orvelt program (`orvelt NAME ARGS...`): one line each
-// in the table of commands.cpp. A command gets argv from its own name on.
+// in the table of commands.cpp. A command gets argv from its own name on and
+// declares its options with CommandLine (cli/command_line.h, which shows how).
 #pragma once
 
 #include <string_view>

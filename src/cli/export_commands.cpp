@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/command_line.h"
 #include "cli/query_commands.h"
 #include "cli/query_output.h"
 #include "cli/query_records.h"
@@ -22,8 +23,7 @@ namespace orvelt::cli {
 
 namespace {
 
-constexpr char kExportUsage[] =
-    "usage: orvelt export --format json|csv|sqlite OUT [--data PATH]\n"
+constexpr char kExportHelp[] =
     "Writes the whole database in an open format: the families, every device table\n"
     "with its headings and decoded cells, the cross references with the maker's\n"
     "replacement and the compatibility of each pair, the footnotes and every\n"
@@ -35,9 +35,7 @@ constexpr char kExportUsage[] =
     "  sqlite   OUT is an SQLite database: one table per device table (table_NN),\n"
     "           device_tables, columns, families, cross_references, footnotes,\n"
     "           texts, and part_numbers, an index of every maker's and\n"
-    "           competitor's number with its replacement\n"
-    "  --data PATH   the data file set (a directory or a base name)\n"
-    "  --help        this text\n";
+    "           competitor's number with its replacement\n";
 
 std::string TableId(int number) { return (number < 10 ? "table_0" : "table_") + std::to_string(number); }
 
@@ -363,37 +361,19 @@ bool WriteSqliteExport(const ExportModel& m, const std::string& out, std::string
 }
 
 int RunExportCommand(int argc, char** argv) {
-  std::string format, out, dataPath, problem;
-  for (int i = 1; i < argc && problem.empty(); ++i) {
-    const std::string a = argv[i];
-    if (a == "--help" || a == "-h") {
-      std::cout << kExportUsage;
-      return 0;
-    }
-    if (a == "--format" || a == "--data") {
-      if (i + 1 >= argc) {
-        problem = a + " needs a value";
-        break;
-      }
-      (a == "--format" ? format : dataPath) = argv[++i];
-    } else if (a.rfind("--format=", 0) == 0) {
-      format = a.substr(9);
-    } else if (a.size() > 1 && a[0] == '-') {
-      problem = "unknown option " + a;
-    } else if (out.empty()) {
-      out = a;
-    } else {
-      problem = "give one OUT";
-    }
+  CommandLine cli("export", "--format json|csv|sqlite OUT [--data PATH]", kExportHelp);
+  std::string format, dataPath;
+  std::vector<std::string> outs;
+  cli.App().add_option("--format", format, "json, csv or sqlite (required)")->type_name("FORMAT");
+  cli.AddDataOption(dataPath);
+  cli.AddArguments(outs, "OUT");
+  if (auto done = cli.Parse(argc, argv)) return *done;
+  if (format != "json" && format != "csv" && format != "sqlite") {
+    return cli.Fail(format.empty() ? "--format json|csv|sqlite is required" : "unknown format '" + format + "'");
   }
-  if (problem.empty() && format != "json" && format != "csv" && format != "sqlite") {
-    problem = format.empty() ? "--format json|csv|sqlite is required" : "unknown format '" + format + "'";
-  }
-  if (problem.empty() && out.empty()) problem = "give the OUT file or directory";
-  if (!problem.empty()) {
-    std::cerr << "orvelt export: " << problem << "\n" << kExportUsage;
-    return kQueryError;
-  }
+  if (outs.empty()) return cli.Fail("give the OUT file or directory");
+  if (outs.size() > 1) return cli.Fail("give one OUT");
+  const std::string out = outs.front();
   QueryDatabase db;
   if (!db.Open(ResolveBaseName(dataPath))) {
     std::cerr << "orvelt export: " << db.Error() << "\n";

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <algorithm>
 
+#include "cli/command_line.h"
 #include "cli/commands.h"
 
 namespace orvelt {
@@ -33,42 +34,20 @@ bool ParseDosVersion(const std::string& text, int& version) {
   return true;
 }
 
-}  // namespace
+constexpr char kViewerUsage[] =
+    "[--data PATH] [--printer PATH | --printer '|COMMAND'] [--mono]\n"
+    "       orvelt --headless [--data PATH] (--keys SCRIPT | --keys-file FILE)\n"
+    "              [--snapshot FILE] [--attrs] [--printer FILE] [--printer-status HEX]\n"
+    "              [--mono] [--no-mouse] [--free-memory BYTES] [--heap BYTES]\n"
+    "              [--dos-version M.N] [--program PATH] [--splash-out FILE.pbm]\n"
+    "       orvelt --help | --version\n"
+    "       orvelt help [COMMAND]\n"
+    "       orvelt COMMAND [ARGS...]";
+constexpr char kViewerDescription[] = "\nWithout --headless the reference program runs in this terminal.\n";
+constexpr char kHeadlessGroup[] = "Virtual-PC test options";
 
-std::string UsageText() {
-  std::string text =
-      "usage: orvelt [--data PATH] [--printer PATH | --printer '|COMMAND'] [--mono]\n"
-      "       orvelt --headless [--data PATH] (--keys SCRIPT | --keys-file FILE)\n"
-      "              [--snapshot FILE] [--attrs] [--printer FILE] [--printer-status HEX]\n"
-      "              [--mono] [--no-mouse] [--free-memory BYTES] [--heap BYTES]\n"
-      "              [--dos-version M.N] [--program PATH] [--splash-out FILE.pbm]\n"
-      "       orvelt --help | --version\n"
-      "       orvelt COMMAND [ARGS...]\n"
-      "\n"
-      "Without --headless the reference program runs in this terminal.\n"
-      "\n"
-      "  --data PATH          directory holding ORVELT.DAT, ORVELT.CMT and ORVELT.USR,\n"
-      "                       or a base name (PATH.DAT ...); default: beside the program\n"
-      "  --printer PATH       printer output: a file or device, or '|COMMAND' for a pipe;\n"
-      "                       default: base name + .PRN (headless: kept in memory only)\n"
-      "  --mono               a monochrome display\n"
-      "  --headless           run on the virtual PC driven by a key script\n"
-      "  --keys SCRIPT        keys as typed; tokens <Enter> <Esc> <Tab> <BS> <Up> <Down>\n"
-      "                       <Left> <Right> <Home> <End> <PgUp> <PgDn> <Ins> <Del>\n"
-      "                       <F1>..<F10> <click:C,R> <rclick:C,R> <bclick:C,R>\n"
-      "                       <press:C,R> <release:C,R> <snap> <lt>\n"
-      "  --keys-file FILE     the key script from a file (line breaks are ignored)\n"
-      "  --snapshot FILE      where snapshots go (default: standard output)\n"
-      "  --attrs              add the attribute bytes to each snapshot\n"
-      "  --printer-status HEX the printer's status for every print (default 10: ready)\n"
-      "  --no-mouse           no mouse driver\n"
-      "  --free-memory BYTES  largest free block reported at start\n"
-      "  --heap BYTES         heap budget that memory allocation is measured against\n"
-      "  --dos-version M.N    DOS version (default 6.22)\n"
-      "  --program PATH       the program's own path (default: this program file)\n"
-      "  --splash-out FILE    write the graphics picture as PBM when it is left\n"
-      "\n"
-      "Exit codes: 0 user's exit, 1 failure, 2 bad options, 3 key script used up.\n";
+std::string CommandsText() {
+  std::string text = "Exit codes: 0 user's exit, 1 failure, 2 bad options, 3 key script used up.\n";
   const auto& commands = Subcommands();
   if (!commands.empty()) {
     text += "\nCommands:\n";
@@ -81,112 +60,125 @@ std::string UsageText() {
   return text;
 }
 
+// Declares every option of the viewer, bound to o; the user's options come
+// first, the virtual PC's in a group of their own.
+void DeclareViewerOptions(cli::CommandLine& line, ViewerOptions& o) {
+  CLI::App& app = line.App();
+  app.add_option_function<std::string>(
+         "--data",
+         [&o](const std::string& v) {
+           if (v.empty()) throw CLI::ValidationError("--data", "needs a path");
+           o.program.dataPath = v;
+         },
+         "directory holding ORVELT.DAT, ORVELT.CMT and ORVELT.USR,\n"
+         "or a base name (PATH.DAT ...); default: beside the program")
+      ->type_name("PATH");
+  app.add_option("--printer", o.machine.printerPath,
+                 "printer output: a file or device, or '|COMMAND' for a pipe;\n"
+                 "default: base name + .PRN (headless: kept in memory only)")
+      ->type_name("PATH");
+  app.add_flag("--mono", o.machine.mono, "a monochrome display");
+  app.add_flag("--version", o.version, "the program's version");
+
+  auto headless = [&app](CLI::Option* option) { return option->group(kHeadlessGroup); };
+  headless(app.add_flag("--headless", o.headless, "run on the virtual PC driven by a key script"));
+  headless(app.add_option("--keys", o.machine.keys,
+                          "keys as typed; tokens <Enter> <Esc> <Tab> <BS> <Up> <Down>\n"
+                          "<Left> <Right> <Home> <End> <PgUp> <PgDn> <Ins> <Del>\n"
+                          "<F1>..<F10> <click:C,R> <rclick:C,R> <bclick:C,R>\n"
+                          "<press:C,R> <release:C,R> <snap> <lt>")
+               ->type_name("SCRIPT"));
+  headless(app.add_option("--keys-file", o.keysFile, "the key script from a file (line breaks are ignored)")
+               ->type_name("FILE"));
+  headless(app.add_option("--snapshot", o.machine.snapshotPath, "where snapshots go (default: standard output)")
+               ->type_name("FILE"));
+  headless(app.add_flag("--attrs", o.machine.attrs, "add the attribute bytes to each snapshot"));
+  headless(app.add_option_function<std::string>(
+                  "--printer-status",
+                  [&o](const std::string& v) {
+                    std::int64_t number = 0;
+                    if (!ParseInteger(v, 16, number) || number < 0 || number > 255) {
+                      throw CLI::ValidationError("--printer-status", "needs a byte in hex, e.g. 10");
+                    }
+                    o.machine.printerStatus = static_cast<std::uint8_t>(number);
+                  },
+                  "the printer's status for every print (default 10: ready)")
+               ->type_name("HEX"));
+  headless(app.add_flag("--no-mouse", o.machine.noMouse, "no mouse driver"));
+  headless(app.add_option_function<std::string>(
+                  "--free-memory",
+                  [&o](const std::string& v) {
+                    std::int64_t number = 0;
+                    if (!ParseInteger(v, 10, number) || number < 0 || number > 0x7FFFFFFF) {
+                      throw CLI::ValidationError("--free-memory", "needs a byte count");
+                    }
+                    o.machine.freeMemory = static_cast<std::int32_t>(number);
+                  },
+                  "largest free block reported at start")
+               ->type_name("BYTES"));
+  headless(app.add_option_function<std::string>(
+                  "--heap",
+                  [&o](const std::string& v) {
+                    std::int64_t number = 0;
+                    if (!ParseInteger(v, 10, number) || number < 0) {
+                      throw CLI::ValidationError("--heap", "needs a byte count");
+                    }
+                    o.machine.heap = number;
+                  },
+                  "heap budget that memory allocation is measured against")
+               ->type_name("BYTES"));
+  headless(app.add_option_function<std::string>(
+                  "--dos-version",
+                  [&o](const std::string& v) {
+                    if (!ParseDosVersion(v, o.machine.dosVersion)) {
+                      throw CLI::ValidationError("--dos-version", "needs M.N, e.g. 3.30");
+                    }
+                  },
+                  "DOS version (default 6.22)")
+               ->type_name("M.N"));
+  headless(app.add_option("--program", o.machine.programPath, "the program's own path (default: this program file)")
+               ->type_name("PATH"));
+  headless(app.add_option("--splash-out", o.machine.splashOut, "write the graphics picture as PBM when it is left")
+               ->type_name("FILE"));
+}
+
+cli::CommandLine ViewerCommandLine() {
+  return cli::CommandLine("", kViewerUsage, kViewerDescription, CommandsText());
+}
+
+}  // namespace
+
+std::string UsageText() {
+  cli::CommandLine line = ViewerCommandLine();
+  ViewerOptions unused;
+  DeclareViewerOptions(line, unused);
+  return line.Help();
+}
+
 ViewerOptions ParseViewerOptions(const std::vector<std::string>& args) {
   ViewerOptions o;
-  std::vector<std::string> headlessOnly;
-  auto fail = [&](std::string message) {
-    if (o.error.empty()) o.error = std::move(message);
-  };
-  for (std::size_t i = 0; i < args.size() && o.error.empty(); ++i) {
-    std::string arg = args[i];
-    std::string value;
-    bool inlineValue = false;
-    if (arg.rfind("--", 0) == 0) {
-      std::size_t eq = arg.find('=');
-      if (eq != std::string::npos) {
-        value = arg.substr(eq + 1);
-        arg = arg.substr(0, eq);
-        inlineValue = true;
-      }
-    }
-    auto take = [&]() -> bool {
-      if (inlineValue) return true;
-      if (i + 1 >= args.size()) {
-        fail("option " + arg + " needs a value");
-        return false;
-      }
-      value = args[++i];
-      return true;
-    };
-    std::int64_t number = 0;
-    if (arg == "--help" || arg == "-h") {
-      o.help = true;
-    } else if (arg == "--version") {
-      o.version = true;
-    } else if (arg == "--headless") {
-      o.headless = true;
-    } else if (arg == "--mono") {
-      o.machine.mono = true;
-    } else if (arg == "--attrs") {
-      o.machine.attrs = true;
-      headlessOnly.push_back(arg);
-    } else if (arg == "--no-mouse") {
-      o.machine.noMouse = true;
-      headlessOnly.push_back(arg);
-    } else if (arg == "--data") {
-      if (take()) o.program.dataPath = value;
-      if (value.empty()) fail("--data needs a path");
-    } else if (arg == "--printer") {
-      if (take()) o.machine.printerPath = value;
-    } else if (arg == "--keys") {
-      if (take()) {
-        if (o.haveKeys) fail("give --keys or --keys-file once");
-        o.machine.keys = value;
-        o.haveKeys = true;
-      }
-      headlessOnly.push_back(arg);
-    } else if (arg == "--keys-file") {
-      if (take()) {
-        if (o.haveKeys) fail("give --keys or --keys-file once");
-        o.keysFile = value;
-        o.haveKeys = true;
-      }
-      headlessOnly.push_back(arg);
-    } else if (arg == "--snapshot") {
-      if (take()) o.machine.snapshotPath = value;
-      headlessOnly.push_back(arg);
-    } else if (arg == "--printer-status") {
-      if (take()) {
-        if (!ParseInteger(value, 16, number) || number < 0 || number > 255) {
-          fail("--printer-status needs a byte in hex, e.g. 10");
-        }
-        o.machine.printerStatus = static_cast<std::uint8_t>(number);
-      }
-      headlessOnly.push_back(arg);
-    } else if (arg == "--free-memory") {
-      if (take()) {
-        if (!ParseInteger(value, 10, number) || number < 0 || number > 0x7FFFFFFF) {
-          fail("--free-memory needs a byte count");
-        }
-        o.machine.freeMemory = static_cast<std::int32_t>(number);
-      }
-      headlessOnly.push_back(arg);
-    } else if (arg == "--heap") {
-      if (take()) {
-        if (!ParseInteger(value, 10, number) || number < 0) fail("--heap needs a byte count");
-        o.machine.heap = number;
-      }
-      headlessOnly.push_back(arg);
-    } else if (arg == "--dos-version") {
-      if (take() && !ParseDosVersion(value, o.machine.dosVersion)) {
-        fail("--dos-version needs M.N, e.g. 3.30");
-      }
-      headlessOnly.push_back(arg);
-    } else if (arg == "--program") {
-      if (take()) o.machine.programPath = value;
-      headlessOnly.push_back(arg);
-    } else if (arg == "--splash-out") {
-      if (take()) o.machine.splashOut = value;
-      headlessOnly.push_back(arg);
-    } else {
-      fail("unknown option " + arg);
-    }
-  }
+  cli::CommandLine line = ViewerCommandLine();
+  DeclareViewerOptions(line, o);
+  std::vector<char*> argv{const_cast<char*>("orvelt")};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  o.error = line.Problem(static_cast<int>(argv.size()), argv.data(), o.help);
   if (!o.error.empty() || o.help || o.version) return o;
-  if (o.headless) {
-    if (!o.haveKeys) fail("--headless needs --keys SCRIPT or --keys-file FILE");
-  } else if (!headlessOnly.empty()) {
-    fail(headlessOnly.front() + " is an option of --headless");
+  const CLI::App& app = line.App();
+  o.haveKeys = app.count("--keys") + app.count("--keys-file") > 0;
+  if (app.count("--keys") + app.count("--keys-file") > 1) {
+    o.error = "give --keys or --keys-file once";
+  } else if (o.headless) {
+    if (!o.haveKeys) o.error = "--headless needs --keys SCRIPT or --keys-file FILE";
+  } else {
+    // Options of the virtual PC given to the terminal program: the first one
+    // on the line is named.
+    for (const std::string& a : args) {
+      const CLI::Option* option = app.get_option_no_throw(a.substr(0, a.find('=')));
+      if (option != nullptr && option->get_group() == kHeadlessGroup) {
+        o.error = option->get_name() + " is an option of --headless";
+        break;
+      }
+    }
   }
   return o;
 }

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/command_line.h"
 #include "cli/query_database.h"
 #include "cli/query_output.h"
 #include "cli/query_records.h"
@@ -24,75 +25,17 @@ using Rows = std::vector<std::vector<std::string>>;
 struct QueryOptions {
   std::string dataPath;
   OutputFormat format = OutputFormat::kText;
-  bool help = false;
   int table = 0;
-  std::vector<std::string> where;
   std::vector<std::string> args;
-  std::string error;
 };
 
-struct OptionSet {
-  bool formats = true;  // --json, --csv
-  bool table = false;   // --table N
-  bool where = false;   // --where EXPR
-};
-
-QueryOptions ParseQueryOptions(int argc, char** argv, OptionSet allowed) {
-  QueryOptions o;
-  auto value = [&](int& i, const std::string& name) -> std::optional<std::string> {
-    if (i + 1 >= argc) {
-      o.error = name + " needs a value";
-      return std::nullopt;
-    }
-    return std::string(argv[++i]);
-  };
-  for (int i = 1; i < argc && o.error.empty(); ++i) {
-    const std::string a = argv[i];
-    if (a == "--help" || a == "-h") {
-      o.help = true;
-    } else if (a == "--data") {
-      if (auto v = value(i, a)) o.dataPath = *v;
-    } else if (a.rfind("--data=", 0) == 0) {
-      o.dataPath = a.substr(7);
-    } else if (a == "--json" && allowed.formats) {
-      o.format = OutputFormat::kJson;
-    } else if (a == "--csv" && allowed.formats) {
-      o.format = OutputFormat::kCsv;
-    } else if (a == "--table" && allowed.table) {
-      if (auto v = value(i, a)) {
-        try {
-          std::size_t used = 0;
-          o.table = std::stoi(*v, &used);
-          if (used != v->size() || o.table < 1) throw std::invalid_argument(*v);
-        } catch (const std::exception&) {
-          o.error = "--table needs a table number, not '" + *v + "'";
-        }
-      }
-    } else if (a == "--where" && allowed.where) {
-      if (auto v = value(i, a)) o.where.push_back(*v);
-    } else if (a == "--") {
-      for (++i; i < argc; ++i) o.args.emplace_back(argv[i]);
-    } else if (a.size() > 1 && a[0] == '-') {
-      o.error = "unknown option " + a;
-    } else {
-      o.args.push_back(a);
-    }
-  }
-  return o;
-}
-
-constexpr char kCommonOptions[] =
-    "  --data PATH   the data file set: a directory holding ORVELT.DAT and ORVELT.CMT,\n"
-    "                or a base name (PATH.DAT); default: beside the program, else\n"
-    "                ../share/orvelt beside its bin/ directory\n"
-    "  --help        this text\n";
-constexpr char kFormatOptions[] =
-    "  --json        JSON instead of aligned text\n"
-    "  --csv         CSV (RFC 4180) instead of aligned text\n";
-
-int Usage(const std::string& command, const std::string& error, const std::string& usage) {
-  std::cerr << "orvelt " << command << ": " << error << "\n" << usage;
-  return kQueryError;
+// tableHelp: what --table means to the command; empty when it has none.
+void DeclareQueryOptions(CommandLine& cli, QueryOptions& o, bool formats, const char* tableHelp,
+                         const char* arguments) {
+  if (*tableHelp != '\0') cli.AddTableOption(o.table, tableHelp);
+  if (formats) cli.AddFormatOptions(o.format);
+  cli.AddDataOption(o.dataPath);
+  cli.AddArguments(o.args, arguments);
 }
 
 // Opens the data file set; on failure the message names the file.
@@ -125,25 +68,20 @@ bool CheckTable(QueryDatabase& db, int table, const std::string& command) {
 
 // --- lookup ---
 
-constexpr char kLookupUsage[] =
-    "usage: orvelt lookup [OPTIONS] [NUMBER...]\n"
+constexpr char kLookupHelp[] =
     "Looks up each part number, the maker's own or a competitor's, in the order the\n"
     "part-number search uses, and prints its device information page. Without\n"
     "numbers, reads one number a line from standard input.\n"
-    "Exit code: 0 all found, 1 any not found, 2 usage or data error.\n"
-    "  --table N     start the search in table N (default 1)\n";
+    "Exit code: 0 all found, 1 any not found, 2 usage or data error.\n";
 
 }  // namespace
 
 int RunLookupCommand(int argc, char** argv) {
-  const std::string usage = std::string(kLookupUsage) + kFormatOptions + kCommonOptions;
-  QueryOptions o = ParseQueryOptions(argc, argv, {.formats = true, .table = true});
-  if (!o.error.empty()) return Usage("lookup", o.error, usage);
-  if (o.help) {
-    std::cout << usage;
-    return 0;
-  }
-  if (o.format == OutputFormat::kCsv) return Usage("lookup", "a device page has no CSV form; use --json", usage);
+  CommandLine cli("lookup", "[OPTIONS] [NUMBER...]", kLookupHelp);
+  QueryOptions o;
+  DeclareQueryOptions(cli, o, true, "start the search in table N (default 1)", "NUMBER");
+  if (auto done = cli.Parse(argc, argv)) return *done;
+  if (o.format == OutputFormat::kCsv) return cli.Fail("a device page has no CSV form; use --json");
   QueryDatabase db;
   if (!OpenDatabase(db, o, "lookup")) return kQueryError;
   const int startTable = o.table == 0 ? 1 : o.table;
@@ -207,23 +145,18 @@ int RunLookupCommand(int argc, char** argv) {
 // --- search ---
 
 namespace {
-constexpr char kSearchUsage[] =
-    "usage: orvelt search [OPTIONS] TEXT\n"
+constexpr char kSearchHelp[] =
     "Lists every device whose part number contains TEXT (letters as upper case),\n"
     "in table order, in every table or in one.\n"
-    "Exit code: 0 something found, 1 nothing found, 2 usage or data error.\n"
-    "  --table N     search table N only\n";
+    "Exit code: 0 something found, 1 nothing found, 2 usage or data error.\n";
 }  // namespace
 
 int RunSearchCommand(int argc, char** argv) {
-  const std::string usage = std::string(kSearchUsage) + kFormatOptions + kCommonOptions;
-  QueryOptions o = ParseQueryOptions(argc, argv, {.formats = true, .table = true});
-  if (!o.error.empty()) return Usage("search", o.error, usage);
-  if (o.help) {
-    std::cout << usage;
-    return 0;
-  }
-  if (o.args.size() != 1) return Usage("search", "give one TEXT to search for", usage);
+  CommandLine cli("search", "[OPTIONS] TEXT", kSearchHelp);
+  QueryOptions o;
+  DeclareQueryOptions(cli, o, true, "search table N only", "TEXT");
+  if (auto done = cli.Parse(argc, argv)) return *done;
+  if (o.args.size() != 1) return cli.Fail("give one TEXT to search for");
   QueryDatabase db;
   if (!OpenDatabase(db, o, "search")) return kQueryError;
   if (o.table != 0 && !CheckTable(db, o.table, "search")) return kQueryError;
@@ -251,25 +184,20 @@ int RunSearchCommand(int argc, char** argv) {
 // --- xref ---
 
 namespace {
-constexpr char kXrefUsage[] =
-    "usage: orvelt xref [OPTIONS] TEXT\n"
+constexpr char kXrefHelp[] =
     "Lists every competitor's number containing TEXT (letters as upper case) with\n"
     "the maker's replacement and the compatibility of the pair, table by table.\n"
     "A table where more than 1000 numbers match lists none, as in the viewer.\n"
-    "Exit code: 0 something found, 1 nothing found, 2 usage or data error.\n"
-    "  --table N     search table N only\n";
+    "Exit code: 0 something found, 1 nothing found, 2 usage or data error.\n";
 constexpr int kMaxMatches = 1000;
 }  // namespace
 
 int RunXrefCommand(int argc, char** argv) {
-  const std::string usage = std::string(kXrefUsage) + kFormatOptions + kCommonOptions;
-  QueryOptions o = ParseQueryOptions(argc, argv, {.formats = true, .table = true});
-  if (!o.error.empty()) return Usage("xref", o.error, usage);
-  if (o.help) {
-    std::cout << usage;
-    return 0;
-  }
-  if (o.args.size() != 1) return Usage("xref", "give one TEXT to search for", usage);
+  CommandLine cli("xref", "[OPTIONS] TEXT", kXrefHelp);
+  QueryOptions o;
+  DeclareQueryOptions(cli, o, true, "search table N only", "TEXT");
+  if (auto done = cli.Parse(argc, argv)) return *done;
+  if (o.args.size() != 1) return cli.Fail("give one TEXT to search for");
   QueryDatabase db;
   if (!OpenDatabase(db, o, "xref")) return kQueryError;
   if (o.table != 0 && !CheckTable(db, o.table, "xref")) return kQueryError;
@@ -319,25 +247,20 @@ int RunXrefCommand(int argc, char** argv) {
 // --- families and tables ---
 
 namespace {
-constexpr char kFamiliesUsage[] =
-    "usage: orvelt families [OPTIONS]\n"
+constexpr char kFamiliesHelp[] =
     "Lists the product families and the tables of each, as the family menu has them.\n";
-constexpr char kTablesUsage[] =
-    "usage: orvelt tables [OPTIONS]\n"
+constexpr char kTablesHelp[] =
     "Lists the device tables: number, name, devices, competitor numbers, and how the\n"
     "viewer shows them (a category page, or device pages with or without cross\n"
     "references).\n";
 }  // namespace
 
 int RunFamiliesCommand(int argc, char** argv) {
-  const std::string usage = std::string(kFamiliesUsage) + kFormatOptions + kCommonOptions;
-  QueryOptions o = ParseQueryOptions(argc, argv, {});
-  if (!o.error.empty()) return Usage("families", o.error, usage);
-  if (o.help) {
-    std::cout << usage;
-    return 0;
-  }
-  if (!o.args.empty()) return Usage("families", "takes no arguments", usage);
+  CommandLine cli("families", "[OPTIONS]", kFamiliesHelp);
+  QueryOptions o;
+  DeclareQueryOptions(cli, o, true, "", "ARGS");
+  if (auto done = cli.Parse(argc, argv)) return *done;
+  if (!o.args.empty()) return cli.Fail("takes no arguments");
   QueryDatabase db;
   if (!OpenDatabase(db, o, "families")) return kQueryError;
   Rows rows{{"FAMILY", "NAME", "TABLES"}};
@@ -364,14 +287,11 @@ int RunFamiliesCommand(int argc, char** argv) {
 }
 
 int RunTablesCommand(int argc, char** argv) {
-  const std::string usage = std::string(kTablesUsage) + kFormatOptions + kCommonOptions;
-  QueryOptions o = ParseQueryOptions(argc, argv, {});
-  if (!o.error.empty()) return Usage("tables", o.error, usage);
-  if (o.help) {
-    std::cout << usage;
-    return 0;
-  }
-  if (!o.args.empty()) return Usage("tables", "takes no arguments", usage);
+  CommandLine cli("tables", "[OPTIONS]", kTablesHelp);
+  QueryOptions o;
+  DeclareQueryOptions(cli, o, true, "", "ARGS");
+  if (auto done = cli.Parse(argc, argv)) return *done;
+  if (!o.args.empty()) return cli.Fail("takes no arguments");
   QueryDatabase db;
   if (!OpenDatabase(db, o, "tables")) return kQueryError;
   Rows rows{{"TABLE", "DEVICES", "XREFS", "SHOWN AS", "NAME"}};

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/command_line.h"
 #include "cli/query_commands.h"
 #include "cli/query_database.h"
 #include "cli/query_output.h"
@@ -17,8 +18,7 @@ namespace orvelt::cli {
 namespace {
 
 constexpr int kGuideAllRows = 16;  // tables this small are listed whole
-constexpr char kSelectUsage[] =
-    "usage: orvelt select --table N [--where 'COLUMN OP VALUE']... [OPTIONS]\n"
+constexpr char kSelectHelp[] =
     "Narrows table N by the selection guide's criteria, one --where each, applied\n"
     "in the order given, and lists the devices in the guide's order.\n"
     "COLUMN is a column heading (case does not matter); OP is one the table's\n"
@@ -26,11 +26,7 @@ constexpr char kSelectUsage[] =
     "picked from the column's list), != (other than); VALUE is typed as in the guide\n"
     "(an empty VALUE takes the guide's default). A table of 16 devices or fewer\n"
     "takes no criteria: the guide lists it whole.\n"
-    "Exit code: 0 devices listed, 1 none passed, 2 usage or data error.\n"
-    "  --json        JSON instead of aligned text\n"
-    "  --csv         CSV (RFC 4180) instead of aligned text\n"
-    "  --data PATH   the data file set (a directory or a base name)\n"
-    "  --help        this text\n";
+    "Exit code: 0 devices listed, 1 none passed, 2 usage or data error.\n";
 
 // The operator classes as typed, and the criteria operators of each.
 const char* OperatorSymbol(int op) {
@@ -82,45 +78,21 @@ bool HeadingMatches(QueryDatabase& db, int column, const std::string& name) {
 }  // namespace
 
 int RunSelectCommand(int argc, char** argv) {
-  const std::string usage = kSelectUsage;
-  std::string dataPath, error;
+  CommandLine cli("select", "--table N [--where 'COLUMN OP VALUE']... [OPTIONS]", kSelectHelp);
+  std::string dataPath;
   OutputFormat format = OutputFormat::kText;
   int table = 0;
   std::vector<std::string> wheres;
-  for (int i = 1; i < argc && error.empty(); ++i) {
-    const std::string a = argv[i];
-    auto next = [&]() -> std::string {
-      if (i + 1 >= argc) {
-        error = a + " needs a value";
-        return {};
-      }
-      return argv[++i];
-    };
-    if (a == "--help" || a == "-h") {
-      std::cout << usage;
-      return 0;
-    } else if (a == "--data") {
-      dataPath = next();
-    } else if (a == "--json") {
-      format = OutputFormat::kJson;
-    } else if (a == "--csv") {
-      format = OutputFormat::kCsv;
-    } else if (a == "--table") {
-      const std::string v = next();
-      if (!error.empty()) break;
-      table = v.find_first_not_of("0123456789") == std::string::npos && !v.empty() && v.size() < 4 ? std::stoi(v) : 0;
-      if (table < 1) error = "--table needs a table number, not '" + v + "'";
-    } else if (a == "--where") {
-      wheres.push_back(next());
-    } else {
-      error = "unexpected argument " + a;
-    }
-  }
-  if (error.empty() && table == 0) error = "--table N is required";
-  if (!error.empty()) {
-    std::cerr << "orvelt select: " << error << "\n" << usage;
-    return kQueryError;
-  }
+  cli.AddTableOption(table, "the table to narrow (required)");
+  cli.App()
+      .add_option("--where", wheres, "one criterion: COLUMN OP VALUE")
+      ->type_name("EXPR")
+      ->allow_extra_args(false)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  cli.AddFormatOptions(format);
+  cli.AddDataOption(dataPath);
+  if (auto done = cli.Parse(argc, argv)) return *done;
+  if (table == 0) return cli.Fail("--table N is required");
 
   QueryDatabase db;
   if (!db.Open(ResolveBaseName(dataPath))) {

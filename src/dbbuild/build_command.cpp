@@ -58,8 +58,6 @@ bool ReadBase(const char* tool, const std::string& base, std::vector<std::uint8_
   return true;
 }
 
-void Usage() { std::cerr << "usage: orvelt build SOURCE-DIR --out BASE\n"; }
-
 }  // namespace
 
 bool BuildDatabaseFiles(const std::string& sourceDir, const std::string& base, std::string* problem) {
@@ -68,23 +66,7 @@ bool BuildDatabaseFiles(const std::string& sourceDir, const std::string& base, s
   return WriteFileWhole(base + ".DAT", db.dat, problem) && WriteFileWhole(base + ".CMT", db.cmt, problem);
 }
 
-int RunBuildCommand(int argc, char** argv) {
-  std::string sourceDir, base;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a == "--out" && i + 1 < argc) {
-      base = argv[++i];
-    } else if (!a.empty() && a[0] != '-' && sourceDir.empty()) {
-      sourceDir = a;
-    } else {
-      Usage();
-      return 2;
-    }
-  }
-  if (sourceDir.empty() || base.empty()) {
-    Usage();
-    return 2;
-  }
+int RunBuildCommand(const std::string& sourceDir, const std::string& base) {
   try {
     std::string problem;
     if (!BuildDatabaseFiles(sourceDir, base, &problem)) {
@@ -98,12 +80,7 @@ int RunBuildCommand(int argc, char** argv) {
   return 0;
 }
 
-int RunCheckCommand(int argc, char** argv) {
-  if (argc != 2 || argv[1][0] == '-') {
-    std::cerr << "usage: orvelt check BASE\n";
-    return 2;
-  }
-  std::string base = argv[1];
+int RunCheckCommand(const std::string& base) {
   std::vector<std::uint8_t> dat, cmt;
   if (!ReadBase("check", base, &dat, &cmt)) return 1;
   DecodedDatabase db = DecodeDatabase(dat, cmt);
@@ -123,23 +100,7 @@ int RunCheckCommand(int argc, char** argv) {
   return 0;
 }
 
-int RunDumpCommand(int argc, char** argv) {
-  std::string base, sources;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a == "--sources" && i + 1 < argc) {
-      sources = argv[++i];
-    } else if (!a.empty() && a[0] != '-' && base.empty()) {
-      base = a;
-    } else {
-      base.clear();
-      break;
-    }
-  }
-  if (base.empty()) {
-    std::cerr << "usage: orvelt dump BASE [--sources DIR]\n";
-    return 2;
-  }
+int RunDumpCommand(const std::string& base, const std::string& sources) {
   std::vector<std::uint8_t> dat, cmt;
   if (!ReadBase("dump", base, &dat, &cmt)) return 1;
   DecodedDatabase db = DecodeDatabase(dat, cmt);

@@ -117,6 +117,90 @@ TEST_F(CommandLine, BadInvocationsExitWith2AndUsage) {
   }
 }
 
+// `help` and `help COMMAND` are the same as the --help options.
+TEST_F(CommandLine, HelpCommandAnswersAsTheHelpOption) {
+  const Result main = Orvelt({"--help"});
+  const Result word = Orvelt({"help"});
+  EXPECT_EQ(word.exitCode, 0);
+  EXPECT_EQ(word.out, main.out);
+  for (const char* command :
+       {"lookup", "search", "xref", "families", "tables", "select", "export", "build", "check", "dump"}) {
+    const Result option = Orvelt({command, "--help"});
+    const Result asked = Orvelt({"help", command});
+    EXPECT_EQ(asked.exitCode, 0) << command;
+    EXPECT_EQ(asked.err, "") << command;
+    EXPECT_EQ(asked.out, option.out) << command;
+    EXPECT_EQ(asked.out.rfind(std::string("usage: orvelt ") + command, 0), 0u) << asked.out;
+  }
+  const Result unknown = Orvelt({"help", "lokup"});
+  EXPECT_EQ(unknown.exitCode, 2);
+  EXPECT_EQ(unknown.err, "orvelt: unknown command lokup (orvelt --help lists the commands)\n");
+  EXPECT_EQ(Orvelt({"help", "lookup", "search"}).exitCode, 2);
+}
+
+// The options a user of the terminal program needs come first; the virtual
+// PC's follow under a heading of their own.
+TEST_F(CommandLine, MainHelpPutsTheVirtualPcOptionsInTheirOwnSection) {
+  const std::string help = Orvelt({"--help"}).out;
+  const std::size_t section = help.find("\nVirtual-PC test options:\n");
+  ASSERT_NE(section, std::string::npos) << help;
+  const std::size_t commands = help.find("\nCommands:\n");
+  ASSERT_NE(commands, std::string::npos) << help;
+  auto listed = [&](const std::string& option) { return help.find("\n  " + option + " "); };
+  for (const char* option : {"--data", "--printer", "--mono", "--version"}) {
+    EXPECT_LT(listed(option), section) << option;
+  }
+  for (const char* option : {"--headless", "--keys", "--keys-file", "--snapshot", "--attrs", "--printer-status",
+                             "--no-mouse", "--free-memory", "--heap", "--dos-version", "--program", "--splash-out"}) {
+    EXPECT_GT(listed(option), section) << option;
+    EXPECT_LT(listed(option), commands) << option;
+  }
+}
+
+// Usage errors say what is wrong with which option or argument, then the
+// command's help, and end with 2.
+TEST_F(CommandLine, UsageErrorsNameTheOptionOrArgument) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string firstLine;
+  };
+  const Case cases[] = {
+      {{"lookup", "--table"}, "orvelt lookup: --table needs a value"},
+      {{"search", "--table", "x", "2222"}, "orvelt search: --table needs a table number, not 'x'"},
+      {{"search", "--table", "0", "2222"}, "orvelt search: --table needs a table number, not '0'"},
+      {{"search", "-X"}, "orvelt search: unknown option -X"},
+      {{"search", "a", "b"}, "orvelt search: give one TEXT to search for"},
+      {{"families", "x"}, "orvelt families: takes no arguments"},
+      {{"select", "--table", "5", "--where"}, "orvelt select: --where needs a value"},
+      {{"export", "--format", "json"}, "orvelt export: give the OUT file or directory"},
+      {{"export", "--format", "json", "a", "b"}, "orvelt export: give one OUT"},
+      {{"build", "src"}, "orvelt build: --out BASE is required"},
+      {{"build", "--bogus"}, "orvelt build: unknown option --bogus"},
+      {{"check"}, "orvelt check: give one BASE"},
+      {{"dump", "a", "b"}, "orvelt dump: give one BASE"},
+      {{"--data="}, "orvelt: --data: needs a path"},
+      {{"--attrs"}, "orvelt: --attrs is an option of --headless"},
+      {{"--headless", "--keys", "a", "--keys", "b"}, "orvelt: give --keys or --keys-file once"},
+      {{"--headless", "--keys", "", "--heap", "-5"}, "orvelt: --heap: needs a byte count"},
+  };
+  for (const Case& c : cases) {
+    const Result r = Orvelt(c.args);
+    std::string joined;
+    for (const auto& a : c.args) joined += a + " ";
+    EXPECT_EQ(r.exitCode, 2) << joined;
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.firstLine) << joined;
+    EXPECT_NE(r.err.find("\nusage: orvelt"), std::string::npos) << joined;
+    EXPECT_EQ(r.out, "") << joined;
+  }
+}
+
+// After "--" every word is an argument, even one that starts with a dash.
+TEST_F(CommandLine, DoubleDashEndsTheOptions) {
+  const Result r = Orvelt({"search", "--data", ORVELT_BINARY_DIR, "--", "-X"});
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_EQ(r.err, "");
+}
+
 TEST_F(CommandLine, AKeyFileThatCannotBeReadIsNamedWithTheReason) {
   Result r = Orvelt({"--headless", "--keys-file", "/nonexistent/keys"});
   EXPECT_EQ(r.exitCode, 2);
@@ -258,6 +342,14 @@ TEST(ViewerOptions, ValuesAreParsed) {
   EXPECT_EQ(o.program.dataPath, "/d");
   EXPECT_EQ(o.machine.printerPath, "/tmp/p.prn");
   EXPECT_EQ(o.machine.splashOut, "s.pbm");
+}
+
+TEST(ViewerOptions, AnEmptyValueAfterTheEqualsSignIsAnEmptyScript) {
+  ViewerOptions o = ParseViewerOptions({"--headless", "--keys=", "--data=/d"});
+  ASSERT_TRUE(o.error.empty()) << o.error;
+  EXPECT_TRUE(o.haveKeys);
+  EXPECT_EQ(o.machine.keys, "");
+  EXPECT_EQ(o.program.dataPath, "/d");
 }
 
 TEST(ViewerOptions, TerminalProgramTakesDataPrinterAndMono) {

@@ -82,19 +82,15 @@ TEST(Check, CommandExitsNonZeroOnlyForAProblem) {
   std::string problem;
   ASSERT_TRUE(BuildDatabaseFiles(dir.Path(), dir / "DB", &problem)) << problem;
   std::string base = dir / "DB";
-  char check[] = "check";
-  std::vector<char> arg(base.begin(), base.end());
-  arg.push_back(0);
-  char* argv[] = {check, arg.data()};
   ::testing::internal::CaptureStdout();
-  EXPECT_EQ(RunCheckCommand(2, argv), 0);
+  EXPECT_EQ(RunCheckCommand(base), 0);
   EXPECT_NE(::testing::internal::GetCapturedStdout().find("no problems"), std::string::npos);
 
   std::string dat = testing::ReadFile(base + ".DAT");
   dat.resize(dat.size() - 10);
   testing::WriteFile(base + ".DAT", dat);
   ::testing::internal::CaptureStdout();
-  EXPECT_EQ(RunCheckCommand(2, argv), 1);
+  EXPECT_EQ(RunCheckCommand(base), 1);
   EXPECT_NE(::testing::internal::GetCapturedStdout().find("problem"), std::string::npos);
 }
 
