@@ -13,6 +13,7 @@
 #include "cli/commands.h"
 #include "cli/options.h"
 #include "cli/query_output.h"
+#include "core/failure_words.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/terminal/terminal_platform.h"
 #include "startup/program.h"
@@ -53,8 +54,17 @@ int RunTerminal(const ViewerOptions& o) {
   TerminalOptions terminal;
   terminal.mono = o.machine.mono;
   terminal.printer = o.machine.printerPath;
-  TerminalPlatform platform(display, terminal);
-  return RunProgram(platform, o.program);
+  EndReport end;
+  ProgramOptions program = o.program;
+  program.endReport = &end;
+  int code = 0;
+  {
+    TerminalPlatform platform(display, terminal);
+    code = RunProgram(platform, program);
+  }
+  // The screen's code alone tells a user nothing: say it in words.
+  if (const std::string line = EndLine(end); !line.empty()) std::cerr << "orvelt: " << line << "\n";
+  return code;
 }
 
 const Subcommand* FindSubcommand(std::string_view name) {

@@ -46,15 +46,26 @@ void Fatal::WriteAt(int column, int row, std::string_view text) {
   platform_.ConsoleWrite(std::string(text), attr);
 }
 
+void Fatal::Report(EndReport::Kind kind, int code, int a, int b, std::string_view text) {
+  if (report_ == nullptr) return;
+  report_->kind = kind;
+  report_->code = code;
+  report_->a = a;
+  report_->b = b;
+  report_->text = text;
+}
+
 void Fatal::FatalError(int code) {
   if (ending_) EndWith(finalCode_);
   exitCode_ = code;
+  Report(EndReport::Kind::kError, code);
   RunExitHandler();
 }
 
 void Fatal::PlatformFailure(int code) {
   if (ending_) EndWith(finalCode_);
   exitCode_ = code;
+  Report(EndReport::Kind::kPlatform, code);
   if (!handlerInstalled_) {
     // Too early for the exit handler: nothing of ours to restore or save.
     ending_ = true;
@@ -89,10 +100,18 @@ void Fatal::RunExitHandler() {
 
 void Fatal::FatalMessage(std::string_view text) {
   if (ending_) EndWith(finalCode_);
-  ending_ = true;
   const std::string message(text.substr(0, kMaxTextLength));
-  // Only the user's exit (the empty text) is a success.
-  finalCode_ = message.empty() ? kOrderlyExitCode : kFailureExitCode;
+  if (message.empty()) {
+    Report(EndReport::Kind::kUserExit);
+    EndOrderly(kOrderlyExitCode, {});
+  }
+  Report(EndReport::Kind::kMessage, 0, 0, 0, message);
+  EndOrderly(kFailureExitCode, message);
+}
+
+void Fatal::EndOrderly(int exitCode, const std::string& message) {
+  ending_ = true;
+  finalCode_ = exitCode;
   if (steps_ != nullptr) {
     steps_->MouseHide();
     steps_->FreeTrackedBlocks();
@@ -104,8 +123,16 @@ void Fatal::FatalMessage(std::string_view text) {
   EndWith(finalCode_);
 }
 
+void Fatal::Interrupted(int signo) {
+  if (ending_) EndWith(finalCode_);
+  Report(EndReport::Kind::kInterrupt, signo);
+  EndOrderly(kFailureSignalBase + signo, {});
+}
+
 void Fatal::HunkError(int a, int b) {
-  FatalMessage("Error HUNK: " + std::to_string(a) + "-" + std::to_string(b) + ".");
+  if (ending_) EndWith(finalCode_);
+  Report(EndReport::Kind::kHunk, 0, a, b);
+  EndOrderly(kFailureExitCode, "Error HUNK: " + std::to_string(a) + "-" + std::to_string(b) + ".");
 }
 
 void Fatal::CentreMessage(int row, std::string_view text) {

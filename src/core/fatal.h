@@ -22,6 +22,18 @@ class EndSteps {
   virtual std::uint8_t CurrentAttr() { return 0x07; }
 };
 
+// How the program ended, for whoever started it: kept by the fatal-end
+// module as each ending path begins.
+struct EndReport {
+  enum class Kind { kNone, kUserExit, kInterrupt, kError, kHunk, kMessage, kPlatform };
+  Kind kind = Kind::kNone;
+  int code = 0;  // the FatalError or platform code; the signal of an interrupt
+  int a = 0;     // HunkError(a, b)
+  int b = 0;
+  std::string text;  // FatalMessage
+  std::string baseName;  // of the data file set, once known
+};
+
 class Fatal : public PlatformFailureSink {
  public:
   explicit Fatal(Platform& platform) : platform_(platform) {}
@@ -30,6 +42,8 @@ class Fatal : public PlatformFailureSink {
   Fatal& operator=(const Fatal&) = delete;
 
   void Wire(EndSteps* steps) { steps_ = steps; }
+  // Where the end is reported; may be nullptr.
+  void SetEndReport(EndReport* report) { report_ = report; }
   // Installed by the memory module's start step, in front of the handler
   // the platform had; before that a platform failure ends the program
   // without the exit handler's steps.
@@ -41,6 +55,9 @@ class Fatal : public PlatformFailureSink {
   // A failure raised by the platform itself (I/O error, heap exhausted,
   // terminating signal): runs the exit handler with that code.
   [[noreturn]] void PlatformFailure(int code) override;
+  // The user asked the program to stop (SIGINT, SIGTERM, SIGHUP): the
+  // user's exit, ending with 128 + the signal number.
+  [[noreturn]] void Interrupted(int signo) override;
   void CentreMessage(int row, std::string_view text);
 
   // Exit code of a user's exit; every other end gives kFailureExitCode.
@@ -52,9 +69,14 @@ class Fatal : public PlatformFailureSink {
   void RemoveExitHandler();
   void WriteAt(int column, int row, std::string_view text);
   [[noreturn]] void EndWith(int exitCode);
+  // The steps of the user's exit, the message (if any) on the restored
+  // screen, then the end with exitCode.
+  [[noreturn]] void EndOrderly(int exitCode, const std::string& message);
+  void Report(EndReport::Kind kind, int code = 0, int a = 0, int b = 0, std::string_view text = {});
 
   Platform& platform_;
   EndSteps* steps_ = nullptr;
+  EndReport* report_ = nullptr;
   bool handlerInstalled_ = false;
   PlatformFailureSink* previousSink_ = nullptr;
   // Set as soon as an ending path starts: a failure inside it must not run

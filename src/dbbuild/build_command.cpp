@@ -1,6 +1,8 @@
 #include "dbbuild/build_command.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -40,22 +42,48 @@ bool WriteFileWhole(const std::string& path, const std::vector<std::uint8_t>& by
   return true;
 }
 
-bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>* bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
+// False with the system's reason when the file cannot be read whole.
+bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>* bytes, std::string* reason) {
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  if (in == nullptr) {
+    *reason = std::strerror(errno);
+    return false;
+  }
+  bytes->clear();
+  std::uint8_t buffer[65536];
+  std::size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) bytes->insert(bytes->end(), buffer, buffer + got);
+  // A directory opens, then fails its first read (EISDIR).
+  const bool failed = std::ferror(in) != 0;
+  if (failed) *reason = std::strerror(errno);
+  std::fclose(in);
+  return !failed;
 }
 
 // Reads BASE.DAT and BASE.CMT; false after printing why not.
 bool ReadBase(const char* tool, const std::string& base, std::vector<std::uint8_t>* dat, std::vector<std::uint8_t>* cmt) {
   for (auto [path, bytes] : {std::pair{base + ".DAT", dat}, std::pair{base + ".CMT", cmt}}) {
-    if (!ReadFileBytes(path, bytes)) {
-      std::cerr << "orvelt " << tool << ": " << path << ": cannot be read\n";
+    std::string reason;
+    if (!ReadFileBytes(path, bytes, &reason)) {
+      std::cerr << "orvelt " << tool << ": " << path << ": cannot be read: " << reason << "\n";
       return false;
     }
   }
   return true;
+}
+
+// A problem as shown: the engine's own failures name their file already.
+std::string ProblemLine(const std::string& base, const std::string& problem) {
+  const std::string text = Cp437ToSource(problem);
+  return text.rfind(base + ".", 0) == 0 ? text : base + ": " + text;
+}
+
+// "NEW.DAT" and "NEW.CMT" name the set as "NEW" does.
+std::string BaseOfSet(std::string name) {
+  for (std::string_view extension : {".DAT", ".CMT"}) {
+    if (name.size() > extension.size() && name.ends_with(extension)) name.resize(name.size() - extension.size());
+  }
+  return name;
 }
 
 }  // namespace
@@ -80,12 +108,13 @@ int RunBuildCommand(const std::string& sourceDir, const std::string& base) {
   return 0;
 }
 
-int RunCheckCommand(const std::string& base) {
+int RunCheckCommand(const std::string& setName) {
+  const std::string base = BaseOfSet(setName);
   std::vector<std::uint8_t> dat, cmt;
   if (!ReadBase("check", base, &dat, &cmt)) return 1;
-  DecodedDatabase db = DecodeDatabase(dat, cmt);
+  DecodedDatabase db = DecodeDatabase(dat, cmt, base);
   // Problems quote stored texts: shown in the source spelling, as UTF-8.
-  for (const auto& p : db.problems) std::cout << base << ": " << Cp437ToSource(p) << "\n";
+  for (const auto& p : db.problems) std::cout << ProblemLine(base, p) << "\n";
   if (!db.problems.empty()) {
     std::cout << base << ": " << db.problems.size() << " problem" << (db.problems.size() == 1 ? "" : "s") << "\n";
     return 1;
@@ -103,12 +132,12 @@ int RunCheckCommand(const std::string& base) {
 int RunDumpCommand(const std::string& base, const std::string& sources) {
   std::vector<std::uint8_t> dat, cmt;
   if (!ReadBase("dump", base, &dat, &cmt)) return 1;
-  DecodedDatabase db = DecodeDatabase(dat, cmt);
+  DecodedDatabase db = DecodeDatabase(dat, cmt, base);
   if (!db.readable) {
-    for (const auto& p : db.problems) std::cerr << "orvelt dump: " << base << ": " << Cp437ToSource(p) << "\n";
+    for (const auto& p : db.problems) std::cerr << "orvelt dump: " << ProblemLine(base, p) << "\n";
     return 1;
   }
-  for (const auto& p : db.problems) std::cerr << "orvelt dump: warning: " << base << ": " << Cp437ToSource(p) << "\n";
+  for (const auto& p : db.problems) std::cerr << "orvelt dump: warning: " << ProblemLine(base, p) << "\n";
   if (sources.empty()) {
     std::cout << DumpJson(db);
     return 0;

@@ -304,9 +304,10 @@ std::vector<std::uint8_t> DecodeSplash(const std::vector<std::uint8_t>& hunk) {
   return pixels;
 }
 
-DecodedDatabase DecodeDatabase(const std::vector<std::uint8_t>& dat, const std::vector<std::uint8_t>& cmt) {
+DecodedDatabase DecodeDatabase(const std::vector<std::uint8_t>& dat, const std::vector<std::uint8_t>& cmt,
+                               const std::string& name) {
   DecodedDatabase out;
-  EngineSession session;
+  EngineSession session(name);
   if (!session.Open(dat, cmt)) {
     out.problems.push_back(session.Failure());
     return out;

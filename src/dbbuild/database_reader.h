@@ -20,7 +20,9 @@ struct DecodedDatabase {
   bool readable = false;  // false when the engine refused the files
 };
 
-DecodedDatabase DecodeDatabase(const std::vector<std::uint8_t>& dat, const std::vector<std::uint8_t>& cmt);
+// name: the base name that problems are told for.
+DecodedDatabase DecodeDatabase(const std::vector<std::uint8_t>& dat, const std::vector<std::uint8_t>& cmt,
+                               const std::string& name = "ORVELT");
 
 // Decodes the run-length picture of hunk 1 into 640 x 200 pixels.
 std::vector<std::uint8_t> DecodeSplash(const std::vector<std::uint8_t>& hunk);

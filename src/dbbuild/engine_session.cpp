@@ -2,12 +2,13 @@
 
 #include <sstream>
 
+#include "core/failure_words.h"
 #include "dbengine/byte_source.h"
 #include "platform/program_ended.h"
 
 namespace orvelt::dbbuild {
 
-EngineSession::EngineSession() { Reset(); }
+EngineSession::EngineSession(std::string name) : name_(std::move(name)) { Reset(); }
 EngineSession::~EngineSession() = default;
 
 void EngineSession::Reset() {
@@ -18,6 +19,9 @@ void EngineSession::Reset() {
   HeadlessOptions options;
   platform_ = std::make_unique<HeadlessPlatform>(options);
   fatal_ = std::make_unique<Fatal>(*platform_);
+  end_ = EndReport{};
+  end_.baseName = name_;
+  fatal_->SetEndReport(&end_);
   blocks_ = std::make_unique<BlockTable>(*platform_, *fatal_);
   blocks_->Start();
   engine_ = std::make_unique<DatabaseEngine>(*platform_, *fatal_, *blocks_);
@@ -39,12 +43,35 @@ std::string EngineSession::ScreenMessage() const {
   return message;
 }
 
+std::string EngineSession::FailureInWords() const {
+  std::string line = EndLine(end_);
+  if (line.empty()) return line;
+  const FailureCode* code = end_.kind == EndReport::Kind::kError ? FindFailureCode(end_.code) : nullptr;
+  const bool inDatabase = end_.kind == EndReport::Kind::kHunk || end_.kind == EndReport::Kind::kPlatform ||
+                          (code != nullptr && code->file == FailureFile::kDatabase);
+  if (!inDatabase) return line;
+  const HunkStore& hunks = engine_->Hunks();
+  int hunk = hunks.LastHunk();
+  if (end_.kind == EndReport::Kind::kHunk) {
+    const int table = TableOfHunkError(end_.b);
+    hunk = table > 0 ? hunks.TableHunk(table) : HunkOfHunkError(end_.b);
+  }
+  std::string where = hunk == 0 ? "in the header and hunk directory"
+                                : "hunk " + std::to_string(hunk) + " at offset " +
+                                      std::to_string(hunks.HunkOffset(hunk));
+  // After the file's name: "BASE.DAT, hunk 12 at offset 40960: ...".
+  const std::string dat = name_ + ".DAT: ";
+  if (line.rfind(dat, 0) == 0) line.erase(0, dat.size());
+  return name_ + ".DAT, " + where + ": " + line;
+}
+
 bool EngineSession::Run(const std::function<void()>& step) {
   try {
     step();
     return true;
   } catch (const ProgramEnded& end) {
-    failure_ = ScreenMessage();
+    failure_ = FailureInWords();
+    if (failure_.empty()) failure_ = ScreenMessage();
     if (failure_.empty()) failure_ = "the program ended with exit code " + std::to_string(end.code);
     return false;
   }
@@ -52,7 +79,7 @@ bool EngineSession::Run(const std::function<void()>& step) {
 
 bool EngineSession::Open(std::vector<std::uint8_t> dat, std::vector<std::uint8_t> cmt) {
   return Run([&] {
-    engine_->StartUpFrom("ORVELT", std::make_unique<MemoryByteSource>(std::move(dat)),
+    engine_->StartUpFrom(name_, std::make_unique<MemoryByteSource>(std::move(dat)),
                          std::make_unique<MemoryByteSource>(std::move(cmt)));
   });
 }

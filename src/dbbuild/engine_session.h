@@ -18,7 +18,8 @@ namespace orvelt::dbbuild {
 
 class EngineSession {
  public:
-  EngineSession();
+  // name: the base name the failures are told for.
+  explicit EngineSession(std::string name = "ORVELT");
   ~EngineSession();
 
   // Opens the two files (BASE.DAT and BASE.CMT) from memory; false with
@@ -35,11 +36,15 @@ class EngineSession {
  private:
   void Reset();
   std::string ScreenMessage() const;
+  // The engine's failure in words, placed in the file where it can be.
+  std::string FailureInWords() const;
 
   std::unique_ptr<HeadlessPlatform> platform_;
   std::unique_ptr<Fatal> fatal_;
   std::unique_ptr<BlockTable> blocks_;
   std::unique_ptr<DatabaseEngine> engine_;
+  std::string name_;
+  EndReport end_;
   std::string failure_;
 };
 

@@ -38,6 +38,7 @@ void HunkStore::Start() {
   for (int h = 0; h < BlockTable::kHunkFlags; ++h) blocks_.SetLoaded(h, false);
   hunkCount_ = 0;
   currentHunk_ = 0;
+  lastHunk_ = 0;
   runningOffset_ = 0;
   offsets_.fill(0);
   sizes_.fill(0);
@@ -94,6 +95,7 @@ void HunkStore::ReadDatabase() {
 
 void HunkStore::LoadNextHunk() {
   int h = ++currentHunk_;
+  lastHunk_ = h;
   offsets_[h] = runningOffset_;
   std::uint16_t size = sizes_[h];
   // Every hunk, the end record included, must lie inside the file.
@@ -172,6 +174,7 @@ void HunkStore::RegisterText(int kind, int h, HunkView bytes, std::uint16_t tag,
 
 HunkBlock HunkStore::LoadHunk(int h) {
   if (h < 1 || h > hunkCount_ + 1) fatal_.FatalError(kShortHunkRead);
+  lastHunk_ = h;
   if (h == kFamilyHunk) return HunkBlock{hunk2_.data(), hunk2_.size()};
   if (blocks_.Loaded(h)) return HunkBlock{blocks_.FindBlock(static_cast<std::uint8_t>(h)), sizes_[h]};
   std::uint16_t size = sizes_[h];

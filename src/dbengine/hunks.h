@@ -81,6 +81,9 @@ class HunkStore {
   std::uint32_t Purges() const;
 
   int HunkCount() const { return hunkCount_; }
+  // The hunk read last or being read (0: the header and directory), so
+  // that a failure can be placed in the file.
+  int LastHunk() const { return lastHunk_; }
   std::uint32_t HunkOffset(int h) const;
   std::uint16_t HunkSize(int h) const;
   int TableCount() const { return tableCount_; }
@@ -102,6 +105,7 @@ class HunkStore {
 
   int hunkCount_ = 0;
   int currentHunk_ = 0;
+  int lastHunk_ = 0;
   std::uint32_t runningOffset_ = 0;
   std::array<std::uint32_t, kMaxHunks + 2> offsets_{};
   std::array<std::uint16_t, kMaxHunks + 2> sizes_{};

@@ -35,6 +35,8 @@ class PlatformFailureSink {
  public:
   virtual ~PlatformFailureSink() = default;
   [[noreturn]] virtual void PlatformFailure(int code) = 0;
+  // The user asked the program to stop (an interrupt or hang-up signal).
+  [[noreturn]] virtual void Interrupted(int signo) = 0;
 };
 
 // Platform failure codes of our own.
@@ -144,6 +146,12 @@ class Platform {
     if (failureSink_ != nullptr) failureSink_->PlatformFailure(code);
     EndProgram(1);
     std::abort();  // EndProgram does not return
+  }
+  // Ends as the user's exit does, with 128 + the signal number.
+  [[noreturn]] void Interrupt(int signo) {
+    if (failureSink_ != nullptr) failureSink_->Interrupted(signo);
+    EndProgram(kFailureSignalBase + signo);
+    std::abort();
   }
 
  private:

@@ -20,6 +20,7 @@ Program::Program(Platform& platform, ProgramOptions options)
       ui_(platform, fatal_, settings_.Record(), database_.GetTexts()),
       screens_(ui_, blockTable_) {
   fatal_.Wire(this);
+  fatal_.SetEndReport(options_.endReport);
   // 1-2: the platform is up (run-time library and console).
   // 3: settings defaults.
   settings_.Start();
@@ -66,6 +67,7 @@ void Program::StartVideo() {
   settings_.SetBaseName(options_.dataPath.empty() ? FindBaseName(platform_)
                                                   : BaseNameFromDataPath(options_.dataPath));
   platform_.SetDataBaseName(settings_.BaseName());
+  if (options_.endReport != nullptr) options_.endReport->baseName = settings_.BaseName();
   ui_.screen.StartVideo();
 }
 

@@ -27,6 +27,7 @@ namespace orvelt {
 
 struct ProgramOptions {
   std::string dataPath;  // --data: a directory or a base name; empty: FindBaseName
+  EndReport* endReport = nullptr;  // told how the program ended
 };
 
 class Program : private EndSteps {

@@ -4,6 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
+#include <functional>
+
 #include "dbbuild/build_command.h"
 #include "dbbuild/database_reader.h"
 #include "dbbuild/database_writer.h"
@@ -74,6 +77,81 @@ TEST(Check, ReportsWhatTheEngineRefuses) {
   EXPECT_FALSE(decoded.readable);
   ASSERT_FALSE(decoded.problems.empty());
   EXPECT_NE(decoded.problems[0].find("703"), std::string::npos) << decoded.problems[0];
+}
+
+// A damaged file is told in words, with the hunk and its offset in the
+// file, for each way the engine refuses it.
+TEST(Check, SaysWhatIsWrongWithWhichHunkAndWhere) {
+  CompiledDatabase db = CompileTree(testing::BaseTree());
+  EngineSession good;
+  ASSERT_TRUE(good.Open(db.dat, db.cmt)) << good.Failure();
+  const HunkStore& hunks = good.Hunks();
+  const int tableHunk = hunks.TableHunk(2);
+  const std::size_t tableAt = hunks.HunkOffset(tableHunk);
+  const std::size_t firstPart = tableAt + good.Engine().EnsureTable(2).firstPart;
+  auto at = [&](int h) { return std::to_string(hunks.HunkOffset(h)); };
+  struct Case {
+    const char* name;
+    std::function<void(Bytes&)> damage;
+    std::string problem;
+  };
+  const Case cases[] = {
+      {"HeaderCutShort", [](Bytes& b) { b.resize(2050); },
+       "NEW.DAT, in the header and hunk directory: the file ends inside a hunk (it is cut short or its directory "
+       "is wrong) (error 703)"},
+      {"HunkCutShort", [&](Bytes& b) { b.resize(hunks.HunkOffset(5) + 2); },
+       "NEW.DAT, hunk 5 at offset " + at(5) +
+           ": the file ends inside a hunk (it is cut short or its directory is wrong) (error 703)"},
+      {"UnknownTag",
+       [&](Bytes& b) {
+         b[hunks.HunkOffset(4) + 2] = 0x03;
+         b[hunks.HunkOffset(4) + 3] = 0x00;
+       },
+       "NEW.DAT, hunk 4 at offset " + at(4) +
+           ": hunk 4 is damaged: its tag (type 3) is unknown, or its contents do not fit inside it (error HUNK "
+           "3-1400)"},
+      {"TableWithoutItsTag", [&](Bytes& b) { b[firstPart + 2] ^= 0xFF; },
+       "NEW.DAT, hunk " + std::to_string(tableHunk) + " at offset " + std::to_string(tableAt) +
+           ": table 2 is damaged: its first part does not start with its tag (CB01) (error HUNK 1-1210)"},
+  };
+  for (const Case& c : cases) {
+    Bytes dat = db.dat;
+    c.damage(dat);
+    DecodedDatabase decoded = DecodeDatabase(dat, db.cmt, "NEW");
+    EXPECT_TRUE(Mentions(decoded.problems, c.problem)) << c.name << ": " << ::testing::PrintToString(decoded.problems);
+  }
+}
+
+// check names the set by its base name, or by either of its two files; a
+// file that cannot be read is named with the system's reason.
+TEST(Check, CommandTakesTheBaseNameOrAFileOfTheSet) {
+  testing::TempDir dir;
+  testing::WriteTree(dir, testing::BaseTree());
+  std::string problem;
+  ASSERT_TRUE(BuildDatabaseFiles(dir.Path(), dir / "DB", &problem)) << problem;
+  std::filesystem::create_directory(dir / "DIR.DAT");
+  testing::WriteFile(dir / "DIR.CMT", "");
+  struct Case {
+    std::string argument;
+    int exitCode;
+    std::string out;
+    std::string err;
+  };
+  const Case cases[] = {
+      {dir / "DB", 0, dir / "DB: ", ""},
+      {dir / "DB.DAT", 0, dir / "DB: ", ""},
+      {dir / "DB.CMT", 0, dir / "DB: ", ""},
+      {dir / "NONE.DAT", 1, "", "orvelt check: " + (dir / "NONE.DAT") + ": cannot be read: No such file or directory\n"},
+      {dir / "DIR", 1, "", "orvelt check: " + (dir / "DIR.DAT") + ": cannot be read: Is a directory\n"},
+  };
+  for (const Case& c : cases) {
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(RunCheckCommand(c.argument), c.exitCode) << c.argument;
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.err) << c.argument;
+    EXPECT_EQ(out.substr(0, c.out.size()), c.out) << c.argument;
+  }
 }
 
 TEST(Check, CommandExitsNonZeroOnlyForAProblem) {

@@ -1,8 +1,9 @@
 // The terminal program in tmux: SIGTERM, SIGHUP and SIGINT on the main
 // menu, in the result grid, in a field entry and at the printer's not-ready
-// prompt each give the terminal back as it was and save the settings; a
-// terminal that goes away ends it the same way; Ctrl-Z suspends it to the
-// shell and fg brings its screen back.
+// prompt each end it as the user's exit does (terminal given back, settings
+// saved, no message) with the shell's code for the signal; a terminal that
+// goes away ends it the same way; Ctrl-Z suspends it to the shell and fg
+// brings its screen back.
 #include <signal.h>
 #include <unistd.h>
 
@@ -99,7 +100,7 @@ class PaneTest : public ::testing::Test {
   std::string ProgramCommand(const Place& place) {
     return "TERM=tmux-256color '" + std::string(ORVELT_EXE) + "'" +
            (place.deadPrinter ? " --printer '" + dir_ + "/no-such-dir/printer.out'" : "") + " --data '" + dir_ +
-           "'";
+           "' 2>'" + dir_ + "/stderr'";
   }
   std::string ProgramPid() {
     std::string pid = Shell("pgrep -f -- '--data " + dir_ + "$'");
@@ -165,7 +166,7 @@ TEST_P(TerminalSignals, GivesTheTerminalBackAndSavesTheSettings) {
   ASSERT_EQ(kill(std::stoi(pid), c.signo), 0);
 
   ASSERT_TRUE(Tmux::WaitUntil([&] { return fs::exists(dir_ + "/stty"); })) << tmux.Capture();
-  EXPECT_EQ(Slurp(dir_ + "/rc"), "1\n");
+  EXPECT_EQ(Slurp(dir_ + "/rc"), std::to_string(128 + c.signo) + "\n");
   EXPECT_EQ(tmux.Run("display -p -t main '#{alternate_on} #{cursor_flag}'"), "0 1\n");
   // The line discipline as a shell needs it: echo, lines, signal keys.
   std::istringstream stty(Slurp(dir_ + "/stty"));
@@ -176,9 +177,9 @@ TEST_P(TerminalSignals, GivesTheTerminalBackAndSavesTheSettings) {
   // And every other setting as it was before the program started.
   EXPECT_EQ(Slurp(dir_ + "/stty-after"), Slurp(dir_ + "/stty-before"));
   EXPECT_FALSE(Slurp(dir_ + "/stty-before").empty());
-  // The exit handler's message with the signal's code stays readable.
-  const std::string code = std::to_string(128 + c.signo);
-  EXPECT_NE(tmux.Capture().find("ERROR      " + code), std::string::npos) << tmux.Capture();
+  // A stop the user asked for is no failure: nothing is said about it.
+  EXPECT_EQ(tmux.Capture().find("ERROR"), std::string::npos) << tmux.Capture();
+  EXPECT_EQ(Slurp(dir_ + "/stderr"), "");
   ExpectSavedSettings(*c.place);
 }
 
@@ -207,7 +208,7 @@ TEST_P(TerminalClosed, EndsTheProgramAndSavesTheSettings) {
 
   ASSERT_TRUE(Tmux::WaitUntil([&] { return ProgramPid().empty(); })) << "the program did not end";
   ASSERT_TRUE(Tmux::WaitUntil([&] { return fs::exists(dir_ + "/rc"); }));
-  EXPECT_EQ(Slurp(dir_ + "/rc"), "1\n");
+  EXPECT_EQ(Slurp(dir_ + "/rc"), "129\n");  // as a hang-up ends it
   ExpectSavedSettings(place);
 }
 

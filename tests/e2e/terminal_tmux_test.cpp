@@ -199,17 +199,40 @@ TEST_F(TerminalInTmux, SigtermGivesTheTerminalBackAndSavesTheSettings) {
 
   ASSERT_EQ(kill(std::stoi(pid), SIGTERM), 0);
   ASSERT_TRUE(WaitFor([&] { return fs::exists(dir_ / "stty"); }));
-  EXPECT_EQ(ReadFile(dir_ / "rc"), "1\n");
+  EXPECT_EQ(ReadFile(dir_ / "rc"), "143\n");
   EXPECT_EQ(Tmux("display -p '#{alternate_on} #{cursor_flag}'"), "0 1");
   std::string modes = ReadFile(dir_ / "stty");
   EXPECT_NE(modes.find(" echo "), std::string::npos) << modes;
   EXPECT_NE(modes.find(" icanon "), std::string::npos) << modes;
-  // The exit handler's message, with the signal's code, is left readable.
-  EXPECT_NE(Tmux("capture-pane -p").find("ERROR      143       0       0"), std::string::npos);
+  // A stop the user asked for is no failure: no message is left.
+  EXPECT_EQ(Tmux("capture-pane -p").find("ERROR"), std::string::npos);
   std::string saved = ReadFile(dir_ / "ORVELT.USR");
   ASSERT_EQ(saved.size(), 288u);
   EXPECT_EQ(saved[0], 3);
   EXPECT_EQ(saved[1], 2);  // written by this run
+}
+
+// A damaged file: the screen's code stays readable and one line on standard
+// error says in words what is wrong with which file.
+TEST_F(TerminalInTmux, FatalErrorIsSaidInWordsOnStandardError) {
+  if (!fs::exists(fs::path(ORVELT_BINARY_DIR) / "ORVELT.CMT"))
+    GTEST_SKIP() << "the sample database is not built";
+  // Cut inside the resident hunks: the start-up read comes up short.
+  fs::resize_file(dir_ / "ORVELT.DAT", 6000);
+  fs::path script = dir_ / "run.sh";
+  std::ofstream(script) << "'" << ORVELT_EXE << "' --data '" << dir_.string() << "' 2>'"
+                        << (dir_ / "stderr").string() << "'\n"
+                        << "echo $? > '" << (dir_ / "rc.tmp").string() << "'\n"
+                        << "mv '" << (dir_ / "rc.tmp").string() << "' '" << (dir_ / "rc").string() << "'\n"
+                        << "sleep 60\n";
+  Tmux("-f /dev/null new-session -d -x 100 -y 30 'sh " + script.string() + "'");
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(dir_ / "rc"); })) << Tmux("capture-pane -p");
+  EXPECT_EQ(ReadFile(dir_ / "rc"), "1\n");
+  EXPECT_NE(Tmux("capture-pane -p").find("ERROR      703       0       0"), std::string::npos)
+      << Tmux("capture-pane -p");
+  EXPECT_EQ(ReadFile(dir_ / "stderr"), "orvelt: " + (dir_ / "ORVELT").string() +
+                                           ".DAT: the file ends inside a hunk (it is cut short or its "
+                                           "directory is wrong) (error 703)\n");
 }
 
 TEST_F(TerminalInTmux, ResizeRedrawsCentredAndATooSmallTerminalGetsANotice) {

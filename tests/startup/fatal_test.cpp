@@ -1,6 +1,7 @@
 #include "core/fatal.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <string>
@@ -102,6 +103,7 @@ TEST_F(FatalTest, PlatformFailureMessagesByCode) {
 TEST(FatalChain, EveryEndPutsThePreviousHandlerBack) {
   struct Previous : PlatformFailureSink {
     [[noreturn]] void PlatformFailure(int code) override { throw ProgramEnded{100 + code}; }
+    [[noreturn]] void Interrupted(int signo) override { throw ProgramEnded{200 + signo}; }
   };
   struct Case {
     const char* name;
@@ -113,6 +115,7 @@ TEST(FatalChain, EveryEndPutsThePreviousHandlerBack) {
       {"FatalMessage", 1, [](Fatal& f) { f.FatalMessage("X.DAT not found"); }},
       {"UsersExit", 0, [](Fatal& f) { f.FatalMessage(""); }},
       {"PlatformFailure", 1, [](Fatal& f) { f.PlatformFailure(5); }},
+      {"Interrupted", 130, [](Fatal& f) { f.Interrupted(SIGINT); }},
   };
   for (const Case& c : cases) {
     HeadlessPlatform platform{HeadlessOptions{}};
@@ -216,6 +219,54 @@ TEST_F(FatalTest, FailureInsideTheUsersExitKeepsExitCode0) {
   steps_.failInSave = true;
   EXPECT_EQ(Ends([&] { fatal_.FatalMessage(""); }), 0);
   EXPECT_EQ(steps_.log, (std::vector<std::string>{"mouse", "free", "save"}));
+}
+
+// Ctrl-C, kill and a closed terminal are the user's own stop: the steps of
+// the user's exit, no message, and the shell's code for the signal.
+TEST_F(FatalTest, InterruptEndsAsTheUsersExitWithTheSignalsCode) {
+  struct Case {
+    int signo;
+    int exitCode;
+  };
+  for (const Case& c : {Case{SIGINT, 130}, Case{SIGTERM, 143}, Case{SIGHUP, 129}}) {
+    FatalRig r;
+    r.platform.ConsoleWrite("left over", 0x1F);
+    EXPECT_EQ(Ends([&] { r.fatal.Interrupted(c.signo); }), c.exitCode) << c.signo;
+    EXPECT_EQ(r.steps.log, (std::vector<std::string>{"mouse", "free", "save", "video"})) << c.signo;
+    for (int row = 1; row <= 25; ++row) EXPECT_EQ(r.platform.ScreenText(row), std::string(80, ' ')) << row;
+    EXPECT_EQ(r.platform.FailureSink(), nullptr) << "exit handler left installed";
+  }
+}
+
+// Whoever started the program learns how it ended, the first ending path
+// winning over one raised inside it.
+TEST(FatalReport, TellsHowTheProgramEnded) {
+  using Kind = EndReport::Kind;
+  struct Case {
+    const char* name;
+    void (*end)(Fatal&);
+    EndReport expected;
+  };
+  const Case cases[] = {
+      {"UsersExit", [](Fatal& f) { f.FatalMessage(""); }, {Kind::kUserExit, 0, 0, 0, "", ""}},
+      {"Message", [](Fatal& f) { f.FatalMessage("X.DAT not found"); }, {Kind::kMessage, 0, 0, 0, "X.DAT not found", ""}},
+      {"FatalError", [](Fatal& f) { f.FatalError(703); }, {Kind::kError, 703, 0, 0, "", ""}},
+      {"HunkError", [](Fatal& f) { f.HunkError(3, 1400); }, {Kind::kHunk, 0, 3, 1400, "", ""}},
+      {"Platform", [](Fatal& f) { f.PlatformFailure(5); }, {Kind::kPlatform, 5, 0, 0, "", ""}},
+      {"Interrupt", [](Fatal& f) { f.Interrupted(SIGTERM); }, {Kind::kInterrupt, SIGTERM, 0, 0, "", ""}},
+  };
+  for (const Case& c : cases) {
+    FatalRig r;
+    r.steps.failInSave = true;  // a second failure on the way out
+    EndReport report;
+    r.fatal.SetEndReport(&report);
+    Ends([&] { c.end(r.fatal); });
+    EXPECT_EQ(report.kind, c.expected.kind) << c.name;
+    EXPECT_EQ(report.code, c.expected.code) << c.name;
+    EXPECT_EQ(report.a, c.expected.a) << c.name;
+    EXPECT_EQ(report.b, c.expected.b) << c.name;
+    EXPECT_EQ(report.text, c.expected.text) << c.name;
+  }
 }
 
 }  // namespace

@@ -56,10 +56,11 @@ void TerminalPlatform::Flush() {
 
 void TerminalPlatform::HandleSignals() {
   SignalEvents events = signals_->Take();
-  if (events.terminate != 0) {
-    // Ends through the exit handler: terminal restored, settings saved.
-    Fail(kFailureSignalBase + events.terminate);
+  if (events.terminate == SIGINT || events.terminate == SIGTERM || events.terminate == SIGHUP) {
+    // The user's own stop is no failure: the orderly end, settings saved.
+    Interrupt(events.terminate);
   }
+  if (events.terminate != 0) Fail(kFailureSignalBase + events.terminate);
   if (events.suspend) {
     display_.Suspend();
     signals_->SuspendSelf();
@@ -107,7 +108,7 @@ void TerminalPlatform::Pump(int timeoutMs) {
       for (const TerminalEvent& e : decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(got)))) Take(e);
     } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
       // The terminal is gone: end as a hang-up does.
-      Fail(kFailureSignalBase + SIGHUP);
+      Interrupt(SIGHUP);
     }
   } else if (n == 0 && decoder_.Pending()) {
     for (const TerminalEvent& e : decoder_.TimeOut()) Take(e);
