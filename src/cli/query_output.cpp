@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "dbbuild/csv.h"
 #include "platform/cp437.h"
 
 namespace orvelt::cli {
@@ -92,21 +93,8 @@ void WriteAligned(std::ostream& out, const std::vector<std::vector<std::string>>
   for (std::size_t r = 1; r < rows.size(); ++r) out << line(rows[r]) << "\n";
 }
 
-std::string CsvField(const std::string& field) {
-  if (field.find_first_of(",\"\r\n") == std::string::npos) return field;
-  std::string quoted = "\"";
-  for (char c : field) {
-    if (c == '"') quoted += '"';
-    quoted += c;
-  }
-  return quoted + "\"";
-}
-
 void WriteCsv(std::ostream& out, const std::vector<std::vector<std::string>>& rows) {
-  for (const auto& row : rows) {
-    for (std::size_t i = 0; i < row.size(); ++i) out << (i ? "," : "") << CsvField(row[i]);
-    out << "\r\n";
-  }
+  for (const auto& row : rows) out << dbbuild::CsvLine(row);
 }
 
 bool UseColour(int fd) {

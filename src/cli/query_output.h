@@ -24,8 +24,9 @@ enum class OutputFormat { kText, kJson, kCsv };
 // Columns padded to their widest cell, two spaces apart; the first row is
 // the heading, underlined with dashes when bold is not available.
 void WriteAligned(std::ostream& out, const std::vector<std::vector<std::string>>& rows, bool terminal);
+// CSV with CR LF line ends, through the compiler's writer, so that the
+// compiler reads every list back as it was.
 void WriteCsv(std::ostream& out, const std::vector<std::vector<std::string>>& rows);
-std::string CsvField(const std::string& field);
 
 // Colour and bold only on a terminal, and never when NO_COLOR is set.
 bool UseColour(int fd);

@@ -54,16 +54,8 @@ std::optional<std::string> SourceToCp437(std::string_view s, std::string* proble
       ++i;
       continue;
     }
-    int extra = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
-    if (extra < 0 || i + static_cast<std::size_t>(extra) >= s.size()) {
-      return fail("text that is not UTF-8");
-    }
-    char32_t u = c & (0x3F >> extra);
-    for (int k = 1; k <= extra; ++k) {
-      auto d = static_cast<unsigned char>(s[i + k]);
-      if ((d & 0xC0) != 0x80) return fail("text that is not UTF-8");
-      u = (u << 6) | (d & 0x3F);
-    }
+    char32_t u = 0;
+    if (!DecodeUtf8(s, i, u)) return fail("text that is not UTF-8");
     const int found = SourceCharToCp437(u);
     if (found <= 0) {
       char buf[64];
@@ -72,7 +64,6 @@ std::optional<std::string> SourceToCp437(std::string_view s, std::string* proble
       return fail(buf);
     }
     out += static_cast<char>(found);
-    i += static_cast<std::size_t>(extra) + 1;
   }
   return out;
 }

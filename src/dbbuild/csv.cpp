@@ -110,4 +110,14 @@ std::string CsvQuote(std::string_view field) {
   return out;
 }
 
+std::string CsvLine(const std::vector<std::string>& fields, std::string_view lineEnd) {
+  std::string out;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) out += ',';
+    out += CsvQuote(fields[i]);
+  }
+  out += lineEnd;
+  return out;
+}
+
 }  // namespace orvelt::dbbuild

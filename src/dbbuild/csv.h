@@ -1,4 +1,5 @@
-// A small CSV reader that keeps the line of every record, for messages.
+// A small CSV reader that keeps the line of every record, for messages,
+// and the writer whose output it reads back.
 #pragma once
 
 #include <string>
@@ -24,7 +25,13 @@ struct CsvRecord {
 bool ParseCsv(std::string_view text, std::vector<CsvRecord>* records, int* errorLine,
               std::string* problem);
 
-// One field as the reader takes it back: quoted when it needs to be.
+// One field as the reader takes it back: quoted when it needs to be (a
+// comma, quote or line break, blanks at either end, a leading #). Quoting
+// more than RFC 4180 asks keeps the value the same for every other reader.
 std::string CsvQuote(std::string_view field);
+
+// The one CSV writer of the program: a record of fields, each through
+// CsvQuote, ended by lineEnd (RFC 4180's CR LF for exports).
+std::string CsvLine(const std::vector<std::string>& fields, std::string_view lineEnd = "\r\n");
 
 }  // namespace orvelt::dbbuild

@@ -147,24 +147,24 @@ bool WriteSourceTree(const DatabaseSource& s, const std::string& directory, std:
     if (BlankTable(t) && !listed && t.number != highest) continue;
     tables.push_back(TableJson(t, true));
 
-    std::string rows = "part";
-    for (const auto& c : t.columns) rows += "," + c.key;
-    rows += "\n";
+    std::vector<std::string> heading{"part"};
+    for (const auto& c : t.columns) heading.push_back(c.key);
+    std::string rows = CsvLine(heading, "\n");
     for (const auto& r : t.rows) {
-      rows += CsvQuote(U(r.part));
+      std::vector<std::string> fields{U(r.part)};
       for (const auto& c : t.columns) {
-        rows += ",";
         auto it = r.cells.find(c.column);
-        if (it != r.cells.end()) rows += CsvQuote(CellSource(t, it->second));
+        fields.push_back(it != r.cells.end() ? CellSource(t, it->second) : std::string());
       }
-      rows += "\n";
+      rows += CsvLine(fields, "\n");
     }
     if (!WriteText(dir / TableFile("rows", t.number), rows, problem)) return false;
     if (!t.crossRefs.empty()) {
-      std::string x = "competitor,replacement,link,pin,electrical,remark\n";
+      std::string x = CsvLine({"competitor", "replacement", "link", "pin", "electrical", "remark"}, "\n");
       for (const auto& e : t.crossRefs) {
-        x += CsvQuote(U(e.competitor)) + "," + CsvQuote(U(e.replacement)) + "," + std::to_string(e.link) + "," +
-             CsvQuote(U(e.pin)) + "," + CsvQuote(U(e.electrical)) + "," + CsvQuote(U(e.remark)) + "\n";
+        x += CsvLine({U(e.competitor), U(e.replacement), std::to_string(e.link), U(e.pin), U(e.electrical),
+                        U(e.remark)},
+                       "\n");
       }
       if (!WriteText(dir / TableFile("xref", t.number), x, problem)) return false;
     }

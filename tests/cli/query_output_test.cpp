@@ -9,6 +9,7 @@
 
 #include "cli/export_model.h"
 #include "cli/query_output.h"
+#include "dbbuild/csv.h"
 #include "cli/query_records.h"
 #include "startup/base_name.h"
 
@@ -41,6 +42,23 @@ TEST(QueryOutput, CsvQuotesOnlyWhatNeedsIt) {
   std::ostringstream out;
   WriteCsv(out, {{"plain", "a,b", "say \"hi\"", "two\nlines"}});
   EXPECT_EQ(out.str(), "plain,\"a,b\",\"say \"\"hi\"\"\",\"two\nlines\"\r\n");
+}
+
+// Lists and exports come out of the compiler's own CSV writer: its reader
+// gets every value back, blanks at the ends and a leading # included.
+TEST(QueryOutput, CsvReadsBackThroughTheCompilersReader) {
+  const std::vector<std::string> fields = {"plain", " spaced ", "a,b", "say \"hi\"", "two\nlines", "#hash", "",
+                                           "\u00b5A"};
+  std::ostringstream out;
+  WriteCsv(out, {fields, {"second", "row"}});
+  std::vector<dbbuild::CsvRecord> records;
+  int line = 0;
+  std::string problem;
+  ASSERT_TRUE(dbbuild::ParseCsv(out.str(), &records, &line, &problem)) << problem;
+  ASSERT_EQ(records.size(), 2u) << out.str();
+  ASSERT_EQ(records[0].fields.size(), fields.size());
+  for (std::size_t i = 0; i < fields.size(); ++i) EXPECT_EQ(records[0].fields[i].text, fields[i]) << i;
+  EXPECT_EQ(records[1].fields[1].text, "row");
 }
 
 TEST(QueryOutput, AlignedColumnsCountCharactersNotBytes) {
