@@ -4,6 +4,7 @@
 #include "cli/export_commands.h"
 #include "cli/query_commands.h"
 #include "dbbuild/build_command.h"
+#include "web/serve_command.h"
 
 #include <string>
 #include <vector>
@@ -69,6 +70,7 @@ const std::vector<Subcommand>& Subcommands() {
       {"select", "the selection guide's criteria: select --table N --where 'COLUMN OP VALUE'", cli::RunSelectCommand},
       {"export", "the whole database in open formats: export --format json|csv|sqlite OUT", cli::RunExportCommand},
       {"dump", "print a database as JSON, or its source tree: dump BASE [--sources DIR]", RunDump},
+      {"serve", "web pages and a JSON API over HTTP: serve [--listen HOST:PORT] [--threads N]", web::RunServeCommand},
   };
   return kCommands;
 }

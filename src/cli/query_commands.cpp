@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/command_line.h"
+#include "cli/query_answers.h"
 #include "cli/query_database.h"
 #include "cli/query_output.h"
 #include "cli/query_records.h"
@@ -56,14 +57,10 @@ void WriteRows(const Rows& rows, OutputFormat format) {
 }
 
 bool CheckTable(QueryDatabase& db, int table, const std::string& command) {
-  int count = 0;
-  if (!db.Run([&] { count = db.Table().TableCountInDatabase(); })) return false;
-  if (table < 1 || table > count) {
-    std::cerr << "orvelt " << command << ": " << "no table " << table << " in the database (it has 1 to "
-              << count << ")\n";
-    return false;
-  }
-  return true;
+  std::string problem;
+  if (!db.Run([&] { problem = NoSuchTable(db, table); })) return false;
+  if (!problem.empty()) std::cerr << "orvelt " << command << ": " << problem << "\n";
+  return problem.empty();
 }
 
 // --- lookup ---
@@ -162,20 +159,12 @@ int RunSearchCommand(int argc, char** argv) {
   if (o.table != 0 && !CheckTable(db, o.table, "search")) return kQueryError;
   const CountedString text = ToCp437(Upper(o.args[0]));
 
+  nlohmann::json all;
+  if (!db.Run([&] { all = SearchRecords(db, text, o.table); })) return DataError(db, "search");
   Rows rows{{"TABLE", "PART NUMBER", "TABLE NAME"}};
-  nlohmann::json all = nlohmann::json::array();
-  const bool ok = db.Run([&] {
-    const int count = db.Table().TableCountInDatabase();
-    for (int t = o.table != 0 ? o.table : 1; t <= (o.table != 0 ? o.table : count); ++t) {
-      const std::string name = TableName(db, t);
-      for (int row : FindInPartNumbers(db, text)) {
-        const std::string number = PartNumber(db, row);
-        rows.push_back({std::to_string(t), number, name});
-        all.push_back({{"table", t}, {"tableName", name}, {"row", row}, {"partNumber", number}});
-      }
-    }
-  });
-  if (!ok) return DataError(db, "search");
+  for (const auto& j : all) {
+    rows.push_back({std::to_string(j["table"].get<int>()), j["partNumber"], j["tableName"]});
+  }
   if (o.format == OutputFormat::kJson) std::cout << JsonText(all);
   else WriteRows(rows, o.format);
   return all.empty() ? kQueryNotFound : kQueryFound;
@@ -189,7 +178,6 @@ constexpr char kXrefHelp[] =
     "the maker's replacement and the compatibility of the pair, table by table.\n"
     "A table where more than 1000 numbers match lists none, as in the viewer.\n"
     "Exit code: 0 something found, 1 nothing found, 2 usage or data error.\n";
-constexpr int kMaxMatches = 1000;
 }  // namespace
 
 int RunXrefCommand(int argc, char** argv) {
@@ -203,42 +191,16 @@ int RunXrefCommand(int argc, char** argv) {
   if (o.table != 0 && !CheckTable(db, o.table, "xref")) return kQueryError;
   const CountedString text = ToCp437(Upper(o.args[0]));
 
+  nlohmann::json all;
+  std::vector<std::string> notes;
+  if (!db.Run([&] { all = XrefRecords(db, text, o.table, notes); })) return DataError(db, "xref");
+  for (const auto& note : notes) std::cerr << "orvelt xref: " << note << "\n";
   Rows rows{{"TABLE", "COMPETITOR", "REPLACEMENT", "COMPATIBILITY"}};
-  nlohmann::json all = nlohmann::json::array();
-  const bool ok = db.Run([&] {
-    const int count = db.Table().TableCountInDatabase();
-    for (int t = o.table != 0 ? o.table : 1; t <= (o.table != 0 ? o.table : count); ++t) {
-      db.Table().SelectTable(t);
-      if (!IsCrossRefTable(t) || db.Table().CrossRefCount() == 0) continue;
-      const std::vector<int> entries = FindInCrossReferences(db, text);
-      if (entries.size() > static_cast<std::size_t>(kMaxMatches)) {
-        std::cerr << "orvelt xref: table " << t << ": " << Trim(Displayed(db.Table().GetText(3, 210))) << " "
-                  << Trim(Displayed(db.Table().GetText(3, 211))) << "\n";
-        continue;
-      }
-      const std::string name = TableName(db, t);
-      LoadCompatibility(db);
-      for (int entry : entries) {
-        const std::string competitor = CompetitorNumber(db, entry);
-        const int row = db.Table().LinkedRow(entry);
-        const std::string replacement = row != 0 ? PartNumber(db, row) : std::string();
-        const Compatibility c = EntryCompatibility(db, entry);
-        std::string statements;
-        for (const auto& line : c.lines) statements += (statements.empty() ? "" : " ") + line;
-        rows.push_back({std::to_string(t), competitor, replacement, statements});
-        all.push_back({{"table", t},
-                       {"tableName", name},
-                       {"competitor", competitor},
-                       {"replacement", replacement},
-                       {"row", row},
-                       {"pin", c.pin},
-                       {"electrical", c.electrical},
-                       {"remark", c.remark},
-                       {"compatibility", c.lines}});
-      }
-    }
-  });
-  if (!ok) return DataError(db, "xref");
+  for (const auto& j : all) {
+    std::string statements;
+    for (const auto& line : j["compatibility"]) statements += (statements.empty() ? "" : " ") + line.get<std::string>();
+    rows.push_back({std::to_string(j["table"].get<int>()), j["competitor"], j["replacement"], statements});
+  }
   if (o.format == OutputFormat::kJson) std::cout << JsonText(all);
   else WriteRows(rows, o.format);
   return all.empty() ? kQueryNotFound : kQueryFound;
@@ -263,24 +225,14 @@ int RunFamiliesCommand(int argc, char** argv) {
   if (!o.args.empty()) return cli.Fail("takes no arguments");
   QueryDatabase db;
   if (!OpenDatabase(db, o, "families")) return kQueryError;
+  nlohmann::json all;
+  if (!db.Run([&] { all = FamilyRecords(db); })) return DataError(db, "families");
   Rows rows{{"FAMILY", "NAME", "TABLES"}};
-  nlohmann::json all = nlohmann::json::array();
-  const bool ok = db.Run([&] {
-    const int count = db.Engine().Tables().FamilyCount();
-    for (int f = 1; f <= count; ++f) {
-      const std::string name = Trim(Displayed(db.Engine().Tables().FamilyName(f)));
-      db.Table().LoadFamilyTables(f);
-      std::vector<int> tables;
-      for (int i = 1; i <= db.Table().FamilyTableCount(); ++i) tables.push_back(db.Table().FamilyTable(i));
-      std::string list;
-      for (int t : tables) list += (list.empty() ? "" : " ") + std::to_string(t);
-      rows.push_back({std::to_string(f), name, list});
-      nlohmann::json named = nlohmann::json::array();
-      for (int t : tables) named.push_back({{"table", t}, {"name", TableName(db, t)}});
-      all.push_back({{"family", f}, {"name", name}, {"tables", named}});
-    }
-  });
-  if (!ok) return DataError(db, "families");
+  for (const auto& j : all) {
+    std::string list;
+    for (const auto& t : j["tables"]) list += (list.empty() ? "" : " ") + std::to_string(t["table"].get<int>());
+    rows.push_back({std::to_string(j["family"].get<int>()), j["name"], list});
+  }
   if (o.format == OutputFormat::kJson) std::cout << JsonText(all);
   else WriteRows(rows, o.format);
   return 0;
@@ -294,25 +246,14 @@ int RunTablesCommand(int argc, char** argv) {
   if (!o.args.empty()) return cli.Fail("takes no arguments");
   QueryDatabase db;
   if (!OpenDatabase(db, o, "tables")) return kQueryError;
+  nlohmann::json all;
+  if (!db.Run([&] { all = TableRecords(db); })) return DataError(db, "tables");
   Rows rows{{"TABLE", "DEVICES", "XREFS", "SHOWN AS", "NAME"}};
-  nlohmann::json all = nlohmann::json::array();
-  const bool ok = db.Run([&] {
-    const int count = db.Table().TableCountInDatabase();
-    for (int t = 1; t <= count; ++t) {
-      const std::string name = TableName(db, t);
-      const int devices = db.Table().RowCount();
-      const int xrefs = IsCrossRefTable(t) ? db.Table().CrossRefCount() : 0;
-      const std::string kind = IsCategoryTable(t) ? "category" : IsCrossRefTable(t) ? "devices+xref" : "devices";
-      rows.push_back({std::to_string(t), std::to_string(devices), std::to_string(xrefs), kind, name});
-      all.push_back({{"table", t},
-                     {"name", name},
-                     {"devices", devices},
-                     {"crossReferences", xrefs},
-                     {"category", IsCategoryTable(t)},
-                     {"crossReferenceTable", IsCrossRefTable(t)}});
-    }
-  });
-  if (!ok) return DataError(db, "tables");
+  for (const auto& j : all) {
+    const std::string kind = j["category"] ? "category" : j["crossReferenceTable"] ? "devices+xref" : "devices";
+    rows.push_back({std::to_string(j["table"].get<int>()), std::to_string(j["devices"].get<int>()),
+                    std::to_string(j["crossReferences"].get<int>()), kind, j["name"]});
+  }
   if (o.format == OutputFormat::kJson) std::cout << JsonText(all);
   else WriteRows(rows, o.format);
   return 0;

@@ -1,0 +1,34 @@
+// The answers of the query commands as JSON records, built in one place so
+// that the command line and the web server give the same fields and values.
+// Every function runs the engine: call it inside QueryDatabase::Run.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/query_database.h"
+
+namespace orvelt::cli {
+
+// The device page of a number as lookup --json prints it, with "query" (the
+// number upper-cased and trimmed) and "found". startTable: where the search
+// starts, as in the part-number search.
+nlohmann::json LookupRecord(QueryDatabase& db, const std::string& typed, int startTable);
+
+// Devices whose part number contains text, in every table (table 0) or in one.
+nlohmann::json SearchRecords(QueryDatabase& db, const CountedString& text, int table);
+
+// Competitor numbers containing text with their replacements. A table with
+// more matches than the viewer lists is passed over; its notice goes to notes.
+nlohmann::json XrefRecords(QueryDatabase& db, const CountedString& text, int table,
+                           std::vector<std::string>& notes);
+
+nlohmann::json FamilyRecords(QueryDatabase& db);
+nlohmann::json TableRecords(QueryDatabase& db);
+
+// An empty text when table is one of the database's, else why not.
+std::string NoSuchTable(QueryDatabase& db, int table);
+
+}  // namespace orvelt::cli

@@ -1,0 +1,35 @@
+// The selection guide's criteria run for a query: the devices of a table
+// that pass a list of 'COLUMN OP VALUE' criteria in the guide's order, and
+// for each pick-one criterion how many devices each value would leave.
+// Shared by `orvelt select` and the web server. Call inside QueryDatabase::Run.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/query_database.h"
+
+namespace orvelt::cli {
+
+struct Selection {
+  std::vector<int> rows;  // the devices listed, in the guide's order
+  // Why the criteria cannot be applied (rows is then empty); noTable when
+  // the table is not in the database.
+  std::string problem;
+  bool noTable = false;
+};
+
+Selection SelectDevices(QueryDatabase& db, int table, const std::vector<std::string>& wheres);
+
+// The rows as `select --json` lists them: table, row, partNumber, fields.
+nlohmann::json SelectedRecords(QueryDatabase& db, int table, const std::vector<int>& rows);
+
+// The table's criteria with, for each pick-one criterion, every value and the
+// devices it leaves under the other criteria; "devices" is the count under
+// all of them. An empty object with problem set when the criteria are bad.
+nlohmann::json FacetRecords(QueryDatabase& db, int table, const std::vector<std::string>& wheres,
+                            std::string& problem, bool& noTable);
+
+}  // namespace orvelt::cli

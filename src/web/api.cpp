@@ -1,0 +1,157 @@
+// The JSON API: the query commands' --json answers over HTTP.
+#include <string>
+#include <vector>
+
+#include "cli/query_answers.h"
+#include "cli/query_output.h"
+#include "cli/query_selection.h"
+#include "web/openapi.h"
+#include "web/server.h"
+
+namespace orvelt::web {
+
+namespace {
+
+// A required text parameter; false with a 400 set when it is missing.
+bool TextParameter(const Call& call, const char* name, std::string& value) {
+  if (!call.request.has_param(name)) {
+    SetError(call.response, 400, std::string("missing parameter '") + name + "'");
+    return false;
+  }
+  value = call.request.get_param_value(name);
+  return true;
+}
+
+// An optional table number (0 when absent); false with a 400 set when it is
+// no number.
+bool TableParameter(const Call& call, int& table) {
+  table = 0;
+  if (!call.request.has_param("table")) return true;
+  const std::string text = call.request.get_param_value("table");
+  if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos ||
+      std::stoi(text) < 1) {
+    SetError(call.response, 400, "parameter 'table' needs a table number, not '" + text + "'");
+    return false;
+  }
+  table = std::stoi(text);
+  return true;
+}
+
+// 404 when the database has no such table.
+bool TableExists(WebServer& server, const Call& call, int table) {
+  std::string problem;
+  if (!server.Engines().Run(call.response, [&](cli::QueryDatabase& db) { problem = cli::NoSuchTable(db, table); })) {
+    return false;
+  }
+  if (problem.empty()) return true;
+  SetError(call.response, 404, problem);
+  return false;
+}
+
+// A table parameter, when given, must name a table of the database.
+bool KnownTable(WebServer& server, const Call& call, int table) { return table == 0 || TableExists(server, call, table); }
+
+// The table named by the path.
+bool PathTable(WebServer& server, const Call& call, int& table) {
+  const std::string text = call.match[1];
+  table = text.size() <= 3 ? std::stoi(text) : 0;
+  return TableExists(server, call, table);
+}
+
+std::vector<std::string> Wheres(const httplib::Request& request) {
+  std::vector<std::string> wheres;
+  const std::size_t count = request.get_param_value_count("where");
+  for (std::size_t i = 0; i < count; ++i) wheres.push_back(request.get_param_value("where", i));
+  return wheres;
+}
+
+// The command line names its option; a request names its parameter.
+std::string AsParameter(std::string problem) {
+  if (problem.rfind("--where", 0) == 0) problem.erase(0, 2);
+  return problem;
+}
+
+// Answers a JSON value built on an engine, unless the engine failed.
+void Answer(WebServer& server, const Call& call, const std::function<nlohmann::json(cli::QueryDatabase&)>& build) {
+  nlohmann::json value;
+  if (server.Engines().Run(call.response, [&](cli::QueryDatabase& db) { value = build(db); })) {
+    SetJson(call.response, value);
+  }
+}
+
+}  // namespace
+
+void RegisterApiRoutes(WebServer& server) {
+  Router& routes = server.Routes();
+
+  // The smallest answer the server gives: the HTTP floor of the benchmark.
+  routes.Get("/api/health", [](const Call& call) { call.response.set_content("{\"ok\":true}", kJsonType); });
+
+  routes.Get("/api/openapi.json", [](const Call& call) { SetJson(call.response, OpenApiDescription()); });
+
+  routes.Get("/api/lookup", [&server](const Call& call) {
+    std::string q;
+    int table = 0;
+    if (!TextParameter(call, "q", q) || !TableParameter(call, table) || !KnownTable(server, call, table)) return;
+    if (cli::Trim(q).empty()) {
+      SetError(call.response, 400, "parameter 'q' is empty");
+      return;
+    }
+    Answer(server, call, [&](cli::QueryDatabase& db) { return cli::LookupRecord(db, q, table == 0 ? 1 : table); });
+  });
+
+  routes.Get("/api/search", [&server](const Call& call) {
+    std::string q;
+    int table = 0;
+    if (!TextParameter(call, "q", q) || !TableParameter(call, table) || !KnownTable(server, call, table)) return;
+    Answer(server, call,
+           [&](cli::QueryDatabase& db) { return cli::SearchRecords(db, cli::ToCp437(cli::Upper(q)), table); });
+  });
+
+  routes.Get("/api/xref", [&server](const Call& call) {
+    std::string q;
+    int table = 0;
+    if (!TextParameter(call, "q", q) || !TableParameter(call, table) || !KnownTable(server, call, table)) return;
+    Answer(server, call, [&](cli::QueryDatabase& db) {
+      std::vector<std::string> notes;
+      return cli::XrefRecords(db, cli::ToCp437(cli::Upper(q)), table, notes);
+    });
+  });
+
+  routes.Get("/api/families", [&server](const Call& call) { Answer(server, call, cli::FamilyRecords); });
+  routes.Get("/api/tables", [&server](const Call& call) { Answer(server, call, cli::TableRecords); });
+
+  routes.Get(R"(/api/tables/(\d+)/rows)", [&server](const Call& call) {
+    int table = 0;
+    if (!PathTable(server, call, table)) return;
+    const std::vector<std::string> wheres = Wheres(call.request);
+    cli::Selection selection;
+    nlohmann::json rows;
+    if (!server.Engines().Run(call.response, [&](cli::QueryDatabase& db) {
+          selection = cli::SelectDevices(db, table, wheres);
+          if (selection.problem.empty()) rows = cli::SelectedRecords(db, table, selection.rows);
+        })) {
+      return;
+    }
+    if (!selection.problem.empty()) SetError(call.response, 400, AsParameter(selection.problem));
+    else SetJson(call.response, rows);
+  });
+
+  routes.Get(R"(/api/tables/(\d+)/facets)", [&server](const Call& call) {
+    int table = 0;
+    if (!PathTable(server, call, table)) return;
+    const std::vector<std::string> wheres = Wheres(call.request);
+    std::string problem;
+    bool noTable = false;
+    nlohmann::json facets;
+    if (!server.Engines().Run(call.response, [&](cli::QueryDatabase& db) {
+          facets = cli::FacetRecords(db, table, wheres, problem, noTable);
+        })) {
+      return;
+    }
+    if (!problem.empty()) SetError(call.response, noTable ? 404 : 400, AsParameter(problem));
+    else SetJson(call.response, facets);
+  });
+}
+
+}  // namespace orvelt::web

@@ -1,0 +1,103 @@
+#include "web/serve_command.h"
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <atomic>
+#include <ctime>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include "cli/command_line.h"
+#include "cli/query_database.h"
+#include "web/server.h"
+
+namespace orvelt::web {
+
+namespace {
+
+// HOST:PORT, [V6-ADDRESS]:PORT; false when it is neither.
+bool SplitListen(const std::string& text, std::string& host, int& port) {
+  const std::size_t colon = text.rfind(':');
+  if (colon == std::string::npos || colon + 1 == text.size() || colon + 6 < text.size()) return false;
+  const std::string digits = text.substr(colon + 1);
+  if (digits.find_first_not_of("0123456789") != std::string::npos) return false;
+  port = std::stoi(digits);
+  host = text.substr(0, colon);
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  return !host.empty() && port <= 65535;
+}
+
+bool IsLoopback(const std::string& host) {
+  return host == "localhost" || host == "::1" || host.rfind("127.", 0) == 0;
+}
+
+}  // namespace
+
+int RunServeCommand(int argc, char** argv) {
+  cli::CommandLine cli("serve", "[--data PATH] [--listen HOST:PORT] [--threads N]",
+                       "Serves the database read-only as web pages and a JSON API (under /api/) over\n"
+                       "HTTP, and prints the URL on standard error. SIGTERM or SIGINT stops it after\n"
+                       "the requests in flight. Exit code: 0 stopped, 1 the address cannot be\n"
+                       "listened on, 2 usage error or a data file set that cannot be read.\n");
+  std::string dataPath;
+  std::string listen = "127.0.0.1:8080";
+  int threads = 0;
+  cli.App()
+      .add_option("--listen", listen, "the address to listen on (default 127.0.0.1:8080; port 0 takes a free one)")
+      ->type_name("HOST:PORT");
+  cli.App()
+      .add_option("--threads", threads, "requests answered at once (default: one per processor, at least 8)")
+      ->type_name("N")
+      ->check(CLI::Range(1, 256));
+  cli.AddDataOption(dataPath);
+  if (auto done = cli.Parse(argc, argv)) return *done;
+
+  ServerOptions options;
+  if (!SplitListen(listen, options.host, options.port)) return cli.Fail("--listen needs HOST:PORT, not '" + listen + "'");
+  options.baseName = cli::ResolveBaseName(dataPath);
+  options.threads = threads;
+
+  // The signals are taken by one thread of our own; the workers, started
+  // after this, inherit the mask and never see them.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGTERM);
+  sigaddset(&stopSignals, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+  WebServer server(options);
+  std::string error;
+  if (!server.Open(error)) {
+    std::cerr << "orvelt serve: " << error << "\n";
+    return cli::kUsageError;
+  }
+  if (!server.Bind(error)) {
+    std::cerr << "orvelt serve: " << error << "\n";
+    return 1;
+  }
+  if (!IsLoopback(options.host)) {
+    std::cerr << "orvelt serve: listening on " << options.host << ", reachable from other machines\n";
+  }
+  std::cerr << "orvelt serve: serving " << server.Url() << "\n";
+
+  // Serve also ends without a signal when the listening socket fails; the
+  // stopper looks at done between waits so that it ends then too.
+  std::atomic<bool> done{false};
+  std::thread stopper([&] {
+    const timespec pause{0, 100'000'000};
+    while (!done.load()) {
+      if (sigtimedwait(&stopSignals, nullptr, &pause) > 0) {
+        server.Stop();
+        return;
+      }
+    }
+  });
+  server.Serve();
+  done.store(true);
+  stopper.join();
+  return 0;
+}
+
+}  // namespace orvelt::web

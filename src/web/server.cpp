@@ -1,0 +1,217 @@
+#include "web/server.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "cli/query_records.h"
+
+namespace orvelt::web {
+
+namespace {
+
+// Scripts and styles come from the server's own files only: no inline
+// script, nothing fetched from elsewhere, no framing by other sites.
+const httplib::Headers& SecurityHeaders() {
+  static const httplib::Headers kHeaders = {
+      {"Content-Security-Policy",
+       "default-src 'self'; script-src 'self'; style-src 'self'; img-src 'self' data:; object-src 'none'; "
+       "base-uri 'none'; form-action 'self'; frame-ancestors 'none'"},
+      {"X-Content-Type-Options", "nosniff"},
+      {"Referrer-Policy", "no-referrer"},
+      {"Cache-Control", "no-store"},
+  };
+  return kHeaders;
+}
+
+const char* Reason(int status) {
+  switch (status) {
+    case 400: return "bad request";
+    case 404: return "not found";
+    case 405: return "method not allowed";
+    case 408: return "request timeout";
+    case 413: return "request body larger than 8 MB";
+    case 414: return "request URI too long";
+    case 431: return "request header fields too large";
+    case 500: return "internal server error";
+    default: return "request failed";
+  }
+}
+
+}  // namespace
+
+void SetError(httplib::Response& response, int status, const std::string& text) {
+  response.status = status;
+  SetJson(response, {{"error", text}});
+}
+
+void SetJson(httplib::Response& response, const nlohmann::json& value) {
+  response.set_content(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), kJsonType);
+}
+
+int DefaultThreads() { return static_cast<int>(std::max(8u, std::thread::hardware_concurrency())); }
+
+// --- engines ---
+
+bool EnginePool::Open(int count, std::string& error) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (int i = 0; i < count; ++i) {
+    auto engine = std::make_unique<cli::QueryDatabase>();
+    if (!engine->Open(baseName_)) {
+      error = engine->Error();
+      return false;
+    }
+    free_.push_back(std::move(engine));
+  }
+  return true;
+}
+
+std::unique_ptr<cli::QueryDatabase> EnginePool::Acquire() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  returned_.wait(lock, [&] { return !free_.empty(); });
+  auto engine = std::move(free_.back());
+  free_.pop_back();
+  return engine;
+}
+
+void EnginePool::Release(std::unique_ptr<cli::QueryDatabase> engine) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    free_.push_back(std::move(engine));
+  }
+  returned_.notify_one();
+}
+
+bool EnginePool::Run(httplib::Response& response, const std::function<void(cli::QueryDatabase&)>& step) {
+  std::unique_ptr<cli::QueryDatabase> engine = Acquire();
+  bool ok = false;
+  try {
+    ok = engine->Run([&] { step(*engine); });
+  } catch (...) {
+    Release(std::move(engine));
+    throw;
+  }
+  if (!ok) {
+    SetError(response, 500, engine->Error());
+    // An engine that ended mid-step keeps no state worth trusting.
+    auto fresh = std::make_unique<cli::QueryDatabase>();
+    if (fresh->Open(baseName_)) engine = std::move(fresh);
+  }
+  Release(std::move(engine));
+  return ok;
+}
+
+// --- routing ---
+
+void Router::Add(const std::string& method, const std::string& pattern, Handler handler) {
+  routes_.push_back({method, pattern, std::regex(pattern), std::move(handler)});
+}
+
+std::vector<std::string> Router::Patterns() const {
+  std::vector<std::string> patterns;
+  for (const Route& route : routes_) patterns.push_back(route.pattern);
+  return patterns;
+}
+
+void Router::Handle(const httplib::Request& request, httplib::Response& response) const {
+  for (const auto& [name, value] : request.params) {
+    if (value.size() > kMaxParameterLength) {
+      SetError(response, 400,
+               "parameter '" + name + "' is longer than " + std::to_string(kMaxParameterLength) + " characters");
+      return;
+    }
+  }
+  const std::string method = request.method == "HEAD" ? "GET" : request.method;
+  std::string allowed;
+  for (const Route& route : routes_) {
+    std::smatch match;
+    if (!std::regex_match(request.path, match, route.regex)) continue;
+    if (route.method != method) {
+      if (allowed.find(route.method) == std::string::npos) allowed += (allowed.empty() ? "" : ", ") + route.method;
+      continue;
+    }
+    try {
+      route.handler(Call{request, response, match});
+      if (response.status == -1) response.status = 200;
+    } catch (const std::exception& e) {
+      response.headers.clear();
+      SetError(response, 500, e.what());
+    }
+    return;
+  }
+  if (!allowed.empty()) {
+    response.set_header("Allow", allowed);
+    SetError(response, 405, request.method + " is not allowed here; use " + allowed);
+    return;
+  }
+  SetError(response, 404, "no such path: " + request.path);
+}
+
+// --- server ---
+
+WebServer::WebServer(ServerOptions options) : options_(std::move(options)), engines_(options_.baseName) {
+  if (options_.threads <= 0) options_.threads = DefaultThreads();
+}
+
+WebServer::~WebServer() = default;
+
+bool WebServer::Open(std::string& error) {
+  if (!engines_.Open(options_.threads, error)) return false;
+  RegisterApiRoutes(*this);
+  RegisterPageRoutes(*this);
+  return true;
+}
+
+bool WebServer::Bind(std::string& error) {
+  http_ = std::make_unique<httplib::Server>();
+  const int threads = options_.threads;
+  http_->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
+  http_->set_default_headers(SecurityHeaders());
+  http_->set_payload_max_length(kMaxBodyBytes);
+  http_->set_read_timeout(options_.idleSeconds, 0);
+  http_->set_write_timeout(options_.idleSeconds, 0);
+  http_->set_keep_alive_timeout(options_.idleSeconds);
+  // Errors the library answers itself (a malformed request, a body too
+  // large) get the same JSON form as ours.
+  http_->set_error_handler([](const httplib::Request&, httplib::Response& response) {
+    if (response.body.empty()) SetError(response, response.status, Reason(response.status));
+  });
+  http_->set_exception_handler([](const httplib::Request&, httplib::Response& response, std::exception_ptr) {
+    SetError(response, 500, Reason(500));
+  });
+  auto dispatch = [this](const httplib::Request& request, httplib::Response& response) {
+    router_.Handle(request, response);
+  };
+  http_->Get(".*", dispatch);
+  http_->Post(".*", dispatch);
+  http_->Put(".*", dispatch);
+  http_->Patch(".*", dispatch);
+  http_->Delete(".*", dispatch);
+  http_->Options(".*", dispatch);
+
+  if (options_.port == 0) {
+    port_ = http_->bind_to_any_port(options_.host);
+  } else {
+    port_ = http_->bind_to_port(options_.host, options_.port) ? options_.port : -1;
+  }
+  if (port_ <= 0) {
+    error = "cannot listen on " + options_.host + ":" + std::to_string(options_.port) +
+            " (the address is in use or not this machine's)";
+    return false;
+  }
+  return true;
+}
+
+std::string WebServer::Url() const {
+  const bool v6 = options_.host.find(':') != std::string::npos;
+  return "http://" + (v6 ? "[" + options_.host + "]" : options_.host) + ":" + std::to_string(port_) + "/";
+}
+
+void WebServer::Serve() {
+  if (http_) http_->listen_after_bind();
+}
+
+void WebServer::Stop() {
+  if (http_) http_->stop();
+}
+
+}  // namespace orvelt::web

@@ -1,0 +1,145 @@
+// The web server: HTTP through cpp-httplib, a routing table of our own (so
+// that handlers can be called without a network), limits, security headers,
+// JSON errors, and the engines the handlers run on.
+//
+// For page routes (src/web/pages*.cpp implements RegisterPageRoutes):
+//   void RegisterPageRoutes(WebServer& server) {
+//     server.Routes().Get(R"(/device/(\d+)/(\d+))", [&server](const Call& call) {
+//       const int table = std::stoi(call.match[1]);
+//       server.Engines().Run(call.response, [&](cli::QueryDatabase& db) {
+//         ... read db as the query commands do (cli/query_answers.h,
+//         cli/query_selection.h, cli/query_records.h) ...
+//       });
+//       call.response.set_content(html, kHtmlType);
+//     });
+//   }
+// Patterns are whole-path regular expressions; query parameters arrive
+// already checked for length in call.request. Escape every text written
+// into a page with web/escape.h. Engines().Run sets a 500 JSON error and
+// returns false when the data file turns out damaged.
+#pragma once
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include "cli/query_database.h"
+
+namespace orvelt::web {
+
+inline constexpr char kJsonType[] = "application/json; charset=utf-8";
+inline constexpr char kHtmlType[] = "text/html; charset=utf-8";
+inline constexpr std::size_t kMaxParameterLength = 255;  // as the screens' entry fields
+inline constexpr std::size_t kMaxBodyBytes = 8 * 1024 * 1024;
+
+struct ServerOptions {
+  std::string baseName;  // the data file set, as the query commands find it
+  std::string host = "127.0.0.1";
+  int port = 8080;  // 0: a free port
+  int threads = 0;  // 0: one per processor, at least 8
+  int idleSeconds = 5;  // a connection that sends nothing for this long is closed
+};
+
+// Sets status and a {"error": text} body.
+void SetError(httplib::Response& response, int status, const std::string& text);
+// A compact JSON body; bytes that are not UTF-8 become U+FFFD.
+void SetJson(httplib::Response& response, const nlohmann::json& value);
+
+// The engine is not thread-safe: the block table, the current table, the
+// result list and the text caches are all one engine's state. Every worker
+// thread checks out an engine of its own for a request and gives it back
+// after, so no two requests ever share one; there are as many engines as
+// workers, so a checkout never waits in practice.
+class EnginePool {
+ public:
+  explicit EnginePool(std::string baseName) : baseName_(std::move(baseName)) {}
+  // Opens count engines; false with the reason (a missing or damaged file).
+  bool Open(int count, std::string& error);
+  // Runs step on an engine of its own; false with a 500 error set when the
+  // engine ended on damaged data (that engine is then opened afresh).
+  bool Run(httplib::Response& response, const std::function<void(cli::QueryDatabase&)>& step);
+
+ private:
+  std::unique_ptr<cli::QueryDatabase> Acquire();
+  void Release(std::unique_ptr<cli::QueryDatabase> engine);
+
+  std::string baseName_;
+  std::mutex mutex_;
+  std::condition_variable returned_;
+  std::vector<std::unique_ptr<cli::QueryDatabase>> free_;
+};
+
+// What a handler gets: the request, the response to fill, the path's match.
+struct Call {
+  const httplib::Request& request;
+  httplib::Response& response;
+  const std::smatch& match;
+};
+using Handler = std::function<void(const Call&)>;
+
+class Router {
+ public:
+  void Get(const std::string& pattern, Handler handler) { Add("GET", pattern, std::move(handler)); }
+  void Post(const std::string& pattern, Handler handler) { Add("POST", pattern, std::move(handler)); }
+  // Finds the route: 404 for an unknown path, 405 (with Allow) for a known
+  // path asked with another method, 400 for an over-long parameter; a
+  // handler's exception becomes a 500.
+  void Handle(const httplib::Request& request, httplib::Response& response) const;
+  // Paths of the routes as registered, for the API description and tests.
+  std::vector<std::string> Patterns() const;
+
+ private:
+  struct Route {
+    std::string method;
+    std::string pattern;
+    std::regex regex;
+    Handler handler;
+  };
+  void Add(const std::string& method, const std::string& pattern, Handler handler);
+  std::vector<Route> routes_;
+};
+
+class WebServer {
+ public:
+  explicit WebServer(ServerOptions options);
+  ~WebServer();
+  WebServer(const WebServer&) = delete;
+  WebServer& operator=(const WebServer&) = delete;
+
+  // Opens the engines and registers every route; false with the reason.
+  bool Open(std::string& error);
+  // Binds the address; false with the reason. Port() is then known.
+  bool Bind(std::string& error);
+  int Port() const { return port_; }
+  std::string Url() const;
+  // Answers until Stop(); requests in flight are finished first.
+  void Serve();
+  void Stop();
+
+  Router& Routes() { return router_; }
+  EnginePool& Engines() { return engines_; }
+  const ServerOptions& Options() const { return options_; }
+
+ private:
+  ServerOptions options_;
+  EnginePool engines_;
+  Router router_;
+  std::unique_ptr<httplib::Server> http_;
+  int port_ = 0;
+};
+
+// The JSON API under /api/ (api.cpp) and the pages (pages*.cpp).
+void RegisterApiRoutes(WebServer& server);
+void RegisterPageRoutes(WebServer& server);
+
+// The worker count a ServerOptions with threads 0 gets.
+int DefaultThreads();
+
+}  // namespace orvelt::web

@@ -1,0 +1,162 @@
+// The API's handlers called without a network, on the sample database.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "web/server.h"
+
+namespace orvelt::web {
+namespace {
+
+using Params = std::vector<std::pair<std::string, std::string>>;
+
+class ApiHandlers : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    const std::string base = std::string(ORVELT_BINARY_DIR) + "/ORVELT";
+    if (!std::filesystem::exists(base + ".DAT")) return;
+    server_ = new WebServer({.baseName = base, .threads = 2});
+    std::string error;
+    ASSERT_TRUE(server_->Open(error)) << error;
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+  void SetUp() override {
+    if (server_ == nullptr) GTEST_SKIP() << "the sample database is not built";
+  }
+
+  static httplib::Response Ask(const std::string& method, const std::string& path, const Params& params = {}) {
+    httplib::Request request;
+    request.method = method;
+    request.path = path;
+    for (const auto& [name, value] : params) request.params.emplace(name, value);
+    httplib::Response response;
+    server_->Routes().Handle(request, response);
+    return response;
+  }
+  static nlohmann::json Json(const httplib::Response& response) { return nlohmann::json::parse(response.body); }
+
+  static WebServer* server_;
+};
+
+WebServer* ApiHandlers::server_ = nullptr;
+
+struct ErrorCase {
+  const char* name;
+  const char* method;
+  const char* path;
+  Params params;
+  int status;
+  const char* error;  // a part of the message
+};
+
+class ApiErrors : public ApiHandlers, public ::testing::WithParamInterface<ErrorCase> {};
+
+TEST_P(ApiErrors, AnswerTheStatusWithAnErrorObject) {
+  const ErrorCase& c = GetParam();
+  const httplib::Response r = Ask(c.method, c.path, c.params);
+  EXPECT_EQ(r.status, c.status);
+  EXPECT_EQ(r.get_header_value("Content-Type"), kJsonType);
+  const nlohmann::json j = Json(r);
+  ASSERT_TRUE(j.contains("error")) << r.body;
+  EXPECT_NE(j["error"].get<std::string>().find(c.error), std::string::npos) << j["error"];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, ApiErrors,
+    ::testing::Values(
+        ErrorCase{"UnknownPath", "GET", "/api/nothing", {}, 404, "no such path"},
+        ErrorCase{"UnknownTable", "GET", "/api/tables/99/rows", {}, 404, "no table 99"},
+        ErrorCase{"TableZero", "GET", "/api/tables/0/facets", {}, 404, "no table 0"},
+        ErrorCase{"TableParameterUnknown", "GET", "/api/search", {{"q", "22"}, {"table", "77"}}, 404, "no table 77"},
+        ErrorCase{"TableParameterNoNumber", "GET", "/api/lookup", {{"q", "2N2222"}, {"table", "x"}}, 400,
+                  "'table' needs a table number"},
+        ErrorCase{"MissingQuery", "GET", "/api/lookup", {}, 400, "missing parameter 'q'"},
+        ErrorCase{"EmptyLookup", "GET", "/api/lookup", {{"q", "  "}}, 400, "'q' is empty"},
+        ErrorCase{"QueryOverTheScreensLength", "GET", "/api/search", {{"q", std::string(256, 'A')}}, 400,
+                  "longer than 255"},
+        ErrorCase{"WrongMethod", "POST", "/api/families", {}, 405, "use GET"},
+        ErrorCase{"BadCriterion", "GET", "/api/tables/5/rows", {{"where", "Vceo (V) ~ 3"}}, 400,
+                  "where 'Vceo (V) ~ 3': write COLUMN OP VALUE"},
+        ErrorCase{"UnknownColumn", "GET", "/api/tables/5/facets", {{"where", "Colour = red"}}, 400,
+                  "has no criterion on 'Colour'"},
+        ErrorCase{"CriteriaOnASmallTable", "GET", "/api/tables/1/rows", {{"where", "Vceo (V) >= 3"}}, 400,
+                  "lists such a table whole"}),
+    [](const ::testing::TestParamInfo<ErrorCase>& p) { return std::string(p.param.name); });
+
+TEST_F(ApiHandlers, WrongMethodNamesTheAllowedOne) {
+  EXPECT_EQ(Ask("DELETE", "/api/lookup").get_header_value("Allow"), "GET");
+}
+
+TEST_F(ApiHandlers, AQueryOfExactlyTheScreensLengthIsAnswered) {
+  const httplib::Response r = Ask("GET", "/api/lookup", {{"q", std::string(255, '9')}});
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(Json(r)["found"], false);
+}
+
+TEST_F(ApiHandlers, LookupOfACompetitorNumberGivesTheReplacementAndItsCompatibility) {
+  const nlohmann::json j = Json(Ask("GET", "/api/lookup", {{"q", " 2n2222 "}}));
+  EXPECT_EQ(j["query"], "2N2222");
+  EXPECT_EQ(j["found"], true);
+  EXPECT_EQ(j["replaces"], "2N2222");
+  EXPECT_FALSE(j["compatibility"].empty());
+  EXPECT_FALSE(j["partNumber"].get<std::string>().empty());
+}
+
+// Every value's count is the number of rows the same criteria plus that
+// pick give, and the total is the rows under all criteria.
+TEST_F(ApiHandlers, FacetCountsAreTheRowsEachPickLeaves) {
+  const Params wheres = {{"where", "Vceo (V) >= 40"}};
+  const nlohmann::json facets = Json(Ask("GET", "/api/tables/5/facets", wheres));
+  EXPECT_EQ(facets["devices"].get<std::size_t>(), Json(Ask("GET", "/api/tables/5/rows", wheres)).size());
+  int picks = 0;
+  for (const auto& criterion : facets["criteria"]) {
+    if (!criterion.contains("values")) continue;
+    for (const auto& value : criterion["values"]) {
+      Params narrowed = wheres;
+      narrowed.emplace_back("where", criterion["column"].get<std::string>() + " = " + value["value"].get<std::string>());
+      const httplib::Response rows = Ask("GET", "/api/tables/5/rows", narrowed);
+      ASSERT_EQ(rows.status, 200) << rows.body;
+      EXPECT_EQ(value["devices"].get<std::size_t>(), Json(rows).size()) << value;
+      ++picks;
+    }
+  }
+  EXPECT_GT(picks, 1);
+}
+
+// A pick's own criterion does not narrow its list: every value keeps the
+// count it has under the other criteria.
+TEST_F(ApiHandlers, APickedValueLeavesItsOwnListsCountsAlone) {
+  const nlohmann::json all = Json(Ask("GET", "/api/tables/5/facets", {{"where", "Vceo (V) >= 40"}}));
+  const nlohmann::json picked =
+      Json(Ask("GET", "/api/tables/5/facets", {{"where", "Vceo (V) >= 40"}, {"where", "Package = TO-92"}}));
+  bool seen = false;
+  for (std::size_t i = 0; i < all["criteria"].size(); ++i) {
+    if (all["criteria"][i]["column"] != "Package" || !all["criteria"][i].contains("values")) continue;
+    EXPECT_EQ(picked["criteria"][i]["values"], all["criteria"][i]["values"]);
+    seen = true;
+  }
+  EXPECT_TRUE(seen);
+  EXPECT_LT(picked["devices"], all["devices"]);
+}
+
+TEST_F(ApiHandlers, OpenApiDescribesEveryRegisteredApiPath) {
+  const nlohmann::json paths = Json(Ask("GET", "/api/openapi.json"))["paths"];
+  for (std::string pattern : server_->Routes().Patterns()) {
+    if (pattern.rfind("/api/", 0) != 0) continue;
+    const std::size_t number = pattern.find(R"((\d+))");
+    if (number != std::string::npos) pattern.replace(number, 5, "{table}");
+    EXPECT_TRUE(paths.contains(pattern)) << pattern;
+  }
+}
+
+}  // namespace
+}  // namespace orvelt::web
