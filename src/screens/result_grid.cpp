@@ -269,10 +269,11 @@ void ResultGrid::DrawGrid() {
     phase = 1;
     for (int k = 1; k <= slots; ++k) {
       const int code = pages_.Code(p, k);
+      // Before the cell is built: its footnote marks take the colours set now.
+      SetPhaseColours(phase);
       const CountedString cell = code == kIndustryColumnCode
                                      ? cells_.PadToIndustryWidth(cells_.CrossRefPartNumber(matches_.Entry(j + 1)))
                                      : cells_.GridCell(row, code);
-      SetPhaseColours(phase);
       s.WriteAt(pages_.Start(p, k), kGridFirstLine + j - first, cell);
       if (advances(code)) ++phase;
     }
@@ -296,7 +297,7 @@ void ResultGrid::DrawGrid() {
   else bottom = Join(" ", ui_.texts.GetText(3, kManyText));
   if (s.MonochromeLook()) s.SetColours(15, 0);
   else s.SetColours(12, 1);
-  s.WriteAt(w.x2 - 2 - static_cast<int>(VisibleLength(bottom)), w.y2, bottom);
+  s.WriteAt(w.x2 - 1 - static_cast<int>(VisibleLength(bottom)), w.y2, bottom);
 
   if (ui_.mouse.Present()) {
     if (count_ > kTableRows) ui_.windows.DrawScrollBar();
@@ -316,7 +317,7 @@ void ResultGrid::DrawCounter() {
   }
   text += std::to_string(CurrentResult()) + " of " + std::to_string(count_);
   ui_.screen.SetSchemeColours(4, 1, 15, 0, 12, 1, 12, 1);
-  ui_.screen.WriteAt(w.x2 - 2 - static_cast<int>(VisibleLength(text)), w.y1, text);
+  ui_.screen.WriteAt(w.x2 - 1 - static_cast<int>(VisibleLength(text)), w.y1, text);
 }
 
 void ResultGrid::ShowNoResults() {

@@ -188,6 +188,69 @@ TEST_F(GridLimitsE2e, AHiddenColumnStaysWithTheNextOneAndSharesItsColour) {
   }
 }
 
+// Table 5 with footnote marks on OV4033's polarity, package and Vceo
+// cells: columns of both colour phases, each drawn after one of the other.
+const std::string& MarkedCellsFixture() {
+  static const std::string dir = BuildSampleVariant([](dbbuild::DatabaseSource& s) {
+    dbbuild::TableSource& t = SourceTable(s, 5);
+    for (auto& row : t.rows) {
+      if (row.part != "OV4033") continue;
+      for (const auto& column : t.columns) {
+        if (column.key == "polarity" || column.key == "package" || column.key == "vceo") {
+          row.cells[9].footnotes.push_back({column.column, 1});
+        }
+      }
+    }
+  });
+  return dir;
+}
+
+TEST_F(GridLimitsE2e, AFootnoteMarkTakesTheColourOfItsOwnCell) {
+  ASSERT_FALSE(MarkedCellsFixture().empty());
+  // Mode 3 on table 5; OV4033 is the first line, OVJ733 (marked on its part
+  // number) the eighth.
+  const auto run = RunHeadless("xx<Enter><Enter><Enter><Down><Down><Enter>33<Enter><snap>", {"--attrs"},
+                               MarkedCellsFixture());
+  ASSERT_EQ(run.snapshots.size(), 2u);
+  const std::string& grid = run.snapshots[0];
+  ASSERT_EQ(WordAt(Row(grid, 5), 4), "OV4033");
+  ASSERT_EQ(From(Row(grid, 12), 4).rfind("OVJ733 c", 0), 0u) << Row(grid, 12);
+  const int partMark = AttrAt(grid, 11, 12);
+  // The marks of OV4033's line: an "a" after a space, past the part number.
+  const std::string line = Row(grid, 5);
+  std::vector<int> marks;
+  for (int c = 14; c < 78; ++c) {
+    if (From(line, c).rfind("a ", 0) == 0 && From(line, c - 1).rfind(" ", 0) == 0) marks.push_back(c);
+  }
+  ASSERT_EQ(marks.size(), 3u) << line;
+  int oddPhase = 0;
+  std::set<int> evenPhase;
+  for (int c : marks) {
+    const int attr = AttrAt(grid, c, 5);
+    // Odd phase shares the part number's background.
+    if ((attr >> 4) == (partMark >> 4)) {
+      EXPECT_EQ(attr, partMark) << "column " << c;
+      ++oddPhase;
+    } else {
+      evenPhase.insert(attr);
+    }
+  }
+  EXPECT_GT(oddPhase, 0);
+  EXPECT_EQ(evenPhase.size(), 1u) << "marks on the other phase are missing or differ";
+}
+
+// The counter and the bottom frame text end two columns left of the right
+// frame.
+TEST_F(GridLimitsE2e, CounterAndBottomTextEndAtColumn77) {
+  const auto run = RunHeadless("xx<Enter><Enter><Enter><Down><Down><Enter>33<Enter><snap>");
+  ASSERT_EQ(run.snapshots.size(), 2u);
+  const std::string& grid = run.snapshots[0];
+  const std::string top = Row(grid, 2);
+  EXPECT_EQ(ColumnOf(top, "1 of 18") + 6, 77) << top;
+  const std::string bottom = Row(grid, 21);
+  EXPECT_EQ(ColumnOf(bottom, "Enter Select") + 11, 77) << bottom;
+}
+
 TEST_F(GridLimitsE2e, OneColumnPageMakesLeftAndRightBeep) {
   ASSERT_FALSE(OnePageFixture().empty());
   const auto run = RunHeadless("xx<Enter><Enter><Enter><Down><Down><Enter>22<Enter><snap><Right><snap><Left><snap>", {},
