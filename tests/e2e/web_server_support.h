@@ -1,0 +1,47 @@
+// A running `orvelt serve` on a free loopback port, and raw connections to
+// it for what a well-behaved client would never send.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace orvelt::e2e {
+
+class ServedProgram {
+ public:
+  // Starts the server on dataDir (the built sample when empty); Port() is 0
+  // when it did not come up, with what it said in Said().
+  explicit ServedProgram(const std::string& dataDir = "", const std::vector<std::string>& extra = {});
+  ~ServedProgram();
+  ServedProgram(const ServedProgram&) = delete;
+  ServedProgram& operator=(const ServedProgram&) = delete;
+
+  int Port() const { return port_; }
+  const std::string& Said() const { return said_; }
+  bool Running();
+  // SIGTERM, then the exit code (-1 when it did not end within the wait or
+  // ended by a signal).
+  int Stop(int waitSeconds = 15);
+
+ private:
+  pid_t pid_ = -1;
+  int port_ = 0;
+  std::string said_;
+};
+
+// Connects to 127.0.0.1:port; -1 when it cannot.
+int Connect(int port);
+// Sends bytes (false when the connection is gone).
+bool SendAll(int fd, const std::string& bytes);
+// What the server sends until it closes or seconds pass.
+std::string ReceiveAll(int fd, int seconds);
+// One connection: send the bytes, close the sending side when halfClose
+// (the server then takes the request as abandoned), read the answer.
+std::string RawExchange(int port, const std::string& bytes, int seconds = 5, bool halfClose = true);
+
+// The standard output of `orvelt ARGS` (exit code ignored).
+std::string ProgramOutput(const std::vector<std::string>& args);
+
+}  // namespace orvelt::e2e

@@ -1,0 +1,326 @@
+// orvelt serve as a client meets it, on a free loopback port: every API
+// route answers what the same command answers, bad and hostile requests
+// leave it answering, and it stops cleanly on SIGTERM.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include "grid_e2e_support.h"
+#include "screens_e2e_support.h"
+#include "web/escape.h"
+#include "web_server_support.h"
+
+namespace orvelt::e2e {
+namespace {
+
+using nlohmann::json;
+
+class WebServerE2e : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!SampleDatabaseBuilt()) return;
+    served_ = new ServedProgram("", {"--threads", "4"});
+  }
+  static void TearDownTestSuite() {
+    delete served_;
+    served_ = nullptr;
+  }
+  void SetUp() override {
+    if (served_ == nullptr) GTEST_SKIP() << "the sample database is not built";
+    ASSERT_GT(served_->Port(), 0) << served_->Said();
+  }
+  static httplib::Result Get(const std::string& path) {
+    httplib::Client client("127.0.0.1", served_->Port());
+    return client.Get(path.c_str());
+  }
+  static bool Answers() {
+    auto r = Get("/api/health");
+    return r && r->status == 200 && r->body == "{\"ok\":true}";
+  }
+  static ServedProgram* served_;
+};
+
+ServedProgram* WebServerE2e::served_ = nullptr;
+
+std::string Query(const std::vector<std::pair<std::string, std::string>>& params) {
+  std::string q;
+  for (const auto& [name, value] : params) q += (q.empty() ? "?" : "&") + name + "=" + web::EscapeUrl(value);
+  return q;
+}
+
+struct RouteCase {
+  const char* name;
+  std::string path;
+  std::vector<std::string> command;
+  bool oneOfList;  // lookup prints a list of one page per number
+};
+
+class ApiAsCommandLine : public WebServerE2e, public ::testing::WithParamInterface<RouteCase> {};
+
+TEST_P(ApiAsCommandLine, AnswersWhatTheCommandPrints) {
+  const RouteCase& c = GetParam();
+  auto r = Get(c.path);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 200) << r->body;
+  EXPECT_EQ(r->get_header_value("Content-Type"), "application/json; charset=utf-8");
+  std::vector<std::string> args = c.command;
+  args.insert(args.end(), {"--json", "--data", ORVELT_BINARY_DIR});
+  json expected = json::parse(ProgramOutput(args));
+  if (c.oneOfList) {
+    ASSERT_EQ(expected.size(), 1u);
+    expected = expected[0];
+  }
+  EXPECT_EQ(json::parse(r->body), expected);
+  EXPECT_FALSE(expected.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Routes, ApiAsCommandLine,
+    ::testing::Values(
+        RouteCase{"LookupMakersNumber", "/api/lookup?q=OV2222A", {"lookup", "OV2222A"}, true},
+        RouteCase{"LookupCompetitorsNumber", "/api/lookup?q=2N2222", {"lookup", "2N2222"}, true},
+        RouteCase{"LookupLowerCaseWithSpaces", "/api/lookup" + Query({{"q", " 2n2219a "}}), {"lookup", " 2n2219a "},
+                  true},
+        RouteCase{"LookupMiss", "/api/lookup?q=NOSUCH123", {"lookup", "NOSUCH123"}, true},
+        RouteCase{"LookupFromATable", "/api/lookup?q=2N2222&table=7", {"lookup", "2N2222", "--table", "7"}, true},
+        RouteCase{"Search", "/api/search?q=2222", {"search", "2222"}, false},
+        RouteCase{"SearchOneTable", "/api/search?q=22&table=5", {"search", "22", "--table", "5"}, false},
+        RouteCase{"Xref", "/api/xref?q=2N22", {"xref", "2N22"}, false},
+        RouteCase{"Families", "/api/families", {"families"}, false},
+        RouteCase{"Tables", "/api/tables", {"tables"}, false},
+        RouteCase{"WholeTable", "/api/tables/5/rows", {"select", "--table", "5"}, false},
+        RouteCase{"TwoCriteria", "/api/tables/5/rows" + Query({{"where", "Vceo (V) >= 80"}, {"where", "Pd (mW) <= 350"}}),
+                  {"select", "--table", "5", "--where", "Vceo (V) >= 80", "--where", "Pd (mW) <= 350"}, false},
+        RouteCase{"PickedValue", "/api/tables/5/rows" + Query({{"where", "Package = TO-92"}}),
+                  {"select", "--table", "5", "--where", "Package = TO-92"}, false}),
+    [](const ::testing::TestParamInfo<RouteCase>& p) { return std::string(p.param.name); });
+
+// Each pick value's count is the number of devices `orvelt select` lists
+// with the other criteria and that value.
+TEST_F(WebServerE2e, FacetCountsAreWhatSelectListsForEachValue) {
+  const std::vector<std::string> base = {"select", "--table", "5", "--json", "--data", ORVELT_BINARY_DIR, "--where",
+                                         "Vceo (V) >= 80"};
+  auto r = Get("/api/tables/5/facets" + Query({{"where", "Vceo (V) >= 80"}}));
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->status, 200) << r->body;
+  const json facets = json::parse(r->body);
+  EXPECT_EQ(facets["devices"].get<std::size_t>(), json::parse(ProgramOutput(base)).size());
+  int counted = 0;
+  for (const auto& criterion : facets["criteria"]) {
+    if (!criterion.contains("values")) continue;
+    for (const auto& value : criterion["values"]) {
+      std::vector<std::string> args = base;
+      args.insert(args.end(), {"--where", criterion["column"].get<std::string>() + " = " +
+                                              value["value"].get<std::string>()});
+      const std::string out = ProgramOutput(args);
+      const std::size_t listed = out.empty() ? 0 : json::parse(out).size();
+      EXPECT_EQ(value["devices"].get<std::size_t>(), listed) << value;
+      counted += listed > 0 ? 1 : 0;
+    }
+  }
+  EXPECT_GT(counted, 0);
+}
+
+struct StatusCase {
+  const char* name;
+  std::string request;  // raw, as sent
+  const char* status;   // the status line's start
+};
+
+class ApiStatus : public WebServerE2e, public ::testing::WithParamInterface<StatusCase> {};
+
+TEST_P(ApiStatus, AnswersTheStatusAsJsonWithTheSecurityHeaders) {
+  const StatusCase& c = GetParam();
+  const std::string answer = RawExchange(served_->Port(), c.request, 20, false);
+  ASSERT_EQ(answer.rfind(c.status, 0), 0u) << answer.substr(0, 300);
+  const std::size_t end = answer.find("\r\n\r\n");
+  ASSERT_NE(end, std::string::npos);
+  const std::string head = answer.substr(0, end);
+  const json body = json::parse(answer.substr(end + 4));
+  EXPECT_TRUE(body.contains("error")) << body;
+  EXPECT_NE(head.find("Content-Type: application/json"), std::string::npos) << head;
+  EXPECT_NE(head.find("X-Content-Type-Options: nosniff"), std::string::npos) << head;
+  EXPECT_NE(head.find("Content-Security-Policy: default-src 'self'; script-src 'self'"), std::string::npos) << head;
+  EXPECT_EQ(head.find("unsafe-inline"), std::string::npos) << head;
+  EXPECT_EQ(head.find("\r\nServer:"), std::string::npos) << head;
+  EXPECT_TRUE(Answers());
+}
+
+std::string GetRequest(const std::string& target) { return "GET " + target + " HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n"; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, ApiStatus,
+    ::testing::Values(
+        StatusCase{"MissingParameter", GetRequest("/api/lookup"), "HTTP/1.1 400"},
+        StatusCase{"QueryOver255", GetRequest("/api/search?q=" + std::string(256, '2')), "HTTP/1.1 400"},
+        StatusCase{"BadCriterion", GetRequest("/api/tables/5/rows?where=Vceo%20~%201"), "HTTP/1.1 400"},
+        StatusCase{"UnknownPath", GetRequest("/etc/passwd"), "HTTP/1.1 404"},
+        StatusCase{"DotDotPath", GetRequest("/api/../../etc/passwd"), "HTTP/1.1 404"},
+        StatusCase{"UnknownTable", GetRequest("/api/tables/999/facets"), "HTTP/1.1 404"},
+        StatusCase{"WrongMethod", "DELETE /api/tables HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n", "HTTP/1.1 405"},
+        StatusCase{"BodyOver8MB",
+                   "POST /api/families HTTP/1.1\r\nHost: t\r\nConnection: close\r\nContent-Length: 8388609\r\n\r\n" +
+                       std::string(8388609, 'x'),
+                   "HTTP/1.1 413"},
+        StatusCase{"MalformedRequestLine", "GET\r\n\r\n", "HTTP/1.1 400"}),
+    [](const ::testing::TestParamInfo<StatusCase>& p) { return std::string(p.param.name); });
+
+TEST_F(WebServerE2e, AMegabyteHeaderIsRefusedAndTheServerGoesOn) {
+  const std::string answer = RawExchange(served_->Port(), "GET /api/health HTTP/1.1\r\nHost: t\r\nX-Big: " +
+                                                              std::string(1 << 20, 'a') + "\r\n\r\n");
+  EXPECT_EQ(answer.find("200 OK"), std::string::npos) << answer.substr(0, 200);
+  EXPECT_TRUE(Answers());
+}
+
+// A client that sends half a request and then nothing is cut off after the
+// idle time, and others are answered meanwhile.
+TEST_F(WebServerE2e, ASlowClientIsCutOffAndOthersAreAnsweredMeanwhile) {
+  const int fd = Connect(served_->Port());
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(SendAll(fd, "GET /api/health HTTP/1.1\r\nHost: t\r\n"));
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 10; ++i) EXPECT_TRUE(Answers());
+  const std::string answer = ReceiveAll(fd, 15);  // ends when the server closes
+  const auto held = std::chrono::steady_clock::now() - start;
+  close(fd);
+  EXPECT_EQ(answer.find("200 OK"), std::string::npos) << answer;
+  EXPECT_LT(held, std::chrono::seconds(14)) << "the idle connection was not closed";
+  EXPECT_TRUE(Answers());
+}
+
+TEST_F(WebServerE2e, AThousandMalformedRequestsLeaveItAnswering) {
+  const std::vector<std::string> kinds = {
+      "\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03",  // a TLS hello
+      "GET / HTTP/9.9\r\n\r\n",
+      "GET /api/health HTTP/1.1\r\nNo colon here\r\n\r\n",
+      "POST /api/families HTTP/1.1\r\nHost: t\r\nContent-Length: -5\r\n\r\n",
+      "POST /api/families HTTP/1.1\r\nHost: t\r\nContent-Length: 99999999999999999999\r\n\r\n",
+      "POST /api/families HTTP/1.1\r\nHost: t\r\nTransfer-Encoding: chunked\r\n\r\nZZ\r\nabc\r\n",
+      "POST /api/families HTTP/1.1\r\nHost: t\r\nContent-Length: 100\r\n\r\nshort",
+      std::string("GET /api/lookup?q=\0\xff%00%zz HTTP/1.1\r\nHost: t\r\n\r\n", 43),
+      "GET /api/lookup?q=%E0%80%80%C0%AF HTTP/1.1\r\nHost: t\r\n\r\n",
+      "\r\n\r\n\r\n",
+      std::string(5000, 'G'),
+      "GET /api/tables/99999999999999999999/rows HTTP/1.1\r\nHost: t\r\n\r\n",
+  };
+  int answered = 0;
+  for (int i = 0; i < 1000; ++i) {
+    // Cut each kind at a different length too, as a dropped connection would.
+    std::string bytes = kinds[static_cast<std::size_t>(i) % kinds.size()];
+    if (i % 3 == 1) bytes.resize(bytes.size() / 2);
+    const std::string answer = RawExchange(served_->Port(), bytes, 10);
+    answered += answer.rfind("HTTP/1.1 ", 0) == 0 ? 1 : 0;
+  }
+  EXPECT_GT(answered, 0);
+  EXPECT_TRUE(served_->Running());
+  EXPECT_TRUE(Answers());
+}
+
+TEST_F(WebServerE2e, SeveralRequestsAtOnceGetTheirOwnAnswers) {
+  const std::vector<std::string> numbers = {"2N2222", "OV2222A", "2N2219A", "NOSUCH1", "2N3904", "BC547"};
+  std::vector<std::string> expected;
+  for (const auto& n : numbers) {
+    auto r = Get("/api/lookup?q=" + n);
+    ASSERT_TRUE(r);
+    expected.push_back(r->body);
+  }
+  std::vector<std::future<int>> workers;
+  for (int w = 0; w < 8; ++w) {
+    workers.push_back(std::async(std::launch::async, [&, w] {
+      int wrong = 0;
+      httplib::Client client("127.0.0.1", served_->Port());
+      for (int i = 0; i < 60; ++i) {
+        const std::size_t k = static_cast<std::size_t>(i + w) % numbers.size();
+        auto r = client.Get(("/api/lookup?q=" + numbers[k]).c_str());
+        if (!r || r->status != 200 || r->body != expected[k]) ++wrong;
+      }
+      return wrong;
+    }));
+  }
+  for (auto& w : workers) EXPECT_EQ(w.get(), 0);
+}
+
+// SIGTERM during a request being read: the request is answered whole and
+// the server then ends with exit code 0.
+TEST(WebServerStop, SigtermFinishesTheRequestInFlightAndExitsZero) {
+  if (!SampleDatabaseBuilt()) GTEST_SKIP() << "the sample database is not built";
+  ServedProgram served;
+  ASSERT_GT(served.Port(), 0) << served.Said();
+  const int fd = Connect(served.Port());
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(SendAll(fd, "POST /api/families HTTP/1.1\r\nHost: t\r\nContent-Length: 10\r\n\r\n12345"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  auto stopped = std::async(std::launch::async, [&] { return served.Stop(); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(SendAll(fd, "67890"));
+  const std::string answer = ReceiveAll(fd, 10);
+  close(fd);
+  EXPECT_EQ(answer.rfind("HTTP/1.1 405", 0), 0u) << answer;
+  EXPECT_EQ(stopped.get(), 0);
+}
+
+TEST(WebServerStart, AMissingDatabaseIsAUsageErrorNamingTheFile) {
+  const std::string dir = MakeTestDir("serve-empty");
+  ASSERT_FALSE(dir.empty());
+  ServedProgram served(dir);
+  EXPECT_EQ(served.Port(), 0);
+  EXPECT_NE(served.Said().find("ORVELT.DAT"), std::string::npos) << served.Said();
+  EXPECT_EQ(served.Stop(), 2);
+}
+
+// Texts and part numbers that would be markup in a page come out of the API
+// as the same characters in JSON strings, never as markup.
+TEST(WebServerHostileTexts, JsonCarriesMarkupCharactersAsText) {
+  if (!SampleDatabaseBuilt()) GTEST_SKIP() << "the sample database is not built";
+  const std::string kPart = "<SCRIPT>&\"'</TITLE>";
+  const std::string kTitle = "<script>alert(\"t\")</script> & 'q' </title>";
+  std::string problem;
+  const std::string dir = BuildSampleVariant(
+      [&](dbbuild::DatabaseSource& s) {
+        dbbuild::TableSource& t = SourceTable(s, 5);
+        t.title = kTitle;
+        t.rows.at(0).part = kPart;
+        dbbuild::CrossRefSource x;
+        x.competitor = "ZZZZ<IMG&\"X'>";  // the list is sorted: last
+        x.replacement = kPart;
+        x.pin = "Yes";
+        t.crossRefs.push_back(x);
+      },
+      &problem);
+  ASSERT_FALSE(dir.empty()) << problem;
+  ServedProgram served(dir);
+  ASSERT_GT(served.Port(), 0) << served.Said();
+  httplib::Client client("127.0.0.1", served.Port());
+
+  auto search = client.Get(("/api/search?q=" + web::EscapeUrl("<SCRIPT>")).c_str());
+  ASSERT_TRUE(search);
+  EXPECT_EQ(search->get_header_value("Content-Type"), "application/json; charset=utf-8");
+  EXPECT_EQ(search->get_header_value("X-Content-Type-Options"), "nosniff");
+  const json found = json::parse(search->body);
+  ASSERT_EQ(found.size(), 1u) << search->body;
+  EXPECT_EQ(found[0]["partNumber"], kPart);
+  EXPECT_NE(found[0]["tableName"].get<std::string>().find("<script>alert(\"t\")</script>"), std::string::npos);
+
+  auto lookup = client.Get(("/api/lookup?q=" + web::EscapeUrl("zzzz<img&\"x'>")).c_str());
+  ASSERT_TRUE(lookup);
+  const json page = json::parse(lookup->body);
+  EXPECT_EQ(page["found"], true) << lookup->body;
+  EXPECT_EQ(page["partNumber"], kPart);
+  EXPECT_EQ(page["replaces"], "ZZZZ<IMG&\"X'>");
+  EXPECT_EQ(json::parse(ProgramOutput({"lookup", "--json", "--data", dir, "zzzz<img&\"x'>"}))[0], page);
+  EXPECT_EQ(served.Stop(), 0);
+}
+
+}  // namespace
+}  // namespace orvelt::e2e
