@@ -62,7 +62,7 @@ const std::vector<Subcommand>& Subcommands() {
   static const std::vector<Subcommand> kCommands = {
       {"build", "compile a database source tree: build SOURCE-DIR --out BASE", RunBuild},
       {"check", "check a database: check BASE", RunCheck},
-      {"lookup", "look up part numbers and print their device pages: lookup [NUMBER...] [--json]", cli::RunLookupCommand},
+      {"lookup", "look up part numbers and print their device pages: lookup [NUMBER...] [--json|--csv]", cli::RunLookupCommand},
       {"search", "devices whose part number contains a text: search TEXT [--table N]", cli::RunSearchCommand},
       {"xref", "competitor numbers containing a text, with replacements: xref TEXT", cli::RunXrefCommand},
       {"families", "list the product families and their tables", cli::RunFamiliesCommand},

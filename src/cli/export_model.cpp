@@ -46,12 +46,7 @@ std::string FootnoteReferences(QueryDatabase& db, const CountedString& pairs) {
 std::string ExportCell(QueryDatabase& db, int row, int column) {
   const CountedString text = db.Cells().CellText(row, column);
   if (column == kFootnoteColumn) return FootnoteReferences(db, text);
-  if (column == kPriceColumn) {
-    db.Facts().headerListMode = true;  // no alignment spaces in front
-    const CountedString price = db.Cells().PriceText(text);
-    db.Facts().headerListMode = false;
-    return Trim(Displayed(price));
-  }
+  if (column == kPriceColumn) return PriceCell(db, row);
   return Trim(Displayed(text));
 }
 

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/command_line.h"
+#include "cli/part_record.h"
 #include "cli/query_answers.h"
 #include "cli/query_database.h"
 #include "cli/query_output.h"
@@ -68,7 +69,11 @@ bool CheckTable(QueryDatabase& db, int table, const std::string& command) {
 constexpr char kLookupHelp[] =
     "Looks up each part number, the maker's own or a competitor's, in the order the\n"
     "part-number search uses, and prints its device information page. Without\n"
-    "numbers, reads one number a line from standard input.\n"
+    "numbers, reads one number a line from standard input. --json adds to each page\n"
+    "the number's record (typed, query, match, orvelt_part, table, table_name,\n"
+    "family, pin, electrical, compatibility, price_100, suggestions); --csv gives\n"
+    "the record alone, one line per number. A number not found gets up to three\n"
+    "closest numbers as suggestions.\n"
     "Exit code: 0 all found, 1 any not found, 2 usage or data error.\n";
 
 }  // namespace
@@ -78,64 +83,76 @@ int RunLookupCommand(int argc, char** argv) {
   QueryOptions o;
   DeclareQueryOptions(cli, o, true, "start the search in table N (default 1)", "NUMBER");
   if (auto done = cli.Parse(argc, argv)) return *done;
-  if (o.format == OutputFormat::kCsv) return cli.Fail("a device page has no CSV form; use --json");
   QueryDatabase db;
   if (!OpenDatabase(db, o, "lookup")) return kQueryError;
   const int startTable = o.table == 0 ? 1 : o.table;
   if (!CheckTable(db, startTable, "lookup")) return kQueryError;
 
-  bool fromInput = o.args.empty();
+  PartRecords records(db, startTable);
   bool anyMissing = false;
   bool first = true;
-  nlohmann::json all = nlohmann::json::array();
+  JsonArrayWriter json(std::cout);
+  if (o.format == OutputFormat::kCsv) {
+    std::vector<std::string> heading = {"typed", "query"};
+    for (const auto& column : RecordColumns()) heading.push_back(column);
+    WriteCsv(std::cout, {heading});
+  }
+  // False when the engine ended on damaged data; a failed write ends the
+  // list early, and the exit path says whether that was a failure.
   auto one = [&](const std::string& typed) -> bool {
-    const std::string number = Upper(Trim(typed));
-    if (number.empty()) return true;
-    const CountedString text = ToCp437(number);
+    if (NormalisedNumber(typed).empty()) return true;
+    PartRecord record;
     DevicePageRecord page;
-    int row = 0;
     const bool ok = db.Run([&] {
-      db.Table().SelectTable(startTable);
-      row = db.Lookup().FindPartNumber(text);
-      if (row != 0) page = BuildDevicePage(db, row, db.Lookup().MatchedByCrossRef() ? text : CountedString());
+      record = records.Build(typed);
+      if (record.Found() && o.format != OutputFormat::kCsv) {
+        page = BuildDevicePage(db, record.row,
+                               record.match == MatchKind::kReplacement ? ToCp437(record.query) : CountedString());
+      }
     });
     if (!ok) return false;
-    if (row == 0) anyMissing = true;
+    if (!record.Found()) anyMissing = true;
     if (o.format == OutputFormat::kJson) {
-      nlohmann::json j = row != 0 ? ToJson(page) : nlohmann::json::object();
-      j["query"] = number;
-      j["found"] = row != 0;
-      all.push_back(j);
-      return true;
-    }
-    if (!first) std::cout << "\n";
-    first = false;
-    if (row == 0) {
-      std::cout << number << kNotFoundSuffix << "\n";
+      nlohmann::json j = record.Found() ? ToJson(page) : nlohmann::json::object();
+      const nlohmann::json fields = ToJson(record);
+      for (const auto& [key, value] : fields.items()) {
+        // The page's own compatibility lines stay; they are the same statements.
+        if (!j.contains(key)) j[key] = value;
+      }
+      j["found"] = record.Found();
+      json.Add(j);
+    } else if (o.format == OutputFormat::kCsv) {
+      std::vector<std::string> row = {record.typed, record.query};
+      for (auto& cell : RecordCells(record)) row.push_back(std::move(cell));
+      WriteCsv(std::cout, {row});
     } else {
-      for (const auto& line : PageText(page)) std::cout << line << "\n";
+      if (!first) std::cout << "\n";
+      first = false;
+      if (!record.Found()) {
+        std::cout << record.query << kNotFoundSuffix << "\n";
+      } else {
+        for (const auto& line : PageText(page)) std::cout << line << "\n";
+      }
     }
     std::cout.flush();
     return true;
   };
 
-  if (fromInput) {
+  if (o.args.empty()) {
     std::string line;
-    for (bool firstLine = true; std::getline(std::cin, line); firstLine = false) {
-      // Lists saved by spreadsheets start with a byte-order mark and may end
-      // lines with CR or pad them with tabs.
+    for (bool firstLine = true; std::cout && std::getline(std::cin, line); firstLine = false) {
+      // Lists saved by spreadsheets start with a byte-order mark.
       if (firstLine && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
-      for (char& c : line) {
-        if (c == '\t' || c == '\r') c = ' ';
-      }
+      if (!line.empty() && line.back() == '\r') line.pop_back();
       if (!one(line)) return DataError(db, "lookup");
     }
   } else {
     for (const auto& number : o.args) {
+      if (!std::cout) break;
       if (!one(number)) return DataError(db, "lookup");
     }
   }
-  if (o.format == OutputFormat::kJson) std::cout << JsonText(all);
+  if (o.format == OutputFormat::kJson) json.Finish();
   return anyMissing ? kQueryNotFound : kQueryFound;
 }
 

@@ -46,6 +46,15 @@ std::string PartNumber(QueryDatabase& db, int row) {
   return Trim(Displayed(db.Cells().CellText(row, 3)));
 }
 
+std::string PriceCell(QueryDatabase& db, int row) {
+  constexpr int kPriceColumn = 7;
+  const CountedString text = db.Cells().CellText(row, kPriceColumn);
+  db.Facts().headerListMode = true;  // no alignment spaces in front
+  const CountedString price = db.Cells().PriceText(text);
+  db.Facts().headerListMode = false;
+  return Trim(Displayed(price));
+}
+
 std::string CompetitorNumber(QueryDatabase& db, int entry) {
   return Trim(Displayed(db.Cells().CrossRefPartNumber(entry)));
 }
@@ -181,6 +190,22 @@ nlohmann::json ToJson(const DevicePageRecord& page) {
 
 std::string JsonText(const nlohmann::json& value) {
   return value.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
+bool JsonArrayWriter::AddDumped(const std::string& dumped) {
+  if (!out_) return false;
+  out_ << (count_++ == 0 ? "[\n  " : ",\n  ");
+  for (char c : dumped) {
+    out_ << c;
+    if (c == '\n') out_ << "  ";
+  }
+  return static_cast<bool>(out_);
+}
+
+bool JsonArrayWriter::Finish() {
+  if (!out_) return false;
+  out_ << (count_ == 0 ? "[]\n" : "\n]\n");
+  return static_cast<bool>(out_);
 }
 
 std::vector<std::string> PageText(const DevicePageRecord& page) {

@@ -2,6 +2,7 @@
 // screens take it: device pages, rows of a table, tables and families.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,6 +40,9 @@ std::string TableName(QueryDatabase& db, int table);
 // first heading line; of the current table.
 std::string ColumnName(QueryDatabase& db, int column);
 std::string PartNumber(QueryDatabase& db, int row);
+// The price for 100 pieces and more as the page shows it: two decimals, no
+// alignment spaces.
+std::string PriceCell(QueryDatabase& db, int row);
 // The industry number of a cross-reference entry of the current table.
 std::string CompetitorNumber(QueryDatabase& db, int entry);
 
@@ -65,6 +69,25 @@ nlohmann::json ToJson(const DevicePageRecord& page);
 // that are not UTF-8 (a number typed in another code page) become U+FFFD
 // instead of ending the run.
 std::string JsonText(const nlohmann::json& value);
+// A JSON array written an element at a time, laid out as JsonText lays out
+// the whole array, so that a long list is never held. Add and Finish are
+// false once a write failed; nothing more is written then.
+class JsonArrayWriter {
+ public:
+  explicit JsonArrayWriter(std::ostream& out) : out_(out) {}
+  template <class Json>
+  bool Add(const Json& element) {
+    return AddDumped(element.dump(2, ' ', false, nlohmann::json::error_handler_t::replace));
+  }
+  bool Finish();
+  std::size_t Count() const { return count_; }
+
+ private:
+  bool AddDumped(const std::string& dumped);
+  std::ostream& out_;
+  std::size_t count_ = 0;
+};
+
 std::vector<std::string> PageText(const DevicePageRecord& page);
 
 }  // namespace orvelt::cli

@@ -1,0 +1,234 @@
+#include "cli/closest_match.h"
+
+#include <algorithm>
+#include <set>
+#include <type_traits>
+
+#include "cli/ordering_suffixes.h"
+#include "cli/query_database.h"
+#include "cli/query_output.h"
+#include "tables/text_rules.h"
+
+namespace orvelt::cli {
+
+namespace {
+
+// Shorter than this, a number says too little to suggest anything by.
+constexpr std::size_t kMinKey = 3;
+constexpr std::size_t kMinPrefix = 4;
+
+bool EndsWith(std::string_view s, std::string_view end) {
+  return s.size() >= end.size() && s.substr(s.size() - end.size()) == end;
+}
+
+std::size_t FirstDigit(std::string_view key) {
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    if (key[i] >= '0' && key[i] <= '9') return i;
+  }
+  return key.size();
+}
+
+std::size_t CommonPrefix(std::string_view a, std::string_view b) {
+  std::size_t n = 0;
+  while (n < a.size() && n < b.size() && a[n] == b[n]) ++n;
+  return n;
+}
+
+// A base number the query may stand for once ordering suffixes are off.
+struct Base {
+  std::string key;
+  std::string reason;
+  int removed = 0;
+};
+
+std::string Without(std::string_view what, std::string_view meaning) {
+  return "without " + std::string(what) + " (" + std::string(meaning) + ")";
+}
+
+// One or two suffixes off the end, and a grade letter off before a package
+// letter (LM741CN -> LM741N); fewer removals first, then the longer base.
+std::vector<Base> Bases(const std::string& key) {
+  std::vector<Base> bases;
+  auto fits = [](std::string_view s, const OrderingSuffix& suffix) {
+    return EndsWith(s, suffix.text) && s.size() - suffix.text.size() >= kMinKey;
+  };
+  for (const OrderingSuffix& last : kOrderingSuffixes) {
+    if (!fits(key, last)) continue;
+    const std::string rest = key.substr(0, key.size() - last.text.size());
+    bases.push_back({rest, Without(last.text, last.meaning), 1});
+    for (const OrderingSuffix& before : kOrderingSuffixes) {
+      if (!fits(rest, before)) continue;
+      const std::string inner = rest.substr(0, rest.size() - before.text.size());
+      if (last.kind == SuffixKind::kPackage && before.kind == SuffixKind::kGrade) {
+        bases.push_back({inner + std::string(last.text), Without(before.text, before.meaning), 1});
+      }
+      bases.push_back({inner,
+                       "without " + std::string(before.text) + std::string(last.text) + " (" +
+                           std::string(before.meaning) + ", " + std::string(last.meaning) + ")",
+                       2});
+    }
+  }
+  std::stable_sort(bases.begin(), bases.end(), [](const Base& a, const Base& b) {
+    if (a.removed != b.removed) return a.removed < b.removed;
+    return a.key.size() > b.key.size();
+  });
+  return bases;
+}
+
+}  // namespace
+
+std::string_view RuleName(MatchRule rule) {
+  switch (rule) {
+    case MatchRule::kPunctuation: return "punctuation";
+    case MatchRule::kSuffix: return "suffix";
+    case MatchRule::kPrefixOf: return "prefix";
+    case MatchRule::kOtherMakerPrefix: return "other-maker";
+    case MatchRule::kSharedPrefix: return "shared-prefix";
+  }
+  return "";
+}
+
+std::string ClosestMatchIndex::Compact(std::string_view number) {
+  std::string key;
+  for (char c : number) {
+    if (c != ' ' && c != '-' && c != '/' && c != '.') key.push_back(c);
+  }
+  return key;
+}
+
+void ClosestMatchIndex::Add(int table, bool competitor, int number, int linkedRow, const CountedString& text) {
+  const std::string key = Compact(text);
+  if (key.empty() || text.size() > 255) return;
+  Entry e;
+  e.offset = static_cast<std::uint32_t>(text_.size());
+  e.textLength = static_cast<std::uint8_t>(text.size());
+  e.keyLength = static_cast<std::uint8_t>(key.size());
+  e.coreOffset = static_cast<std::uint8_t>(FirstDigit(key));
+  e.table = static_cast<std::uint8_t>(table);
+  e.number = static_cast<std::uint16_t>(number);
+  e.linkedRow = static_cast<std::uint16_t>(linkedRow);
+  e.competitor = competitor;
+  text_ += text;
+  text_ += key;
+  entries_.push_back(e);
+}
+
+ClosestMatchIndex::ClosestMatchIndex(QueryDatabase& db) {
+  CurrentTable& table = db.Table();
+  const int start = table.Table();
+  const int count = table.TableCountInDatabase();
+  for (int t = 1; t <= count; ++t) {
+    table.BindTable(t);
+    const int rows = table.RowCount();
+    for (int row = 1; row <= rows; ++row) Add(t, false, row, row, table_text::TrimSpaces(db.Cells().CellText(row, 3)));
+    const int crossRefs = table.CrossRefCount();
+    for (int entry = 1; entry <= crossRefs; ++entry) {
+      Add(t, true, entry, table.LinkedRow(entry), table_text::TrimSpaces(db.Cells().CrossRefPartNumber(entry)));
+    }
+  }
+  if (start >= 1 && start <= count) table.BindTable(start);
+  std::stable_sort(entries_.begin(), entries_.end(), [&](const Entry& a, const Entry& b) { return Key(a) < Key(b); });
+  byCore_.resize(entries_.size());
+  for (std::uint32_t i = 0; i < byCore_.size(); ++i) byCore_[i] = i;
+  std::stable_sort(byCore_.begin(), byCore_.end(),
+                   [&](std::uint32_t a, std::uint32_t b) { return Core(entries_[a]) < Core(entries_[b]); });
+}
+
+std::vector<std::uint32_t> ClosestMatchIndex::WithKey(std::string_view key) const {
+  const auto [b, e] = std::equal_range(entries_.begin(), entries_.end(), key, [&](const auto& x, const auto& y) {
+    if constexpr (std::is_same_v<std::decay_t<decltype(x)>, Entry>) return Key(x) < y;
+    else return x < Key(y);
+  });
+  std::vector<std::uint32_t> found;
+  for (auto it = b; it != e; ++it) found.push_back(static_cast<std::uint32_t>(it - entries_.begin()));
+  return found;
+}
+
+std::vector<std::uint32_t> ClosestMatchIndex::WithCore(std::string_view core) const {
+  const auto [b, e] = std::equal_range(byCore_.begin(), byCore_.end(), core, [&](const auto& x, const auto& y) {
+    if constexpr (std::is_same_v<std::decay_t<decltype(x)>, std::uint32_t>) return Core(entries_[x]) < y;
+    else return x < Core(entries_[y]);
+  });
+  return {b, e};
+}
+
+Candidate ClosestMatchIndex::MakeCandidate(std::uint32_t index, MatchRule rule, std::string reason) const {
+  const Entry& e = entries_[index];
+  return {e.table, e.competitor, e.number, e.linkedRow, CountedString(Text(e)), rule, std::move(reason)};
+}
+
+std::vector<Candidate> ClosestMatchIndex::Closest(const CountedString& query, std::size_t limit) const {
+  std::vector<Candidate> out;
+  const CountedString typed = table_text::TrimSpaces(query);
+  const std::string key = Compact(typed);
+  if (key.size() < kMinKey) return out;
+  std::set<std::uint32_t> taken;
+  auto add = [&](std::uint32_t i, MatchRule rule, const std::string& reason) {
+    const Entry& e = entries_[i];
+    if (out.size() >= limit || (e.competitor && e.linkedRow == 0) || Text(e) == typed) return;
+    if (taken.insert(i).second) out.push_back(MakeCandidate(i, rule, reason));
+  };
+
+  for (std::uint32_t i : WithKey(key)) add(i, MatchRule::kPunctuation, "the same without spaces, dashes, slashes or dots");
+
+  const std::vector<Base> bases = Bases(key);
+  for (const Base& base : bases) {
+    for (std::uint32_t i : WithKey(base.key)) add(i, MatchRule::kSuffix, base.reason);
+  }
+
+  for (std::size_t length = key.size() - 1; length >= kMinPrefix && out.size() < limit; --length) {
+    const std::vector<std::uint32_t> found = WithKey(std::string_view(key).substr(0, length));
+    for (std::uint32_t i : found) add(i, MatchRule::kPrefixOf, "the number begins with it");
+    if (!found.empty()) break;
+  }
+
+  auto sameCore = [&](const std::string& k, const std::string& also) {
+    const std::string_view core = std::string_view(k).substr(FirstDigit(k));
+    if (core.size() < kMinKey) return;
+    for (std::uint32_t i : WithCore(core)) {
+      if (Key(entries_[i]) == k) continue;
+      add(i, MatchRule::kOtherMakerPrefix, "the same " + std::string(core) + " under another maker's prefix" + also);
+    }
+  };
+  sameCore(key, "");
+  for (const Base& base : bases) sameCore(base.key, ", " + base.reason);
+
+  if (out.size() < limit && !entries_.empty()) {
+    const auto at = std::lower_bound(entries_.begin(), entries_.end(), std::string_view(key),
+                                     [&](const Entry& e, std::string_view k) { return Key(e) < k; });
+    const std::size_t mid = static_cast<std::size_t>(at - entries_.begin());
+    std::size_t best = 0;
+    if (mid < entries_.size()) best = CommonPrefix(Key(entries_[mid]), key);
+    if (mid > 0) best = std::max(best, CommonPrefix(Key(entries_[mid - 1]), key));
+    if (best >= kMinPrefix) {
+      const std::string reason = "shares its first " + std::to_string(best) + " characters";
+      // Nearest in order first, alternating to either side.
+      std::size_t left = mid, right = mid;
+      bool more = true;
+      while (out.size() < limit && more) {
+        more = false;
+        if (right < entries_.size() && CommonPrefix(Key(entries_[right]), key) == best) {
+          add(static_cast<std::uint32_t>(right++), MatchRule::kSharedPrefix, reason);
+          more = true;
+        }
+        if (left > 0 && CommonPrefix(Key(entries_[left - 1]), key) == best) {
+          add(static_cast<std::uint32_t>(--left), MatchRule::kSharedPrefix, reason);
+          more = true;
+        }
+      }
+    }
+  }
+  return out;
+}
+
+std::vector<Candidate> ClosestMatchIndex::WithoutReplacement(const CountedString& query) const {
+  std::vector<Candidate> out;
+  const CountedString typed = table_text::TrimSpaces(query);
+  for (std::uint32_t i : WithKey(Compact(typed))) {
+    const Entry& e = entries_[i];
+    if (e.competitor && e.linkedRow == 0 && Text(e) == typed) out.push_back(MakeCandidate(i, MatchRule::kPunctuation, ""));
+  }
+  return out;
+}
+
+}  // namespace orvelt::cli

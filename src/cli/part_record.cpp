@@ -1,0 +1,192 @@
+#include "cli/part_record.h"
+
+#include "cli/query_output.h"
+#include "cli/query_records.h"
+
+namespace orvelt::cli {
+
+namespace {
+constexpr std::size_t kMaxSuggestions = 3;
+
+std::string JoinLines(const std::vector<std::string>& lines, const std::string& separator) {
+  std::string text;
+  for (const auto& line : lines) text += (text.empty() ? "" : separator) + line;
+  return text;
+}
+}  // namespace
+
+std::string_view MatchName(MatchKind kind) {
+  switch (kind) {
+    case MatchKind::kMaker: return "maker";
+    case MatchKind::kReplacement: return "replacement";
+    case MatchKind::kSuggested: return "suggested";
+    case MatchKind::kNotFound: return "not-found";
+    case MatchKind::kNoReplacement: return "no-replacement";
+    case MatchKind::kEmpty: return "empty";
+  }
+  return "";
+}
+
+std::string NormalisedNumber(const std::string& typed) {
+  std::string line = typed;
+  for (char& c : line) {
+    if (c == '\t' || c == '\r' || c == '\n') c = ' ';
+  }
+  return Upper(Trim(line));
+}
+
+PartRecords::PartRecords(QueryDatabase& db, int startTable) : db_(db), startTable_(startTable) {}
+PartRecords::~PartRecords() = default;
+
+const ClosestMatchIndex& PartRecords::Index() {
+  if (!index_) index_ = std::make_unique<ClosestMatchIndex>(db_);
+  return *index_;
+}
+
+const std::string& PartRecords::CachedTableName(int table) {
+  if (tableNames_.size() <= static_cast<std::size_t>(table)) {
+    tableNames_.resize(static_cast<std::size_t>(table) + 1);
+    tableNamed_.resize(static_cast<std::size_t>(table) + 1, false);
+  }
+  if (!tableNamed_[static_cast<std::size_t>(table)]) {
+    // The current table's heading is read without selecting it again.
+    tableNames_[static_cast<std::size_t>(table)] = db_.Table().Table() == table
+                                                        ? Trim(Displayed(db_.Table().HeadingText(1, 0)))
+                                                        : TableName(db_, table);
+    tableNamed_[static_cast<std::size_t>(table)] = true;
+  }
+  return tableNames_[static_cast<std::size_t>(table)];
+}
+
+const std::string& PartRecords::FamilyOf(int table) {
+  if (!familiesRead_) {
+    familiesRead_ = true;
+    CurrentTable& t = db_.Table();
+    const int count = db_.Engine().Tables().FamilyCount();
+    for (int f = 1; f <= count; ++f) {
+      t.LoadFamilyTables(f);
+      for (int i = 1; i <= t.FamilyTableCount(); ++i) {
+        const auto at = static_cast<std::size_t>(t.FamilyTable(i));
+        if (families_.size() <= at) families_.resize(at + 1);
+        // A table listed by two families goes with the first, as the menu lists it first.
+        if (families_[at].empty()) families_[at] = Trim(Displayed(db_.Engine().Tables().FamilyName(f)));
+      }
+    }
+  }
+  static const std::string kNone;
+  return static_cast<std::size_t>(table) < families_.size() ? families_[static_cast<std::size_t>(table)] : kNone;
+}
+
+void PartRecords::FillDevice(PartRecord& r, int row) {
+  r.table = db_.Table().Table();
+  r.row = row;
+  r.orveltPart = PartNumber(db_, row);
+  r.tableName = CachedTableName(r.table);
+  r.family = FamilyOf(r.table);
+  r.price100 = PriceCell(db_, row);
+}
+
+PartRecord PartRecords::Build(const std::string& typed) {
+  PartRecord r;
+  r.typed = typed;
+  r.query = NormalisedNumber(typed);
+  if (r.query.empty()) return r;
+  const CountedString text = ToCp437(r.query);
+  PartNumberLookup& lookup = db_.Lookup();
+  // The flag outlives a lookup that matched on the maker's own number.
+  lookup.SetMatchedByCrossRef(false);
+  db_.Table().SelectTable(startTable_);
+  const int row = lookup.FindPartNumber(text);
+  if (row != 0) {
+    const bool crossRef = lookup.MatchedByCrossRef();
+    const int entry = lookup.LastComparedEntry();
+    r.match = crossRef ? MatchKind::kReplacement : MatchKind::kMaker;
+    FillDevice(r, row);
+    if (crossRef && LoadCompatibility(db_)) {
+      const Compatibility c = EntryCompatibility(db_, entry);
+      r.pin = c.pin;
+      r.electrical = c.electrical;
+      r.remark = c.remark;
+      r.compatibility = c.lines;
+    }
+    return r;
+  }
+
+  const ClosestMatchIndex& index = Index();
+  const std::vector<Candidate> dead = index.WithoutReplacement(text);
+  if (!dead.empty()) {
+    r.match = MatchKind::kNoReplacement;
+    r.table = dead.front().table;
+    r.tableName = CachedTableName(r.table);
+    r.family = FamilyOf(r.table);
+  } else {
+    for (const Candidate& c : index.Closest(text, kMaxSuggestions)) {
+      db_.Table().BindTable(c.table);
+      Suggestion s;
+      s.number = Trim(Displayed(c.text));
+      s.replacement = PartNumber(db_, c.linkedRow);
+      s.table = c.table;
+      s.rule = c.rule;
+      s.reason = c.reason;
+      r.suggestions.push_back(std::move(s));
+    }
+    r.match = r.suggestions.empty() ? MatchKind::kNotFound : MatchKind::kSuggested;
+  }
+  db_.Table().BindTable(startTable_);
+  return r;
+}
+
+nlohmann::json ToJson(const PartRecord& r) {
+  nlohmann::json j;
+  j["typed"] = r.typed;
+  j["query"] = r.query;
+  j["match"] = MatchName(r.match);
+  j["orvelt_part"] = r.orveltPart;
+  j["table"] = r.table != 0 ? nlohmann::json(r.table) : nlohmann::json();
+  j["table_name"] = r.tableName;
+  j["family"] = r.family;
+  j["pin"] = r.pin;
+  j["electrical"] = r.electrical;
+  j["compatibility"] = r.compatibility;
+  j["price_100"] = r.price100;
+  nlohmann::json suggestions = nlohmann::json::array();
+  for (const Suggestion& s : r.suggestions) {
+    suggestions.push_back({{"number", s.number},
+                           {"replacement", s.replacement},
+                           {"table", s.table},
+                           {"rule", RuleName(s.rule)},
+                           {"reason", s.reason}});
+  }
+  j["suggestions"] = suggestions;
+  return j;
+}
+
+const std::vector<std::string>& RecordColumns() {
+  static const std::vector<std::string> kColumns = {"match", "orvelt_part", "table", "table_name", "family",
+                                                    "pin", "electrical", "compatibility", "price_100",
+                                                    "suggestions"};
+  return kColumns;
+}
+
+std::string SuggestionText(const Suggestion& s) {
+  const std::string target = s.replacement.empty() || s.replacement == s.number ? s.number
+                                                                                : s.number + " -> " + s.replacement;
+  return target + " (" + s.reason + ")";
+}
+
+std::vector<std::string> RecordCells(const PartRecord& r) {
+  std::vector<std::string> suggestions;
+  for (const Suggestion& s : r.suggestions) suggestions.push_back(SuggestionText(s));
+  return {std::string(MatchName(r.match)),
+          r.orveltPart,
+          r.table != 0 ? std::to_string(r.table) : std::string(),
+          r.tableName,
+          r.family,
+          r.pin,
+          r.electrical,
+          JoinLines(r.compatibility, " "),
+          r.price100,
+          JoinLines(suggestions, "; ")};
+}
+
+}  // namespace orvelt::cli
