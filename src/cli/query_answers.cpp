@@ -9,16 +9,25 @@ namespace {
 constexpr int kMaxXrefMatches = 1000;  // the viewer lists no more
 }  // namespace
 
-nlohmann::json LookupRecord(QueryDatabase& db, const std::string& typed, int startTable) {
-  const std::string number = Upper(Trim(typed));
-  const CountedString text = ToCp437(number);
-  db.Table().SelectTable(startTable);
-  const int row = db.Lookup().FindPartNumber(text);
+nlohmann::json LookupRecord(QueryDatabase& db, PartRecords& records, const std::string& typed) {
+  const PartRecord record = records.Build(typed);
   nlohmann::json j = nlohmann::json::object();
-  if (row != 0) j = ToJson(BuildDevicePage(db, row, db.Lookup().MatchedByCrossRef() ? text : CountedString()));
-  j["query"] = number;
-  j["found"] = row != 0;
+  if (record.Found()) {
+    j = ToJson(BuildDevicePage(db, record.row,
+                               record.match == MatchKind::kReplacement ? ToCp437(record.query) : CountedString()));
+  }
+  const nlohmann::json fields = ToJson(record);
+  for (const auto& [key, value] : fields.items()) {
+    // The page's own compatibility lines stay; they are the same statements.
+    if (!j.contains(key)) j[key] = value;
+  }
+  j["found"] = record.Found();
   return j;
+}
+
+nlohmann::json LookupRecord(QueryDatabase& db, const std::string& typed, int startTable) {
+  PartRecords records(db, startTable);
+  return LookupRecord(db, records, typed);
 }
 
 nlohmann::json SearchRecords(QueryDatabase& db, const CountedString& text, int table) {

@@ -8,13 +8,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/part_record.h"
 #include "cli/query_database.h"
 
 namespace orvelt::cli {
 
-// The device page of a number as lookup --json prints it, with "query" (the
-// number upper-cased and trimmed) and "found". startTable: where the search
-// starts, as in the part-number search.
+// The device page of a number as lookup --json prints it, with "found" and
+// the number's record (part_record.h). records: the caller's, so that the
+// closest-match index is built once.
+nlohmann::json LookupRecord(QueryDatabase& db, PartRecords& records, const std::string& typed);
+// The same with a record builder of its own, starting in startTable.
 nlohmann::json LookupRecord(QueryDatabase& db, const std::string& typed, int startTable);
 
 // Devices whose part number contains text, in every table (table 0) or in one.

@@ -103,23 +103,24 @@ int RunLookupCommand(int argc, char** argv) {
     if (NormalisedNumber(typed).empty()) return true;
     PartRecord record;
     DevicePageRecord page;
+    nlohmann::json j;
+    bool found = false;
     const bool ok = db.Run([&] {
+      if (o.format == OutputFormat::kJson) {
+        j = LookupRecord(db, records, typed);
+        found = j["found"].get<bool>();
+        return;
+      }
       record = records.Build(typed);
-      if (record.Found() && o.format != OutputFormat::kCsv) {
+      found = record.Found();
+      if (record.Found() && o.format == OutputFormat::kText) {
         page = BuildDevicePage(db, record.row,
                                record.match == MatchKind::kReplacement ? ToCp437(record.query) : CountedString());
       }
     });
     if (!ok) return false;
-    if (!record.Found()) anyMissing = true;
+    if (!found) anyMissing = true;
     if (o.format == OutputFormat::kJson) {
-      nlohmann::json j = record.Found() ? ToJson(page) : nlohmann::json::object();
-      const nlohmann::json fields = ToJson(record);
-      for (const auto& [key, value] : fields.items()) {
-        // The page's own compatibility lines stay; they are the same statements.
-        if (!j.contains(key)) j[key] = value;
-      }
-      j["found"] = record.Found();
       json.Add(j);
     } else if (o.format == OutputFormat::kCsv) {
       std::vector<std::string> row = {record.typed, record.query};
@@ -128,7 +129,7 @@ int RunLookupCommand(int argc, char** argv) {
     } else {
       if (!first) std::cout << "\n";
       first = false;
-      if (!record.Found()) {
+      if (!found) {
         std::cout << record.query << kNotFoundSuffix << "\n";
       } else {
         for (const auto& line : PageText(page)) std::cout << line << "\n";
