@@ -140,6 +140,8 @@ bool QueryDatabase::Open(const std::string& baseName) {
     if (!file) return nullptr;
     return std::make_unique<WatchedSource>(std::move(file), path, watch_);
   };
+  engine_->SetSplashHook(
+      [this](std::span<const std::uint8_t> picture) { splash_.assign(picture.begin(), picture.end()); });
   return Run([&] {
     engine_->StartUpFrom(baseName, watched(baseName + ".DAT"), watched(baseName + ".CMT"));
     table_->SelectTable(1);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "dbengine/block_table.h"
 #include "dbengine/database_engine.h"
@@ -74,6 +75,8 @@ class QueryDatabase {
   CategoryScreen& Category() { return *category_; }
   Ui& GetUi() { return *ui_; }
   QueryScreenFacts& Facts() { return facts_; }
+  // The splash picture's bytes as the header held them at Open.
+  const std::vector<std::uint8_t>& SplashPicture() const { return splash_; }
 
  private:
   // The file the engine read last, and what went wrong with that read.
@@ -87,6 +90,7 @@ class QueryDatabase {
 
   std::string baseName_;
   std::string error_;
+  std::vector<std::uint8_t> splash_;
   ReadWatch watch_;
   UserSettings settings_;
   QueryScreenFacts facts_;

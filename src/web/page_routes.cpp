@@ -1,0 +1,52 @@
+// The pages on the web server: each page route checks out an engine of its
+// own for the request, as the API routes do.
+#include <httplib.h>
+
+#include "web/page_session.h"
+#include "web/pages.h"
+#include "web/server.h"
+
+namespace orvelt::web {
+
+namespace {
+
+PageRequest FromHttp(const httplib::Request& request) {
+  PageRequest r;
+  r.method = request.method;
+  r.path = request.path;
+  r.params = Params(request.params.begin(), request.params.end());
+  // Multipart forms bring their text fields as parts too.
+  for (const auto& [name, part] : request.files) {
+    if (part.filename.empty()) r.params.emplace(name, part.content);
+    else r.files.emplace(name, part.content);
+  }
+  return r;
+}
+
+void ToHttp(const PageResponse& page, httplib::Response& response) {
+  response.status = page.status;
+  if (!page.location.empty()) response.set_header("Location", page.location);
+  if (!page.disposition.empty()) response.set_header("Content-Disposition", page.disposition);
+  response.set_content(page.body, page.contentType.c_str());
+}
+
+}  // namespace
+
+void RegisterPageRoutes(WebServer& server) {
+  for (const std::string& path : PagePaths()) {
+    auto handler = [&server](const Call& call) {
+      const PageRequest request = FromHttp(call.request);
+      server.Engines().Run(call.response, [&](cli::QueryDatabase& db) {
+        ToHttp(PageSession(db).Handle(request), call.response);
+      });
+    };
+    server.Routes().Get(path, handler);
+    if (PageTakesPost(path)) server.Routes().Post(path, handler);
+  }
+  server.Routes().Get("/assets/[A-Za-z0-9._-]+", [](const Call& call) {
+    const PageResponse page = AssetResponse(call.request.path);
+    ToHttp(page, call.response);
+  });
+}
+
+}  // namespace orvelt::web

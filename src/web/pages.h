@@ -1,0 +1,44 @@
+// The web page: every screen a person sees in the browser, rendered as plain
+// HTML by the server from the same table layer and query code as the
+// command line. Not tied to the HTTP library: a request is its path, its
+// parameters and its uploaded files, so the pages are tested without a
+// network.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "cli/query_database.h"
+
+namespace orvelt::web {
+
+// Query-string and form fields in the order given; a name may repeat.
+using Params = std::multimap<std::string, std::string>;
+
+struct PageRequest {
+  std::string method = "GET";
+  std::string path;
+  Params params;
+  // Uploaded files by field name (multipart forms).
+  std::map<std::string, std::string> files;
+};
+
+struct PageResponse {
+  int status = 200;
+  std::string contentType = "text/html; charset=utf-8";
+  std::string body;
+  std::string location;     // set with 303
+  std::string disposition;  // Content-Disposition of a download
+};
+
+// Longest search text, as the screens' entry field takes.
+inline constexpr std::size_t kMaxQueryLength = 255;
+
+// The page paths (exact) and whether a path takes a POST too.
+const std::vector<std::string>& PagePaths();
+bool PageTakesPost(const std::string& path);
+// /assets/NAME from the compiled-in files; 404 for any other name.
+PageResponse AssetResponse(const std::string& path);
+
+}  // namespace orvelt::web

@@ -1,0 +1,271 @@
+// The search box, the device page and the side-by-side comparison.
+#include <algorithm>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cli/query_output.h"
+#include "cli/query_records.h"
+#include "screens/part_number_search.h"
+#include "tables/device_page.h"
+#include "web/escape.h"
+#include "web/page_session.h"
+
+namespace orvelt::web {
+
+namespace {
+
+// As many competitor numbers in one table as the viewer lists.
+constexpr std::size_t kMaxCrossMatches = 1000;
+// More maker rows than this are cut short: the text is too unspecific.
+constexpr std::size_t kMaxPartMatches = 500;
+constexpr std::size_t kMaxCompared = 6;
+
+struct PartMatch {
+  int table, row;
+  std::string number, tableName;
+};
+struct CrossMatch {
+  int table, row;
+  std::string competitor, replacement, tableName;
+  std::vector<std::string> compatibility;
+};
+
+std::string Paragraphs(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const auto& line : lines) out += "<p>" + EscapeHtml(line) + "</p>\n";
+  return out;
+}
+
+}  // namespace
+
+std::string PageSession::DeviceMain(int row, const CountedString& via, std::string& title) {
+  const cli::DevicePageRecord page = cli::BuildDevicePage(db_, row, via);
+  title = page.category ? page.tableName : page.partNumber;
+  std::string main = "<article class=\"device\">\n<h1>" + EscapeHtml(title) + "</h1>\n";
+  main += "<p class=\"muted\">" + std::string(page.category ? "Category page of " : "") + "<a href=\"/table?t=" +
+          std::to_string(page.table) + "\">" + EscapeHtml(page.tableName) + "</a></p>\n";
+  if (page.category) {
+    std::string text;
+    for (const auto& line : page.categoryPage) text += EscapeHtml(line) + "\n";
+    main += "<pre class=\"page\">" + text + "</pre>\n";
+  } else {
+    main += "<dl class=\"fields\">\n";
+    for (const auto& [label, value] : page.fields) {
+      main += "<dt>" + EscapeHtml(label) + "</dt><dd>" + EscapeHtml(value) + "</dd>\n";
+    }
+    main += "</dl>\n";
+    if (!page.footnoteLines.empty()) main += "<div class=\"footnotes\">\n" + Paragraphs(page.footnoteLines) + "</div>\n";
+  }
+  if (!page.replaces.empty()) {
+    main += "<p class=\"replaces\">" + EscapeHtml(std::string(kSimilarReplacement) + " " + page.replaces) + "</p>\n";
+    main += "<div class=\"compat\">\n" + Paragraphs(page.compatibilityLines) + "</div>\n";
+  }
+  main += "</article>\n";
+  return main;
+}
+
+PageResponse PageSession::Device(const Params& params) {
+  const int tables = TableCount();
+  const auto table = IntParam(params, "table", 1, tables);
+  const std::string via = cli::Upper(cli::Trim(Param(params, "via")));
+  if (!table || via.size() > kMaxQueryLength) return ErrorPage(404, "There is no such device.");
+  std::string title, main;
+  bool known = false;
+  const bool ran = db_.Run([&] {
+    db_.Table().SelectTable(*table);
+    const auto row = IntParam(params, "row", 1, db_.Table().RowCount());
+    if (!row) return;
+    known = true;
+    // The competitor's side is shown only when that number really leads
+    // here, so an address cannot put a false statement on the page.
+    CountedString replaces;
+    if (!via.empty()) {
+      const CountedString text = cli::ToCp437(via);
+      const int found = db_.Lookup().FindPartNumber(text);
+      if (found == *row && db_.Table().Table() == *table && db_.Lookup().MatchedByCrossRef()) replaces = text;
+      db_.Lookup().SetMatchedByCrossRef(!replaces.empty());
+      db_.Table().SelectTable(*table);
+    }
+    main = DeviceMain(*row, replaces, title);
+  });
+  if (auto failed = Failed(ran)) return *failed;
+  if (!known) return ErrorPage(404, "There is no such device.");
+  return HtmlPage(title, main);
+}
+
+PageResponse PageSession::Search(const Params& params) {
+  const std::string typed = Param(params, "q");
+  if (typed.size() > kMaxQueryLength) {
+    return ErrorPage(400, "A part number has at most " + std::to_string(kMaxQueryLength) + " characters.");
+  }
+  const std::string number = cli::Upper(cli::Trim(typed));
+  if (number.empty()) {
+    PageResponse r;
+    r.status = 303;
+    r.location = "/";
+    return r;
+  }
+  const CountedString text = cli::ToCp437(number);
+  std::string title, main;
+  std::vector<PartMatch> parts;
+  std::vector<CrossMatch> crosses;
+  std::vector<std::string> notes;
+  bool exact = false;
+  const bool ran = db_.Run([&] {
+    db_.Table().SelectTable(1);
+    const int row = db_.Lookup().FindPartNumber(text);
+    if (row != 0) {
+      exact = true;
+      main = DeviceMain(row, db_.Lookup().MatchedByCrossRef() ? text : CountedString(), title);
+      return;
+    }
+    const int count = db_.Table().TableCountInDatabase();
+    for (int t = 1; t <= count; ++t) {
+      const std::string name = cli::TableName(db_, t);
+      for (int r : cli::FindInPartNumbers(db_, text)) {
+        if (parts.size() < kMaxPartMatches) parts.push_back({t, r, cli::PartNumber(db_, r), name});
+      }
+      if (!IsCrossRefTable(t) || db_.Table().CrossRefCount() == 0) continue;
+      const std::vector<int> entries = cli::FindInCrossReferences(db_, text);
+      if (entries.size() > kMaxCrossMatches) {
+        notes.push_back(name + ": more than " + std::to_string(kMaxCrossMatches) +
+                        " competitor numbers contain this text; type more of the number.");
+        continue;
+      }
+      cli::LoadCompatibility(db_);
+      for (int entry : entries) {
+        const int linked = db_.Table().LinkedRow(entry);
+        crosses.push_back({t, linked, cli::CompetitorNumber(db_, entry),
+                           linked != 0 ? cli::PartNumber(db_, linked) : std::string(), name,
+                           cli::EntryCompatibility(db_, entry).lines});
+      }
+    }
+  });
+  if (auto failed = Failed(ran)) return *failed;
+  if (exact) return HtmlPage(title, main, number);
+
+  // One device answers: its page, through the competitor's number when
+  // that is how it was found.
+  std::set<std::pair<int, int>> devices;
+  for (const auto& p : parts) devices.insert({p.table, p.row});
+  for (const auto& c : crosses) {
+    if (c.row != 0) devices.insert({c.table, c.row});
+  }
+  if (devices.size() == 1 && (parts.size() + crosses.size() == 1 || crosses.empty())) {
+    PageResponse r;
+    r.status = 303;
+    r.location = parts.empty() ? DeviceHref(crosses[0].table, crosses[0].row, crosses[0].competitor)
+                               : DeviceHref(parts[0].table, parts[0].row);
+    return r;
+  }
+
+  main = "<h1>Matches for " + EscapeHtml(number) + "</h1>\n";
+  for (const auto& note : notes) main += "<p class=\"notice\">" + EscapeHtml(note) + "</p>\n";
+  if (parts.empty() && crosses.empty()) return NotFound(number, main);
+  if (!parts.empty()) {
+    main += "<h2 id=\"parts\">Maker's part numbers containing " + EscapeHtml(number) + "</h2>\n";
+    if (parts.size() == kMaxPartMatches) {
+      main += "<p class=\"notice\">The first " + std::to_string(kMaxPartMatches) + " are listed; type more of the number.</p>\n";
+    }
+    main += "<div class=\"scroll\"><table class=\"grid\" aria-labelledby=\"parts\">\n<thead><tr><th scope=\"col\">Part number</th>"
+            "<th scope=\"col\">Table</th></tr></thead>\n<tbody>\n";
+    for (const auto& p : parts) {
+      main += "<tr><td><a href=\"" + EscapeAttribute(DeviceHref(p.table, p.row)) + "\">" + EscapeHtml(p.number) +
+              "</a></td><td><a href=\"/table?t=" + std::to_string(p.table) + "\">" + EscapeHtml(p.tableName) + "</a></td></tr>\n";
+    }
+    main += "</tbody></table></div>\n";
+  }
+  if (!crosses.empty()) {
+    main += "<h2 id=\"crosses\">Competitors' numbers containing " + EscapeHtml(number) + "</h2>\n";
+    main += "<div class=\"scroll\"><table class=\"grid\" aria-labelledby=\"crosses\">\n<thead><tr><th scope=\"col\">Competitor's number</th>"
+            "<th scope=\"col\">Replacement</th><th scope=\"col\">Compatibility</th><th scope=\"col\">Table</th></tr></thead>\n<tbody>\n";
+    for (const auto& c : crosses) {
+      std::string statements;
+      for (const auto& line : c.compatibility) statements += (statements.empty() ? "" : " ") + line;
+      main += "<tr><td>" + EscapeHtml(c.competitor) + "</td><td>";
+      main += c.row != 0 ? "<a href=\"" + EscapeAttribute(DeviceHref(c.table, c.row, c.competitor)) + "\">" +
+                               EscapeHtml(c.replacement) + "</a>"
+                         : std::string("<span class=\"muted\">no replacement</span>");
+      main += "</td><td>" + EscapeHtml(statements) + "</td><td>" + EscapeHtml(c.tableName) + "</td></tr>\n";
+    }
+    main += "</tbody></table></div>\n";
+  }
+  return HtmlPage("Matches for " + number, main, number);
+}
+
+PageResponse PageSession::NotFound(const std::string& number, std::string main) {
+  main += "<p class=\"notice\" id=\"not-found\">" + EscapeHtml(number + kNotFoundSuffix) + "</p>\n";
+  return HtmlPage(number + kNotFoundSuffix, main, number, 404);
+}
+
+PageResponse PageSession::Compare(const Params& params) {
+  const std::vector<std::string> picked = AllParams(params, "d");
+  if (picked.size() < 2 || picked.size() > kMaxCompared) {
+    return ErrorPage(400, "Tick 2 to 6 devices to compare them.");
+  }
+  const int tables = TableCount();
+  struct Column {
+    int table, row;
+    std::string number;
+    std::vector<std::pair<std::string, std::string>> fields;
+  };
+  std::vector<Column> columns;
+  bool valid = true;
+  const bool ran = db_.Run([&] {
+    for (const auto& d : picked) {
+      // "TABLE-ROW", both whole numbers in range.
+      const std::size_t dash = d.find('-');
+      Params one{{"t", d.substr(0, dash)}, {"r", dash == std::string::npos ? "" : d.substr(dash + 1)}};
+      const auto t = IntParam(one, "t", 1, tables);
+      if (!t) {
+        valid = false;
+        return;
+      }
+      db_.Table().SelectTable(*t);
+      const auto r = IntParam(one, "r", 1, db_.Table().RowCount());
+      if (!r || IsCategoryTable(*t)) {
+        valid = false;
+        return;
+      }
+      columns.push_back({*t, *r, cli::PartNumber(db_, *r), cli::RowFields(db_, *r)});
+    }
+  });
+  if (auto failed = Failed(ran)) return *failed;
+  if (!valid) return ErrorPage(400, "A ticked device is not in the database.");
+
+  // Fields in the order of the first device, then any the others add.
+  std::vector<std::string> labels;
+  for (const auto& c : columns) {
+    for (const auto& f : c.fields) {
+      if (std::find(labels.begin(), labels.end(), f.first) == labels.end()) labels.push_back(f.first);
+    }
+  }
+  auto value = [](const Column& c, const std::string& label) -> std::string {
+    for (const auto& f : c.fields) {
+      if (f.first == label) return f.second;
+    }
+    return {};
+  };
+  std::string main = "<h1>Comparison of " + std::to_string(columns.size()) + " devices</h1>\n"
+                     "<p class=\"muted\">Fields whose values differ are marked.</p>\n"
+                     "<div class=\"scroll\"><table class=\"grid compare\">\n<thead><tr><th scope=\"col\">Field</th>";
+  for (const auto& c : columns) {
+    main += "<th scope=\"col\"><a href=\"" + EscapeAttribute(DeviceHref(c.table, c.row)) + "\">" + EscapeHtml(c.number) + "</a></th>";
+  }
+  main += "</tr></thead>\n<tbody>\n";
+  for (const auto& label : labels) {
+    bool differs = false;
+    for (const auto& c : columns) differs = differs || value(c, label) != value(columns[0], label);
+    const std::string mark = differs ? " class=\"differs\"" : "";
+    main += "<tr" + std::string(differs ? " data-differs=\"1\"" : "") + "><th scope=\"row\"" + mark + ">" +
+            EscapeHtml(label) + (differs ? " <span class=\"sr\">(differs)</span>" : "") + "</th>";
+    for (const auto& c : columns) main += "<td" + mark + ">" + EscapeHtml(value(c, label)) + "</td>";
+    main += "</tr>\n";
+  }
+  main += "</tbody></table></div>\n";
+  return HtmlPage("Comparison", main);
+}
+
+}  // namespace orvelt::web

@@ -1,0 +1,280 @@
+// The table view: every device of a table, narrowed by the table's criteria
+// as the selection guide applies them, sortable, paged, with a scatter plot
+// of two numeric columns. The address holds the whole state.
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/query_output.h"
+#include "cli/query_records.h"
+#include "cli/query_selection.h"
+#include "tables/category_screen.h"
+#include "tables/device_page.h"
+#include "web/escape.h"
+#include "web/page_session.h"
+#include "web/scatter_plot.h"
+
+namespace orvelt::web {
+
+namespace {
+
+constexpr int kRowsPerPage = 50;
+
+struct DeviceRow {
+  int row = 0;
+  std::vector<std::pair<std::string, std::string>> fields;
+};
+
+std::string OperatorWords(const std::string& op) {
+  if (op == "<=") return "at most";
+  if (op == ">=") return "at least";
+  if (op == "!=") return "other than";
+  return "equal to";
+}
+
+// Numbers before texts, numbers by value, texts as written.
+bool CellBefore(const std::string& a, const std::string& b) {
+  const auto na = CellNumber(a), nb = CellNumber(b);
+  if (na && nb) return *na < *nb;
+  if (na || nb) return na.has_value();
+  return a < b;
+}
+
+// The state of the view as address parameters, in a fixed order.
+using State = std::vector<std::pair<std::string, std::string>>;
+
+std::string Href(const State& state) {
+  std::string href = "/table";
+  char sep = '?';
+  for (const auto& [name, value] : state) {
+    if (value.empty()) continue;
+    href += sep + EscapeUrl(name) + "=" + EscapeUrl(value);
+    sep = '&';
+  }
+  return href;
+}
+
+State With(State state, const std::string& name, const std::string& value) {
+  bool set = false;
+  for (auto& [n, v] : state) {
+    if (n == name) {
+      v = value;
+      set = true;
+    }
+  }
+  if (!set) state.emplace_back(name, value);
+  return state;
+}
+
+}  // namespace
+
+PageResponse PageSession::TableView(const Params& params) {
+  const int tables = TableCount();
+  const auto table = IntParam(params, "t", 1, tables);
+  if (!table) return ErrorPage(404, "There is no such table.");
+  const int t = *table;
+
+  std::string title, main, problem;
+  nlohmann::json facets;
+  std::vector<DeviceRow> devices;
+  State state{{"t", std::to_string(t)}};
+  std::vector<std::string> wheres;
+  const bool ran = db_.Run([&] {
+    title = cli::TableName(db_, t);
+    if (IsCategoryTable(t)) {
+      const auto [count, start] = db_.Category().CategoryRange();
+      std::string text;
+      for (int i = 0; i < count; ++i) text += EscapeHtml(cli::Displayed(db_.Table().GetText(kCategoryTextKind, start + i))) + "\n";
+      main = "<h1>" + EscapeHtml(title) + "</h1>\n<pre class=\"page\">" + text + "</pre>\n";
+      return;
+    }
+    // Criteria as the table lists them; a filled field is one criterion,
+    // applied in the list's order.
+    std::string none;
+    bool noTable = false;
+    const nlohmann::json offered = cli::FacetRecords(db_, t, {}, none, noTable);
+    if (offered.contains("criteria")) {
+      for (const auto& c : offered["criteria"]) {
+        const std::string name = "c" + std::to_string(c["criterion"].get<int>());
+        const std::string value = cli::Trim(Param(params, name));
+        if (value.empty() || value.size() > kMaxQueryLength) continue;
+        state.emplace_back(name, value);
+        wheres.push_back(c["column"].get<std::string>() + " " + c["op"].get<std::string>() + " " + value);
+      }
+    }
+    facets = cli::FacetRecords(db_, t, wheres, problem, noTable);
+    if (!problem.empty()) facets = offered;
+    const cli::Selection selection = cli::SelectDevices(db_, t, problem.empty() ? wheres : std::vector<std::string>{});
+    db_.Table().SelectTable(t);
+    for (int row : selection.rows) devices.push_back({row, cli::RowFields(db_, row)});
+  });
+  if (auto failed = Failed(ran)) return *failed;
+  if (!main.empty()) return HtmlPage(title, main);
+
+  const std::vector<std::string> labels = [&] {
+    std::vector<std::string> l;
+    if (!devices.empty()) {
+      for (const auto& f : devices[0].fields) l.push_back(f.first);
+    }
+    return l;
+  }();
+  const int columnCount = static_cast<int>(labels.size());
+  const auto sort = IntParam(params, "sort", 0, std::max(0, columnCount - 1));
+  const bool descending = Param(params, "dir") == "desc";
+  if (sort && columnCount > 0) {
+    state.emplace_back("sort", std::to_string(*sort));
+    if (descending) state.emplace_back("dir", "desc");
+    std::stable_sort(devices.begin(), devices.end(), [&](const DeviceRow& a, const DeviceRow& b) {
+      const std::string& va = a.fields[static_cast<std::size_t>(*sort)].second;
+      const std::string& vb = b.fields[static_cast<std::size_t>(*sort)].second;
+      return descending ? CellBefore(vb, va) : CellBefore(va, vb);
+    });
+  }
+
+  // Columns most of whose cells are numbers can be plotted.
+  std::vector<int> numeric;
+  for (int c = 0; c < columnCount; ++c) {
+    std::size_t numbers = 0;
+    for (const auto& d : devices) numbers += CellNumber(d.fields[static_cast<std::size_t>(c)].second) ? 1 : 0;
+    if (numbers > 0 && numbers * 2 >= devices.size()) numeric.push_back(c);
+  }
+  auto plotParam = [&](const std::string& name) -> std::optional<int> {
+    const auto v = IntParam(params, name, 0, std::max(0, columnCount - 1));
+    if (v && std::find(numeric.begin(), numeric.end(), *v) != numeric.end()) return v;
+    return std::nullopt;
+  };
+  const auto chartX = plotParam("x"), chartY = plotParam("y");
+  if (chartX) state.emplace_back("x", std::to_string(*chartX));
+  if (chartY) state.emplace_back("y", std::to_string(*chartY));
+
+  const int total = static_cast<int>(devices.size());
+  const int pages = std::max(1, (total + kRowsPerPage - 1) / kRowsPerPage);
+  const int page = IntParam(params, "page", 1, pages).value_or(1);
+
+  main = "<h1>" + EscapeHtml(title) + "</h1>\n";
+  // --- filters ---
+  main += "<form class=\"filters\" id=\"filters\" action=\"/table\" method=\"get\" aria-label=\"Filters\">\n"
+          "<input type=\"hidden\" name=\"t\" value=\"" + std::to_string(t) + "\">\n";
+  if (sort) {
+    main += "<input type=\"hidden\" name=\"sort\" value=\"" + std::to_string(*sort) + "\">\n";
+    if (descending) main += "<input type=\"hidden\" name=\"dir\" value=\"desc\">\n";
+  }
+  bool anyCriterion = false;
+  if (facets.contains("criteria")) {
+    for (const auto& c : facets["criteria"]) {
+      anyCriterion = true;
+      const std::string name = "c" + std::to_string(c["criterion"].get<int>());
+      const std::string column = c["column"].get<std::string>();
+      const std::string current = cli::Trim(Param(params, name));
+      main += "<div class=\"filter\"><label for=\"" + name + "\">" + EscapeHtml(column) + " " +
+              EscapeHtml(c.contains("values") ? "is" : OperatorWords(c["op"].get<std::string>())) + "</label>\n";
+      if (c.contains("values")) {
+        main += "<select id=\"" + name + "\" name=\"" + name + "\">\n<option value=\"\">any</option>\n";
+        for (const auto& v : c["values"]) {
+          const std::string text = v["value"].get<std::string>();
+          const bool picked = cli::Upper(text) == cli::Upper(current);
+          main += "<option value=\"" + EscapeAttribute(text) + "\"" + (picked ? " selected" : "") + ">" + EscapeHtml(text) +
+                  " (" + std::to_string(v["devices"].get<int>()) + ")</option>\n";
+        }
+        main += "</select>";
+      } else {
+        main += "<input type=\"text\" id=\"" + name + "\" name=\"" + name + "\" size=\"8\" maxlength=\"255\" value=\"" +
+                EscapeAttribute(current) + "\">";
+      }
+      main += "</div>\n";
+    }
+  }
+  if (anyCriterion) {
+    main += "<div class=\"filter\"><button type=\"submit\">Apply</button></div>\n";
+  } else {
+    main += "<p class=\"muted\">This table is listed whole; it takes no criteria.</p>\n";
+  }
+  main += "</form>\n";
+  if (!problem.empty()) main += "<p class=\"notice error\" role=\"alert\">" + EscapeHtml(problem) + "</p>\n";
+
+  main += "<div id=\"results\">\n<p id=\"device-count\" aria-live=\"polite\"><strong>" + std::to_string(total) +
+          "</strong> " + (total == 1 ? "device" : "devices") + (wheres.empty() ? "" : " pass the criteria") + ".</p>\n";
+  // --- compare and rows ---
+  main += "<form id=\"compare\" class=\"compare actions\" action=\"/compare\" method=\"get\">"
+          "<button type=\"submit\">Compare ticked devices</button> <span id=\"compare-status\" class=\"muted\" "
+          "aria-live=\"polite\"></span></form>\n";
+  main += "<div class=\"scroll\"><table class=\"grid\" id=\"devices\">\n<thead><tr><th scope=\"col\"><span class=\"muted\">Compare</span></th>";
+  for (int c = 0; c < columnCount; ++c) {
+    const bool sorted = sort && *sort == c;
+    const State next = With(With(state, "sort", std::to_string(c)), "dir", sorted && !descending ? "desc" : "");
+    main += "<th scope=\"col\"" + std::string(sorted ? descending ? " aria-sort=\"descending\"" : " aria-sort=\"ascending\"" : "") +
+            "><a href=\"" + EscapeAttribute(Href(next)) + "\">" + EscapeHtml(labels[static_cast<std::size_t>(c)]) +
+            (sorted ? descending ? " \xE2\x96\xBC" : " \xE2\x96\xB2" : "") + "</a></th>";
+  }
+  main += "</tr></thead>\n<tbody>\n";
+  for (int i = (page - 1) * kRowsPerPage; i < std::min(total, page * kRowsPerPage); ++i) {
+    const DeviceRow& d = devices[static_cast<std::size_t>(i)];
+    const std::string id = std::to_string(t) + "-" + std::to_string(d.row);
+    main += "<tr><td><input type=\"checkbox\" form=\"compare\" name=\"d\" value=\"" + id + "\" aria-label=\"Compare " +
+            EscapeAttribute(d.fields.empty() ? id : d.fields[0].second) + "\"></td>";
+    for (std::size_t c = 0; c < d.fields.size(); ++c) {
+      const std::string cell = EscapeHtml(d.fields[c].second);
+      main += c == 0 ? "<td><a href=\"" + EscapeAttribute(DeviceHref(t, d.row)) + "\">" + cell + "</a></td>" : "<td>" + cell + "</td>";
+    }
+    main += "</tr>\n";
+  }
+  main += "</tbody></table></div>\n";
+  if (pages > 1) {
+    main += "<nav class=\"pager\" aria-label=\"Pages\">";
+    if (page > 1) main += "<a rel=\"prev\" href=\"" + EscapeAttribute(Href(With(state, "page", std::to_string(page - 1)))) + "\">Previous</a>";
+    main += "<span>Page " + std::to_string(page) + " of " + std::to_string(pages) + "</span>";
+    if (page < pages) main += "<a rel=\"next\" href=\"" + EscapeAttribute(Href(With(state, "page", std::to_string(page + 1)))) + "\">Next</a>";
+    main += "</nav>\n";
+  }
+
+  // --- chart ---
+  if (numeric.size() >= 2) {
+    main += "<section class=\"chart\" aria-labelledby=\"chart-title\">\n<h2 id=\"chart-title\">Scatter plot</h2>\n"
+            "<div class=\"actions\">";
+    for (const auto& [name, axis, current] : {std::tuple{"x", "Across", chartX}, std::tuple{"y", "Up", chartY}}) {
+      main += std::string("<label for=\"chart-") + name + "\">" + axis + "</label> <select form=\"filters\" id=\"chart-" + name +
+              "\" name=\"" + name + "\"><option value=\"\">choose a column</option>";
+      for (int c : numeric) {
+        main += "<option value=\"" + std::to_string(c) + "\"" + (current && *current == c ? " selected" : "") + ">" +
+                EscapeHtml(labels[static_cast<std::size_t>(c)]) + "</option>";
+      }
+      main += "</select> ";
+    }
+    main += "<button type=\"submit\" form=\"filters\">Plot</button></div>\n";
+    if (chartX && chartY) {
+      std::vector<double> xs, ys;
+      std::vector<std::pair<double, double>> values(devices.size());
+      std::vector<bool> plotted(devices.size(), false);
+      for (std::size_t i = 0; i < devices.size(); ++i) {
+        const auto vx = CellNumber(devices[i].fields[static_cast<std::size_t>(*chartX)].second);
+        const auto vy = CellNumber(devices[i].fields[static_cast<std::size_t>(*chartY)].second);
+        if (!vx || !vy) continue;
+        plotted[i] = true;
+        values[i] = {*vx, *vy};
+        xs.push_back(*vx);
+        ys.push_back(*vy);
+      }
+      const PlotAxis ax = ChooseAxis(labels[static_cast<std::size_t>(*chartX)], xs);
+      const PlotAxis ay = ChooseAxis(labels[static_cast<std::size_t>(*chartY)], ys);
+      std::vector<PlotPoint> points;
+      for (std::size_t i = 0; i < devices.size(); ++i) {
+        if (!plotted[i]) continue;
+        const DeviceRow& d = devices[i];
+        points.push_back({values[i].first, values[i].second,
+                          d.fields[0].second + ": " + d.fields[static_cast<std::size_t>(*chartX)].second + ", " +
+                              d.fields[static_cast<std::size_t>(*chartY)].second,
+                          DeviceHref(t, d.row)});
+      }
+      main += "<figure class=\"chart\">" + ScatterSvg(ax, ay, points) + "<figcaption>" + std::to_string(points.size()) +
+              " of " + std::to_string(total) + " devices plotted; each point links to its device page.</figcaption></figure>\n";
+    }
+    main += "</section>\n";
+  }
+  main += "</div>\n";
+  return HtmlPage(title, main);
+}
+
+}  // namespace orvelt::web

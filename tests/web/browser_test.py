@@ -1,0 +1,176 @@
+#!/usr/bin/env python3
+"""The pages in a real browser: headless chromium driven through
+chromium-driver, against `orvelt serve` on a free loopback port.
+
+Each step keeps a screenshot in the output directory. A missing browser,
+driver or selenium is a failure, not a skip.
+"""
+import argparse
+import csv
+import io
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support import expected_conditions as ec
+from selenium.webdriver.support.ui import Select, WebDriverWait
+
+ARGS = None
+
+
+def run_orvelt(*args):
+    return subprocess.run([ARGS.orvelt, *args, "--data", ARGS.data], capture_output=True, text=True, check=False)
+
+
+class Browser(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        os.makedirs(ARGS.out, exist_ok=True)
+        cls.server = subprocess.Popen([ARGS.orvelt, "serve", "--data", ARGS.data, "--listen", "127.0.0.1:0"],
+                                      stderr=subprocess.PIPE, text=True)
+        cls.base = None
+        deadline = time.time() + 20
+        while time.time() < deadline and cls.base is None:
+            line = cls.server.stderr.readline()
+            if not line:
+                break
+            m = re.search(r"(http://127\.0\.0\.1:\d+)", line)
+            if m:
+                cls.base = m.group(1)
+        if cls.base is None:
+            cls.server.kill()
+            raise RuntimeError("orvelt serve printed no address")
+        options = webdriver.ChromeOptions()
+        options.binary_location = ARGS.chromium
+        for flag in ("--headless=new", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage",
+                     "--window-size=1280,1000", "--no-first-run", "--disable-extensions",
+                     "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                     "--no-proxy-server", f"--user-data-dir={tempfile.mkdtemp(prefix='orvelt-chromium-')}"):
+            options.add_argument(flag)
+        cls.driver = webdriver.Chrome(service=Service(ARGS.chromedriver), options=options)
+        cls.driver.set_page_load_timeout(30)
+        cls.wait = WebDriverWait(cls.driver, 10)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.driver.quit()
+        cls.server.terminate()
+        try:
+            cls.server.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            cls.server.kill()
+
+    def shot(self, name):
+        self.driver.save_screenshot(os.path.join(ARGS.out, name + ".png"))
+
+    def open(self, path):
+        self.driver.get(self.base + path)
+
+    def h1(self):
+        return self.driver.find_element(By.TAG_NAME, "h1").text
+
+    def test_1_competitor_number_shows_replacement_and_compatibility(self):
+        self.open("/")
+        box = self.driver.find_element(By.ID, "q")
+        box.send_keys("2n2222", Keys.ENTER)
+        self.wait.until(ec.text_to_be_present_in_element((By.TAG_NAME, "h1"), "OVM2222A"))
+        body = self.driver.find_element(By.TAG_NAME, "main").text
+        self.shot("01-competitor-number")
+        self.assertIn("Similar Replacement for 2N2222", body)
+        self.assertIn("Pin-to-pin compatible. Meets all competitors specs; exceeds several.", body)
+        self.assertIn("Vceo (V)", body)
+
+    def test_2_two_filters_give_the_rows_and_counts_of_select(self):
+        self.open("/table?t=5")
+        Select(self.driver.find_element(By.ID, "c2")).select_by_value("TO-92")
+        # The page reloads its results in place: wait for the pick to show.
+        self.wait.until(lambda d: "c2=TO-92" in d.current_url)
+        field = self.wait.until(ec.element_to_be_clickable((By.ID, "c3")))
+        field.send_keys("80", Keys.ENTER)
+        self.wait.until(lambda d: "c3=80" in d.current_url)
+        selected = run_orvelt("select", "--table", "5", "--where", "Package = TO-92", "--where", "Vceo (V) >= 80",
+                              "--csv")
+        self.assertEqual(selected.returncode, 0, selected.stderr)
+        expected = [row[0] for row in csv.reader(io.StringIO(selected.stdout))][1:]
+        self.wait.until(ec.text_to_be_present_in_element((By.ID, "device-count"), f"{len(expected)} devices"))
+        shown = [cell.text for cell in self.driver.find_elements(By.CSS_SELECTOR, "#devices tbody tr td:nth-child(2)")]
+        self.shot("02-two-filters")
+        self.assertEqual(shown, expected)
+        # Each value of the package list counts what picking it would leave.
+        options = Select(self.driver.find_element(By.ID, "c2")).options
+        to92 = [o.text for o in options if o.get_attribute("value") == "TO-92"]
+        self.assertEqual(to92, [f"TO-92 ({len(expected)})"])
+        # The address holds the state: Back undoes the second filter.
+        self.driver.back()
+        self.wait.until(lambda d: "c3=80" not in d.current_url)
+        self.wait.until(lambda d: d.find_element(By.ID, "c3").get_attribute("value") == "")
+
+    def test_4_compare_two_devices(self):
+        self.open("/table?t=5")
+        boxes = self.driver.find_elements(By.CSS_SELECTOR, "input[name=d]")
+        boxes[0].click()
+        boxes[1].click()
+        button = self.driver.find_element(By.CSS_SELECTOR, "form.compare button")
+        self.assertTrue(button.is_enabled())
+        button.click()
+        self.wait.until(ec.text_to_be_present_in_element((By.TAG_NAME, "h1"), "Comparison of 2 devices"))
+        columns = self.driver.find_elements(By.CSS_SELECTOR, "table.compare thead th")
+        differing = self.driver.find_elements(By.CSS_SELECTOR, "table.compare tr[data-differs]")
+        self.shot("04-compare")
+        self.assertEqual(len(columns), 3)
+        self.assertGreater(len(differing), 0)
+
+    def test_5_search_walked_with_the_keyboard_only(self):
+        self.open("/")
+        actions = webdriver.ActionChains(self.driver)
+        # From the top of the page: the skip link, the start page link, the box.
+        for _ in range(8):
+            if self.driver.switch_to.active_element.get_attribute("id") == "q":
+                break
+            actions.send_keys(Keys.TAB).perform()
+        self.assertEqual(self.driver.switch_to.active_element.get_attribute("id"), "q")
+        actions.send_keys("2N222", Keys.ENTER).perform()
+        self.wait.until(ec.text_to_be_present_in_element((By.TAG_NAME, "h1"), "Matches for 2N222"))
+        self.shot("05a-keyboard-matches")
+        # Tab on to the first replacement link and follow it with Enter.
+        target = None
+        for _ in range(60):
+            webdriver.ActionChains(self.driver).send_keys(Keys.TAB).perform()
+            active = self.driver.switch_to.active_element
+            if "via=" in (active.get_attribute("href") or ""):
+                target = active.text
+                break
+        self.assertIsNotNone(target, "no replacement link reached by Tab")
+        webdriver.ActionChains(self.driver).send_keys(Keys.ENTER).perform()
+        self.wait.until(ec.text_to_be_present_in_element((By.TAG_NAME, "h1"), target))
+        self.shot("05b-keyboard-device")
+        self.assertIn("Similar Replacement for 2N222", self.driver.find_element(By.TAG_NAME, "main").text)
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--orvelt", required=True)
+    parser.add_argument("--data", required=True)
+    parser.add_argument("--out", required=True)
+    parser.add_argument("--chromium", default="/usr/bin/chromium")
+    parser.add_argument("--chromedriver", default="/usr/bin/chromedriver")
+    ARGS, rest = parser.parse_known_args()
+    for tool in (ARGS.chromium, ARGS.chromedriver):
+        if not os.access(tool, os.X_OK):
+            print(f"browser test: {tool} is missing (scripts/setup installs it)", file=sys.stderr)
+            return 1
+    result = unittest.main(argv=[sys.argv[0], "-v", *rest], exit=False).result
+    return 0 if result.wasSuccessful() else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,447 @@
+// The HTML pages called without a network, on the sample database and on a
+// database compiled here whose texts try to break out of the page.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "cli/query_database.h"
+#include "cli/query_selection.h"
+#include "dbbuild/build_command.h"
+#include "dbbuild/test_support.h"
+#include "startup/splash.h"
+#include "web/page_session.h"
+#include "web/pages.h"
+#include "web/scatter_plot.h"
+
+namespace orvelt::web {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool Has(const std::string& body, const std::string& part) { return body.find(part) != std::string::npos; }
+
+int Count(const std::string& body, const std::string& part) {
+  int n = 0;
+  for (std::size_t at = body.find(part); at != std::string::npos; at = body.find(part, at + part.size())) ++n;
+  return n;
+}
+
+PageResponse Ask(cli::QueryDatabase& db, const std::string& path, const Params& params = {}) {
+  PageRequest request;
+  request.path = path;
+  request.params = params;
+  return PageSession(db).Handle(request);
+}
+
+class SamplePages : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    const std::string base = std::string(ORVELT_BINARY_DIR) + "/ORVELT";
+    if (!fs::exists(base + ".DAT")) return;
+    db_ = new cli::QueryDatabase;
+    ASSERT_TRUE(db_->Open(base)) << db_->Error();
+  }
+  static void TearDownTestSuite() {
+    delete db_;
+    db_ = nullptr;
+  }
+  void SetUp() override {
+    if (db_ == nullptr) GTEST_SKIP() << "the sample database is not built";
+  }
+  static PageResponse Get(const std::string& path, const Params& params = {}) { return Ask(*db_, path, params); }
+  // The rows `orvelt select` lists for the same criteria.
+  static std::vector<int> Selected(int table, const std::vector<std::string>& wheres) {
+    std::vector<int> rows;
+    EXPECT_TRUE(db_->Run([&] { rows = cli::SelectDevices(*db_, table, wheres).rows; }));
+    return rows;
+  }
+  static cli::QueryDatabase* db_;
+};
+
+cli::QueryDatabase* SamplePages::db_ = nullptr;
+
+TEST_F(SamplePages, CompetitorNumberShowsTheReplacementAndItsCompatibility) {
+  const PageResponse r = Get("/search", {{"q", "2n2222"}});
+  EXPECT_EQ(r.status, 200);
+  EXPECT_TRUE(Has(r.body, "<h1>OVM2222A</h1>")) << r.body;
+  EXPECT_TRUE(Has(r.body, "Similar Replacement for 2N2222</p>"));
+  EXPECT_TRUE(Has(r.body, "Pin-to-pin compatible. Meets all competitors specs; exceeds several."));
+  EXPECT_TRUE(Has(r.body, "<dt>Vceo (V)</dt><dd>40</dd>"));
+  EXPECT_TRUE(Has(r.body, "Preferred device: stocked in depth"));  // a footnote
+  EXPECT_TRUE(Has(r.body, "value=\"2N2222\""));                    // the box keeps the number
+}
+
+TEST_F(SamplePages, MakersOwnNumberShowsNoReplacementLine) {
+  const PageResponse r = Get("/search", {{"q", "OVM2222A"}});
+  EXPECT_EQ(r.status, 200);
+  EXPECT_TRUE(Has(r.body, "<h1>OVM2222A</h1>"));
+  EXPECT_FALSE(Has(r.body, "Similar Replacement for"));
+}
+
+TEST_F(SamplePages, PartOfANumberListsMakerAndCompetitorMatches) {
+  const PageResponse r = Get("/search", {{"q", "2N222"}});
+  EXPECT_EQ(r.status, 200);
+  EXPECT_TRUE(Has(r.body, "<td>2N2222A</td>")) << r.body;
+  EXPECT_TRUE(Has(r.body, "<td>2N2222</td>"));
+  // The replacement link carries the competitor's number, so its page
+  // states the compatibility.
+  EXPECT_TRUE(Has(r.body, "&amp;via&#61;2N2222A\"")) << r.body;
+}
+
+TEST_F(SamplePages, OneDeviceAnsweringSendsToItsPage) {
+  // OVM2222 is only a part of the maker's OVM2222A.
+  const PageResponse r = Get("/search", {{"q", "OVM2222"}});
+  ASSERT_EQ(r.status, 303) << r.body;
+  EXPECT_EQ(r.location.rfind("/device?table=5&row=", 0), 0u) << r.location;
+  Params params;
+  const std::string query = r.location.substr(r.location.find('?') + 1);
+  for (const auto& pair : {query.substr(0, query.find('&')), query.substr(query.find('&') + 1)}) {
+    params.emplace(pair.substr(0, pair.find('=')), pair.substr(pair.find('=') + 1));
+  }
+  EXPECT_TRUE(Has(Get("/device", params).body, "<h1>OVM2222A</h1>"));
+}
+
+TEST_F(SamplePages, NumberFoundNowhereSaysNotFound) {
+  const PageResponse r = Get("/search", {{"q", "QQ#1"}});
+  EXPECT_EQ(r.status, 404);
+  EXPECT_TRUE(Has(r.body, "QQ#1 not found.")) << r.body;
+}
+
+TEST_F(SamplePages, SearchTextLongerThanTheEntryFieldIsRefused) {
+  EXPECT_EQ(Get("/search", {{"q", std::string(256, '2')}}).status, 400);
+  EXPECT_NE(Get("/search", {{"q", std::string(255, '2')}}).status, 400);
+  EXPECT_EQ(Get("/search", {{"q", "   "}}).status, 303);  // back to the start page
+}
+
+TEST_F(SamplePages, DevicePageStatesCompatibilityOnlyForANumberThatLeadsThere) {
+  int table = 0, row = 0;
+  ASSERT_TRUE(db_->Run([&] {
+    db_->Table().SelectTable(1);
+    row = db_->Lookup().FindPartNumber(CountedString("OVM2222A"));
+    table = db_->Table().Table();
+  }));
+  ASSERT_NE(row, 0);
+  struct Case {
+    const char* via;
+    bool stated;
+  };
+  for (const Case c : {Case{"2N2222", true}, Case{"2n2222a", true}, Case{"2N3904", false}, Case{"OVM2222A", false},
+                       Case{"<b>", false}}) {
+    const PageResponse page = Get("/device", {{"table", std::to_string(table)}, {"row", std::to_string(row)}, {"via", c.via}});
+    EXPECT_EQ(page.status, 200) << c.via;
+    EXPECT_EQ(Has(page.body, "Similar Replacement for"), c.stated) << c.via;
+  }
+}
+
+TEST_F(SamplePages, UnknownDevicesAreNotFound) {
+  for (const Params& p : {Params{{"table", "5"}, {"row", "0"}}, Params{{"table", "5"}, {"row", "226"}},
+                          Params{{"table", "55"}, {"row", "1"}}, Params{{"table", "x"}, {"row", "1"}}, Params{}}) {
+    EXPECT_EQ(Get("/device", p).status, 404);
+  }
+}
+
+TEST_F(SamplePages, TwoFiltersListTheRowsTheSelectionGuideLists) {
+  // Package is criterion 2 (pick one), Vceo (V) criterion 3 (at least).
+  const PageResponse r = Get("/table", {{"t", "5"}, {"c2", "TO-92"}, {"c3", "80"}});
+  ASSERT_EQ(r.status, 200);
+  const std::vector<int> rows = Selected(5, {"Package = TO-92", "Vceo (V) >= 80"});
+  ASSERT_FALSE(rows.empty());
+  EXPECT_TRUE(Has(r.body, "<strong>" + std::to_string(rows.size()) + "</strong> devices pass the criteria"));
+  // Same rows, same order.
+  std::vector<int> shown;
+  static const std::regex kRow("name=\"d\" value=\"5-(\\d+)\"");
+  for (auto it = std::sregex_iterator(r.body.begin(), r.body.end(), kRow); it != std::sregex_iterator(); ++it) {
+    shown.push_back(std::stoi((*it)[1]));
+  }
+  EXPECT_EQ(shown, rows);
+  EXPECT_TRUE(Has(r.body, "<option value=\"TO-92\" selected>"));
+}
+
+TEST_F(SamplePages, EveryPickListValueCountsTheDevicesItWouldLeave) {
+  const Params filters{{"t", "5"}, {"c3", "80"}};
+  const PageResponse r = Get("/table", filters);
+  static const std::regex kOption("<option value=\"([^\"]+)\"[^>]*>[^<]* \\((\\d+)\\)</option>");
+  int checked = 0;
+  // Only the package list (criterion 2) is checked whole: each of its
+  // counts must be what picking the value then lists.
+  const std::size_t from = r.body.find("id=\"c2\""), to = r.body.find("</select>", from);
+  ASSERT_NE(from, std::string::npos);
+  const std::string list = r.body.substr(from, to - from);
+  for (auto it = std::sregex_iterator(list.begin(), list.end(), kOption); it != std::sregex_iterator(); ++it) {
+    const std::string value = (*it)[1];
+    const std::size_t count = Selected(5, {"Package = " + value, "Vceo (V) >= 80"}).size();
+    EXPECT_EQ(std::to_string(count), (*it)[2].str()) << value;
+    ++checked;
+  }
+  EXPECT_GE(checked, 3);
+}
+
+TEST_F(SamplePages, BadCriterionValueKeepsTheFormAndSaysWhy) {
+  const PageResponse r = Get("/table", {{"t", "5"}, {"c2", "NO-SUCH"}});
+  EXPECT_EQ(r.status, 200);
+  EXPECT_TRUE(Has(r.body, "role=\"alert\"")) << r.body;
+  EXPECT_TRUE(Has(r.body, "id=\"c2\""));
+}
+
+TEST_F(SamplePages, SortingByANumericColumnOrdersByValue) {
+  // Column 3 is Vceo (V); descending.
+  const PageResponse r = Get("/table", {{"t", "5"}, {"sort", "3"}, {"dir", "desc"}});
+  ASSERT_EQ(r.status, 200);
+  EXPECT_TRUE(Has(r.body, "aria-sort=\"descending\""));
+  static const std::regex kRow("<tr><td><input[^\n]*?</td>(?:<td>[^\n]*?</td>){3}<td>([^<]*)</td>");
+  std::vector<double> values;
+  for (auto it = std::sregex_iterator(r.body.begin(), r.body.end(), kRow); it != std::sregex_iterator(); ++it) {
+    values.push_back(std::stod((*it)[1]));
+  }
+  ASSERT_EQ(values.size(), 50u);  // the first page
+  EXPECT_TRUE(std::is_sorted(values.rbegin(), values.rend())) << values.front() << " .. " << values.back();
+}
+
+TEST_F(SamplePages, PagesHoldFiftyRowsAndLinkOnKeepingTheState) {
+  const PageResponse first = Get("/table", {{"t", "5"}, {"sort", "3"}});
+  EXPECT_EQ(Count(first.body, "name=\"d\""), 50);
+  EXPECT_TRUE(Has(first.body, "Page 1 of 5"));
+  EXPECT_TRUE(Has(first.body, "href=\"/table?t&#61;5&amp;sort&#61;3&amp;page&#61;2\">Next")) << first.body;
+  const PageResponse last = Get("/table", {{"t", "5"}, {"page", "5"}});
+  EXPECT_EQ(Count(last.body, "name=\"d\""), 225 - 200);
+  // A page past the end shows the first.
+  EXPECT_TRUE(Has(Get("/table", {{"t", "5"}, {"page", "9"}}).body, "Page 1 of 5"));
+}
+
+TEST_F(SamplePages, CategoryTableShowsItsCategoryPage) {
+  const PageResponse r = Get("/table", {{"t", "1"}});
+  EXPECT_EQ(r.status, 200);
+  EXPECT_TRUE(Has(r.body, "<pre class=\"page\">"));
+  EXPECT_FALSE(Has(r.body, "name=\"d\""));
+}
+
+TEST_F(SamplePages, CompareMarksTheFieldsThatDiffer) {
+  const PageResponse r = Get("/compare", {{"d", "5-1"}, {"d", "5-2"}});
+  ASSERT_EQ(r.status, 200) << r.body;
+  EXPECT_GT(Count(r.body, "data-differs"), 0);
+  // The table's name is no field, and the material of two silicon devices
+  // is the same.
+  const std::size_t material = r.body.find(">Material");
+  ASSERT_NE(material, std::string::npos);
+  const std::size_t rowStart = r.body.rfind("<tr", material);
+  EXPECT_FALSE(Has(r.body.substr(rowStart, material - rowStart), "differs"));
+  // The part numbers always differ.
+  const std::size_t device = r.body.find(">Device");
+  EXPECT_TRUE(Has(r.body.substr(r.body.rfind("<tr", device), device - r.body.rfind("<tr", device)), "differs"));
+}
+
+TEST_F(SamplePages, CompareTakesTwoToSixDevices) {
+  struct Case {
+    const char* name;
+    Params params;
+    int status;
+  };
+  Params seven;
+  for (int i = 1; i <= 7; ++i) seven.emplace("d", "5-" + std::to_string(i));
+  const Case cases[] = {
+      {"one", {{"d", "5-1"}}, 400},
+      {"seven", seven, 400},
+      {"row past the table", {{"d", "5-1"}, {"d", "5-999"}}, 400},
+      {"no row", {{"d", "5-1"}, {"d", "5"}}, 400},
+      {"category table", {{"d", "1-1"}, {"d", "1-2"}}, 400},
+      {"two tables", {{"d", "5-1"}, {"d", "8-1"}}, 200},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Get("/compare", c.params).status, c.status) << c.name;
+}
+
+TEST_F(SamplePages, ScatterPlotLinksEveryPlottedDevice) {
+  // Vceo (V) (3) across, Ic (mA) (4) up, on the filtered rows.
+  const PageResponse r = Get("/table", {{"t", "5"}, {"c3", "80"}, {"x", "3"}, {"y", "4"}});
+  ASSERT_EQ(r.status, 200);
+  const std::size_t rows = Selected(5, {"Vceo (V) >= 80"}).size();
+  EXPECT_EQ(Count(r.body, "<circle"), static_cast<int>(rows));
+  EXPECT_TRUE(Has(r.body, std::to_string(rows) + " of " + std::to_string(rows) + " devices plotted"));
+  const std::string svg = r.body.substr(r.body.find("<svg"), r.body.find("</svg>") - r.body.find("<svg"));
+  EXPECT_EQ(Count(svg, "<a href=\"/device?table&#61;5&amp;row&#61;"), static_cast<int>(rows));
+  // A text column is not offered for the plot.
+  EXPECT_FALSE(Has(Get("/table", {{"t", "5"}, {"x", "2"}, {"y", "4"}}).body, "<circle"));
+}
+
+TEST_F(SamplePages, InformationListsAndSalesOffices) {
+  const PageResponse index = Get("/info");
+  EXPECT_EQ(Count(index.body, "href=\"/info?list="), 5);
+  for (int list = 1; list <= 5; ++list) EXPECT_EQ(Get("/info", {{"list", std::to_string(list)}}).status, 200) << list;
+  EXPECT_EQ(Get("/info", {{"list", "6"}}).status, 404);
+
+  const PageResponse offices = Get("/offices");
+  EXPECT_EQ(Count(offices.body, "href=\"/offices?area="), 50);
+  EXPECT_EQ(Count(offices.body, "href=\"/offices?region="), 5);
+  const PageResponse area = Get("/offices", {{"area", "1"}});
+  EXPECT_EQ(area.status, 200);
+  EXPECT_TRUE(Has(area.body, "<pre class=\"page\">"));
+  EXPECT_EQ(Get("/offices", {{"area", "51"}}).status, 404);
+  EXPECT_EQ(Get("/offices", {{"region", "0"}}).status, 404);
+}
+
+// Reads a PNG back into its rows of bytes.
+std::vector<std::string> PngRows(const std::string& png, int& width, int& height) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  std::vector<std::string> rows;
+  if (!png_image_begin_read_from_memory(&image, png.data(), png.size())) return rows;
+  image.format = PNG_FORMAT_GRAY;
+  std::string pixels(PNG_IMAGE_SIZE(image), '\0');
+  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return rows;
+  width = static_cast<int>(image.width);
+  height = static_cast<int>(image.height);
+  for (int y = 0; y < height; ++y) rows.push_back(pixels.substr(static_cast<std::size_t>(y * width), static_cast<std::size_t>(width)));
+  return rows;
+}
+
+TEST_F(SamplePages, SplashPictureIsThePictureTheStartUpDraws) {
+  const PageResponse r = Get("/splash.png");
+  ASSERT_EQ(r.status, 200);
+  EXPECT_EQ(r.contentType, "image/png");
+  int width = 0, height = 0;
+  const std::vector<std::string> rows = PngRows(r.body, width, height);
+  ASSERT_EQ(width, kSplashWidth);
+  ASSERT_EQ(height, kSplashHeight);
+  std::array<std::uint8_t, 0x4000> memory{};
+  DecodeSplashPicture(db_->SplashPicture(), memory);
+  int lit = 0, mismatched = 0;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const bool on = (memory[Mode6Offset(y, x / 8)] >> (7 - x % 8)) & 1;
+      lit += on ? 1 : 0;
+      mismatched += on != (rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] != 0) ? 1 : 0;
+    }
+  }
+  EXPECT_GT(lit, 1000);  // the picture is not blank
+  EXPECT_EQ(mismatched, 0);
+}
+
+TEST_F(SamplePages, AssetsAreServedByNameOnly) {
+  const PageResponse css = Get("/assets/page.css");
+  EXPECT_EQ(css.status, 200);
+  EXPECT_EQ(css.contentType, "text/css; charset=utf-8");
+  EXPECT_TRUE(Has(css.body, "@media print"));
+  EXPECT_EQ(Get("/assets/page.js").contentType, "text/javascript; charset=utf-8");
+  for (const char* path : {"/assets/../CMakeLists.txt", "/assets/", "/assets/page.css/", "/assets/PAGE.CSS", "/nothing"}) {
+    EXPECT_EQ(Get(path).status, 404) << path;
+  }
+}
+
+// The policy allows no inline script and no inline style: no page may
+// carry a script body, a style attribute or an event handler attribute.
+TEST_F(SamplePages, NoPageCarriesInlineScriptOrStyle) {
+  const std::vector<std::pair<std::string, Params>> pages = {
+      {"/", {}},
+      {"/families", {}},
+      {"/search", {{"q", "2N2222"}}},
+      {"/search", {{"q", "2N22"}}},
+      {"/search", {{"q", "QQ#1"}}},
+      {"/table", {{"t", "5"}, {"c2", "TO-92"}, {"x", "3"}, {"y", "4"}}},
+      {"/table", {{"t", "1"}}},
+      {"/compare", {{"d", "5-1"}, {"d", "5-2"}}},
+      {"/info", {{"list", "3"}}},
+      {"/offices", {{"area", "2"}}},
+  };
+  static const std::regex kInline("<script(?![^>]*\\bsrc=)|<style|\\sstyle=|\\son[a-z]+=", std::regex::icase);
+  for (const auto& [path, params] : pages) {
+    const PageResponse r = Get(path, params);
+    EXPECT_FALSE(std::regex_search(r.body, kInline)) << path;
+    EXPECT_TRUE(Has(r.body, "<script src=\"/assets/page.js\" defer></script>")) << path;
+  }
+}
+
+TEST(ScatterPlot, CellNumbersAndAxes) {
+  struct Case {
+    const char* text;
+    std::optional<double> number;
+  };
+  for (const Case& c : {Case{"40", 40.0}, Case{" 1.5", 1.5}, Case{"-60", -60.0}, Case{"625 a", 625.0}, Case{"TO-92", {}},
+                        Case{"", {}}, Case{"inf", {}}}) {
+    EXPECT_EQ(CellNumber(c.text), c.number) << c.text;
+  }
+  const PlotAxis decades = ChooseAxis("Ic", {0.5, 3, 600});
+  EXPECT_TRUE(decades.log);
+  EXPECT_DOUBLE_EQ(decades.low, 0.1);
+  EXPECT_DOUBLE_EQ(decades.high, 1000);
+  EXPECT_FALSE(ChooseAxis("Vceo", {20, 40, 80}).log);
+  EXPECT_FALSE(ChooseAxis("Vz", {-5, 3, 600}).log);  // a log axis cannot hold zero or less
+  const PlotAxis flat = ChooseAxis("V", {5, 5});
+  EXPECT_LT(flat.low, flat.high);
+}
+
+TEST(ScatterPlot, PointsAreEscapedLinks) {
+  const std::string svg = ScatterSvg(ChooseAxis("x<", {1, 2}), ChooseAxis("y&", {1, 2}),
+                                     {{1, 1, "A<b>", "/device?table=1&row=2"}, {2, 2, "B\"", "/d"}});
+  EXPECT_EQ(Count(svg, "<circle"), 2);
+  EXPECT_TRUE(Has(svg, "<title>A&lt;b&gt;</title>"));
+  EXPECT_TRUE(Has(svg, "href=\"/device?table&#61;1&amp;row&#61;2\""));
+  EXPECT_TRUE(Has(svg, ">x&lt;</text>"));
+  EXPECT_FALSE(Has(svg, "<b>"));
+}
+
+// A database whose every kind of text tries to end the element or the
+// attribute it is written into.
+class HostilePages : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new dbbuild::testing::TempDir;
+    auto files = dbbuild::testing::BaseTree();
+    auto replace = [&](const std::string& file, const std::string& from, const std::string& to) {
+      std::string& text = files[file];
+      for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+      }
+    };
+    replace("families.json", "\"NPN transistors\"", "\"</title><script>alert(1)</script>\"");
+    replace("families.json", "\"Transistors\"", "\"T&amp;<i>\"");
+    replace("families.json", "Not for new designs", "<img src=x onerror=alert(2)>");
+    replace("rows/t05.csv", "OV2222A,NPN,TO-92", "OV2222A,NPN,\"TO\"\"<92\"");
+    replace("xref/t05.csv", "2N2222,OV2222A", "2N2222<SCRIPT>,OV2222A");
+    replace("xref/t05.csv", "2N3055,OV3055", "2N'3055&X,OV3055");
+    dbbuild::testing::WriteTree(*dir_, files);
+    std::string problem;
+    ASSERT_TRUE(dbbuild::BuildDatabaseFiles(dir_->Path(), *dir_ / "OUT", &problem)) << problem;
+    db_ = new cli::QueryDatabase;
+    ASSERT_TRUE(db_->Open(*dir_ / "OUT")) << db_->Error();
+  }
+  static void TearDownTestSuite() {
+    delete db_;
+    delete dir_;
+  }
+  static dbbuild::testing::TempDir* dir_;
+  static cli::QueryDatabase* db_;
+};
+
+dbbuild::testing::TempDir* HostilePages::dir_ = nullptr;
+cli::QueryDatabase* HostilePages::db_ = nullptr;
+
+TEST_F(HostilePages, TextsFromTheDatabaseAndTheRequestStayText) {
+  const std::vector<std::pair<std::string, Params>> pages = {
+      {"/families", {}},
+      {"/search", {{"q", "2N2222<script>"}}},
+      {"/search", {{"q", "2N"}}},
+      {"/search", {{"q", "\"><script>alert(3)</script>"}}},
+      {"/table", {{"t", "5"}}},
+      {"/device", {{"table", "5"}, {"row", "1"}, {"via", "2N2222<SCRIPT>"}}},
+      {"/compare", {{"d", "5-1"}, {"d", "5-2"}}},
+  };
+  static const std::regex kBroken("<script>|<SCRIPT>|<img|</title><|<i>|\"<92|'3055", std::regex::icase);
+  for (const auto& [path, params] : pages) {
+    const PageResponse r = Ask(*db_, path, params);
+    std::smatch m;
+    EXPECT_FALSE(std::regex_search(r.body, m, kBroken)) << path << ": " << m.str() << "\n" << r.body;
+  }
+  const PageResponse table = Ask(*db_, "/table", {{"t", "5"}});
+  EXPECT_TRUE(Has(table.body, "<title>&lt;/title&gt;&lt;script&gt;alert(1)&lt;/script&gt; \xE2\x80\x94 Orvelt</title>"))
+      << table.body;
+  const PageResponse page = Ask(*db_, "/search", {{"q", "2N2222<SCRIPT>"}});
+  EXPECT_TRUE(Has(page.body, "Similar Replacement for 2N2222&lt;SCRIPT&gt;")) << page.body;
+}
+
+}  // namespace
+}  // namespace orvelt::web
