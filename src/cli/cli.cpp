@@ -52,7 +52,8 @@ int RunTerminal(const ViewerOptions& o) {
     return 1;
   }
   TerminalOptions terminal;
-  terminal.mono = o.machine.mono;
+  // NO_COLOR asks for the display without colours: the monochrome one.
+  terminal.mono = o.machine.mono || cli::NoColourAsked();
   terminal.printer = o.machine.printerPath;
   EndReport end;
   ProgramOptions program = o.program;

@@ -97,9 +97,13 @@ void WriteCsv(std::ostream& out, const std::vector<std::vector<std::string>>& ro
   for (const auto& row : rows) out << dbbuild::CsvLine(row);
 }
 
-bool UseColour(int fd) {
+bool NoColourAsked() {
   const char* noColour = std::getenv("NO_COLOR");
-  if (noColour != nullptr && *noColour != '\0') return false;
+  return noColour != nullptr && *noColour != '\0';
+}
+
+bool UseColour(int fd) {
+  if (NoColourAsked()) return false;
   const char* term = std::getenv("TERM");
   if (term != nullptr && std::string(term) == "dumb") return false;
   return isatty(fd) == 1;

@@ -30,6 +30,8 @@ void WriteCsv(std::ostream& out, const std::vector<std::vector<std::string>>& ro
 
 // Colour and bold only on a terminal, and never when NO_COLOR is set.
 bool UseColour(int fd);
+// NO_COLOR set and not empty: the user wants no colours anywhere.
+bool NoColourAsked();
 
 // True when fd is a pipe whose reader has gone (`orvelt search X | head`):
 // the output was not wanted any more, which is no failure.

@@ -275,19 +275,30 @@ TEST_F(TerminalInTmux, ResizeRedrawsCentredAndATooSmallTerminalGetsANotice) {
 // Every cell in the colours of its PC attribute, the PC colour numbers put
 // into ANSI order (PC 1 is blue, ANSI 1 is red): the start screen in the
 // terminal against the headless program's attributes of the same moment.
-TEST_F(TerminalInTmux, CellsShowThePcColoursInAnsiOrder) {
+// The colours of the headless run with the same options, each cell in
+// ANSI order; NO_COLOR gives the monochrome display that --mono asks for.
+struct ColourCase {
+  const char* name;
+  const char* environment;  // for the terminal program
+  const char* headless;     // the options that give the same screen headless
+};
+
+class TerminalColours : public TerminalInTmux, public ::testing::WithParamInterface<ColourCase> {};
+
+TEST_P(TerminalColours, CellsShowThePcColoursInAnsiOrder) {
+  const ColourCase& c = GetParam();
   if (!fs::exists(fs::path(ORVELT_BINARY_DIR) / "ORVELT.CMT"))
     GTEST_SKIP() << "the sample database is not built";
   std::ofstream(dir_ / "ORVELT.USR", std::ios::binary | std::ios::trunc)
       << std::string(288, '\0');  // scheme 1
   const std::string headless = Shell("'" + std::string(ORVELT_EXE) + "' --headless --data '" +
-                                     dir_.string() + "' --keys '' --attrs");
+                                     dir_.string() + "' --keys '' --attrs " + c.headless);
   std::vector<std::string> lines = Rows(headless);
   ASSERT_GE(lines.size(), 25u) << headless;
   const std::vector<std::string> attrs(lines.end() - 25, lines.end());
 
-  Tmux("-f /dev/null new-session -d -x 80 -y 25 \"TERM=tmux-256color '" + std::string(ORVELT_EXE) +
-       "' --data '" + dir_.string() + "'\"");
+  Tmux("-f /dev/null new-session -d -x 80 -y 25 \"env TERM=tmux-256color " + std::string(c.environment) + " '" +
+       std::string(ORVELT_EXE) + "' --data '" + dir_.string() + "'\"");
   ASSERT_TRUE(WaitFor([&] {
     return Tmux("capture-pane -p").find("Press any key") != std::string::npos;
   })) << Tmux("capture-pane -p");
@@ -296,6 +307,7 @@ TEST_F(TerminalInTmux, CellsShowThePcColoursInAnsiOrder) {
 
   constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
   int mismatches = 0;
+  bool blue = false;  // a colour display shows blue backgrounds
   for (int row = 0; row < 25; ++row) {
     ASSERT_EQ(attrs[row].size(), 160u) << row;
     ASSERT_EQ(cells[row].size(), 80u) << "row " << row + 1;
@@ -304,6 +316,7 @@ TEST_F(TerminalInTmux, CellsShowThePcColoursInAnsiOrder) {
       const int fg = (attr & 8 ? 90 : 30) + kAnsiOfPc[attr & 7];
       const int bg = 40 + kAnsiOfPc[(attr >> 4) & 7];
       const CellColours& got = cells[row][column];
+      blue = blue || got.bg == 44;
       if ((got.fg != fg || got.bg != bg || got.blink != ((attr & 0x80) != 0)) &&
           ++mismatches <= 5) {
         ADD_FAILURE() << "cell " << column + 1 << "," << row + 1 << " attribute " << std::hex
@@ -313,6 +326,32 @@ TEST_F(TerminalInTmux, CellsShowThePcColoursInAnsiOrder) {
     }
   }
   EXPECT_EQ(mismatches, 0);
+  EXPECT_EQ(blue, std::string(c.headless).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Displays, TerminalColours,
+                         ::testing::Values(ColourCase{"Colour", "", ""},
+                                           ColourCase{"NoColourIsMonochrome", "NO_COLOR=1", "--mono"},
+                                           ColourCase{"EmptyNoColourKeepsColours", "NO_COLOR=", ""}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// A terminal that cannot move the cursor would show a blank screen: the
+// program refuses it and says why.
+TEST_F(TerminalInTmux, ATerminalWithoutCursorAddressingIsRefused) {
+  fs::path script = dir_ / "run.sh";
+  std::ofstream(script) << "TERM=dumb '" << ORVELT_EXE << "' --data '" << dir_.string() << "' 2>'"
+                        << (dir_ / "stderr").string() << "'\n"
+                        << "echo $? > '" << (dir_ / "rc.tmp").string() << "'\n"
+                        << "mv '" << (dir_ / "rc.tmp").string() << "' '" << (dir_ / "rc").string() << "'\n"
+                        << "sleep 60\n";
+  Tmux("-f /dev/null new-session -d -x 80 -y 25 'sh " + script.string() + "'");
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(dir_ / "rc"); })) << Tmux("capture-pane -p");
+  EXPECT_EQ(ReadFile(dir_ / "rc"), "1\n");
+  EXPECT_EQ(ReadFile(dir_ / "stderr"),
+            "orvelt: this terminal (TERM=dumb) cannot move the cursor; run the program in one that can, such as "
+            "xterm, or use --headless\n");
+  // Nothing of ours is left behind: the settings were not touched.
+  EXPECT_EQ(ReadFile(dir_ / "ORVELT.USR")[1], 0);
 }
 
 // Printer kind 3 (the DOS printer device) on a sink that cannot be opened:

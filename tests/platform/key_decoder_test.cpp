@@ -42,6 +42,11 @@ TEST(KeyDecoder, SequencesBecomePcKeys) {
       {"\xE2\x96\x88", {0xDB}},
       {"\xE4\xB8\xAD" "b", {'b'}},  // no PC character: dropped
       {"\x1b[99~z", {'z'}},  // unknown sequence: dropped
+      // The mouse wheel: up and down as the arrow keys, with or without
+      // shift, meta or control; sideways scrolling says nothing.
+      {"\x1b[<64;6;5M\x1b[<65;6;5M", {0, 72, 0, 80}},
+      {"\x1b[<68;6;5M\x1b[<89;6;5M", {0, 72, 0, 80}},
+      {"\x1b[<66;6;5M\x1b[<67;6;5M", {}},
   };
   for (const Case& c : cases) {
     KeyDecoder decoder;
@@ -79,8 +84,8 @@ TEST(KeyDecoder, SgrMousePressAndRelease) {
 
 TEST(KeyDecoder, BothButtonsAndIgnoredMouseReports) {
   KeyDecoder decoder;
-  auto events = decoder.Feed("\x1b[<0;5;5M\x1b[<2;5;5M\x1b[<32;6;5M\x1b[<64;6;5M\x1b[<0;5;5m");
-  ASSERT_EQ(events.size(), 3u);  // motion and wheel say nothing
+  auto events = decoder.Feed("\x1b[<0;5;5M\x1b[<2;5;5M\x1b[<32;6;5M\x1b[<66;6;5M\x1b[<0;5;5m");
+  ASSERT_EQ(events.size(), 3u);  // motion and sideways scrolling say nothing
   EXPECT_EQ(events[1].buttons, 3);
   EXPECT_EQ(events[2].buttons, 2);
 }

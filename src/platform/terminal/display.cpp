@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <langinfo.h>
@@ -55,6 +56,17 @@ bool TerminalDisplay::Open(std::string& error) {
   screen_ = newterm(nullptr, stdout, stdin);
   if (screen_ == nullptr) {
     error = "cannot use this terminal (is TERM set?)";
+    return false;
+  }
+  // The screens are drawn by cursor address; without it they would be blank.
+  const char* address = tigetstr("cup");
+  if (address == nullptr || address == reinterpret_cast<const char*>(-1)) {
+    endwin();
+    delscreen(static_cast<SCREEN*>(screen_));
+    screen_ = nullptr;
+    const char* term = std::getenv("TERM");
+    error = "this terminal (TERM=" + std::string(term != nullptr ? term : "") +
+            ") cannot move the cursor; run the program in one that can, such as xterm, or use --headless";
     return false;
   }
   open_ = true;

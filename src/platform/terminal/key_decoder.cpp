@@ -166,7 +166,14 @@ KeyDecoder::Parse KeyDecoder::ParseEscape(std::size_t& used, std::vector<Termina
       }
     }
     int code = values[0];
-    if (code & 64) return Parse::kDone;  // wheel
+    if (code & 64) {
+      // The wheel scrolls as the arrow keys do; shift, meta and control
+      // (4, 8, 16) do not change that, sideways scrolling is dropped.
+      const int wheel = code & ~28;
+      if (final == 'M' && wheel == 64) out.push_back(Extended(72));
+      if (final == 'M' && wheel == 65) out.push_back(Extended(80));
+      return Parse::kDone;
+    }
     if (code & 32) return Parse::kDone;  // motion
     int button = code & 3;
     std::uint16_t bit = button == 0 ? 1 : button == 2 ? 2 : button == 1 ? 4 : 0;
