@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/part_record.h"
 #include "cli/query_output.h"
 #include "cli/query_records.h"
 #include "screens/part_number_search.h"
@@ -196,7 +197,24 @@ PageResponse PageSession::Search(const Params& params) {
 }
 
 PageResponse PageSession::NotFound(const std::string& number, std::string main) {
-  main += "<p class=\"notice\" id=\"not-found\">" + EscapeHtml(number + kNotFoundSuffix) + "</p>\n";
+  cli::PartRecord record;
+  const bool ran = db_.Run([&] { record = cli::PartRecords(db_).Build(number); });
+  if (auto failed = Failed(ran)) return *failed;
+  main += "<p class=\"notice\" id=\"not-found\">" + EscapeHtml(number + kNotFoundSuffix);
+  if (record.match == cli::MatchKind::kNoReplacement) main += " It is a competitor's number for which no replacement is listed.";
+  main += "</p>\n";
+  if (!record.suggestions.empty()) {
+    main += "<h2 id=\"closest\">Closest matches</h2>\n<div class=\"scroll\"><table class=\"grid\" aria-labelledby=\"closest\">\n"
+            "<thead><tr><th scope=\"col\">Number</th><th scope=\"col\">Replacement</th><th scope=\"col\">Why</th></tr></thead>\n<tbody>\n";
+    for (const auto& s : record.suggestions) {
+      main += "<tr><td><a href=\"/search?q=" + EscapeAttribute(EscapeUrl(s.number)) + "\">" + EscapeHtml(s.number) +
+              "</a></td><td><a href=\"/search?q=" + EscapeAttribute(EscapeUrl(s.replacement)) + "\">" +
+              EscapeHtml(s.replacement) + "</a></td><td>" + EscapeHtml(s.reason) + "</td></tr>\n";
+    }
+    main += "</tbody></table></div>\n";
+  } else {
+    main += "<p>No number in the database comes close.</p>\n";
+  }
   return HtmlPage(number + kNotFoundSuffix, main, number, 404);
 }
 

@@ -107,10 +107,16 @@ TEST_F(SamplePages, OneDeviceAnsweringSendsToItsPage) {
   EXPECT_TRUE(Has(Get("/device", params).body, "<h1>OVM2222A</h1>"));
 }
 
-TEST_F(SamplePages, NumberFoundNowhereSaysNotFound) {
-  const PageResponse r = Get("/search", {{"q", "QQ#1"}});
-  EXPECT_EQ(r.status, 404);
-  EXPECT_TRUE(Has(r.body, "QQ#1 not found.")) << r.body;
+TEST_F(SamplePages, NumberFoundNowhereSaysNotFoundWithTheClosestNumbers) {
+  const PageResponse near = Get("/search", {{"q", "2N2222ATA"}});
+  EXPECT_EQ(near.status, 404);
+  EXPECT_TRUE(Has(near.body, "2N2222ATA not found.")) << near.body;
+  EXPECT_TRUE(Has(near.body, "<a href=\"/search?q=2N2222A\">2N2222A</a>"));
+  EXPECT_TRUE(Has(near.body, ">OVM2222A</a></td><td>without TA"));
+  const PageResponse far = Get("/search", {{"q", "QQ#1"}});
+  EXPECT_EQ(far.status, 404);
+  EXPECT_TRUE(Has(far.body, "QQ#1 not found."));
+  EXPECT_TRUE(Has(far.body, "No number in the database comes close."));
 }
 
 TEST_F(SamplePages, SearchTextLongerThanTheEntryFieldIsRefused) {
