@@ -75,7 +75,9 @@ void DeclareViewerOptions(cli::CommandLine& line, ViewerOptions& o) {
       ->type_name("PATH");
   app.add_option("--printer", o.machine.printerPath,
                  "printer output: a file or device, or '|COMMAND' for a pipe;\n"
-                 "default: base name + .PRN (headless: kept in memory only)")
+                 "default: base name + .PRN, or $XDG_STATE_HOME/orvelt/ORVELT.PRN\n"
+                 "(~/.local/state/orvelt/) when that cannot be written\n"
+                 "(headless: kept in memory only)")
       ->type_name("PATH");
   app.add_flag("--mono", o.machine.mono, "a monochrome display");
   app.add_flag("--version", o.version, "the program's version");

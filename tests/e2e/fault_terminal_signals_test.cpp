@@ -179,7 +179,11 @@ TEST_P(TerminalSignals, GivesTheTerminalBackAndSavesTheSettings) {
   EXPECT_FALSE(Slurp(dir_ + "/stty-before").empty());
   // A stop the user asked for is no failure: nothing is said about it.
   EXPECT_EQ(tmux.Capture().find("ERROR"), std::string::npos) << tmux.Capture();
-  EXPECT_EQ(Slurp(dir_ + "/stderr"), "");
+  // Only a printer file that could not be opened is named, with the reason.
+  EXPECT_EQ(Slurp(dir_ + "/stderr"), c.place->deadPrinter ? "orvelt: printer file " + dir_ +
+                                                                 "/no-such-dir/printer.out: cannot be opened: No "
+                                                                 "such file or directory\n"
+                                                           : "");
   ExpectSavedSettings(*c.place);
 }
 

@@ -45,11 +45,16 @@ TEST_F(PrinterSinkTest, FileSinkAppendsEveryByte) {
       EXPECT_EQ(sink.Send(static_cast<std::uint8_t>(c)), PrinterSink::kReady);
   }
   EXPECT_EQ(ReadFile(file), "old\nAB\r\n\f");
+  EXPECT_EQ(PrinterSink(file.string()).OpenFailure(), "");
 }
 
 TEST_F(PrinterSinkTest, UnwritableSinkIsNotReady) {
-  PrinterSink sink((dir_ / "no" / "such" / "dir").string());
+  const std::string target = (dir_ / "no" / "such" / "dir").string();
+  PrinterSink sink(target);
   EXPECT_EQ(sink.Send('x'), PrinterSink::kIoError);
+  EXPECT_EQ(sink.Send('y'), PrinterSink::kIoError);
+  // Told once, with the file and the system's reason.
+  EXPECT_EQ(sink.OpenFailure(), "printer file " + target + ": cannot be opened: No such file or directory");
   PrinterSink none;
   EXPECT_EQ(none.Send('x'), PrinterSink::kIoError);
 }

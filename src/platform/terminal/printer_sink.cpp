@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <thread>
 
@@ -69,7 +70,10 @@ bool PrinterSink::OpenSink() {
     // Non-blocking already at the open: a FIFO without a reader answers
     // ENXIO instead of waiting for one, a device does not hang the open.
     fd_ = open(target_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0644);
-    if (fd_ < 0) return false;
+    if (fd_ < 0) {
+      if (openFailure_.empty()) openFailure_ = "printer file " + target_ + ": cannot be opened: " + std::strerror(errno);
+      return false;
+    }
   }
   fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
   return true;

@@ -32,6 +32,9 @@ class PrinterSink {
   // the end of its input, so that it finishes the job in its own time, and
   // a command that failed may be started again by the next job.
   void EndJob();
+  // "printer file PATH: cannot be opened: REASON" after the first open of
+  // a file or device that failed; empty while every open worked.
+  const std::string& OpenFailure() const { return openFailure_; }
 
  private:
   bool OpenSink();
@@ -50,6 +53,7 @@ class PrinterSink {
   // The command went away in a job: the rest of that job must not start it
   // again and hand it the job's tail.
   bool broken_ = false;
+  std::string openFailure_;
 };
 
 }  // namespace orvelt

@@ -11,6 +11,7 @@
 
 #include "platform/cp437.h"
 #include "platform/program_ended.h"
+#include "platform/terminal/printer_file.h"
 
 namespace orvelt {
 
@@ -41,7 +42,7 @@ void TerminalPlatform::GiveTerminalBack() {
 }
 
 void TerminalPlatform::SetDataBaseName(const std::string& baseName) {
-  if (!printerChosen_) printer_.SetTarget(baseName + ".PRN");
+  if (!printerChosen_) printer_.SetTarget(DefaultPrinterFile(baseName));
 }
 
 void TerminalPlatform::SetVideoMode(std::uint8_t mode) {
@@ -189,6 +190,8 @@ void TerminalPlatform::EndProgram(int exitCode) {
       std::fprintf(stdout, "%s\n", text.c_str());
     }
     std::fflush(stdout);
+    // The screen only said "not ready": say which file and why.
+    if (!printer_.OpenFailure().empty()) std::fprintf(stderr, "orvelt: %s\n", printer_.OpenFailure().c_str());
   }
   throw ProgramEnded{exitCode};
 }
