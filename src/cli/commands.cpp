@@ -1,6 +1,7 @@
 #include "cli/commands.h"
 
 #include "cli/command_line.h"
+#include "cli/bom_command.h"
 #include "cli/export_commands.h"
 #include "cli/query_commands.h"
 #include "dbbuild/build_command.h"
@@ -63,6 +64,7 @@ const std::vector<Subcommand>& Subcommands() {
       {"build", "compile a database source tree: build SOURCE-DIR --out BASE", RunBuild},
       {"check", "check a database: check BASE", RunCheck},
       {"lookup", "look up part numbers and print their device pages: lookup [NUMBER...] [--json|--csv]", cli::RunLookupCommand},
+      {"bom", "a bill of materials answered line by line: bom [FILE] [--column NAME|N] [--format csv|json|text|xlsx]", cli::RunBomCommand},
       {"search", "devices whose part number contains a text: search TEXT [--table N]", cli::RunSearchCommand},
       {"xref", "competitor numbers containing a text, with replacements: xref TEXT", cli::RunXrefCommand},
       {"families", "list the product families and their tables", cli::RunFamiliesCommand},

@@ -2,12 +2,17 @@
 // database as a buyer runs them.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "command_run.h"
+#include "grid_e2e_support.h"
 #include "screens_e2e_support.h"
 
 namespace orvelt::e2e {
@@ -80,6 +85,304 @@ TEST_F(BomE2e, LookupHelpOffersCsv) {
   const CommandRun run = RunOrvelt({"lookup", "--csv", "OV74HC00N"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(ParseCsv(run.out).size(), 2u);
+}
+
+namespace fs = std::filesystem;
+
+using Table = std::vector<std::vector<std::string>>;
+
+std::string WriteInput(const std::string& dir, const std::string& name, const std::string& bytes) {
+  const std::string path = dir + "/" + name;
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+  return path;
+}
+
+// The sample with one competitor's number more, in table 5, that leads to
+// no device.
+const std::string& NoReplacementData() {
+  static const std::string dir = [] {
+    std::string problem;
+    const std::string made = BuildSampleVariant(
+        [](dbbuild::DatabaseSource& s) {
+          dbbuild::CrossRefSource x;
+          x.competitor = "ZZ9001";  // the list is sorted: last
+          SourceTable(s, 5).crossRefs.push_back(x);
+        },
+        &problem);
+    EXPECT_FALSE(made.empty()) << problem;
+    return made;
+  }();
+  return dir;
+}
+
+// A spreadsheet's export: byte-order mark, CR LF, quoted fields holding
+// commas and quotes, a quantity and a reference-designator column, and a
+// line of every kind.
+const std::string kSpreadsheetBom =
+    "\xEF\xBB\xBF"
+    "Item,Qty,Ref Des,Mfr Part Number,Description\r\n"
+    "1,4,\"Q1,Q2,Q3,Q4\",2N2222,\"NPN, 40 V \"\"general\"\"\"\r\n"
+    "2,1,U1,ov74hc00n,Quad NAND\r\n"
+    "3,2,\"U2,U3\",SN74HC00N,NAND from another maker\r\n"
+    "4,1,U4,NOSUCH999,\r\n"
+    "5,1,Q5,ZZ9001,dead entry\r\n"
+    "6,1,TP1,,test point\r\n"
+    "7,2,\"D1, D2\",LM741CN,op amp\r\n";
+
+struct Expected {
+  const char* match;
+  const char* part;
+  const char* table;
+  const char* pin;
+  const char* electrical;
+};
+const std::vector<Expected> kExpected = {
+    {"replacement", "OVM2222A", "5", "Yes", "E"}, {"maker", "OV74HC00N", "50", "", ""},
+    {"suggested", "", "", "", ""},                {"not-found", "", "", "", ""},
+    {"no-replacement", "", "5", "", ""},          {"empty", "", "", "", ""},
+    {"suggested", "", "", "", ""}};
+
+std::size_t Column(const std::vector<std::string>& heading, const std::string& name) {
+  for (std::size_t i = 0; i < heading.size(); ++i) {
+    if (heading[i] == name) return i;
+  }
+  ADD_FAILURE() << "no column " << name;
+  return 0;
+}
+
+TEST_F(BomE2e, SpreadsheetBomKeepsItsColumnsAndAnswersEachLine) {
+  const std::string data = NoReplacementData();
+  ASSERT_FALSE(data.empty());
+  const std::string dir = MakeTestDir("bom");
+  const std::string bom = WriteInput(dir, "bom.csv", kSpreadsheetBom);
+  const CommandRun run = RunCommand(ORVELT_EXE, {"bom", bom, "--data", data});
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_EQ(run.err,
+            "orvelt bom: 7 lines read: 1 maker, 1 replacement, 2 suggested, 1 not found, 1 no replacement, 1 empty\n");
+
+  const Table in = ParseCsv(kSpreadsheetBom.substr(3));
+  const Table out = ParseCsv(run.out);
+  ASSERT_EQ(out.size(), in.size()) << run.out;
+  for (std::size_t r = 0; r < in.size(); ++r) {
+    ASSERT_EQ(out[r].size(), in[0].size() + 10) << r;
+    // The input's cells, untouched.
+    EXPECT_EQ(std::vector<std::string>(out[r].begin(), out[r].begin() + 5), in[r]) << r;
+  }
+  const auto& h = out[0];
+  for (std::size_t i = 0; i < kExpected.size(); ++i) {
+    const auto& row = out[i + 1];
+    const Expected& e = kExpected[i];
+    EXPECT_EQ(row[Column(h, "match")], e.match) << i;
+    EXPECT_EQ(row[Column(h, "orvelt_part")], e.part) << i;
+    EXPECT_EQ(row[Column(h, "table")], e.table) << i;
+    EXPECT_EQ(row[Column(h, "pin")], e.pin) << i;
+    EXPECT_EQ(row[Column(h, "electrical")], e.electrical) << i;
+    EXPECT_EQ(row[Column(h, "suggestions")].empty(), std::string(e.match) != "suggested") << i;
+  }
+  EXPECT_EQ(out[1][Column(h, "compatibility")], "Pin-to-pin compatible. Meets all competitors specs; exceeds several.");
+  EXPECT_EQ(out[1][Column(h, "table_name")], "Small-Signal Bipolar Transistors");
+  EXPECT_EQ(out[1][Column(h, "price_100")], "1.14");
+  EXPECT_EQ(out[2][Column(h, "table_name")], "Standard Logic, 74 Series");
+  EXPECT_EQ(out[2][Column(h, "family")], "Standard Logic");
+  EXPECT_EQ(out[3][Column(h, "suggestions")].rfind("OV74HC00N (", 0), 0u) << out[3][Column(h, "suggestions")];
+  EXPECT_EQ(out[7][Column(h, "suggestions")].rfind("LM741N -> OV741N (", 0), 0u) << out[7][Column(h, "suggestions")];
+  // CR LF line ends, as RFC 4180 has them.
+  EXPECT_EQ(run.out.substr(run.out.find('\n') - 1, 2), "\r\n");
+}
+
+// A reader of each form holds the same cells: JSON's input object and
+// fields, and the workbook opened by a spreadsheet library.
+TEST_F(BomE2e, JsonAndWorkbookHoldTheCellsOfTheCsv) {
+  const std::string data = NoReplacementData();
+  ASSERT_FALSE(data.empty());
+  const std::string dir = MakeTestDir("bom-forms");
+  const std::string bom = WriteInput(dir, "bom.csv", kSpreadsheetBom);
+  const Table csv = ParseCsv(RunCommand(ORVELT_EXE, {"bom", bom, "--data", data}).out);
+  ASSERT_EQ(csv.size(), 8u);
+
+  const CommandRun json = RunCommand(ORVELT_EXE, {"bom", bom, "--format", "json", "--data", data});
+  EXPECT_EQ(json.exitCode, 1) << json.err;
+  const auto lines = nlohmann::ordered_json::parse(json.out);
+  ASSERT_EQ(lines.size(), 7u);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const auto& j = lines[i];
+    const auto& row = csv[i + 1];
+    EXPECT_EQ(j["line"], i + 2);
+    std::vector<std::string> cells;
+    for (const auto& [name, value] : j["input"].items()) cells.push_back(value);
+    for (const std::string column : {"match", "orvelt_part", "table", "table_name", "family", "pin", "electrical",
+                                     "compatibility", "price_100"}) {
+      const auto& v = j[column];
+      if (v.is_null()) cells.push_back("");
+      else if (v.is_number()) cells.push_back(std::to_string(v.get<int>()));
+      else if (v.is_array()) {
+        std::string text;
+        for (const auto& line : v) text += (text.empty() ? "" : " ") + line.get<std::string>();
+        cells.push_back(text);
+      } else cells.push_back(v);
+    }
+    EXPECT_EQ(cells, std::vector<std::string>(row.begin(), row.end() - 1)) << i;
+    EXPECT_EQ(j["suggestions"].empty(), row.back().empty()) << i;
+  }
+  EXPECT_EQ(lines[2]["suggestions"][0]["replacement"], "OV74HC00N");
+
+  const std::string workbook = dir + "/answered.xlsx";
+  const CommandRun xlsx = RunCommand(ORVELT_EXE, {"bom", bom, "--out", workbook, "--data", data});
+  EXPECT_EQ(xlsx.exitCode, 1) << xlsx.err;
+  // The system's Python, where Debian's spreadsheet reader is installed.
+  const CommandRun read = RunCommand("/usr/bin/python3", {"-c",
+      "import json, sys, openpyxl\n"
+      "sheet = openpyxl.load_workbook(sys.argv[1]).active\n"
+      "print(json.dumps([['' if c is None else str(c) for c in row] for row in sheet.iter_rows(values_only=True)]))\n",
+      workbook});
+  ASSERT_EQ(read.exitCode, 0) << read.err;
+  const auto sheet = nlohmann::json::parse(read.out);
+  ASSERT_EQ(sheet.size(), csv.size());
+  for (std::size_t r = 0; r < csv.size(); ++r) {
+    std::vector<std::string> cells = sheet[r];
+    cells.resize(csv[r].size());
+    EXPECT_EQ(cells, csv[r]) << r;
+  }
+  // Written whole, and nothing else beside it.
+  std::vector<std::string> files;
+  for (const auto& entry : fs::directory_iterator(dir)) files.push_back(entry.path().filename().string());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"answered.xlsx", "bom.csv"}));
+}
+
+struct FormCase {
+  const char* name;
+  std::string bytes;
+  std::vector<std::string> args;
+  std::vector<std::string> numbers;  // what each output line looked up, in order
+  std::string column;                // the header of the kept part-number column
+};
+
+class BomForms : public BomE2e, public ::testing::WithParamInterface<FormCase> {};
+
+// Every input form gives one output line per input line, in input order.
+TEST_P(BomForms, OneLinePerInputLine) {
+  const FormCase& c = GetParam();
+  const std::string dir = MakeTestDir("bom-form");
+  std::vector<std::string> args = {"bom", WriteInput(dir, "in.csv", c.bytes)};
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  const CommandRun run = RunOrvelt(args);
+  EXPECT_LE(run.exitCode, 1) << run.err;
+  const Table out = ParseCsv(run.out);
+  ASSERT_EQ(out.size(), c.numbers.size() + 1) << run.out << run.err;
+  const std::size_t at = Column(out[0], c.column);
+  const std::size_t match = Column(out[0], "match");
+  for (std::size_t i = 0; i < c.numbers.size(); ++i) {
+    EXPECT_EQ(out[i + 1][at], c.numbers[i]) << i;
+    EXPECT_EQ(out[i + 1][match], c.numbers[i].empty() ? "empty" : "maker") << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, BomForms,
+    ::testing::Values(
+        FormCase{"PlainList", "OV74HC00N\n\nOVM2222A\n", {}, {"OV74HC00N", "", "OVM2222A"}, "part_number"},
+        FormCase{"PlainListCrLfNoLastLineEnd", "OV74HC00N\r\nOVM2222A", {}, {"OV74HC00N", "OVM2222A"}, "part_number"},
+        FormCase{"OneColumnWithHeader", "MPN\nOV74HC00N\n", {}, {"OV74HC00N"}, "MPN"},
+        FormCase{"Semicolons", "Pos;Menge;Teilenummer;P/N\n1;3,5;x;OVM2222A\n", {}, {"OVM2222A"}, "P/N"},
+        FormCase{"Tabs", "Qty\tPart Number\tNote\n2\tOVM2222A\ta, b\n", {}, {"OVM2222A"}, "Part Number"},
+        // A plain name beats an item number standing before it.
+        FormCase{"ItemNumberBeforeThePartNumber", "Item,Part No.\n1,OVM2222A\n", {}, {"OVM2222A"}, "Part No."},
+        FormCase{"ColumnByName", "Ref,Ours\nR1,OVM2222A\n", {"--column", "ours"}, {"OVM2222A"}, "Ours"},
+        FormCase{"ColumnByNumber", "Ref,Ours\nR1,OVM2222A\n", {"--column", "2"}, {"OVM2222A"}, "Ours"},
+        FormCase{"QuotedLineBreak", "Note,MPN\n\"two\r\nlines\",OVM2222A\n", {}, {"OVM2222A"}, "MPN"},
+        FormCase{"BlankLineInsideACsv", "Qty,MPN\n1,OVM2222A\n\n2,OV74HC00N\n", {}, {"OVM2222A", "", "OV74HC00N"},
+                 "MPN"}),
+    [](const ::testing::TestParamInfo<FormCase>& p) { return std::string(p.param.name); });
+
+TEST_F(BomE2e, Windows1252TextBecomesUtf8WithAWarning) {
+  const std::string dir = MakeTestDir("bom-1252");
+  const std::string bom = WriteInput(dir, "old.csv", "MPN,Description\nOVM2222A,50 \xB5" "A \x96 TO-18\n");
+  const CommandRun run = RunOrvelt({"bom", bom});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(Contains(run.err, bom + ":2: not UTF-8 text; read as Windows-1252")) << run.err;
+  const Table out = ParseCsv(run.out);
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[1][1], "50 \xC2\xB5" "A \xE2\x80\x93 TO-18");
+}
+
+struct BadCase {
+  const char* name;
+  std::string bytes;  // the input file's
+  std::vector<std::string> args;
+  std::string problem;  // after "FILE" in the message
+};
+
+class BomBadInput : public BomE2e, public ::testing::WithParamInterface<BadCase> {};
+
+// A clear message naming the file and line, exit 2, and nothing written.
+TEST_P(BomBadInput, RefusedWithFileAndLineAndNoOutput) {
+  const BadCase& c = GetParam();
+  const std::string dir = MakeTestDir("bom-bad");
+  const std::string bom = WriteInput(dir, "in.csv", c.bytes);
+  const std::string answer = dir + "/answer.csv";
+  std::vector<std::string> args = {"bom", bom, "--out", answer};
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  const CommandRun run = RunOrvelt(args);
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_TRUE(Contains(run.err, "orvelt bom: " + bom + c.problem)) << run.err;
+  EXPECT_EQ(run.out, "");
+  std::vector<std::string> files;
+  for (const auto& entry : fs::directory_iterator(dir)) files.push_back(entry.path().filename().string());
+  EXPECT_EQ(files, std::vector<std::string>{"in.csv"});
+}
+
+std::string ManyLines(std::size_t n) {
+  std::string text = "MPN\n";
+  for (std::size_t i = 0; i < n; ++i) text += "OVM2222A\n";
+  return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, BomBadInput,
+    ::testing::Values(
+        BadCase{"Workbook", std::string("PK\x03\x04\x14\x00\x06\x00", 8) + "[Content_Types].xml", {},
+                ": a spreadsheet workbook (.xlsx), not CSV text; save it as CSV"},
+        BadCase{"Utf16", std::string("\xFF\xFEM\0P\0N\0\n\0", 10), {}, ": UTF-16 text; save it as CSV in UTF-8"},
+        BadCase{"NulByte", std::string("MPN\nOVM2222A\nOV\0X\n", 17), {}, ":3: a NUL byte"},
+        BadCase{"Binary", "MPN\n\x01\x02\x03\x04\n", {}, ":2: control byte 1: a binary file"},
+        BadCase{"NoPartNumberHeader", "Qty,Reference,Value\n1,R1,10k\n", {},
+                ":1: no header names a part-number column (part number, P/N, MPN, ...); the header has \"Qty\", "
+                "\"Reference\", \"Value\""},
+        BadCase{"ColumnNamesNone", "Qty,MPN\n1,OVM2222A\n", {"--column", "Vendor"},
+                ":1: --column Vendor: no such column; the header has \"Qty\", \"MPN\""},
+        BadCase{"ColumnPastTheLast", "Qty,MPN\n1,OVM2222A\n", {"--column", "3"}, ": --column 3: the file has 2 columns"},
+        BadCase{"RaggedRow", "Qty,MPN,Note\n1,OVM2222A,x\n2,OV74HC00N\n", {},
+                ":3: 2 fields where the header has 3"},
+        BadCase{"LongField", "MPN,Note\nOVM2222A," + std::string(256, 'x') + "\n", {},
+                ":2: a field of more than 255 characters"},
+        BadCase{"UnclosedQuote", "MPN,Note\nOVM2222A,\"open\nOV74HC00N,x\n", {}, ":2: a quoted field is not closed"},
+        BadCase{"MillionLines", ManyLines(1000000), {}, ":500002: more than 500000 lines"},
+        BadCase{"Empty", "", {}, ": empty: no header and no numbers"}),
+    [](const ::testing::TestParamInfo<BadCase>& p) { return std::string(p.param.name); });
+
+TEST_F(BomE2e, MissingFileSaysTheSystemsReason) {
+  const std::string dir = MakeTestDir("bom-missing");
+  const CommandRun run = RunOrvelt({"bom", dir + "/none.csv", "--out", dir + "/out.csv"});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.err, "orvelt bom: " + dir + "/none.csv: cannot open: No such file or directory\n");
+  EXPECT_FALSE(fs::exists(dir + "/out.csv"));
+}
+
+TEST_F(BomE2e, StandardInputAndUsageErrors) {
+  const CommandRun piped = RunOrvelt({"bom", "--format", "json"}, "MPN\nOVM2222A\n");
+  EXPECT_EQ(piped.exitCode, 0) << piped.err;
+  EXPECT_EQ(nlohmann::json::parse(piped.out)[0]["orvelt_part"], "OVM2222A");
+  const CommandRun bad = RunOrvelt({"bom", "-", "--format", "pdf"}, "MPN\n");
+  EXPECT_EQ(bad.exitCode, 2);
+  EXPECT_TRUE(Contains(bad.err, "unknown format 'pdf'")) << bad.err;
+  const CommandRun noTable = RunOrvelt({"bom", "--table", "99"}, "MPN\nOVM2222A\n");
+  EXPECT_EQ(noTable.exitCode, 2);
+  EXPECT_TRUE(Contains(noTable.err, "no table 99")) << noTable.err;
+  const CommandRun bareInput = RunOrvelt({"bom", "-"}, "OVM2222A\n");
+  EXPECT_EQ(bareInput.exitCode, 0);
+  EXPECT_EQ(ParseCsv(bareInput.out).size(), 2u);
 }
 
 }  // namespace

@@ -1,0 +1,255 @@
+#include "cli/bom_command.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <map>
+
+#include "cli/bom_input.h"
+#include "cli/bom_output.h"
+#include "cli/command_line.h"
+#include "cli/part_record.h"
+#include "cli/query_answers.h"
+#include "cli/query_commands.h"
+#include "cli/query_database.h"
+
+namespace orvelt::cli {
+
+namespace {
+
+constexpr char kBomHelp[] =
+    "Reads a bill of materials and answers every line: whether the maker has the\n"
+    "number (match maker), what replaces a competitor's number (replacement, with\n"
+    "the compatibility of the pair), the closest numbers when neither matches\n"
+    "(suggested), or not-found, no-replacement, empty. FILE (default: standard\n"
+    "input) is CSV with a header row, separated by commas, semicolons or tabs, or a\n"
+    "plain list of numbers, one a line. Every input column is kept, followed by\n"
+    "match, orvelt_part, table, table_name, family, pin, electrical,\n"
+    "compatibility, price_100 and suggestions. A summary goes to standard error.\n"
+    "Exit code: 0 every number matched, 1 any did not, 2 usage, input or data error.\n";
+
+// A line of the progress bar only pays for itself on long lists.
+constexpr std::size_t kProgressFrom = 2000;
+
+struct BomOptions {
+  std::string input;
+  std::string column;
+  std::string format;
+  std::string out;
+  std::string dataPath;
+  int table = 0;
+};
+
+bool FormatFrom(const std::string& name, BomFormat& format) {
+  static const std::map<std::string, BomFormat> kNames = {
+      {"csv", BomFormat::kCsv}, {"json", BomFormat::kJson}, {"text", BomFormat::kText}, {"xlsx", BomFormat::kXlsx}};
+  const auto it = kNames.find(name);
+  if (it == kNames.end()) return false;
+  format = it->second;
+  return true;
+}
+
+// --out's form from its name when --format does not say.
+BomFormat FormatOfFile(const std::string& path) {
+  auto ends = [&](const std::string& e) {
+    return path.size() >= e.size() && Upper(path.substr(path.size() - e.size())) == Upper(e);
+  };
+  if (ends(".xlsx")) return BomFormat::kXlsx;
+  if (ends(".json")) return BomFormat::kJson;
+  if (ends(".txt")) return BomFormat::kText;
+  return BomFormat::kCsv;
+}
+
+// A file written beside its destination and renamed over it only when whole.
+class TemporaryOutput {
+ public:
+  ~TemporaryOutput() {
+    if (!path_.empty()) unlink(path_.c_str());
+  }
+  bool Make(const std::string& target, std::string& problem) {
+    std::string pattern = target + ".XXXXXX";
+    const int fd = mkstemp(pattern.data());
+    if (fd < 0) {
+      problem = target + ": cannot write: " + std::strerror(errno);
+      return false;
+    }
+    // mkstemp's 0600 is too private for a file the user asked for.
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    close(fd);
+    path_ = pattern;
+    return true;
+  }
+  bool Commit(const std::string& target, std::string& problem) {
+    if (std::rename(path_.c_str(), target.c_str()) != 0) {
+      problem = target + ": cannot write: " + std::strerror(errno);
+      return false;
+    }
+    path_.clear();
+    return true;
+  }
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+class Progress {
+ public:
+  explicit Progress(std::size_t total) : total_(total), on_(total > kProgressFrom && isatty(STDERR_FILENO) == 1) {}
+  void Step(std::size_t done) {
+    if (!on_) return;
+    const std::size_t percent = done * 100 / total_;
+    if (percent == shown_) return;
+    shown_ = percent;
+    constexpr std::size_t kWidth = 40;
+    const std::size_t filled = done * kWidth / total_;
+    std::cerr << "\r[" << std::string(filled, '#') << std::string(kWidth - filled, ' ') << "] " << percent << "% "
+              << done << "/" << total_ << " lines" << std::flush;
+  }
+  void End() {
+    if (on_) std::cerr << "\r\x1b[K" << std::flush;
+  }
+
+ private:
+  std::size_t total_;
+  bool on_;
+  std::size_t shown_ = 101;
+};
+
+bool CopyToStandardOutput(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::cout << in.rdbuf();
+  return static_cast<bool>(std::cout.flush());
+}
+
+}  // namespace
+
+int RunBomCommand(int argc, char** argv) {
+  CommandLine cli("bom", "[OPTIONS] [FILE|-]", kBomHelp);
+  BomOptions o;
+  std::vector<std::string> args;
+  cli.App()
+      .add_option("--column", o.column, "the part-number column: a header's name or a\nnumber from 1; default: the first header that\nreads like one (part number, P/N, MPN, mfr part,\nitem, type ...)")
+      ->type_name("NAME|N");
+  cli.App()
+      .add_option("--format", o.format, "csv, json, text or xlsx; default: from --out's\nname, else text on a terminal and csv otherwise")
+      ->type_name("FORMAT");
+  cli.App()
+      .add_option("--out", o.out, "write FILE (whole or not at all) instead of\nstandard output")
+      ->type_name("FILE");
+  cli.AddTableOption(o.table, "start each lookup in table N (default 1)");
+  cli.AddDataOption(o.dataPath);
+  cli.AddArguments(args, "FILE");
+  if (auto done = cli.Parse(argc, argv)) return *done;
+  if (args.size() > 1) return cli.Fail("give one FILE (or - for standard input)");
+  if (!args.empty()) o.input = args[0];
+
+  const bool terminalOut = o.out.empty() && isatty(STDOUT_FILENO) == 1;
+  BomFormat format = !o.out.empty() ? FormatOfFile(o.out) : terminalOut ? BomFormat::kText : BomFormat::kCsv;
+  if (!o.format.empty() && !FormatFrom(o.format, format)) {
+    return cli.Fail("unknown format '" + o.format + "' (csv, json, text or xlsx)");
+  }
+  if (format == BomFormat::kXlsx && terminalOut) {
+    return cli.Fail("a workbook is no text for a terminal; give --out FILE.xlsx or redirect the output");
+  }
+
+  BomInput input;
+  if (!input.Open(o.input, o.column)) {
+    std::cerr << "orvelt bom: " << input.Error() << "\n";
+    return kQueryError;
+  }
+  for (const auto& warning : input.Warnings()) std::cerr << "orvelt bom: " << warning << "\n";
+
+  QueryDatabase db;
+  if (!db.Open(ResolveBaseName(o.dataPath))) {
+    std::cerr << "orvelt bom: " << db.Error() << "\n";
+    return kQueryError;
+  }
+  const int startTable = o.table == 0 ? 1 : o.table;
+  std::string problem;
+  if (!db.Run([&] { problem = NoSuchTable(db, startTable); })) {
+    std::cerr << "orvelt bom: " << db.Error() << "\n";
+    return kQueryError;
+  }
+  if (!problem.empty()) {
+    std::cerr << "orvelt bom: " << problem << "\n";
+    return kQueryError;
+  }
+
+  // A workbook is written to a file even for standard output; the others
+  // stream to the file or to standard output.
+  TemporaryOutput temporary;
+  std::ofstream file;
+  const bool toFile = !o.out.empty() || format == BomFormat::kXlsx;
+  if (toFile) {
+    const std::string target = o.out.empty() ? std::string(P_tmpdir) + "/orvelt-bom.xlsx" : o.out;
+    if (!temporary.Make(target, problem)) {
+      std::cerr << "orvelt bom: " << problem << "\n";
+      return kQueryError;
+    }
+    if (format != BomFormat::kXlsx) file.open(temporary.Path(), std::ios::binary | std::ios::trunc);
+  }
+  std::ostream& out = toFile ? static_cast<std::ostream&>(file) : std::cout;
+  std::unique_ptr<BomWriter> writer = format == BomFormat::kXlsx ? MakeXlsxWriter(temporary.Path())
+                                                                 : MakeStreamWriter(format, out, terminalOut && UseColour(STDOUT_FILENO));
+  const std::string where = o.out.empty() ? (format == BomFormat::kXlsx ? "the workbook" : "standard output") : o.out;
+  auto writeFailed = [&]() {
+    if (!toFile) return kQueryError;  // the exit path says whether standard output went away
+    const std::string why = !writer->Problem().empty() ? writer->Problem() : std::strerror(errno);
+    std::cerr << "orvelt bom: " << where << ": cannot write: " << why << "\n";
+    return kQueryError;
+  };
+
+  PartRecords records(db, startTable);
+  std::array<std::size_t, 6> counts{};
+  Progress progress(input.LineCount());
+  if (!writer->Begin(input.Headers())) return writeFailed();
+  BomLine line;
+  std::size_t done = 0;
+  while (input.Next(line)) {
+    PartRecord record;
+    const std::string typed = input.PartColumn() < line.fields.size() ? line.fields[input.PartColumn()] : "";
+    if (!db.Run([&] { record = records.Build(typed); })) {
+      progress.End();
+      std::cerr << "orvelt bom: " << db.Error() << "\n";
+      return kQueryError;
+    }
+    ++counts[static_cast<std::size_t>(record.match)];
+    if (!writer->Write(line, record)) {
+      progress.End();
+      return writeFailed();
+    }
+    progress.Step(++done);
+  }
+  progress.End();
+  if (!writer->Finish()) return writeFailed();
+  if (toFile) {
+    file.close();
+    if (format != BomFormat::kXlsx && file.fail()) return writeFailed();
+    if (o.out.empty()) {
+      if (!CopyToStandardOutput(temporary.Path())) return kQueryError;
+    } else if (!temporary.Commit(o.out, problem)) {
+      std::cerr << "orvelt bom: " << problem << "\n";
+      return kQueryError;
+    }
+  }
+
+  auto count = [&](MatchKind kind) { return counts[static_cast<std::size_t>(kind)]; };
+  std::cerr << "orvelt bom: " << done << " lines read: " << count(MatchKind::kMaker) << " maker, "
+            << count(MatchKind::kReplacement) << " replacement, " << count(MatchKind::kSuggested) << " suggested, "
+            << count(MatchKind::kNotFound) << " not found, " << count(MatchKind::kNoReplacement)
+            << " no replacement, " << count(MatchKind::kEmpty) << " empty\n";
+  const std::size_t missed = count(MatchKind::kSuggested) + count(MatchKind::kNotFound) + count(MatchKind::kNoReplacement);
+  return missed == 0 ? kQueryFound : kQueryNotFound;
+}
+
+}  // namespace orvelt::cli

@@ -1,0 +1,167 @@
+#include "cli/bom_output.h"
+
+#include <xlsxwriter.h>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/query_output.h"
+#include "cli/query_records.h"
+
+namespace orvelt::cli {
+
+namespace {
+
+std::vector<std::string> HeaderRow(const std::vector<std::string>& headers) {
+  std::vector<std::string> row = headers;
+  for (const auto& column : RecordColumns()) row.push_back(column);
+  return row;
+}
+
+std::vector<std::string> LineRow(const BomLine& line, const PartRecord& record) {
+  std::vector<std::string> row = line.fields;
+  for (auto& cell : RecordCells(record)) row.push_back(std::move(cell));
+  return row;
+}
+
+class CsvWriter final : public BomWriter {
+ public:
+  explicit CsvWriter(std::ostream& out) : out_(out) {}
+  bool Begin(const std::vector<std::string>& headers) override { return Put(HeaderRow(headers)); }
+  bool Write(const BomLine& line, const PartRecord& record) override { return Put(LineRow(line, record)); }
+  bool Finish() override { return static_cast<bool>(out_.flush()); }
+
+ private:
+  bool Put(const std::vector<std::string>& row) {
+    WriteCsv(out_, {row});
+    return static_cast<bool>(out_);
+  }
+  std::ostream& out_;
+};
+
+// Each element: the line number, the input's cells by header, the record.
+class JsonWriter final : public BomWriter {
+ public:
+  explicit JsonWriter(std::ostream& out) : out_(out), array_(out) {}
+  bool Begin(const std::vector<std::string>& headers) override {
+    // Names that stand twice, or not at all, get their column's number.
+    for (std::size_t i = 0; i < headers.size(); ++i) {
+      std::string name = headers[i].empty() ? "column " + std::to_string(i + 1) : headers[i];
+      for (std::size_t j = 0; j < i; ++j) {
+        if (names_[j] == name) name += " (column " + std::to_string(i + 1) + ")";
+      }
+      names_.push_back(name);
+    }
+    return static_cast<bool>(out_);
+  }
+  bool Write(const BomLine& line, const PartRecord& record) override {
+    nlohmann::ordered_json j;
+    j["line"] = line.line;
+    nlohmann::ordered_json input = nlohmann::ordered_json::object();
+    for (std::size_t i = 0; i < names_.size() && i < line.fields.size(); ++i) input[names_[i]] = line.fields[i];
+    j["input"] = input;
+    const nlohmann::json fields = ToJson(record);
+    for (const auto& column : RecordColumns()) j[column] = fields[column];
+    j["typed"] = record.typed;
+    j["query"] = record.query;
+    return array_.Add(j);
+  }
+  bool Finish() override { return array_.Finish() && out_.flush(); }
+
+ private:
+  std::ostream& out_;
+  JsonArrayWriter array_;
+  std::vector<std::string> names_;
+};
+
+class TextWriter final : public BomWriter {
+ public:
+  TextWriter(std::ostream& out, bool terminal) : out_(out), terminal_(terminal) {}
+  bool Begin(const std::vector<std::string>& headers) override {
+    rows_.push_back(HeaderRow(headers));
+    return true;
+  }
+  bool Write(const BomLine& line, const PartRecord& record) override {
+    rows_.push_back(LineRow(line, record));
+    return true;
+  }
+  bool Finish() override {
+    WriteAligned(out_, rows_, terminal_);
+    return static_cast<bool>(out_.flush());
+  }
+
+ private:
+  std::ostream& out_;
+  bool terminal_;
+  std::vector<std::vector<std::string>> rows_;
+};
+
+// Rows go to disk as they are written (constant memory).
+class XlsxWriter final : public BomWriter {
+ public:
+  explicit XlsxWriter(const std::string& path) {
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    workbook_ = workbook_new_opt(path.c_str(), &options);
+    if (workbook_ == nullptr) {
+      problem_ = "cannot make the workbook";
+      return;
+    }
+    sheet_ = workbook_add_worksheet(workbook_, "BOM");
+    bold_ = workbook_add_format(workbook_);
+    format_set_bold(bold_);
+  }
+  ~XlsxWriter() override {
+    if (workbook_ != nullptr) workbook_close(workbook_);
+  }
+  bool Begin(const std::vector<std::string>& headers) override {
+    tableColumn_ = headers.size() + 2;  // match, orvelt_part, then table
+    return Put(HeaderRow(headers), bold_);
+  }
+  bool Write(const BomLine& line, const PartRecord& record) override { return Put(LineRow(line, record), nullptr); }
+  bool Finish() override {
+    if (workbook_ == nullptr) return false;
+    const lxw_error e = workbook_close(workbook_);
+    workbook_ = nullptr;
+    if (e != LXW_NO_ERROR) problem_ = lxw_strerror(e);
+    return e == LXW_NO_ERROR;
+  }
+
+ private:
+  bool Put(const std::vector<std::string>& row, lxw_format* format) {
+    if (sheet_ == nullptr) return false;
+    for (std::size_t c = 0; c < row.size(); ++c) {
+      if (row[c].empty()) continue;
+      const auto col = static_cast<lxw_col_t>(c);
+      // The table number is a number a buyer can sort and filter by.
+      const lxw_error e = c == tableColumn_ && row_ > 0
+                              ? worksheet_write_number(sheet_, row_, col, std::stod(row[c]), format)
+                              : worksheet_write_string(sheet_, row_, col, row[c].c_str(), format);
+      if (e != LXW_NO_ERROR) {
+        problem_ = lxw_strerror(e);
+        return false;
+      }
+    }
+    ++row_;
+    return true;
+  }
+
+  lxw_workbook* workbook_ = nullptr;
+  lxw_worksheet* sheet_ = nullptr;
+  lxw_format* bold_ = nullptr;
+  lxw_row_t row_ = 0;
+  std::size_t tableColumn_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<BomWriter> MakeStreamWriter(BomFormat format, std::ostream& out, bool terminal) {
+  switch (format) {
+    case BomFormat::kJson: return std::make_unique<JsonWriter>(out);
+    case BomFormat::kText: return std::make_unique<TextWriter>(out, terminal);
+    default: return std::make_unique<CsvWriter>(out);
+  }
+}
+
+std::unique_ptr<BomWriter> MakeXlsxWriter(const std::string& path) { return std::make_unique<XlsxWriter>(path); }
+
+}  // namespace orvelt::cli
