@@ -1,4 +1,6 @@
 // The JSON API: the query commands' --json answers over HTTP.
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,20 @@ bool TableParameter(const Call& call, int& table) {
     return false;
   }
   table = std::stoi(text);
+  return true;
+}
+
+// An optional count (fallback when absent); false with a 400 set when it is
+// no whole number.
+bool CountParameter(const Call& call, const char* name, std::size_t fallback, std::size_t& count) {
+  count = fallback;
+  if (!call.request.has_param(name)) return true;
+  const std::string text = call.request.get_param_value(name);
+  if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos) {
+    SetError(call.response, 400, std::string("parameter '") + name + "' needs a whole number, not '" + text + "'");
+    return false;
+  }
+  count = std::stoul(text);
   return true;
 }
 
@@ -123,18 +139,31 @@ void RegisterApiRoutes(WebServer& server) {
 
   routes.Get(R"(/api/tables/(\d+)/rows)", [&server](const Call& call) {
     int table = 0;
-    if (!PathTable(server, call, table)) return;
+    std::size_t offset = 0, limit = 0;
+    if (!PathTable(server, call, table) || !CountParameter(call, "offset", 0, offset) ||
+        !CountParameter(call, "limit", SIZE_MAX, limit)) {
+      return;
+    }
     const std::vector<std::string> wheres = Wheres(call.request);
     cli::Selection selection;
     nlohmann::json rows;
     if (!server.Engines().Run(call.response, [&](cli::QueryDatabase& db) {
           selection = cli::SelectDevices(db, table, wheres);
-          if (selection.problem.empty()) rows = cli::SelectedRecords(db, table, selection.rows);
+          if (!selection.problem.empty()) return;
+          // A page of the list: only its rows are read.
+          const std::size_t total = selection.rows.size();
+          const auto first = selection.rows.begin() + static_cast<std::ptrdiff_t>(std::min(offset, total));
+          const auto last = first + static_cast<std::ptrdiff_t>(std::min(limit, total - std::min(offset, total)));
+          rows = cli::SelectedRecords(db, table, std::vector<int>(first, last));
         })) {
       return;
     }
-    if (!selection.problem.empty()) SetError(call.response, 400, AsParameter(selection.problem));
-    else SetJson(call.response, rows);
+    if (!selection.problem.empty()) {
+      SetError(call.response, 400, AsParameter(selection.problem));
+      return;
+    }
+    call.response.set_header("X-Total-Count", std::to_string(selection.rows.size()));
+    SetJson(call.response, rows);
   });
 
   routes.Get(R"(/api/tables/(\d+)/facets)", [&server](const Call& call) {

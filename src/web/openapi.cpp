@@ -40,6 +40,9 @@ json OpenApiDescription() {
                       {"schema", {{"type", "array"}, {"items", {{"type", "string"}}}}},
                       {"description", "a criterion 'COLUMN OP VALUE' as orvelt select --where takes it; "
                                       "OP one of <= >= = !="}};
+  const json offset = Parameter("offset", "query", false, "integer", "rows of the list to pass over (default 0)");
+  const json limit = Parameter("limit", "query", false, "integer",
+                               "at most this many rows (default all); the header X-Total-Count gives the list's length");
   json paths;
   paths["/api/lookup"] = Get("the device page of a number, as orvelt lookup --json gives it (start in table)",
                              json::array({q, table}));
@@ -50,7 +53,7 @@ json OpenApiDescription() {
   paths["/api/tables"] = Get("the device tables, as orvelt tables --json", json::array());
   paths["/api/tables/{table}/rows"] =
       Get("the devices passing the criteria in the selection guide's order, as orvelt select --json",
-          json::array({pathTable, where}));
+          json::array({pathTable, where, offset, limit}));
   paths["/api/tables/{table}/facets"] =
       Get("the table's criteria; for each pick-one criterion every value and the devices it leaves under the "
           "other criteria",

@@ -48,7 +48,7 @@ int RunServeCommand(int argc, char** argv) {
       .add_option("--listen", listen, "the address to listen on (default 127.0.0.1:8080; port 0 takes a free one)")
       ->type_name("HOST:PORT");
   cli.App()
-      .add_option("--threads", threads, "requests answered at once (default: one per processor, at least 8)")
+      .add_option("--threads", threads, "requests answered at once (default 64)")
       ->type_name("N")
       ->check(CLI::Range(1, 256));
   cli.AddDataOption(dataPath);

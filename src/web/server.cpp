@@ -1,7 +1,5 @@
 #include "web/server.h"
 
-#include <algorithm>
-#include <thread>
 
 #include "cli/query_records.h"
 
@@ -48,7 +46,9 @@ void SetJson(httplib::Response& response, const nlohmann::json& value) {
   response.set_content(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), kJsonType);
 }
 
-int DefaultThreads() { return static_cast<int>(std::max(8u, std::thread::hardware_concurrency())); }
+// A worker holds one connection while it is kept alive, so there are enough
+// for many clients at once; an engine costs about 0.6 MB.
+int DefaultThreads() { return 64; }
 
 // --- engines ---
 
@@ -170,6 +170,9 @@ bool WebServer::Bind(std::string& error) {
   http_->set_read_timeout(options_.idleSeconds, 0);
   http_->set_write_timeout(options_.idleSeconds, 0);
   http_->set_keep_alive_timeout(options_.idleSeconds);
+  // Headers and body leave in separate writes: with Nagle's algorithm the
+  // second waits for the client's delayed ACK, 40 ms a request.
+  http_->set_tcp_nodelay(true);
   // Errors the library answers itself (a malformed request, a body too
   // large) get the same JSON form as ours.
   http_->set_error_handler([](const httplib::Request&, httplib::Response& response) {

@@ -43,7 +43,7 @@ struct ServerOptions {
   std::string baseName;  // the data file set, as the query commands find it
   std::string host = "127.0.0.1";
   int port = 8080;  // 0: a free port
-  int threads = 0;  // 0: one per processor, at least 8
+  int threads = 0;  // 0: DefaultThreads()
   int idleSeconds = 5;  // a connection that sends nothing for this long is closed
 };
 

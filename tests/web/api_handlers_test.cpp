@@ -88,6 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "where 'Vceo (V) ~ 3': write COLUMN OP VALUE"},
         ErrorCase{"UnknownColumn", "GET", "/api/tables/5/facets", {{"where", "Colour = red"}}, 400,
                   "has no criterion on 'Colour'"},
+        ErrorCase{"LimitNoNumber", "GET", "/api/tables/5/rows", {{"limit", "-1"}}, 400,
+                  "'limit' needs a whole number"},
         ErrorCase{"CriteriaOnASmallTable", "GET", "/api/tables/1/rows", {{"where", "Vceo (V) >= 3"}}, 400,
                   "lists such a table whole"}),
     [](const ::testing::TestParamInfo<ErrorCase>& p) { return std::string(p.param.name); });
@@ -146,6 +148,30 @@ TEST_F(ApiHandlers, APickedValueLeavesItsOwnListsCountsAlone) {
   }
   EXPECT_TRUE(seen);
   EXPECT_LT(picked["devices"], all["devices"]);
+}
+
+TEST_F(ApiHandlers, RowsComeAPageAtATimeWithTheListsLength) {
+  const Params wheres = {{"where", "Vceo (V) >= 40"}};
+  const httplib::Response whole = Ask("GET", "/api/tables/5/rows", wheres);
+  const nlohmann::json all = Json(whole);
+  ASSERT_GT(all.size(), 8u);
+  struct Page {
+    const char* offset;
+    const char* limit;
+    std::size_t first, count;
+  };
+  for (const Page& p : {Page{"3", "4", 3, 4}, Page{"0", "0", 0, 0}, Page{"2", "999999", 2, all.size() - 2},
+                        Page{"999999", "5", all.size(), 0}}) {
+    Params asked = wheres;
+    asked.emplace_back("offset", p.offset);
+    asked.emplace_back("limit", p.limit);
+    const httplib::Response r = Ask("GET", "/api/tables/5/rows", asked);
+    ASSERT_EQ(r.status, 200) << r.body;
+    EXPECT_EQ(r.get_header_value("X-Total-Count"), std::to_string(all.size()));
+    const nlohmann::json page = Json(r);
+    ASSERT_EQ(page.size(), p.count) << p.offset << "+" << p.limit;
+    for (std::size_t i = 0; i < p.count; ++i) EXPECT_EQ(page[i], all[p.first + i]);
+  }
 }
 
 TEST_F(ApiHandlers, OpenApiDescribesEveryRegisteredApiPath) {
