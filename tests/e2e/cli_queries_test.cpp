@@ -754,9 +754,17 @@ TEST_F(CliE2e, InstalledProgramRunsOnItsInstalledSampleData) {
   const auto install = RunProgram("cmake", {"--install", ORVELT_BINARY_DIR, "--prefix", prefix.string()});
   ASSERT_EQ(install.exitCode, 0) << install.err;
   EXPECT_TRUE(fs::exists(prefix / "share" / "orvelt" / "ORVELT.DAT"));
-  EXPECT_TRUE(fs::exists(prefix / "share" / "man" / "man1" / "orvelt.1"));
+  EXPECT_TRUE(fs::exists(prefix / "share" / "man" / "man1" / "orvelt.1.gz"));
+  for (const char* doc : {"README.md", "copyright", "changelog.gz", "database-sources.md"}) {
+    EXPECT_TRUE(fs::exists(prefix / "share" / "doc" / "orvelt" / doc)) << doc;
+  }
   // No --data, run from elsewhere: the data comes from ../share/orvelt.
   const std::string exe = (prefix / "bin" / "orvelt").string();
+  // Installed without its symbols and debugging information.
+  const std::string sections = RunProgram("readelf", {"-S", "-W", exe}).out;
+  ASSERT_TRUE(Contains(sections, ".text")) << sections;
+  EXPECT_FALSE(Contains(sections, ".symtab"));
+  EXPECT_FALSE(Contains(sections, ".debug_info"));
   const auto run = RunProgram(exe, {"lookup", "--json", "2N2222"}, "", fs::temp_directory_path().string());
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(nlohmann::json::parse(run.out)[0]["partNumber"], "OVM2222A");
@@ -826,7 +834,9 @@ TEST_F(CliE2e, DebianPackageHoldsTheInstalledTreeAndRuns) {
             "Package: orvelt\nVersion: " + version + "\n");
   const std::string listing = RunProgram("dpkg-deb", {"-c", deb.string()}).out;
   for (const char* path : {"./usr/bin/orvelt", "./usr/share/orvelt/ORVELT.DAT", "./usr/share/orvelt/ORVELT.CMT",
-                           "./usr/share/man/man1/orvelt.1"}) {
+                           "./usr/share/man/man1/orvelt.1.gz", "./usr/share/doc/orvelt/copyright",
+                           "./usr/share/doc/orvelt/changelog.gz", "./usr/share/doc/orvelt/README.md",
+                           "./usr/share/doc/orvelt/database-sources.md"}) {
     EXPECT_TRUE(Contains(listing, std::string(path) + "\n")) << path << "\n" << listing;
   }
   ASSERT_EQ(RunProgram("dpkg-deb", {"-x", deb.string(), (dir / "root").string()}).exitCode, 0);
