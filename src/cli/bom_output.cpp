@@ -6,6 +6,7 @@
 
 #include "cli/query_output.h"
 #include "cli/query_records.h"
+#include "dbbuild/csv.h"
 
 namespace orvelt::cli {
 
@@ -26,13 +27,22 @@ std::vector<std::string> LineRow(const BomLine& line, const PartRecord& record) 
 class CsvWriter final : public BomWriter {
  public:
   explicit CsvWriter(std::ostream& out) : out_(out) {}
-  bool Begin(const std::vector<std::string>& headers) override { return Put(HeaderRow(headers)); }
-  bool Write(const BomLine& line, const PartRecord& record) override { return Put(LineRow(line, record)); }
+  bool Begin(const std::vector<std::string>& headers) override { return Put(headers, RecordColumns()); }
+  bool Write(const BomLine& line, const PartRecord& record) override { return Put(line.fields, RecordCells(record)); }
   bool Finish() override { return static_cast<bool>(out_.flush()); }
 
  private:
-  bool Put(const std::vector<std::string>& row) {
-    WriteCsv(out_, {row});
+  // Field by field: a long list is written without a copy of each line.
+  bool Put(const std::vector<std::string>& input, const std::vector<std::string>& answer) {
+    bool first = true;
+    for (const auto* part : {&input, &answer}) {
+      for (const std::string& field : *part) {
+        if (!first) out_.put(',');
+        first = false;
+        out_ << dbbuild::CsvQuote(field);
+      }
+    }
+    out_ << "\r\n";
     return static_cast<bool>(out_);
   }
   std::ostream& out_;

@@ -127,11 +127,17 @@ ClosestMatchIndex::ClosestMatchIndex(QueryDatabase& db) {
     }
   }
   if (start >= 1 && start <= count) table.BindTable(start);
-  std::stable_sort(entries_.begin(), entries_.end(), [&](const Entry& a, const Entry& b) { return Key(a) < Key(b); });
+  // Equal keys stay in table order (entries were added in it, offsets grow).
+  std::sort(entries_.begin(), entries_.end(), [&](const Entry& a, const Entry& b) {
+    const int c = Key(a).compare(Key(b));
+    return c != 0 ? c < 0 : a.offset < b.offset;
+  });
   byCore_.resize(entries_.size());
   for (std::uint32_t i = 0; i < byCore_.size(); ++i) byCore_[i] = i;
-  std::stable_sort(byCore_.begin(), byCore_.end(),
-                   [&](std::uint32_t a, std::uint32_t b) { return Core(entries_[a]) < Core(entries_[b]); });
+  std::sort(byCore_.begin(), byCore_.end(), [&](std::uint32_t a, std::uint32_t b) {
+    const int c = Core(entries_[a]).compare(Core(entries_[b]));
+    return c != 0 ? c < 0 : a < b;
+  });
 }
 
 std::vector<std::uint32_t> ClosestMatchIndex::WithKey(std::string_view key) const {

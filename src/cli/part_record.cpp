@@ -95,7 +95,8 @@ PartRecord PartRecords::Build(const std::string& typed) {
   PartNumberLookup& lookup = db_.Lookup();
   // The flag outlives a lookup that matched on the maker's own number.
   lookup.SetMatchedByCrossRef(false);
-  db_.Table().SelectTable(startTable_);
+  // The lookup lays the columns out itself once it has found the number.
+  db_.Table().BindTable(startTable_);
   const int row = lookup.FindPartNumber(text);
   if (row != 0) {
     const bool crossRef = lookup.MatchedByCrossRef();
