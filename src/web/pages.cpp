@@ -162,7 +162,7 @@ PageResponse PageSession::Home() {
       "<p>Type a part number in the box above \xE2\x80\x94 the maker's own or a competitor's, or a part of one. "
       "Or start from a <a href=\"/families\">product family</a>, read the <a href=\"/info\">information lists</a> or find a "
       "<a href=\"/offices\">sales office</a>.</p>\n"
-      "<p><img class=\"splash\" src=\"/splash.png\" width=\"640\" height=\"200\" alt=\"Title picture\"></p>\n";
+      "<p><img class=\"splash\" src=\"/splash.png\" width=\"640\" height=\"400\" alt=\"Title picture\"></p>\n";
   return HtmlPage("Orvelt", main);
 }
 

@@ -201,7 +201,7 @@ PageResponse PageSession::TableView(const Params& params) {
   main += "<form id=\"compare\" class=\"compare actions\" action=\"/compare\" method=\"get\">"
           "<button type=\"submit\">Compare ticked devices</button> <span id=\"compare-status\" class=\"muted\" "
           "aria-live=\"polite\"></span></form>\n";
-  main += "<div class=\"scroll\"><table class=\"grid\" id=\"devices\">\n<thead><tr><th scope=\"col\"><span class=\"muted\">Compare</span></th>";
+  main += "<div class=\"scroll\"><table class=\"grid\" id=\"devices\">\n<thead><tr><th scope=\"col\" class=\"pick\"><span class=\"muted\">Compare</span></th>";
   for (int c = 0; c < columnCount; ++c) {
     const bool sorted = sort && *sort == c;
     const State next = With(With(state, "sort", std::to_string(c)), "dir", sorted && !descending ? "desc" : "");
@@ -213,7 +213,7 @@ PageResponse PageSession::TableView(const Params& params) {
   for (int i = (page - 1) * kRowsPerPage; i < std::min(total, page * kRowsPerPage); ++i) {
     const DeviceRow& d = devices[static_cast<std::size_t>(i)];
     const std::string id = std::to_string(t) + "-" + std::to_string(d.row);
-    main += "<tr><td><input type=\"checkbox\" form=\"compare\" name=\"d\" value=\"" + id + "\" aria-label=\"Compare " +
+    main += "<tr><td class=\"pick\"><input type=\"checkbox\" form=\"compare\" name=\"d\" value=\"" + id + "\" aria-label=\"Compare " +
             EscapeAttribute(d.fields.empty() ? id : d.fields[0].second) + "\"></td>";
     for (std::size_t c = 0; c < d.fields.size(); ++c) {
       const std::string cell = EscapeHtml(d.fields[c].second);

@@ -200,7 +200,7 @@ TEST_F(SamplePages, SortingByANumericColumnOrdersByValue) {
   const PageResponse r = Get("/table", {{"t", "5"}, {"sort", "3"}, {"dir", "desc"}});
   ASSERT_EQ(r.status, 200);
   EXPECT_TRUE(Has(r.body, "aria-sort=\"descending\""));
-  static const std::regex kRow("<tr><td><input[^\n]*?</td>(?:<td>[^\n]*?</td>){3}<td>([^<]*)</td>");
+  static const std::regex kRow("<tr><td class=\"pick\"><input[^\n]*?</td>(?:<td>[^\n]*?</td>){3}<td>([^<]*)</td>");
   std::vector<double> values;
   for (auto it = std::sregex_iterator(r.body.begin(), r.body.end(), kRow); it != std::sregex_iterator(); ++it) {
     values.push_back(std::stod((*it)[1]));
