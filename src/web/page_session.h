@@ -39,6 +39,8 @@ class PageSession {
   PageResponse Device(const Params& params);
   PageResponse TableView(const Params& params);
   PageResponse Compare(const Params& params);
+  PageResponse BomForm();
+  PageResponse BomReport(const PageRequest& request);
   PageResponse InfoIndex();
   PageResponse Info(const Params& params);
   PageResponse Offices(const Params& params);

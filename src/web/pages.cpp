@@ -28,6 +28,7 @@ const Route kRoutes[] = {
     {"/device", [](PageSession& s, const PageRequest& r) { return s.Device(r.params); }},
     {"/table", [](PageSession& s, const PageRequest& r) { return s.TableView(r.params); }},
     {"/compare", [](PageSession& s, const PageRequest& r) { return s.Compare(r.params); }},
+    {"/bom", [](PageSession& s, const PageRequest& r) { return r.method == "POST" ? s.BomReport(r) : s.BomForm(); }},
     {"/info", [](PageSession& s, const PageRequest& r) { return r.params.empty() ? s.InfoIndex() : s.Info(r.params); }},
     {"/offices", [](PageSession& s, const PageRequest& r) { return s.Offices(r.params); }},
     {"/splash.png", [](PageSession& s, const PageRequest&) { return s.SplashPng(); }},
@@ -114,7 +115,7 @@ std::string Frame(const std::string& title, const std::string& main, const std::
           "placeholder=\"maker's or competitor's number\" value=\"";
   page += EscapeAttribute(query);
   page += "\">\n<button type=\"submit\">Search</button>\n</form>\n"
-          "<nav aria-label=\"Sections\"><a href=\"/families\">Families</a> "
+          "<nav aria-label=\"Sections\"><a href=\"/families\">Families</a> <a href=\"/bom\">Bill of materials</a> "
           "<a href=\"/info\">Information</a> <a href=\"/offices\">Sales offices</a></nav>\n</header>\n"
           "<main id=\"main\" tabindex=\"-1\">\n";
   page += main;
@@ -160,7 +161,8 @@ PageResponse PageSession::Home() {
   std::string main =
       "<h1>Cross reference and selection guide</h1>\n"
       "<p>Type a part number in the box above \xE2\x80\x94 the maker's own or a competitor's, or a part of one. "
-      "Or start from a <a href=\"/families\">product family</a>, read the <a href=\"/info\">information lists</a> or find a "
+      "Or start from a <a href=\"/families\">product family</a>, look up a whole "
+      "<a href=\"/bom\">bill of materials</a>, read the <a href=\"/info\">information lists</a> or find a "
       "<a href=\"/offices\">sales office</a>.</p>\n"
       "<p><img class=\"splash\" src=\"/splash.png\" width=\"640\" height=\"400\" alt=\"Title picture\"></p>\n";
   return HtmlPage("Orvelt", main);

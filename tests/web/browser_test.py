@@ -113,6 +113,27 @@ class Browser(unittest.TestCase):
         self.wait.until(lambda d: "c3=80" not in d.current_url)
         self.wait.until(lambda d: d.find_element(By.ID, "c3").get_attribute("value") == "")
 
+    def test_3_uploaded_bill_of_materials_shows_its_report(self):
+        with tempfile.NamedTemporaryFile("w", suffix=".csv", delete=False, newline="") as f:
+            f.write("\ufeffQty,Part Number,Ref\r\n2,2N2222,\"Q1, Q2\"\r\n1,OVM2222A,Q3\r\n5,QQ#1,R1\r\n")
+            path = f.name
+        try:
+            self.open("/bom")
+            self.driver.find_element(By.ID, "file").send_keys(path)
+            self.driver.find_element(By.ID, "bom-submit").click()
+            self.wait.until(ec.presence_of_element_located((By.ID, "report")))
+            rows = [[td.text for td in tr.find_elements(By.TAG_NAME, "td")]
+                    for tr in self.driver.find_elements(By.CSS_SELECTOR, "#report tbody tr")]
+            heads = [th.text for th in self.driver.find_elements(By.CSS_SELECTOR, "#report thead th")]
+            self.shot("03-bill-of-materials")
+        finally:
+            os.unlink(path)
+        self.assertEqual(len(rows), 3)
+        match = heads.index("match")
+        self.assertEqual([r[match] for r in rows], ["replacement", "maker", "not-found"])
+        self.assertEqual(rows[0][heads.index("Ref")], "Q1, Q2")
+        self.assertEqual(rows[0][heads.index("orvelt_part")], "OVM2222A")
+
     def test_4_compare_two_devices(self):
         self.open("/table?t=5")
         boxes = self.driver.find_elements(By.CSS_SELECTOR, "input[name=d]")

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -290,6 +291,76 @@ TEST_F(SamplePages, InformationListsAndSalesOffices) {
   EXPECT_EQ(Get("/offices", {{"region", "0"}}).status, 404);
 }
 
+PageResponse Post(cli::QueryDatabase& db, const Params& params, const std::map<std::string, std::string>& files = {}) {
+  PageRequest request;
+  request.method = "POST";
+  request.path = "/bom";
+  request.params = params;
+  request.files = files;
+  return PageSession(db).Handle(request);
+}
+
+// A bill of materials as a spreadsheet saves it: byte-order mark, CR LF,
+// a quoted field with a comma, the part number in the middle.
+constexpr char kSpreadsheetBom[] =
+    "\xEF\xBB\xBFQty,Part Number,Ref\r\n2,2N2222,\"Q1, Q2\"\r\n1,OVM2222A,Q3\r\n5,QQ#1,R1\r\n3,,R2\r\n";
+
+TEST_F(SamplePages, UploadedBillOfMaterialsIsReportedLineByLine) {
+  const PageResponse r = Post(*db_, {}, {{"file", kSpreadsheetBom}});
+  ASSERT_EQ(r.status, 200) << r.body;
+  EXPECT_TRUE(Has(r.body, "<th scope=\"col\">Part Number</th>"));
+  EXPECT_TRUE(Has(r.body, "<td>2</td><td>2N2222</td><td>Q1, Q2</td><td>replacement</td>")) << r.body;
+  EXPECT_TRUE(Has(r.body, "<td>1</td><td>OVM2222A</td><td>Q3</td><td>maker</td>"));
+  EXPECT_TRUE(Has(r.body, "<td>QQ#1</td><td>R1</td><td>not-found</td>"));
+  EXPECT_TRUE(Has(r.body, "<td>R2</td><td>empty</td>"));
+  EXPECT_TRUE(Has(r.body, "4 lines read: 1 maker, 1 replacement, 0 suggested, 1 not found, 0 no replacement, 1 empty."));
+  // The replacement links to its page through the competitor's number.
+  EXPECT_TRUE(Has(r.body, "&amp;via&#61;2N2222\">OVM2222A</a>"));
+  // The downloads are posted with the same lines.
+  EXPECT_TRUE(Has(r.body, "<textarea name=\"csv\" hidden>"));
+}
+
+TEST_F(SamplePages, PastedLinesGiveTheCommandsCsvAndAWorkbook) {
+  const std::string pasted = "2N2222\nLM741CN\nOVM2222A\n";
+  const PageResponse csv = Post(*db_, {{"csv", pasted}, {"format", "csv"}});
+  ASSERT_EQ(csv.status, 200) << csv.body;
+  EXPECT_EQ(csv.contentType, "text/csv; charset=utf-8");
+  EXPECT_EQ(csv.disposition, "attachment; filename=\"bom-report.csv\"");
+  dbbuild::testing::TempDir dir;
+  dbbuild::testing::WriteFile(dir / "in.csv", pasted);
+  const std::string command = std::string(ORVELT_EXE) + " bom --format csv --data " + ORVELT_BINARY_DIR + "/ORVELT " +
+                              (dir / "in.csv") + " > " + (dir / "out.csv") + " 2>/dev/null";
+  std::system(command.c_str());
+  EXPECT_EQ(csv.body, dbbuild::testing::ReadFile(dir / "out.csv"));
+  EXPECT_TRUE(Has(csv.body, "suggested"));
+
+  const PageResponse book = Post(*db_, {{"csv", pasted}, {"format", "xlsx"}});
+  ASSERT_EQ(book.status, 200);
+  EXPECT_EQ(book.contentType, "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
+  EXPECT_EQ(book.body.substr(0, 2), "PK");  // a zip container
+  EXPECT_EQ(book.disposition, "attachment; filename=\"bom-report.xlsx\"");
+}
+
+TEST_F(SamplePages, BillOfMaterialsThatCannotBeReadSaysWhyAndKeepsTheLines) {
+  struct Case {
+    const char* name;
+    Params params;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"nothing given", {{"csv", "  \n"}}, "Choose a file or paste the lines first."},
+      {"no such column", {{"csv", "Qty,Part Number\n1,2N2222\n"}, {"column", "MPN"}}, "Part Number"},
+      {"unknown format", {{"csv", "2N2222\n"}, {"format", "pdf"}}, "csv or xlsx"},
+  };
+  for (const Case& c : cases) {
+    const PageResponse r = Post(*db_, c.params);
+    EXPECT_EQ(r.status, 400) << c.name;
+    EXPECT_TRUE(Has(r.body, c.says)) << c.name << "\n" << r.body;
+    EXPECT_FALSE(Has(r.body, "/tmp/")) << c.name;  // the scratch file is no name the user knows
+  }
+  EXPECT_TRUE(Has(Post(*db_, cases[1].params).body, "Qty,Part Number\n1,2N2222\n</textarea>"));
+}
+
 // Reads a PNG back into its rows of bytes.
 std::vector<std::string> PngRows(const std::string& png, int& width, int& height) {
   png_image image{};
@@ -350,6 +421,7 @@ TEST_F(SamplePages, NoPageCarriesInlineScriptOrStyle) {
       {"/table", {{"t", "5"}, {"c2", "TO-92"}, {"x", "3"}, {"y", "4"}}},
       {"/table", {{"t", "1"}}},
       {"/compare", {{"d", "5-1"}, {"d", "5-2"}}},
+      {"/bom", {}},
       {"/info", {{"list", "3"}}},
       {"/offices", {{"area", "2"}}},
   };
@@ -442,6 +514,16 @@ TEST_F(HostilePages, TextsFromTheDatabaseAndTheRequestStayText) {
     std::smatch m;
     EXPECT_FALSE(std::regex_search(r.body, m, kBroken)) << path << ": " << m.str() << "\n" << r.body;
   }
+  PageRequest bom;
+  bom.method = "POST";
+  bom.path = "/bom";
+  bom.params = {{"csv", "Part,Note\n2N2222<SCRIPT>,\"<img src=x onerror=alert(4)>\"\n</textarea><script>,x\n"}};
+  const PageResponse report = PageSession(*db_).Handle(bom);
+  EXPECT_EQ(report.status, 200);
+  std::smatch m;
+  EXPECT_FALSE(std::regex_search(report.body, m, kBroken)) << m.str() << "\n" << report.body;
+  EXPECT_TRUE(Has(report.body, "<td>&lt;img src&#61;x onerror&#61;alert(4)&gt;</td>") ||
+              Has(report.body, "<td>&lt;img src=x onerror=alert(4)&gt;</td>")) << report.body;
   const PageResponse table = Ask(*db_, "/table", {{"t", "5"}});
   EXPECT_TRUE(Has(table.body, "<title>&lt;/title&gt;&lt;script&gt;alert(1)&lt;/script&gt; \xE2\x80\x94 Orvelt</title>"))
       << table.body;
