@@ -202,15 +202,22 @@ int RunBomCommand(int argc, char** argv) {
   std::unique_ptr<BomWriter> writer = format == BomFormat::kXlsx ? MakeXlsxWriter(temporary.Path())
                                                                  : MakeStreamWriter(format, out, terminalOut && UseColour(STDOUT_FILENO));
   const std::string where = o.out.empty() ? (format == BomFormat::kXlsx ? "the workbook" : "standard output") : o.out;
+  std::array<std::size_t, 6> counts{};
+  auto count = [&](MatchKind kind) { return counts[static_cast<std::size_t>(kind)]; };
+  auto result = [&] {
+    const std::size_t missed =
+        count(MatchKind::kSuggested) + count(MatchKind::kNotFound) + count(MatchKind::kNoReplacement);
+    return missed == 0 ? kQueryFound : kQueryNotFound;
+  };
   auto writeFailed = [&]() {
-    if (!toFile) return kQueryError;  // the exit path says whether standard output went away
+    // The exit path tells a reader that went away from a failed write.
+    if (!toFile) return result();
     const std::string why = !writer->Problem().empty() ? writer->Problem() : std::strerror(errno);
     std::cerr << "orvelt bom: " << where << ": cannot write: " << why << "\n";
     return kQueryError;
   };
 
   PartRecords records(db, startTable);
-  std::array<std::size_t, 6> counts{};
   Progress progress(input.LineCount());
   if (!writer->Begin(input.Headers())) return writeFailed();
   BomLine line;
@@ -236,20 +243,18 @@ int RunBomCommand(int argc, char** argv) {
     file.close();
     if (format != BomFormat::kXlsx && file.fail()) return writeFailed();
     if (o.out.empty()) {
-      if (!CopyToStandardOutput(temporary.Path())) return kQueryError;
+      if (!CopyToStandardOutput(temporary.Path())) return result();
     } else if (!temporary.Commit(o.out, problem)) {
       std::cerr << "orvelt bom: " << problem << "\n";
       return kQueryError;
     }
   }
 
-  auto count = [&](MatchKind kind) { return counts[static_cast<std::size_t>(kind)]; };
   std::cerr << "orvelt bom: " << done << " lines read: " << count(MatchKind::kMaker) << " maker, "
             << count(MatchKind::kReplacement) << " replacement, " << count(MatchKind::kSuggested) << " suggested, "
             << count(MatchKind::kNotFound) << " not found, " << count(MatchKind::kNoReplacement)
             << " no replacement, " << count(MatchKind::kEmpty) << " empty\n";
-  const std::size_t missed = count(MatchKind::kSuggested) + count(MatchKind::kNotFound) + count(MatchKind::kNoReplacement);
-  return missed == 0 ? kQueryFound : kQueryNotFound;
+  return result();
 }
 
 }  // namespace orvelt::cli

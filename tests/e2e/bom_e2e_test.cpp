@@ -385,5 +385,42 @@ TEST_F(BomE2e, StandardInputAndUsageErrors) {
   EXPECT_EQ(ParseCsv(bareInput.out).size(), 2u);
 }
 
+std::string Numbers(std::size_t n, const std::string& number) {
+  std::string text = "MPN\n";
+  for (std::size_t i = 0; i < n; ++i) text += number + "\n";
+  return text;
+}
+
+// Standard error on a terminal (script(1) gives it one): a bar for lists of
+// more than 2000 lines, none for shorter ones; the summary either way.
+TEST_F(BomE2e, ProgressBarOnATerminalForLongListsOnly) {
+  const std::string dir = MakeTestDir("bom-progress");
+  for (const std::size_t lines : {2000u, 2001u}) {
+    const std::string bom = WriteInput(dir, "in.csv", Numbers(lines, "OVM2222A"));
+    const CommandRun run = RunCommand("script", {"-qec",
+        std::string(ORVELT_EXE) + " bom " + bom + " --data " + ORVELT_BINARY_DIR + " >/dev/null", "/dev/null"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(Contains(run.out, "orvelt bom: " + std::to_string(lines) + " lines read: " +
+                                      std::to_string(lines) + " maker")) << run.out;
+    EXPECT_EQ(Contains(run.out, "\r[####"), lines > 2000) << lines;
+    EXPECT_EQ(Contains(run.out, "] 100% 2001/2001 lines"), lines > 2000) << lines;
+  }
+}
+
+// A reader that leaves early ends the list quietly with the command's own
+// exit code; a full disk is a failure that is said.
+TEST_F(BomE2e, ReaderGoneIsQuietAndAFullDiskIsNot) {
+  const std::string dir = MakeTestDir("bom-pipe");
+  const std::string bom = WriteInput(dir, "in.csv", Numbers(5000, "NOSUCH999"));
+  const std::string command = std::string(ORVELT_EXE) + " bom " + bom + " --data " + ORVELT_BINARY_DIR;
+  const CommandRun gone = RunCommand("bash", {"-c", command + " | head -c 10 >/dev/null; exit ${PIPESTATUS[0]}"});
+  EXPECT_EQ(gone.exitCode, 1);
+  EXPECT_EQ(gone.err, "");
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  const CommandRun full = RunCommand("bash", {"-c", command + " >/dev/full"});
+  EXPECT_EQ(full.exitCode, 2);
+  EXPECT_TRUE(Contains(full.err, "orvelt bom: cannot write to standard output")) << full.err;
+}
+
 }  // namespace
 }  // namespace orvelt::e2e
