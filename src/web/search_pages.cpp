@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/part_record.h"
+#include "cli/query_answers.h"
 #include "cli/query_output.h"
 #include "cli/query_records.h"
 #include "screens/part_number_search.h"
@@ -17,8 +18,6 @@ namespace orvelt::web {
 
 namespace {
 
-// As many competitor numbers in one table as the viewer lists.
-constexpr std::size_t kMaxCrossMatches = 1000;
 // More maker rows than this are cut short: the text is too unspecific.
 constexpr std::size_t kMaxPartMatches = 500;
 constexpr std::size_t kMaxCompared = 6;
@@ -122,26 +121,13 @@ PageResponse PageSession::Search(const Params& params) {
       main = DeviceMain(row, db_.Lookup().MatchedByCrossRef() ? text : CountedString(), title);
       return;
     }
-    const int count = db_.Table().TableCountInDatabase();
-    for (int t = 1; t <= count; ++t) {
-      const std::string name = cli::TableName(db_, t);
-      for (int r : cli::FindInPartNumbers(db_, text)) {
-        if (parts.size() < kMaxPartMatches) parts.push_back({t, r, cli::PartNumber(db_, r), name});
-      }
-      if (!IsCrossRefTable(t) || db_.Table().CrossRefCount() == 0) continue;
-      const std::vector<int> entries = cli::FindInCrossReferences(db_, text);
-      if (entries.size() > kMaxCrossMatches) {
-        notes.push_back(name + ": more than " + std::to_string(kMaxCrossMatches) +
-                        " competitor numbers contain this text; type more of the number.");
-        continue;
-      }
-      cli::LoadCompatibility(db_);
-      for (int entry : entries) {
-        const int linked = db_.Table().LinkedRow(entry);
-        crosses.push_back({t, linked, cli::CompetitorNumber(db_, entry),
-                           linked != 0 ? cli::PartNumber(db_, linked) : std::string(), name,
-                           cli::EntryCompatibility(db_, entry).lines});
-      }
+    // The same lists as the search and xref commands give.
+    for (const auto& j : cli::SearchRecords(db_, text, 0)) {
+      if (parts.size() == kMaxPartMatches) break;
+      parts.push_back({j["table"], j["row"], j["partNumber"], j["tableName"]});
+    }
+    for (const auto& j : cli::XrefRecords(db_, text, 0, notes)) {
+      crosses.push_back({j["table"], j["row"], j["competitor"], j["replacement"], j["tableName"], j["compatibility"]});
     }
   });
   if (auto failed = Failed(ran)) return *failed;

@@ -175,6 +175,18 @@ class Browser(unittest.TestCase):
         self.shot("05b-keyboard-device")
         self.assertIn("Similar Replacement for 2N222", self.driver.find_element(By.TAG_NAME, "main").text)
 
+    def test_6_printed_pages_leave_the_controls_out(self):
+        self.open("/table?t=5&c3=80")
+        self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": "print"})
+        try:
+            shown = {css: self.driver.find_element(By.CSS_SELECTOR, css).is_displayed()
+                     for css in ("header.site", "form.filters", "form.compare", "th.pick", "#devices")}
+            self.shot("06-print")
+        finally:
+            self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": ""})
+        self.assertEqual(shown, {"header.site": False, "form.filters": False, "form.compare": False,
+                                 "th.pick": False, "#devices": True})
+
 
 def main():
     global ARGS
