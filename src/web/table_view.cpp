@@ -197,6 +197,51 @@ PageResponse PageSession::TableView(const Params& params) {
 
   main += "<div id=\"results\">\n<p id=\"device-count\" aria-live=\"polite\"><strong>" + std::to_string(total) +
           "</strong> " + (total == 1 ? "device" : "devices") + (wheres.empty() ? "" : " pass the criteria") + ".</p>\n";
+  // --- chart: above the rows, where it is seen ---
+  std::string chart;
+  if (numeric.size() >= 2) {
+    chart += "<section class=\"chart\" aria-labelledby=\"chart-title\">\n<h2 id=\"chart-title\">Scatter plot</h2>\n"
+            "<div class=\"actions\">";
+    for (const auto& [name, axis, current] : {std::tuple{"x", "Across", chartX}, std::tuple{"y", "Up", chartY}}) {
+      chart += std::string("<label for=\"chart-") + name + "\">" + axis + "</label> <select form=\"filters\" id=\"chart-" + name +
+              "\" name=\"" + name + "\"><option value=\"\">choose a column</option>";
+      for (int c : numeric) {
+        chart += "<option value=\"" + std::to_string(c) + "\"" + (current && *current == c ? " selected" : "") + ">" +
+                EscapeHtml(labels[static_cast<std::size_t>(c)]) + "</option>";
+      }
+      chart += "</select> ";
+    }
+    chart += "<button type=\"submit\" form=\"filters\">Plot</button></div>\n";
+    if (chartX && chartY) {
+      std::vector<double> xs, ys;
+      std::vector<std::pair<double, double>> values(devices.size());
+      std::vector<bool> plotted(devices.size(), false);
+      for (std::size_t i = 0; i < devices.size(); ++i) {
+        const auto vx = CellNumber(devices[i].fields[static_cast<std::size_t>(*chartX)].second);
+        const auto vy = CellNumber(devices[i].fields[static_cast<std::size_t>(*chartY)].second);
+        if (!vx || !vy) continue;
+        plotted[i] = true;
+        values[i] = {*vx, *vy};
+        xs.push_back(*vx);
+        ys.push_back(*vy);
+      }
+      const PlotAxis ax = ChooseAxis(labels[static_cast<std::size_t>(*chartX)], xs);
+      const PlotAxis ay = ChooseAxis(labels[static_cast<std::size_t>(*chartY)], ys);
+      std::vector<PlotPoint> points;
+      for (std::size_t i = 0; i < devices.size(); ++i) {
+        if (!plotted[i]) continue;
+        const DeviceRow& d = devices[i];
+        points.push_back({values[i].first, values[i].second,
+                          d.fields[0].second + ": " + d.fields[static_cast<std::size_t>(*chartX)].second + ", " +
+                              d.fields[static_cast<std::size_t>(*chartY)].second,
+                          DeviceHref(t, d.row)});
+      }
+      chart += "<figure class=\"chart\">" + ScatterSvg(ax, ay, points) + "<figcaption>" + std::to_string(points.size()) +
+              " of " + std::to_string(total) + " devices plotted; each point links to its device page.</figcaption></figure>\n";
+    }
+    chart += "</section>\n";
+  }
+  main += chart;
   // --- compare and rows ---
   main += "<form id=\"compare\" class=\"compare actions\" action=\"/compare\" method=\"get\">"
           "<button type=\"submit\">Compare ticked devices</button> <span id=\"compare-status\" class=\"muted\" "
@@ -230,49 +275,6 @@ PageResponse PageSession::TableView(const Params& params) {
     main += "</nav>\n";
   }
 
-  // --- chart ---
-  if (numeric.size() >= 2) {
-    main += "<section class=\"chart\" aria-labelledby=\"chart-title\">\n<h2 id=\"chart-title\">Scatter plot</h2>\n"
-            "<div class=\"actions\">";
-    for (const auto& [name, axis, current] : {std::tuple{"x", "Across", chartX}, std::tuple{"y", "Up", chartY}}) {
-      main += std::string("<label for=\"chart-") + name + "\">" + axis + "</label> <select form=\"filters\" id=\"chart-" + name +
-              "\" name=\"" + name + "\"><option value=\"\">choose a column</option>";
-      for (int c : numeric) {
-        main += "<option value=\"" + std::to_string(c) + "\"" + (current && *current == c ? " selected" : "") + ">" +
-                EscapeHtml(labels[static_cast<std::size_t>(c)]) + "</option>";
-      }
-      main += "</select> ";
-    }
-    main += "<button type=\"submit\" form=\"filters\">Plot</button></div>\n";
-    if (chartX && chartY) {
-      std::vector<double> xs, ys;
-      std::vector<std::pair<double, double>> values(devices.size());
-      std::vector<bool> plotted(devices.size(), false);
-      for (std::size_t i = 0; i < devices.size(); ++i) {
-        const auto vx = CellNumber(devices[i].fields[static_cast<std::size_t>(*chartX)].second);
-        const auto vy = CellNumber(devices[i].fields[static_cast<std::size_t>(*chartY)].second);
-        if (!vx || !vy) continue;
-        plotted[i] = true;
-        values[i] = {*vx, *vy};
-        xs.push_back(*vx);
-        ys.push_back(*vy);
-      }
-      const PlotAxis ax = ChooseAxis(labels[static_cast<std::size_t>(*chartX)], xs);
-      const PlotAxis ay = ChooseAxis(labels[static_cast<std::size_t>(*chartY)], ys);
-      std::vector<PlotPoint> points;
-      for (std::size_t i = 0; i < devices.size(); ++i) {
-        if (!plotted[i]) continue;
-        const DeviceRow& d = devices[i];
-        points.push_back({values[i].first, values[i].second,
-                          d.fields[0].second + ": " + d.fields[static_cast<std::size_t>(*chartX)].second + ", " +
-                              d.fields[static_cast<std::size_t>(*chartY)].second,
-                          DeviceHref(t, d.row)});
-      }
-      main += "<figure class=\"chart\">" + ScatterSvg(ax, ay, points) + "<figcaption>" + std::to_string(points.size()) +
-              " of " + std::to_string(total) + " devices plotted; each point links to its device page.</figcaption></figure>\n";
-    }
-    main += "</section>\n";
-  }
   main += "</div>\n";
   return HtmlPage(title, main);
 }
