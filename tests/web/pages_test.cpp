@@ -19,6 +19,7 @@
 #include "web/page_session.h"
 #include "web/pages.h"
 #include "web/scatter_plot.h"
+#include "web/server.h"
 
 namespace orvelt::web {
 namespace {
@@ -431,6 +432,49 @@ TEST_F(SamplePages, NoPageCarriesInlineScriptOrStyle) {
     EXPECT_FALSE(std::regex_search(r.body, kInline)) << path;
     EXPECT_TRUE(Has(r.body, "<script src=\"/assets/page.js\" defer></script>")) << path;
   }
+}
+
+// The pages as the server routes them: methods, types, uploads.
+TEST_F(SamplePages, ServerRoutesEveryPage) {
+  WebServer server({.baseName = std::string(ORVELT_BINARY_DIR) + "/ORVELT", .threads = 1});
+  std::string error;
+  ASSERT_TRUE(server.Open(error)) << error;
+  auto ask = [&](const std::string& method, const std::string& path, const Params& params = {}) {
+    httplib::Request request;
+    request.method = method;
+    request.path = path;
+    for (const auto& [name, value] : params) request.params.emplace(name, value);
+    httplib::Response response;
+    server.Routes().Handle(request, response);
+    return response;
+  };
+  const std::map<std::string, Params> needs = {{"/search", {{"q", "2N2222"}}},
+                                               {"/device", {{"table", "5"}, {"row", "1"}}},
+                                               {"/table", {{"t", "5"}}},
+                                               {"/compare", {{"d", "5-1"}, {"d", "5-2"}}}};
+  for (const std::string& path : PagePaths()) {
+    const httplib::Response r = ask("GET", path, needs.count(path) != 0 ? needs.at(path) : Params{});
+    EXPECT_EQ(r.status, 200) << path;
+    EXPECT_EQ(r.get_header_value("Content-Type"), path == "/splash.png" ? "image/png" : "text/html; charset=utf-8") << path;
+  }
+  EXPECT_EQ(ask("POST", "/table", {{"t", "5"}}).status, 405);
+  EXPECT_EQ(ask("GET", "/assets/page.js").get_header_value("Content-Type"), "text/javascript; charset=utf-8");
+  EXPECT_EQ(ask("GET", "/assets/nothing.js").status, 404);
+  const httplib::Response moved = ask("GET", "/search", {{"q", "OVM2222"}});
+  EXPECT_EQ(moved.status, 303);
+  EXPECT_EQ(moved.get_header_value("Location").rfind("/device?table=5&row=", 0), 0u);
+
+  // A multipart upload brings its text fields as parts.
+  httplib::Request upload;
+  upload.method = "POST";
+  upload.path = "/bom";
+  upload.files.emplace("file", httplib::MultipartFormData{"file", "Part Number\n2N2222\n", "bom.csv", "text/csv"});
+  upload.files.emplace("format", httplib::MultipartFormData{"format", "csv", "", ""});
+  httplib::Response report;
+  server.Routes().Handle(upload, report);
+  EXPECT_EQ(report.status, 200) << report.body;
+  EXPECT_EQ(report.get_header_value("Content-Disposition"), "attachment; filename=\"bom-report.csv\"");
+  EXPECT_TRUE(Has(report.body, "2N2222,replacement,OVM2222A")) << report.body;
 }
 
 TEST(ScatterPlot, CellNumbersAndAxes) {
