@@ -39,6 +39,7 @@ PartRecords::PartRecords(QueryDatabase& db, int startTable) : db_(db), startTabl
 PartRecords::~PartRecords() = default;
 
 const ClosestMatchIndex& PartRecords::Index() {
+  if (const ClosestMatchIndex* shared = db_.SharedMatchIndex()) return *shared;
   if (!index_) index_ = std::make_unique<ClosestMatchIndex>(db_);
   return *index_;
 }

@@ -25,6 +25,8 @@
 
 namespace orvelt::cli {
 
+class ClosestMatchIndex;
+
 // What cell texts read of the screen: a colour screen in the first scheme,
 // as a fresh settings file gives; header-list mode as the caller sets it.
 class QueryScreenFacts final : public ScreenFacts {
@@ -75,6 +77,11 @@ class QueryDatabase {
   CategoryScreen& Category() { return *category_; }
   Ui& GetUi() { return *ui_; }
   QueryScreenFacts& Facts() { return facts_; }
+
+  // Engines over the same files (the web server's workers) share one
+  // closest-match index instead of each building its own; it is read-only.
+  void ShareMatchIndex(std::shared_ptr<const ClosestMatchIndex> index) { matchIndex_ = std::move(index); }
+  const ClosestMatchIndex* SharedMatchIndex() const { return matchIndex_.get(); }
   // The splash picture's bytes as the header held them at Open.
   const std::vector<std::uint8_t>& SplashPicture() const { return splash_; }
 
@@ -108,6 +115,7 @@ class QueryDatabase {
   std::unique_ptr<PartNumberLookup> lookup_;
   std::unique_ptr<DevicePage> page_;
   std::unique_ptr<CategoryScreen> category_;
+  std::shared_ptr<const ClosestMatchIndex> matchIndex_;
 };
 
 }  // namespace orvelt::cli

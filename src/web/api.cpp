@@ -7,6 +7,7 @@
 #include "cli/query_answers.h"
 #include "cli/query_output.h"
 #include "cli/query_selection.h"
+#include "web/bom_answer.h"
 #include "web/openapi.h"
 #include "web/server.h"
 
@@ -164,6 +165,46 @@ void RegisterApiRoutes(WebServer& server) {
     }
     call.response.set_header("X-Total-Count", std::to_string(selection.rows.size()));
     SetJson(call.response, rows);
+  });
+
+  // The body is the CSV file itself, or a form's uploaded file.
+  routes.Post("/api/bom", [&server](const Call& call) {
+    int table = 0;
+    if (!TableParameter(call, table) || !KnownTable(server, call, table)) return;
+    const std::string format = call.request.has_param("format") ? call.request.get_param_value("format") : "json";
+    struct Form {
+      const char* name;
+      cli::BomFormat format;
+      const char* type;
+    };
+    static constexpr Form kForms[] = {
+        {"json", cli::BomFormat::kJson, kJsonType},
+        {"csv", cli::BomFormat::kCsv, "text/csv; charset=utf-8"},
+        {"xlsx", cli::BomFormat::kXlsx, "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
+    };
+    const Form* form = nullptr;
+    for (const Form& f : kForms) form = format == f.name ? &f : form;
+    if (form == nullptr) {
+      SetError(call.response, 400, "parameter 'format' is json, csv or xlsx, not '" + format + "'");
+      return;
+    }
+    const std::string& csv =
+        call.request.files.empty() ? call.request.body : call.request.files.begin()->second.content;
+    const std::string column = call.request.has_param("column") ? call.request.get_param_value("column") : "";
+    BomAnswer answer;
+    if (!server.Engines().Run(call.response, [&](cli::QueryDatabase& db) {
+          AnswerBom(db, csv, column, table == 0 ? 1 : table, form->format, answer);
+        })) {
+      return;
+    }
+    if (!answer.problem.empty()) {
+      SetError(call.response, answer.status, answer.problem);
+      return;
+    }
+    if (form->format == cli::BomFormat::kXlsx) {
+      call.response.set_header("Content-Disposition", "attachment; filename=\"bom.xlsx\"");
+    }
+    call.response.set_content(answer.body, form->type);
   });
 
   routes.Get(R"(/api/tables/(\d+)/facets)", [&server](const Call& call) {

@@ -1,6 +1,7 @@
 #include "web/server.h"
 
 
+#include "cli/closest_match.h"
 #include "cli/query_records.h"
 
 namespace orvelt::web {
@@ -52,14 +53,28 @@ int DefaultThreads() { return 64; }
 
 // --- engines ---
 
+std::unique_ptr<cli::QueryDatabase> EnginePool::OpenEngine(std::string& error) {
+  auto engine = std::make_unique<cli::QueryDatabase>();
+  if (!engine->Open(baseName_)) {
+    error = engine->Error();
+    return nullptr;
+  }
+  if (!matchIndex_) {
+    // Built once, up front, so that no request waits for it.
+    if (!engine->Run([&] { matchIndex_ = std::make_shared<const cli::ClosestMatchIndex>(*engine); })) {
+      error = engine->Error();
+      return nullptr;
+    }
+  }
+  engine->ShareMatchIndex(matchIndex_);
+  return engine;
+}
+
 bool EnginePool::Open(int count, std::string& error) {
   std::lock_guard<std::mutex> lock(mutex_);
   for (int i = 0; i < count; ++i) {
-    auto engine = std::make_unique<cli::QueryDatabase>();
-    if (!engine->Open(baseName_)) {
-      error = engine->Error();
-      return false;
-    }
+    auto engine = OpenEngine(error);
+    if (!engine) return false;
     free_.push_back(std::move(engine));
   }
   return true;
@@ -93,8 +108,8 @@ bool EnginePool::Run(httplib::Response& response, const std::function<void(cli::
   if (!ok) {
     SetError(response, 500, engine->Error());
     // An engine that ended mid-step keeps no state worth trusting.
-    auto fresh = std::make_unique<cli::QueryDatabase>();
-    if (fresh->Open(baseName_)) engine = std::move(fresh);
+    std::string ignored;
+    if (auto fresh = OpenEngine(ignored)) engine = std::move(fresh);
   }
   Release(std::move(engine));
   return ok;

@@ -56,7 +56,8 @@ void SetJson(httplib::Response& response, const nlohmann::json& value);
 // result list and the text caches are all one engine's state. Every worker
 // thread checks out an engine of its own for a request and gives it back
 // after, so no two requests ever share one; there are as many engines as
-// workers, so a checkout never waits in practice.
+// workers, so a checkout never waits in practice. The closest-match index,
+// read-only once built, is the one thing they share.
 class EnginePool {
  public:
   explicit EnginePool(std::string baseName) : baseName_(std::move(baseName)) {}
@@ -67,6 +68,8 @@ class EnginePool {
   bool Run(httplib::Response& response, const std::function<void(cli::QueryDatabase&)>& step);
 
  private:
+  // An engine over the files, sharing the one closest-match index.
+  std::unique_ptr<cli::QueryDatabase> OpenEngine(std::string& error);
   std::unique_ptr<cli::QueryDatabase> Acquire();
   void Release(std::unique_ptr<cli::QueryDatabase> engine);
 
@@ -74,6 +77,7 @@ class EnginePool {
   std::mutex mutex_;
   std::condition_variable returned_;
   std::vector<std::unique_ptr<cli::QueryDatabase>> free_;
+  std::shared_ptr<const cli::ClosestMatchIndex> matchIndex_;
 };
 
 // What a handler gets: the request, the response to fill, the path's match.

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <string>
@@ -93,6 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
         RouteCase{"LookupLowerCaseWithSpaces", "/api/lookup" + Query({{"q", " 2n2219a "}}), {"lookup", " 2n2219a "},
                   true},
         RouteCase{"LookupMiss", "/api/lookup?q=NOSUCH123", {"lookup", "NOSUCH123"}, true},
+        RouteCase{"LookupWithSuggestions", "/api/lookup?q=2N2222ATA", {"lookup", "2N2222ATA"}, true},
         RouteCase{"LookupFromATable", "/api/lookup?q=2N2222&table=7", {"lookup", "2N2222", "--table", "7"}, true},
         RouteCase{"Search", "/api/search?q=2222", {"search", "2222"}, false},
         RouteCase{"SearchOneTable", "/api/search?q=22&table=5", {"search", "22", "--table", "5"}, false},
@@ -130,6 +133,92 @@ TEST_F(WebServerE2e, FacetCountsAreWhatSelectListsForEachValue) {
     }
   }
   EXPECT_GT(counted, 0);
+}
+
+// A spreadsheet's export: byte-order mark, CR LF, quoted fields with commas,
+// a quantity and a reference-designator column, an empty number.
+constexpr char kBom[] =
+    "\xEF\xBB\xBFRef,\"Part Number\",Qty\r\n"
+    "\"Q1, Q2\",2N2222,2\r\n"
+    "U1,OV2222A,1\r\n"
+    "U2,LM741CN,1\r\n"
+    "R1,,4\r\n";
+
+struct BomForm {
+  const char* name;
+  const char* format;
+  const char* type;
+};
+
+class BomAsCommandLine : public WebServerE2e, public ::testing::WithParamInterface<BomForm> {};
+
+TEST_P(BomAsCommandLine, PostedCsvGetsTheReportOfOrveltBom) {
+  const BomForm& f = GetParam();
+  const std::string dir = MakeTestDir("serve-bom");
+  ASSERT_FALSE(dir.empty());
+  const std::string file = dir + "/bom.csv";
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << kBom;
+  }
+  httplib::Client client("127.0.0.1", served_->Port());
+  auto r = client.Post((std::string("/api/bom?format=") + f.format).c_str(), kBom, "text/csv");
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->status, 200) << r->body;
+  EXPECT_EQ(r->get_header_value("Content-Type"), f.type);
+  const std::string expected = ProgramOutput({"bom", "--format", f.format, "--data", ORVELT_BINARY_DIR, file});
+  EXPECT_EQ(r->body, expected);
+  EXPECT_NE(expected.find("OVM2222A"), std::string::npos) << expected;
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, BomAsCommandLine,
+                         ::testing::Values(BomForm{"Json", "json", "application/json; charset=utf-8"},
+                                           BomForm{"Csv", "csv", "text/csv; charset=utf-8"}),
+                         [](const ::testing::TestParamInfo<BomForm>& p) { return std::string(p.param.name); });
+
+TEST_F(WebServerE2e, BomAsAWorkbookHoldsTheSameCellsAsTheCsvReport) {
+  httplib::Client client("127.0.0.1", served_->Port());
+  auto csv = client.Post("/api/bom?format=csv", kBom, "text/csv");
+  auto xlsx = client.Post("/api/bom?format=xlsx", kBom, "text/csv");
+  ASSERT_TRUE(csv && xlsx);
+  ASSERT_EQ(xlsx->status, 200) << xlsx->body;
+  EXPECT_EQ(xlsx->get_header_value("Content-Disposition"), "attachment; filename=\"bom.xlsx\"");
+  const std::string dir = MakeTestDir("serve-xlsx");
+  ASSERT_FALSE(dir.empty());
+  {
+    std::ofstream out(dir + "/bom.xlsx", std::ios::binary);
+    out << xlsx->body;
+  }
+  // The workbook's cells as CSV, read back by Debian's spreadsheet reader.
+  const std::string script = dir + "/cells.py";
+  {
+    std::ofstream out(script);
+    out << "import csv, sys, openpyxl\n"
+           "w = csv.writer(sys.stdout, lineterminator='\\r\\n')\n"
+           "for row in openpyxl.load_workbook(sys.argv[1]).active.iter_rows(values_only=True):\n"
+           "    w.writerow(['' if c is None else c for c in row])\n";
+  }
+  std::string cells;
+  if (FILE* pipe = popen(("/usr/bin/python3 " + script + " " + dir + "/bom.xlsx").c_str(), "r")) {
+    char buffer[4096];
+    std::size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) cells.append(buffer, n);
+    EXPECT_EQ(pclose(pipe), 0);
+  }
+  EXPECT_EQ(cells, csv->body);
+}
+
+TEST_F(WebServerE2e, ABomWithoutAPartNumberColumnIsRefusedNamingTheHeaders) {
+  httplib::Client client("127.0.0.1", served_->Port());
+  auto r = client.Post("/api/bom", "Colour,Size\r\nred,2\r\n", "text/csv");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 400);
+  const std::string error = json::parse(r->body)["error"];
+  EXPECT_NE(error.find("body:"), std::string::npos) << error;
+  EXPECT_NE(error.find("Colour"), std::string::npos) << error;
+  auto format = client.Post("/api/bom?format=pdf", kBom, "text/csv");
+  ASSERT_TRUE(format);
+  EXPECT_EQ(format->status, 400);
 }
 
 struct StatusCase {
@@ -170,7 +259,7 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"UnknownTable", GetRequest("/api/tables/999/facets"), "HTTP/1.1 404"},
         StatusCase{"WrongMethod", "DELETE /api/tables HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n", "HTTP/1.1 405"},
         StatusCase{"BodyOver8MB",
-                   "POST /api/families HTTP/1.1\r\nHost: t\r\nConnection: close\r\nContent-Length: 8388609\r\n\r\n" +
+                   "POST /api/bom HTTP/1.1\r\nHost: t\r\nConnection: close\r\nContent-Length: 8388609\r\n\r\n" +
                        std::string(8388609, 'x'),
                    "HTTP/1.1 413"},
         StatusCase{"MalformedRequestLine", "GET\r\n\r\n", "HTTP/1.1 400"}),
