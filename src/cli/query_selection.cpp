@@ -8,7 +8,6 @@ namespace orvelt::cli {
 
 namespace {
 
-constexpr int kGuideAllRows = 16;  // tables this small are listed whole
 constexpr int kPickOperator = 7;
 
 // The operator classes as typed, and the criteria operators of each.

@@ -13,6 +13,9 @@
 
 namespace orvelt::cli {
 
+// Tables this small are listed whole and take no criteria.
+inline constexpr int kGuideAllRows = 16;
+
 struct Selection {
   std::vector<int> rows;  // the devices listed, in the guide's order
   // Why the criteria cannot be applied (rows is then empty); noTable when

@@ -95,7 +95,9 @@ PageResponse PageSession::TableView(const Params& params) {
     // applied in the list's order.
     std::string none;
     bool noTable = false;
-    const nlohmann::json offered = cli::FacetRecords(db_, t, {}, none, noTable);
+    db_.Table().SelectTable(t);
+    const bool whole = db_.Table().RowCount() <= cli::kGuideAllRows;
+    const nlohmann::json offered = whole ? nlohmann::json::object() : cli::FacetRecords(db_, t, {}, none, noTable);
     if (offered.contains("criteria")) {
       for (const auto& c : offered["criteria"]) {
         const std::string name = "c" + std::to_string(c["criterion"].get<int>());
@@ -105,7 +107,7 @@ PageResponse PageSession::TableView(const Params& params) {
         wheres.push_back(c["column"].get<std::string>() + " " + c["op"].get<std::string>() + " " + value);
       }
     }
-    facets = cli::FacetRecords(db_, t, wheres, problem, noTable);
+    facets = whole ? offered : cli::FacetRecords(db_, t, wheres, problem, noTable);
     if (!problem.empty()) facets = offered;
     const cli::Selection selection = cli::SelectDevices(db_, t, problem.empty() ? wheres : std::vector<std::string>{});
     db_.Table().SelectTable(t);

@@ -197,6 +197,16 @@ TEST_F(SamplePages, BadCriterionValueKeepsTheFormAndSaysWhy) {
   EXPECT_TRUE(Has(r.body, "id=\"c2\""));
 }
 
+TEST_F(SamplePages, SmallTableIsListedWholeWithoutFilters) {
+  // Table 28 holds 14 devices: the guide lists it whole.
+  const PageResponse r = Get("/table", {{"t", "28"}, {"c1", "5"}});
+  EXPECT_EQ(r.status, 200);
+  EXPECT_TRUE(Has(r.body, "This table is listed whole; it takes no criteria."));
+  EXPECT_FALSE(Has(r.body, "id=\"c1\""));
+  EXPECT_FALSE(Has(r.body, "role=\"alert\""));
+  EXPECT_EQ(Count(r.body, "name=\"d\""), 14);
+}
+
 TEST_F(SamplePages, SortingByANumericColumnOrdersByValue) {
   // Column 3 is Vceo (V); descending.
   const PageResponse r = Get("/table", {{"t", "5"}, {"sort", "3"}, {"dir", "desc"}});
