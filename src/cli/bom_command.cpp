@@ -19,6 +19,7 @@
 #include "cli/query_answers.h"
 #include "cli/query_commands.h"
 #include "cli/query_database.h"
+#include "cli/temporary_output.h"
 
 namespace orvelt::cli {
 
@@ -66,41 +67,6 @@ BomFormat FormatOfFile(const std::string& path) {
   if (ends(".txt")) return BomFormat::kText;
   return BomFormat::kCsv;
 }
-
-// A file written beside its destination and renamed over it only when whole.
-class TemporaryOutput {
- public:
-  ~TemporaryOutput() {
-    if (!path_.empty()) unlink(path_.c_str());
-  }
-  bool Make(const std::string& target, std::string& problem) {
-    std::string pattern = target + ".XXXXXX";
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0) {
-      problem = target + ": cannot write: " + std::strerror(errno);
-      return false;
-    }
-    // mkstemp's 0600 is too private for a file the user asked for.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    close(fd);
-    path_ = pattern;
-    return true;
-  }
-  bool Commit(const std::string& target, std::string& problem) {
-    if (std::rename(path_.c_str(), target.c_str()) != 0) {
-      problem = target + ": cannot write: " + std::strerror(errno);
-      return false;
-    }
-    path_.clear();
-    return true;
-  }
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 class Progress {
  public:
@@ -244,7 +210,7 @@ int RunBomCommand(int argc, char** argv) {
     if (format != BomFormat::kXlsx && file.fail()) return writeFailed();
     if (o.out.empty()) {
       if (!CopyToStandardOutput(temporary.Path())) return result();
-    } else if (!temporary.Commit(o.out, problem)) {
+    } else if (!temporary.Commit(problem)) {
       std::cerr << "orvelt bom: " << problem << "\n";
       return kQueryError;
     }

@@ -18,6 +18,7 @@
 #include "cli/query_commands.h"
 #include "cli/query_output.h"
 #include "cli/query_records.h"
+#include "cli/temporary_output.h"
 
 namespace orvelt::cli {
 
@@ -331,32 +332,10 @@ bool WriteSqliteExport(const ExportModel& m, const std::string& out, std::string
   // A new database each time, built under a temporary name beside OUT and
   // renamed over it when whole: OUT is the old file or the complete export,
   // never a mixture or a half-written database.
-  // Only a regular file is replaced: a device or pipe named as OUT is left
-  // alone rather than swapped for a file.
-  struct stat info {};
-  if (stat(out.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-    error = out + ": cannot replace: " + (S_ISDIR(info.st_mode) ? "it is a directory" : "not a regular file");
-    return false;
-  }
-  std::string temp = out + ".XXXXXX";
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) {
-    error = out + ": cannot create: " + std::strerror(errno);
-    return false;
-  }
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
-  close(fd);
-  bool ok = FillSqlite(m, temp, out, error);
-  if (ok && rename(temp.c_str(), out.c_str()) != 0) {
-    error = out + ": cannot replace: " + std::strerror(errno);
-    ok = false;
-  }
-  if (!ok) {
-    unlink(temp.c_str());
-    unlink((temp + "-journal").c_str());
-  }
+  TemporaryOutput temp;
+  if (!temp.Make(out, error)) return false;
+  bool ok = FillSqlite(m, temp.Path(), out, error) && temp.Commit(error);
+  if (!ok) unlink((temp.Path() + "-journal").c_str());
   return ok;
 }
 

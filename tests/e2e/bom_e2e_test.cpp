@@ -380,6 +380,12 @@ TEST_F(BomE2e, StandardInputAndUsageErrors) {
   const CommandRun noTable = RunOrvelt({"bom", "--table", "99"}, "MPN\nOVM2222A\n");
   EXPECT_EQ(noTable.exitCode, 2);
   EXPECT_TRUE(Contains(noTable.err, "no table 99")) << noTable.err;
+  // Only a regular file is replaced by --out.
+  const std::string dir = MakeTestDir("bom-out");
+  const CommandRun onDirectory = RunOrvelt({"bom", "-", "--out", dir}, "MPN\nOVM2222A\n");
+  EXPECT_EQ(onDirectory.exitCode, 2);
+  EXPECT_EQ(onDirectory.err, "orvelt bom: " + dir + ": cannot replace: it is a directory\n");
+  EXPECT_TRUE(fs::is_directory(dir));
   const CommandRun bareInput = RunOrvelt({"bom", "-"}, "OVM2222A\n");
   EXPECT_EQ(bareInput.exitCode, 0);
   EXPECT_EQ(ParseCsv(bareInput.out).size(), 2u);
