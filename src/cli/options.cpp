@@ -82,7 +82,7 @@ void DeclareViewerOptions(cli::CommandLine& line, ViewerOptions& o) {
   app.add_flag("--mono", o.machine.mono, "a monochrome display");
   app.add_flag("--version", o.version, "the program's version");
 
-  auto headless = [&app](CLI::Option* option) { return option->group(kHeadlessGroup); };
+  auto headless = [](CLI::Option* option) { return option->group(kHeadlessGroup); };
   headless(app.add_flag("--headless", o.headless, "run on the virtual PC driven by a key script"));
   headless(app.add_option("--keys", o.machine.keys,
                           "keys as typed; tokens <Enter> <Esc> <Tab> <BS> <Up> <Down>\n"
