@@ -10,6 +10,7 @@
 #include "cli/closest_match.h"
 #include "cli/part_record.h"
 #include "cli/query_database.h"
+#include "param_names.h"
 
 namespace orvelt::cli {
 namespace {
@@ -111,7 +112,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ExactCase{" ov74hc00n\t", MatchKind::kMaker, "OV74HC00N", 50, "", ""},
                       ExactCase{"2N2222", MatchKind::kReplacement, "OVM2222A", 5, "Yes", "E"},
                       ExactCase{"LM747N", MatchKind::kReplacement, "OV741N", 47, "No", "FE"},
-                      ExactCase{"  ", MatchKind::kEmpty, "", 0, "", ""}));
+                      ExactCase{"  ", MatchKind::kEmpty, "", 0, "", ""}),
+                         [](const auto& p) {
+                           return test_names::CaseName(p.index, p.param.typed);
+                         });
 
 TEST_F(SampleRecords, ReplacementCompatibilityIsTheStatementOfThePair) {
   const PartRecord r = Build("2N2222");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine_fixtures.h"
+#include "param_names.h"
 
 namespace orvelt::testing {
 namespace {
@@ -140,7 +141,11 @@ TEST_P(NumberTextTest, Pads) {
 INSTANTIATE_TEST_SUITE_P(Widths, NumberTextTest,
                          ::testing::Values(NumberCase{7, -3, "007"}, NumberCase{7, 3, "  7"},
                                            NumberCase{-5, -3, "0-5"}, NumberCase{123, 0, "123"},
-                                           NumberCase{12345, 3, "12345"}, NumberCase{12345, -2, "12345"}));
+                                           NumberCase{12345, 3, "12345"}, NumberCase{12345, -2, "12345"}),
+                         [](const auto& p) {
+                           const std::string words = std::to_string(p.param.value) + " width " + std::to_string(p.param.width);
+                           return test_names::CaseName(p.index, words);
+                         });
 
 TEST(NumberText, PaddingStopsAt31Characters) {
   EXPECT_EQ(NumberText(7, 200), std::string(30, ' ') + "7");

@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "screens_e2e_support.h"
+#include "param_names.h"
 
 namespace orvelt::e2e {
 namespace {
@@ -202,7 +203,10 @@ INSTANTIATE_TEST_SUITE_P(SampleNumbers, LookupPageE2e,
                          ::testing::Values(PageCase{"OV2219A", false}, PageCase{"2N2222", true},
                                            PageCase{"2N2060", true}, PageCase{"OVM2222A", false},
                                            // Another family's table: the lookup walks on to it.
-                                           PageCase{"2N3055", true}));
+                                           PageCase{"2N3055", true}),
+                         [](const auto& p) {
+                           return test_names::CaseName(p.index, p.param.number);
+                         });
 
 TEST_F(CliE2e, LookupTextShowsThePageAndTheMissOnePerNumber) {
   const auto run = Orvelt({"lookup", "2N2222", "NOSUCH999"});

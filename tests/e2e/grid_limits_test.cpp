@@ -13,6 +13,7 @@
 #include "dbbuild/source_reader.h"
 #include "grid_e2e_support.h"
 #include "screens_e2e_support.h"
+#include "param_names.h"
 
 namespace orvelt::e2e {
 namespace {
@@ -301,7 +302,10 @@ TEST_P(GridFootnotes, LinesUnderTheGridExplainTheMarksOfTheRowsShown) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sample, GridFootnotes, ::testing::Values("2222", "2219", "OVC54", "OV5400"));
+INSTANTIATE_TEST_SUITE_P(Sample, GridFootnotes, ::testing::Values("2222", "2219", "OVC54", "OV5400"),
+                         [](const auto& p) {
+                           return test_names::CaseName(p.index, p.param);
+                         });
 
 TEST_F(GridLimitsE2e, PartialSearchOf4095DevicesFillsTheGrid) {
   ASSERT_FALSE(LargeTableFixture().empty());

@@ -11,6 +11,7 @@
 
 #include "grid_e2e_support.h"
 #include "screens_e2e_support.h"
+#include "param_names.h"
 
 namespace orvelt::e2e {
 namespace {
@@ -117,7 +118,10 @@ TEST_P(AnswerOtherThanY, ReturnsToTheEntryWithoutAPartialSearch) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sample, AnswerOtherThanY,
-                         ::testing::Values("N", "<Esc>", "Q", "<Enter>", "<click:20,5>", "<click:52,16>"));
+                         ::testing::Values("N", "<Esc>", "Q", "<Enter>", "<click:20,5>", "<click:52,16>"),
+                         [](const auto& p) {
+                           return test_names::CaseName(p.index, p.param);
+                         });
 
 struct YesCase {
   const char* name;

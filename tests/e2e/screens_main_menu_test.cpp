@@ -8,6 +8,7 @@
 #include "platform/cp437.h"
 #include "screens/printing.h"
 #include "screens_e2e_support.h"
+#include "param_names.h"
 
 namespace orvelt::e2e {
 namespace {
@@ -124,7 +125,10 @@ INSTANTIATE_TEST_SUITE_P(Items, InformationLists,
                                            InfoList{2, 159, 6, 1, 0, ""},
                                            InfoList{3, 160, 3, 361, 420, "  "},
                                            InfoList{6, 349, 3, 351, 356, ""},
-                                           InfoList{7, 164, 3, 237, 242, ""}));
+                                           InfoList{7, 164, 3, 237, 242, ""}),
+                         [](const auto& p) {
+                           return test_names::CaseName(p.index, "item " + std::to_string(p.param.item));
+                         });
 
 TEST_F(ScreensE2e, FixedDocumentWithItsBlankLinesAndVersion) {
   const HeadlessRun run = RunHeadless(kPastStartScreens + Downs(4) + "<Enter><snap><Enter>");

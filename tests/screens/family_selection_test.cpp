@@ -22,6 +22,7 @@
 #include "tables/lookup.h"
 #include "tables/result_list.h"
 #include "tables/ui_screen_facts.h"
+#include "param_names.h"
 
 namespace orvelt {
 namespace {
@@ -513,7 +514,10 @@ TEST_P(TableMenuPlacement, OverTheFamilysEntry) {
 INSTANTIATE_TEST_SUITE_P(Families, TableMenuPlacement,
                          ::testing::Values(PlacementCase{1, 6, 7}, PlacementCase{8, 6, 14},
                                            PlacementCase{9, 39, 7}, PlacementCase{14, 39, 12},
-                                           PlacementCase{15, 39, 13}));
+                                           PlacementCase{15, 39, 13}),
+                         [](const auto& p) {
+                           return test_names::CaseName(p.index, "family " + std::to_string(p.param.family));
+                         });
 
 TEST(FamilyMenu, Family15TableMenuIsTwoColumnsNarrower) {
   auto widthOf = [](int family) {
@@ -666,7 +670,10 @@ TEST_P(RunDisplayModeTest, StartsItsScreenWithItsClickZoneMap) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, RunDisplayModeTest,
-                         ::testing::Values(ModeCase{1, 0}, ModeCase{2, 5}, ModeCase{3, 5}, ModeCase{4, 8}));
+                         ::testing::Values(ModeCase{1, 0}, ModeCase{2, 5}, ModeCase{3, 5}, ModeCase{4, 8}),
+                         [](const auto& p) {
+                           return test_names::CaseName(p.index, "mode " + std::to_string(p.param.mode));
+                         });
 
 TEST(Settings, FamilyTableAndDisplayModeSurviveARestart) {
   RigOptions o;

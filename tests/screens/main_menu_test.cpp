@@ -5,6 +5,7 @@
 #include <string>
 
 #include "screens_rig.h"
+#include "param_names.h"
 
 namespace orvelt {
 namespace {
@@ -82,7 +83,10 @@ INSTANTIATE_TEST_SUITE_P(Sizes, MemoryWarning,
                          ::testing::Values(MemoryCase{250000, true, "3:519463│"},
                                            MemoryCase{299287, true, "3:519511│"},
                                            MemoryCase{299288, false, "3:519"},
-                                           MemoryCase{2147483647, false, "3:519"}));
+                                           MemoryCase{2147483647, false, "3:519"}),
+                         [](const auto& p) {
+                           return test_names::CaseName(p.index, std::to_string(p.param.free) + " bytes");
+                         });
 
 TEST(MainLoop, ConfirmedExitEndsWithCodeZeroAndSavesTheSettings) {
   RigOptions o;
@@ -191,7 +195,10 @@ INSTANTIATE_TEST_SUITE_P(Items, InformationList,
                                            InfoCase{2, 159, 1, 20, 7, ""},
                                            InfoCase{3, 160, 361, 420, 8, "  "},
                                            InfoCase{6, 349, 351, 356, 11, ""},
-                                           InfoCase{7, 164, 237, 242, 12, ""}));
+                                           InfoCase{7, 164, 237, 242, 12, ""}),
+                         [](const auto& p) {
+                           return test_names::CaseName(p.index, "item " + std::to_string(p.param.item));
+                         });
 
 TEST(MainLoop, MInALongListReturnsToTheMainMenuWithTheUsualPageSize) {
   RigOptions o;
@@ -273,7 +280,10 @@ INSTANTIATE_TEST_SUITE_P(Map1, BottomLineZones,
                                            ZoneCase{12, "3:157", true},   // P
                                            ZoneCase{25, "3:166", false},  // U
                                            ZoneCase{35, "3:135", false}   // M window
-                                           ));
+                                           ),
+                         [](const auto& p) {
+                           return test_names::CaseName(p.index, "column " + std::to_string(p.param.column));
+                         });
 
 TEST(MainLoop, ClickOnAnItemStartsIt) {
   RigOptions o;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "screens_rig.h"
+#include "param_names.h"
 
 namespace orvelt {
 namespace {
@@ -41,7 +42,10 @@ INSTANTIATE_TEST_SUITE_P(Table, Translation,
                                            TranslationCase{0x1F, 'v'}, TranslationCase{0x12, ' '},
                                            TranslationCase{0x7F, ' '}, TranslationCase{'A', 'A'},
                                            TranslationCase{'~', '~'}, TranslationCase{' ', ' '},
-                                           TranslationCase{0x05, ' '}, TranslationCase{0x00, ' '}));
+                                           TranslationCase{0x05, ' '}, TranslationCase{0x00, ' '}),
+                         [](const auto& p) {
+                           return test_names::CaseName(p.index, "byte " + std::to_string(p.param.c));
+                         });
 
 TEST(Translation, PrintableAsciiIsUnchanged) {
   for (int c = 0x20; c <= 0x7E; ++c) EXPECT_EQ(TranslateForPrinter(c), c);

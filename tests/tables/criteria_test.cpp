@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "fake_store.h"
+#include "param_names.h"
 
 namespace orvelt::testing {
 namespace {
@@ -55,7 +56,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, CodedValueTest,
                                            ValueCase{"A0", {0, 0, 0, 0, 0, 0, 0, 0}},    // below code 1
                                            ValueCase{"B", {7, 7, 7, 7, 7, 7, 7, 7}},     // above code n
                                            ValueCase{"A", {0, 0, 0, 0, 0, 0, 0, 0}},     // a proper prefix
-                                           ValueCase{"", {0, 0, 0, 0, 0, 0, 0, 0}}));    // empty
+                                           ValueCase{"", {0, 0, 0, 0, 0, 0, 0, 0}}),
+                         [](const auto& p) {
+                           return test_names::CaseName(p.index, p.param.text);
+                         });    // empty
 
 struct PassCase {
   int op;
@@ -80,7 +84,11 @@ INSTANTIATE_TEST_SUITE_P(
                       PassCase{3, "A0", {1, 2, 3, 4, 5, 6}}, PassCase{6, "A0", {1, 2, 3, 4, 5, 6}},
                       PassCase{0, "B", {6, 5, 4, 3, 2, 1}}, PassCase{2, "B", {1, 2, 3, 4, 5, 6}},
                       PassCase{3, "B", {1, 2, 3, 4, 5, 6}}, PassCase{5, "B", {6, 5, 4, 3, 2, 1}},
-                      PassCase{1, "B", {}}, PassCase{4, "B", {}}, PassCase{6, "B", {}}));
+                      PassCase{1, "B", {}}, PassCase{4, "B", {}}, PassCase{6, "B", {}}),
+                         [](const auto& p) {
+                           return test_names::CaseName(p.index,
+                                                "op " + std::to_string(p.param.op) + " " + p.param.text);
+                         });
 
 TEST(CriterionValue, NumberColumnAlignsOnThePoint) {
   Layer l;
@@ -178,7 +186,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, SearchCodesTest,
                          ::testing::Values(SearchCase{"B", 1, 0}, SearchCase{"d", 2, 0}, SearchCase{"J", 5, 0},
                                            SearchCase{"F", 3, 0}, SearchCase{"A", 0, 0}, SearchCase{"C", 0, 2},
                                            SearchCase{"E", 0, 3}, SearchCase{"G", 0, 4}, SearchCase{"I", 0, 5},
-                                           SearchCase{"K", 0, 6}, SearchCase{"", 0, 0}));
+                                           SearchCase{"K", 0, 6}, SearchCase{"", 0, 0}),
+                         [](const auto& p) {
+                           return test_names::CaseName(p.index, p.param.text);
+                         });
 
 TEST(SearchCodes, EmptyRangeAndCodeZero) {
   Layer l;

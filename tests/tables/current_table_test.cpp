@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_store.h"
+#include "param_names.h"
 
 namespace orvelt::testing {
 namespace {
@@ -176,7 +177,10 @@ TEST_P(BuildColumnListsTest, LastColumnLeftOutForCodes2To4) {
 
 INSTANTIATE_TEST_SUITE_P(Codes, BuildColumnListsTest,
                          ::testing::Values(ColumnSetCase{1, 3}, ColumnSetCase{5, 3}, ColumnSetCase{2, 2},
-                                           ColumnSetCase{3, 2}, ColumnSetCase{4, 2}));
+                                           ColumnSetCase{3, 2}, ColumnSetCase{4, 2}),
+                         [](const auto& p) {
+                           return test_names::CaseName(p.index, "code " + std::to_string(p.param.code));
+                         });
 
 TEST(BuildColumnLists, KeepsFlagsOfUnlistedColumnsAndNeverWrapsAnEmptyList) {
   Layer l;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_store.h"
+#include "param_names.h"
 
 namespace orvelt::testing {
 namespace {
@@ -147,7 +148,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, FindPartNumberText,
                                            TextCase{"AB", 0},      // a proper beginning
                                            TextCase{"AB123", 0},   // longer than any
                                            TextCase{"xab1", 2},    // competitor: longer stored first
-                                           TextCase{"XAB12", 1}, TextCase{"XAB", 0}, TextCase{"", 0}));
+                                           TextCase{"XAB12", 1}, TextCase{"XAB", 0}, TextCase{"", 0}),
+                         [](const auto& p) {
+                           return test_names::CaseName(p.index, p.param.typed);
+                         });
 
 TEST(FindCompetitorNumber, ListsAreSearchedCurrentThenLastThenAscending) {
   LookupLayer l(10);

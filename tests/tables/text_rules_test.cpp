@@ -1,6 +1,7 @@
 #include "tables/text_rules.h"
 
 #include <gtest/gtest.h>
+#include "param_names.h"
 
 namespace orvelt {
 namespace {
@@ -24,7 +25,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, PriceTextTest,
                                            PriceCase{"1.255", "  1.255", "1.255"},
                                            PriceCase{"12.5", " 12.50", "12.50"},
                                            PriceCase{"123.4", "123.40", "123.40"}, PriceCase{"", "", ""},
-                                           PriceCase{".5", ".50", ".50"}));
+                                           PriceCase{".5", ".50", ".50"}),
+                         [](const auto& p) {
+                           return test_names::CaseName(p.index, p.param.in);
+                         });
 
 struct LeadingZeroCase {
   const char* in;
@@ -41,7 +45,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, LeadingZeroTest,
                          ::testing::Values(LeadingZeroCase{".5", "0.5"}, LeadingZeroCase{"  .25", " 0.25"},
                                            LeadingZeroCase{"12", "12"}, LeadingZeroCase{"  12", "  12"},
                                            LeadingZeroCase{"1.5", "1.5"}, LeadingZeroCase{"", ""},
-                                           LeadingZeroCase{"-.5", "-.5"}));
+                                           LeadingZeroCase{"-.5", "-.5"}),
+                         [](const auto& p) {
+                           return test_names::CaseName(p.index, p.param.in);
+                         });
 
 struct CompareCase {
   const char* a;
@@ -67,7 +74,11 @@ INSTANTIATE_TEST_SUITE_P(
                       CompareCase{"ABC", "AB", 1, -1}, CompareCase{"", "", 0, 0}, CompareCase{"", "A", -1, 1},
                       CompareCase{"B", "ABC", 1, 1},     // a character difference wins over lengths
                       CompareCase{"\xe4", "\xc4", 1, 1},  // only a..z fold
-                      CompareCase{"[", "a", 1, 1}));  // "[" (0x5B) against "A" (0x41) after folding
+                      CompareCase{"[", "a", 1, 1}),  // "[" (0x5B) against "A" (0x41) after folding
+    [](const auto& p) {
+      return test_names::CaseName(p.index, std::string(p.param.a) + " vs " + p.param.b);
+    });
+
 TEST(CompareTexts, ResultIsTheCharacterDifference) {
   EXPECT_EQ(CompareTexts("a", "C"), 'A' - 'C');
   EXPECT_EQ(CompareTexts("AB", "ABCD"), -2);
