@@ -173,6 +173,18 @@ class TerminalInTmux : public ::testing::Test {
   std::string ProgramPid() {
     return Shell("pgrep -f '^" + std::string(ORVELT_EXE) + " --data " + dir_.string() + "$'");
   }
+  // Runs the program on the data in a pane, after `environment`, until it
+  // ends by itself; its exit code goes to rc, its standard error to stderr.
+  bool RunToItsEnd(const std::string& environment) {
+    fs::path script = dir_ / "run.sh";
+    std::ofstream(script) << environment << "'" << ORVELT_EXE << "' --data '" << dir_.string() << "' 2>'"
+                          << (dir_ / "stderr").string() << "'\n"
+                          << "echo $? > '" << (dir_ / "rc.tmp").string() << "'\n"
+                          << "mv '" << (dir_ / "rc.tmp").string() << "' '" << (dir_ / "rc").string() << "'\n"
+                          << "sleep 60\n";
+    Tmux("-f /dev/null new-session -d -x 100 -y 30 'sh " + script.string() + "'");
+    return WaitFor([&] { return fs::exists(dir_ / "rc"); });
+  }
 
   fs::path dir_;
   fs::path socket_;
@@ -219,14 +231,7 @@ TEST_F(TerminalInTmux, FatalErrorIsSaidInWordsOnStandardError) {
     GTEST_SKIP() << "the sample database is not built";
   // Cut inside the resident hunks: the start-up read comes up short.
   fs::resize_file(dir_ / "ORVELT.DAT", 6000);
-  fs::path script = dir_ / "run.sh";
-  std::ofstream(script) << "'" << ORVELT_EXE << "' --data '" << dir_.string() << "' 2>'"
-                        << (dir_ / "stderr").string() << "'\n"
-                        << "echo $? > '" << (dir_ / "rc.tmp").string() << "'\n"
-                        << "mv '" << (dir_ / "rc.tmp").string() << "' '" << (dir_ / "rc").string() << "'\n"
-                        << "sleep 60\n";
-  Tmux("-f /dev/null new-session -d -x 100 -y 30 'sh " + script.string() + "'");
-  ASSERT_TRUE(WaitFor([&] { return fs::exists(dir_ / "rc"); })) << Tmux("capture-pane -p");
+  ASSERT_TRUE(RunToItsEnd("")) << Tmux("capture-pane -p");
   EXPECT_EQ(ReadFile(dir_ / "rc"), "1\n");
   EXPECT_NE(Tmux("capture-pane -p").find("ERROR      703       0       0"), std::string::npos)
       << Tmux("capture-pane -p");
@@ -338,14 +343,7 @@ INSTANTIATE_TEST_SUITE_P(Displays, TerminalColours,
 // A terminal that cannot move the cursor would show a blank screen: the
 // program refuses it and says why.
 TEST_F(TerminalInTmux, ATerminalWithoutCursorAddressingIsRefused) {
-  fs::path script = dir_ / "run.sh";
-  std::ofstream(script) << "TERM=dumb '" << ORVELT_EXE << "' --data '" << dir_.string() << "' 2>'"
-                        << (dir_ / "stderr").string() << "'\n"
-                        << "echo $? > '" << (dir_ / "rc.tmp").string() << "'\n"
-                        << "mv '" << (dir_ / "rc.tmp").string() << "' '" << (dir_ / "rc").string() << "'\n"
-                        << "sleep 60\n";
-  Tmux("-f /dev/null new-session -d -x 80 -y 25 'sh " + script.string() + "'");
-  ASSERT_TRUE(WaitFor([&] { return fs::exists(dir_ / "rc"); })) << Tmux("capture-pane -p");
+  ASSERT_TRUE(RunToItsEnd("TERM=dumb ")) << Tmux("capture-pane -p");
   EXPECT_EQ(ReadFile(dir_ / "rc"), "1\n");
   EXPECT_EQ(ReadFile(dir_ / "stderr"),
             "orvelt: this terminal (TERM=dumb) cannot move the cursor; run the program in one that can, such as "
