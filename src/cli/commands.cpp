@@ -33,6 +33,8 @@ int RunCheck(int argc, char** argv) {
   cli::CommandLine cli("check", "BASE",
                        "Reads BASE.DAT and BASE.CMT as the program does and lists every problem\n"
                        "found, or the counts of families, tables, devices and cross references.\n"
+                       "BASE may also be given as BASE.DAT or BASE.CMT. A damaged file is told in\n"
+                       "words, with the hunk and its offset in the file.\n"
                        "Exit code: 0 no problems, 1 problems or unreadable files, 2 usage error.\n");
   std::vector<std::string> bases;
   cli.AddArguments(bases, "BASE");
