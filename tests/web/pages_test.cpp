@@ -534,7 +534,8 @@ class HostilePages : public ::testing::Test {
     replace("families.json", "Not for new designs", "<img src=x onerror=alert(2)>");
     replace("rows/t05.csv", "OV2222A,NPN,TO-92", "OV2222A,NPN,\"TO\"\"<92\"");
     replace("xref/t05.csv", "2N2222,OV2222A", "2N2222<SCRIPT>,OV2222A");
-    replace("xref/t05.csv", "2N3055,OV3055", "2N'3055&X,OV3055");
+    replace("xref/t05.csv", "2N3055,OV3055", "2N'3055&X,\"OV<B>3055\"\"&\"");
+    replace("rows/t05.csv", "OV3055,NPN", "\"OV<B>3055\"\"&\",NPN");
     dbbuild::testing::WriteTree(*dir_, files);
     std::string problem;
     ASSERT_TRUE(dbbuild::BuildDatabaseFiles(dir_->Path(), *dir_ / "OUT", &problem)) << problem;
@@ -557,12 +558,13 @@ TEST_F(HostilePages, TextsFromTheDatabaseAndTheRequestStayText) {
       {"/families", {}},
       {"/search", {{"q", "2N2222<script>"}}},
       {"/search", {{"q", "2N"}}},
+      {"/search", {{"q", "OV"}}},
       {"/search", {{"q", "\"><script>alert(3)</script>"}}},
       {"/table", {{"t", "5"}}},
       {"/device", {{"table", "5"}, {"row", "1"}, {"via", "2N2222<SCRIPT>"}}},
       {"/compare", {{"d", "5-1"}, {"d", "5-2"}}},
   };
-  static const std::regex kBroken("<script>|<SCRIPT>|<img|</title><|<i>|\"<92|'3055", std::regex::icase);
+  static const std::regex kBroken("<script>|<SCRIPT>|<img|</title><|<i>|\"<92|'3055|<B>", std::regex::icase);
   for (const auto& [path, params] : pages) {
     const PageResponse r = Ask(*db_, path, params);
     std::smatch m;
@@ -581,6 +583,7 @@ TEST_F(HostilePages, TextsFromTheDatabaseAndTheRequestStayText) {
   const PageResponse table = Ask(*db_, "/table", {{"t", "5"}});
   EXPECT_TRUE(Has(table.body, "<title>&lt;/title&gt;&lt;script&gt;alert(1)&lt;/script&gt; \xE2\x80\x94 Orvelt</title>"))
       << table.body;
+  EXPECT_TRUE(Has(table.body, ">OV&lt;B&gt;3055&quot;&amp;</a>")) << table.body;  // a maker's number
   const PageResponse page = Ask(*db_, "/search", {{"q", "2N2222<SCRIPT>"}});
   EXPECT_TRUE(Has(page.body, "Similar Replacement for 2N2222&lt;SCRIPT&gt;")) << page.body;
 }
