@@ -64,7 +64,13 @@ json OpenApiDescription() {
   bomResponses["200"] = {{"description", "one record per line of the bill of materials"}};
   bomResponses["413"] = bomResponses["400"];
   paths["/api/bom"] = {{"post",
-                        {{"summary", "a bill of materials (CSV, at most 8 MB) cross-referenced line by line"},
+                        {{"summary", "a bill of materials (CSV, at most 8 MB) cross-referenced line by line, "
+                                     "as orvelt bom answers it"},
+                         {"parameters",
+                          json::array({Parameter("format", "query", false, "string", "json (default), csv or xlsx"),
+                                       Parameter("column", "query", false, "string",
+                                                 "the part-number column: a header's name or a number from 1"),
+                                       table})},
                          {"requestBody", {{"required", true}, {"content", {{"text/csv", json::object()}}}}},
                          {"responses", bomResponses}}}};
   return {{"openapi", "3.0.3"},

@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <regex>
 #include <thread>
 
@@ -127,24 +126,6 @@ std::string RawExchange(int port, const std::string& bytes, int seconds, bool ha
   std::string answer = ReceiveAll(fd, seconds);
   close(fd);
   return answer;
-}
-
-std::string ProgramOutput(const std::vector<std::string>& args) {
-  std::string command = std::string("'") + ORVELT_EXE + "'";
-  for (const auto& a : args) {
-    std::string quoted = "'";
-    for (char c : a) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    command += " " + quoted + "'";
-  }
-  command += " 2>/dev/null";
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    std::size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    pclose(pipe);
-  }
-  return out;
 }
 
 }  // namespace orvelt::e2e

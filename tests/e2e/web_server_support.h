@@ -41,7 +41,4 @@ std::string ReceiveAll(int fd, int seconds);
 // (the server then takes the request as abandoned), read the answer.
 std::string RawExchange(int port, const std::string& bytes, int seconds = 5, bool halfClose = true);
 
-// The standard output of `orvelt ARGS` (exit code ignored).
-std::string ProgramOutput(const std::vector<std::string>& args);
-
 }  // namespace orvelt::e2e

@@ -18,6 +18,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "command_run.h"
 #include "grid_e2e_support.h"
 #include "screens_e2e_support.h"
 #include "web/escape.h"
@@ -78,7 +79,7 @@ TEST_P(ApiAsCommandLine, AnswersWhatTheCommandPrints) {
   EXPECT_EQ(r->get_header_value("Content-Type"), "application/json; charset=utf-8");
   std::vector<std::string> args = c.command;
   args.insert(args.end(), {"--json", "--data", ORVELT_BINARY_DIR});
-  json expected = json::parse(ProgramOutput(args));
+  json expected = json::parse(RunCommand(ORVELT_EXE, args).out);
   if (c.oneOfList) {
     ASSERT_EQ(expected.size(), 1u);
     expected = expected[0];
@@ -118,7 +119,7 @@ TEST_F(WebServerE2e, FacetCountsAreWhatSelectListsForEachValue) {
   ASSERT_TRUE(r);
   ASSERT_EQ(r->status, 200) << r->body;
   const json facets = json::parse(r->body);
-  EXPECT_EQ(facets["devices"].get<std::size_t>(), json::parse(ProgramOutput(base)).size());
+  EXPECT_EQ(facets["devices"].get<std::size_t>(), json::parse(RunCommand(ORVELT_EXE, base).out).size());
   int counted = 0;
   for (const auto& criterion : facets["criteria"]) {
     if (!criterion.contains("values")) continue;
@@ -126,7 +127,7 @@ TEST_F(WebServerE2e, FacetCountsAreWhatSelectListsForEachValue) {
       std::vector<std::string> args = base;
       args.insert(args.end(), {"--where", criterion["column"].get<std::string>() + " = " +
                                               value["value"].get<std::string>()});
-      const std::string out = ProgramOutput(args);
+      const std::string out = RunCommand(ORVELT_EXE, args).out;
       const std::size_t listed = out.empty() ? 0 : json::parse(out).size();
       EXPECT_EQ(value["devices"].get<std::size_t>(), listed) << value;
       counted += listed > 0 ? 1 : 0;
@@ -166,7 +167,8 @@ TEST_P(BomAsCommandLine, PostedCsvGetsTheReportOfOrveltBom) {
   ASSERT_TRUE(r);
   ASSERT_EQ(r->status, 200) << r->body;
   EXPECT_EQ(r->get_header_value("Content-Type"), f.type);
-  const std::string expected = ProgramOutput({"bom", "--format", f.format, "--data", ORVELT_BINARY_DIR, file});
+  const std::string expected =
+      RunCommand(ORVELT_EXE, {"bom", "--format", f.format, "--data", ORVELT_BINARY_DIR, file}).out;
   EXPECT_EQ(r->body, expected);
   EXPECT_NE(expected.find("OVM2222A"), std::string::npos) << expected;
 }
@@ -198,14 +200,9 @@ TEST_F(WebServerE2e, BomAsAWorkbookHoldsTheSameCellsAsTheCsvReport) {
            "for row in openpyxl.load_workbook(sys.argv[1]).active.iter_rows(values_only=True):\n"
            "    w.writerow(['' if c is None else c for c in row])\n";
   }
-  std::string cells;
-  if (FILE* pipe = popen(("/usr/bin/python3 " + script + " " + dir + "/bom.xlsx").c_str(), "r")) {
-    char buffer[4096];
-    std::size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) cells.append(buffer, n);
-    EXPECT_EQ(pclose(pipe), 0);
-  }
-  EXPECT_EQ(cells, csv->body);
+  const CommandRun cells = RunCommand("/usr/bin/python3", {script, dir + "/bom.xlsx"});
+  EXPECT_EQ(cells.exitCode, 0) << cells.err;
+  EXPECT_EQ(cells.out, csv->body);
 }
 
 TEST_F(WebServerE2e, ABomWithoutAPartNumberColumnIsRefusedNamingTheHeaders) {
@@ -407,7 +404,7 @@ TEST(WebServerHostileTexts, JsonCarriesMarkupCharactersAsText) {
   EXPECT_EQ(page["found"], true) << lookup->body;
   EXPECT_EQ(page["partNumber"], kPart);
   EXPECT_EQ(page["replaces"], "ZZZZ<IMG&\"X'>");
-  EXPECT_EQ(json::parse(ProgramOutput({"lookup", "--json", "--data", dir, "zzzz<img&\"x'>"}))[0], page);
+  EXPECT_EQ(json::parse(RunCommand(ORVELT_EXE, {"lookup", "--json", "--data", dir, "zzzz<img&\"x'>"}).out)[0], page);
   EXPECT_EQ(served.Stop(), 0);
 }
 
