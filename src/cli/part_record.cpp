@@ -35,12 +35,13 @@ std::string NormalisedNumber(const std::string& typed) {
   return Upper(Trim(line));
 }
 
-PartRecords::PartRecords(QueryDatabase& db, int startTable) : db_(db), startTable_(startTable) {}
+PartRecords::PartRecords(QueryDatabase& db, int startTable, std::shared_ptr<const ClosestMatchIndex> index)
+    : db_(db), startTable_(startTable), index_(std::move(index)) {}
 PartRecords::~PartRecords() = default;
 
 const ClosestMatchIndex& PartRecords::Index() {
   if (const ClosestMatchIndex* shared = db_.SharedMatchIndex()) return *shared;
-  if (!index_) index_ = std::make_unique<ClosestMatchIndex>(db_);
+  if (!index_) index_ = std::make_shared<const ClosestMatchIndex>(db_);
   return *index_;
 }
 

@@ -59,7 +59,10 @@ std::string NormalisedNumber(const std::string& typed);
 class PartRecords {
  public:
   // startTable: where the lookup starts, as the part-number search's table.
-  explicit PartRecords(QueryDatabase& db, int startTable = 1);
+  // index: one built already on the same data file set (several engines of
+  // a server share one); else it is built at the first miss.
+  explicit PartRecords(QueryDatabase& db, int startTable = 1,
+                       std::shared_ptr<const ClosestMatchIndex> index = nullptr);
   ~PartRecords();
   PartRecords(const PartRecords&) = delete;
   PartRecords& operator=(const PartRecords&) = delete;
@@ -79,7 +82,7 @@ class PartRecords {
 
   QueryDatabase& db_;
   int startTable_;
-  std::unique_ptr<ClosestMatchIndex> index_;
+  std::shared_ptr<const ClosestMatchIndex> index_;
   std::vector<std::string> tableNames_;
   std::vector<bool> tableNamed_;
   std::vector<std::string> families_;  // by table, read once

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,21 @@ TEST_F(SampleRecords, IndexIsBuiltOnTheFirstMissOnly) {
   ASSERT_TRUE(records.IndexBuilt());
   EXPECT_GT(records.Index().Size(), 4000u);
   EXPECT_EQ(Build("OV74HC00N").match, MatchKind::kMaker);
+}
+
+// An index built on another engine of the same files serves as well, and
+// the records do not build their own.
+TEST_F(SampleRecords, SharedIndexIsUsedInsteadOfBuildingOne) {
+  std::shared_ptr<const ClosestMatchIndex> shared;
+  ASSERT_TRUE(db.Run([&] { shared = std::make_shared<const ClosestMatchIndex>(db); }));
+  QueryDatabase other;
+  ASSERT_TRUE(other.Open(std::string(ORVELT_BINARY_DIR) + "/ORVELT")) << other.Error();
+  PartRecords sharing(other, 1, shared);
+  PartRecord r;
+  ASSERT_TRUE(other.Run([&] { r = sharing.Build("SN74HC00N"); })) << other.Error();
+  EXPECT_EQ(&sharing.Index(), shared.get());
+  ASSERT_FALSE(r.suggestions.empty());
+  EXPECT_EQ(r.suggestions[0].replacement, "OV74HC00N");
 }
 
 TEST(CompactNumber, TakesOutSpacesDashesSlashesAndDotsOnly) {
