@@ -28,7 +28,7 @@ import sys
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from start_time import run_once  # noqa: E402
+from start_time import alternate  # noqa: E402
 
 QUERY = """\
 SELECT b.Item, b.Qty, b."Ref Des", b.MPN,
@@ -125,10 +125,7 @@ def main(argv):
         return 1
     print("answers: %d lines, the same on both sides (%s)" % (len(a), mine.stderr.strip()))
 
-    results = {"ours": [], "sqlite": []}
-    for _ in range(args.runs):
-        results["ours"].append(run_once(ours)[:2])
-        results["sqlite"].append(run_once(peer)[:2])
+    results = alternate({"ours": ours, "sqlite": peer}, args.runs)
     medians = {}
     for name, runs in results.items():
         walls = [r[0] for r in runs]

@@ -31,6 +31,16 @@ def run_once(argv):
     return wall, usage.ru_utime + usage.ru_stime, proc.returncode
 
 
+def alternate(commands, runs):
+    """Each command in turn, runs times, so that load falls on all alike:
+    {name: [(wall, cpu), ...]}."""
+    results = {name: [] for name in commands}
+    for _ in range(runs):
+        for name, argv in commands.items():
+            results[name].append(run_once(argv)[:2])
+    return results
+
+
 def main(argv):
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("build", type=Path)
@@ -58,10 +68,7 @@ def main(argv):
         print("start_time: sqlite3 gave no answer: %s" % answer.stderr.strip(), file=sys.stderr)
         return 1
 
-    results = {"ours": [], "sqlite": []}
-    for _ in range(args.runs):
-        results["ours"].append(run_once(ours)[:2])
-        results["sqlite"].append(run_once(peer)[:2])
+    results = alternate({"ours": ours, "sqlite": peer}, args.runs)
 
     medians = {}
     for name, runs in results.items():
