@@ -12,10 +12,31 @@ std::string TrimBlanks(std::string_view s) {
 
 }  // namespace
 
+std::string_view WithoutByteOrderMark(std::string_view text) {
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  return text;
+}
+
 bool ParseCsv(std::string_view text, std::vector<CsvRecord>* records, int* errorLine,
-              std::string* problem) {
+              std::string* problem, int* errorColumn) {
+  text = WithoutByteOrderMark(text);
   std::size_t i = 0;
   int line = 1;
+  std::size_t lineStart = 0;
+  // Columns count characters, as an editor shows them.
+  auto columnAt = [&](std::size_t at) {
+    int column = 1;
+    for (std::size_t k = lineStart; k < at && k < text.size(); ++k) {
+      column += (static_cast<unsigned char>(text[k]) & 0xC0) != 0x80 ? 1 : 0;
+    }
+    return column;
+  };
+  auto fail = [&](std::size_t at, const char* why) {
+    *errorLine = line;
+    if (errorColumn) *errorColumn = columnAt(at);
+    *problem = why;
+    return false;
+  };
   while (i < text.size()) {
     // Skip empty and comment lines.
     std::size_t eol = text.find('\n', i);
@@ -24,20 +45,34 @@ bool ParseCsv(std::string_view text, std::vector<CsvRecord>* records, int* error
     if (TrimBlanks(whole).empty() || whole[0] == '#') {
       if (eol == std::string_view::npos) break;
       i = eol + 1;
+      lineStart = i;
       ++line;
       continue;
     }
     CsvRecord record;
     record.line = line;
     CsvField field;
+    field.column = columnAt(i);
     std::string raw;
     bool inQuotes = false, sawQuote = false, recordDone = false;
+    std::size_t openedAt = i;
+    int openedLine = line;
+    std::size_t openedLineStart = lineStart;
+    auto endField = [&](std::size_t next) {
+      field.quoted = sawQuote;
+      field.text = sawQuote ? raw : TrimBlanks(raw);
+      record.fields.push_back(field);
+      field = CsvField{};
+      field.column = columnAt(next);
+      raw.clear();
+      sawQuote = false;
+    };
     while (!recordDone) {
       if (i >= text.size()) {
         if (inQuotes) {
-          *errorLine = record.line;
-          *problem = "a quoted field is not closed";
-          return false;
+          line = openedLine;
+          lineStart = openedLineStart;
+          return fail(openedAt, "a quoted field is not closed");
         }
         recordDone = true;
         break;
@@ -52,7 +87,10 @@ bool ParseCsv(std::string_view text, std::vector<CsvRecord>* records, int* error
             inQuotes = false;
           }
         } else {
-          if (c == '\n') ++line;
+          if (c == '\n') {
+            ++line;
+            lineStart = i;
+          }
           raw += c;
         }
         continue;
@@ -60,35 +98,36 @@ bool ParseCsv(std::string_view text, std::vector<CsvRecord>* records, int* error
       if (c == '"' && TrimBlanks(raw).empty() && !sawQuote) {
         inQuotes = true;
         sawQuote = true;
+        openedAt = i - 1;
+        openedLine = line;
+        openedLineStart = lineStart;
         raw.clear();
         continue;
       }
       if (c == ',' || c == '\n') {
-        field.quoted = sawQuote;
-        field.text = sawQuote ? raw : TrimBlanks(raw);
-        record.fields.push_back(field);
-        field = CsvField{};
-        raw.clear();
-        sawQuote = false;
         if (c == '\n') {
+          record.endColumn = columnAt(i - 1 > lineStart && text[i - 2] == '\r' ? i - 2 : i - 1);
+          endField(i);
           ++line;
+          lineStart = i;
           break;
         }
+        endField(i);
         continue;
       }
       if (c == '\r' && (i >= text.size() || text[i] == '\n')) continue;
       if (sawQuote) {
         if (c == ' ' || c == '\t') continue;
-        *errorLine = line;
-        *problem = "text after a closing quote";
-        return false;
+        return fail(i - 1, "text after a closing quote");
+      }
+      if (c == '"') {
+        return fail(i - 1, "a quote inside an unquoted field (quote the whole field and double the quote)");
       }
       raw += c;
     }
     if (recordDone) {
-      field.quoted = sawQuote;
-      field.text = sawQuote ? raw : TrimBlanks(raw);
-      record.fields.push_back(field);
+      record.endColumn = columnAt(text.size());
+      endField(text.size());
     }
     records->push_back(std::move(record));
   }

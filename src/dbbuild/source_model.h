@@ -16,11 +16,13 @@
 
 namespace orvelt::dbbuild {
 
-// Where something was written: file (relative to the source directory) and
-// line (1-based; 0 when the file as a whole is meant).
+// Where something was written: file (relative to the source directory),
+// line (1-based; 0 when the file as a whole is meant) and, where one
+// character is at fault, its column (1-based characters; 0: not given).
 struct SourcePlace {
   std::string file;
   int line = 0;
+  int column = 0;
 };
 
 // A source that the format cannot hold. The message names the limit.
@@ -34,13 +36,15 @@ class SourceError : public std::runtime_error {
   std::string Within(const std::string& directory) const {
     if (place_.file.empty() || directory.empty()) return what();
     std::string dir = directory.back() == '/' ? directory : directory + "/";
-    return Format({dir + place_.file, place_.line}, message_);
+    return Format({dir + place_.file, place_.line, place_.column}, message_);
   }
 
  private:
   static std::string Format(const SourcePlace& p, const std::string& m) {
     if (p.file.empty()) return m;
-    return p.line > 0 ? p.file + ":" + std::to_string(p.line) + ": " + m : p.file + ": " + m;
+    if (p.line <= 0) return p.file + ": " + m;
+    const std::string column = p.column > 0 ? ":" + std::to_string(p.column) : "";
+    return p.file + ":" + std::to_string(p.line) + column + ": " + m;
   }
   SourcePlace place_;
   std::string message_;

@@ -59,6 +59,19 @@ int LineAt(const std::string& text, std::size_t offset) {
   return 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(offset), '\n'));
 }
 
+// Column (1-based, in characters) of the byte at offset within its line.
+int ColumnAt(const std::string& text, std::size_t offset) {
+  offset = std::min(offset, text.size());
+  std::size_t start = 0;
+  if (offset > 0) {
+    const std::size_t newline = text.rfind('\n', offset - 1);
+    start = newline == std::string::npos ? 0 : newline + 1;
+  }
+  int column = 1;
+  for (std::size_t k = start; k < offset; ++k) column += (static_cast<unsigned char>(text[k]) & 0xC0) != 0x80 ? 1 : 0;
+  return column;
+}
+
 json ParseJsonWithLines(const std::string& text, const std::string& file) {
   const char* furthest = text.data();
   std::vector<int> objectLines;
@@ -100,7 +113,12 @@ json ParseJsonWithLines(const std::string& text, const std::string& file) {
   try {
     return json::parse(first, last, callback, true, false);
   } catch (const json::parse_error& e) {
-    throw SourceError({file, LineAt(text, e.byte > 0 ? e.byte - 1 : 0)}, "not valid JSON");
+    // The parser's own words, without its prefix and its own position.
+    std::string reason = e.what();
+    const std::size_t colon = reason.find(": ");
+    if (colon != std::string::npos) reason = reason.substr(colon + 2);
+    const std::size_t at = e.byte > 0 ? e.byte - 1 : 0;
+    throw SourceError({file, LineAt(text, at), ColumnAt(text, at)}, "not valid JSON: " + reason);
   }
 }
 
@@ -348,17 +366,38 @@ std::vector<CsvRecord> ReadCsvFile(const fs::path& dir, const std::string& name)
   SourcePlace whole{name, 0};
   std::string text = ReadWholeFile(dir / name, whole);
   std::vector<CsvRecord> records;
-  int line = 0;
+  int line = 0, column = 0;
   std::string problem;
-  if (!ParseCsv(text, &records, &line, &problem)) throw SourceError({name, line}, problem);
+  if (!ParseCsv(text, &records, &line, &problem, &column)) throw SourceError({name, line, column}, problem);
   if (records.empty()) throw SourceError(whole, "needs a header line");
   return records;
+}
+
+// A row has a field for every column of its header: one short would leave
+// its last cells silently empty.
+void CheckFieldCount(const CsvRecord& rec, const CsvRecord& header, const std::string& file) {
+  const std::size_t want = header.fields.size();
+  if (rec.fields.size() > want) {
+    throw SourceError({file, rec.line, rec.fields[want].column},
+                      "more fields than the header names (" + std::to_string(rec.fields.size()) + " for " +
+                          std::to_string(want) + ")");
+  }
+  if (rec.fields.size() < want) {
+    std::string missing;
+    for (std::size_t k = rec.fields.size(); k < want; ++k) {
+      missing += (missing.empty() ? "\"" : ", \"") + header.fields[k].text + "\"";
+    }
+    throw SourceError({file, rec.line, rec.endColumn},
+                      "the row ends after " + std::to_string(rec.fields.size()) +
+                          (rec.fields.size() == 1 ? " field" : " fields") + "; the header names " +
+                          std::to_string(want) + " (missing: " + missing + ")");
+  }
 }
 
 std::string CellText(const CsvField& f, const SourcePlace& place, const std::string& what) {
   std::string problem;
   auto bytes = SourceToCp437(f.text, &problem);
-  if (!bytes) throw SourceError(place, what + " holds " + problem);
+  if (!bytes) throw SourceError({place.file, place.line, f.column}, what + " \"" + f.text + "\" holds " + problem);
   return *bytes;
 }
 
@@ -440,7 +479,7 @@ void ReadRows(const fs::path& dir, TableSource& table) {
   for (std::size_t i = 1; i < records.size(); ++i) {
     const CsvRecord& rec = records[i];
     SourcePlace place{table.rowsFile, rec.line};
-    if (rec.fields.size() > columnOf.size()) throw SourceError(place, "more fields than the header names");
+    CheckFieldCount(rec, header, table.rowsFile);
     if (table.rows.size() >= kMaxRows) {
       throw SourceError(place, "table " + std::to_string(table.number) + " has more than 4095 rows");
     }
@@ -516,13 +555,22 @@ void ReadCrossRefs(const fs::path& dir, TableSource& table) {
   }
   if (!seen.count("competitor")) throw SourceError({table.crossRefFile, header.line}, "the header needs a competitor field");
   bool compatibilityTable = CompatibilityMember(table.number) != 0;
+  // Without these every compatibility statement of the table would be lost.
+  for (const char* needed : {"pin", "electrical"}) {
+    if (compatibilityTable && !seen.count(needed)) {
+      throw SourceError({table.crossRefFile, header.line, header.endColumn},
+                        std::string("the header needs ") + (needed[0] == 'e' ? "an " : "a ") + needed +
+                            " field: table " + std::to_string(table.number) +
+                            " keeps the compatibility of each pair");
+    }
+  }
   if (records.size() > 1 && table.ColumnCount() < 4) {
     throw SourceError(table.place, "a table with cross references needs at least 4 columns (the link lies at column 4)");
   }
   for (std::size_t i = 1; i < records.size(); ++i) {
     const CsvRecord& rec = records[i];
     SourcePlace place{table.crossRefFile, rec.line};
-    if (rec.fields.size() > fieldOf.size()) throw SourceError(place, "more fields than the header names");
+    CheckFieldCount(rec, header, table.crossRefFile);
     if (compatibilityTable && table.crossRefs.size() >= kMaxCompatibilityEntries) {
       throw SourceError(place, "table " + std::to_string(table.number) +
                                    " has more than 682 cross references (its compatibility member holds 2048 bytes)");
@@ -538,20 +586,31 @@ void ReadCrossRefs(const fs::path& dir, TableSource& table) {
         case 1: x.replacement = text; break;
         case 2:
           if (text.empty()) break;
-          if (text.size() != 1 || text[0] < '0' || text[0] > '3') throw SourceError(place, "link is 0, 1, 2 or 3");
+          if (text.size() != 1 || text[0] < '0' || text[0] > '3') {
+            throw SourceError(place, "link \"" + Cp437ToSource(text) + "\" is not 0, 1, 2 or 3");
+          }
           x.link = text[0] - '0';
           break;
         case 3:
-          if (!text.empty() && !kPinWords.count(text)) throw SourceError(place, "pin is empty, Yes, No or *");
+          if (!text.empty() && !kPinWords.count(text)) {
+            throw SourceError(place, "pin \"" + Cp437ToSource(text) + "\" is not empty, Yes, No or *");
+          }
           x.pin = text;
           break;
         case 4:
-          if (!text.empty() && !kElectricalWords.count(text)) throw SourceError(place, "electrical is empty, I, FE or E");
+          if (!text.empty() && !kElectricalWords.count(text)) {
+            throw SourceError(place, "electrical \"" + Cp437ToSource(text) + "\" is not empty, I, FE or E");
+          }
           x.electrical = text;
           break;
         case 5:
-          if (text.find(';') != std::string::npos) throw SourceError(place, "a remark may not hold \";\"");
-          if (text.size() > 74) throw SourceError(place, "a remark is at most 74 characters long");
+          if (text.find(';') != std::string::npos) {
+            throw SourceError(place, "the remark \"" + Cp437ToSource(text) + "\" holds \";\", which it may not");
+          }
+          if (text.size() > 74) {
+            throw SourceError(place, "the remark \"" + Cp437ToSource(text) + "\" is " + std::to_string(text.size()) +
+                                         " characters long; at most 74 fit");
+          }
           x.remark = text;
           break;
       }
@@ -626,25 +685,36 @@ void CheckCriteria(const TableSource& table) {
 
 }  // namespace
 
+std::string QuotedValue(const std::string& bytes) {
+  constexpr std::size_t kShown = 40;
+  std::string shown = Cp437ToSource(bytes.substr(0, kShown));
+  return "\"" + shown + (bytes.size() > kShown ? "...\"" : "\"");
+}
+
 void CheckStringTableText(const std::string& text, const SourcePlace& place, const std::string& what) {
   if (text.size() > kMaxTextBytes) {
-    throw SourceError(place, what + " is " + std::to_string(text.size()) + " bytes long; at most 255 fit");
+    throw SourceError(place, what + " " + QuotedValue(text) + " is " + std::to_string(text.size()) +
+                                 " bytes long; at most 255 fit");
   }
   if (!text.empty() && static_cast<unsigned char>(text[0]) >= 0xF0) {
-    throw SourceError(place, what + " begins with a byte 0xF0..0xFF, which marks a packed digit string");
+    throw SourceError(place, what + " " + QuotedValue(text) +
+                                 " begins with a byte 0xF0..0xFF, which marks a packed digit string");
   }
 }
 
 void CheckCompressedText(const std::string& text, const SourcePlace& place, const std::string& what) {
   if (text.size() > kMaxTextBytes) {
-    throw SourceError(place, what + " is " + std::to_string(text.size()) + " bytes long; at most 255 fit");
+    throw SourceError(place, what + " " + QuotedValue(text) + " is " + std::to_string(text.size()) +
+                                 " bytes long; at most 255 fit");
   }
   if (text.find('`') != std::string::npos) {
-    throw SourceError(place, what + " holds a backquote, which the decoder reads as a repeat mark");
+    throw SourceError(place, what + " " + QuotedValue(text) +
+                                 " holds a backquote, which the decoder reads as a repeat mark");
   }
 }
 
-std::vector<NumberedText> ParseTextFile(const std::string& text, const std::string& fileName) {
+std::vector<NumberedText> ParseTextFile(const std::string& whole, const std::string& fileName) {
+  const std::string text(WithoutByteOrderMark(whole));
   std::vector<NumberedText> texts;
   std::vector<int> lineOf;
   std::size_t i = 0;
@@ -661,13 +731,14 @@ std::vector<NumberedText> ParseTextFile(const std::string& text, const std::stri
     std::string number = l.substr(0, bar);
     if (bar == std::string::npos || number.empty() || number.size() > 5 ||
         !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-      throw SourceError(place, "a text line is NUMBER|TEXT");
+      throw SourceError(place, "the line \"" + l.substr(0, 40) + (l.size() > 40 ? "..." : "") +
+                                   "\" is no text line: write NUMBER|TEXT");
     }
     int n = std::stoi(number);
     if (n < 1 || n > 65535) throw SourceError(place, "text number " + number + " is outside 1..65535");
     std::string problem;
     auto bytes = SourceToCp437(l.substr(bar + 1), &problem);
-    if (!bytes) throw SourceError(place, "text " + number + " holds " + problem);
+    if (!bytes) throw SourceError(place, "text " + number + " \"" + l.substr(bar + 1) + "\" holds " + problem);
     CheckCompressedText(*bytes, place, "text " + number);
     if (static_cast<int>(texts.size()) < n) {
       texts.resize(static_cast<std::size_t>(n));

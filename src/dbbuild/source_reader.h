@@ -15,6 +15,10 @@ DatabaseSource ReadSourceTree(const std::string& directory);
 std::vector<NumberedText> ParseTextFile(const std::string& text, const std::string& fileName);
 std::vector<std::uint8_t> ParsePbm(const std::string& bytes, const std::string& fileName);
 
+// A stored text as a refusal quotes it: in the source spelling, shortened
+// when long.
+std::string QuotedValue(const std::string& bytes);
+
 // A text of a string table (cells, headings, names) must not start with a
 // byte that marks a packed digit string, and must fit 255 bytes.
 void CheckStringTableText(const std::string& text, const SourcePlace& place, const std::string& what);

@@ -45,10 +45,37 @@ struct Refusal {
   // The line is that of this marker in the mutated file; empty: not checked.
   std::string lineMarker;
   std::string message;
+  int column = 0;  // 0: not checked
 };
 
 std::vector<Refusal> Refusals() {
   return {
+      {"RowWithFewerFieldsThanTheHeader", [](Files& f) { Replace(f["rows/t02.csv"], "1N4001,DO-41", "1N4001"); },
+       "rows/t02.csv", "1N4001", "the row ends after 1 field; the header names 2 (missing: \"package\")", 7},
+      {"CrossReferenceWithFewerFieldsThanTheHeader",
+       [](Files& f) { Replace(f["xref/t05.csv"], "BC337,,3,*,,", "BC337,,3,*"); },
+       "xref/t05.csv", "BC337", "the row ends after 4 fields; the header names 6 (missing: \"electrical\", \"remark\")",
+       11},
+      {"RowWithMoreFieldsThanTheHeader", [](Files& f) { Replace(f["rows/t02.csv"], "1N4001,DO-41", "1N4001,DO-41,x"); },
+       "rows/t02.csv", "1N4001", "more fields than the header names (3 for 2)", 14},
+      {"CrossReferencesWithoutPin",
+       [](Files& f) { f["xref/t05.csv"] = "competitor,replacement,link,electrical,remark\n2N2222,OV2222A,2,FE,\n"; },
+       "xref/t05.csv", "competitor", "the header needs a pin field", 46},
+      {"CrossReferencesWithoutElectrical",
+       [](Files& f) { f["xref/t05.csv"] = "competitor,replacement,pin\n2N2222,OV2222A,Yes\n"; },
+       "xref/t05.csv", "competitor", "the header needs an electrical field", 27},
+      {"QuoteInsideAnUnquotedField", [](Files& f) { Replace(f["rows/t02.csv"], "DO-41", "DO\"41"); },
+       "rows/t02.csv", "1N4001", "a quote inside an unquoted field", 10},
+      {"TextAfterAClosingQuote", [](Files& f) { Replace(f["rows/t02.csv"], "DO-41", "\"DO\"41"); },
+       "rows/t02.csv", "1N4001", "text after a closing quote", 12},
+      {"QuotedFieldNotClosed", [](Files& f) { Replace(f["rows/t02.csv"], "DO-41", "\"DO-41"); },
+       "rows/t02.csv", "1N4001", "a quoted field is not closed", 8},
+      {"JsonSyntaxErrorWithColumnAndReason", [](Files& f) { Replace(f["families.json"], "\"display\": [\"package\"] },", "\"display\": [\"package\"] }"); },
+       "families.json", "    {\n      \"number\": 5", "not valid JSON: syntax error while parsing array - unexpected '{'", 5},
+      {"CellOutsideCodePage437", [](Files& f) { Replace(f["rows/t02.csv"], "DO-41", "DO\xE2\x82\xAC"); },
+       "rows/t02.csv", "1N4001", "package \"DO\xE2\x82\xAC\" holds the character U+20AC", 8},
+      {"TextLineWithoutItsNumber", [](Files& f) { f["texts/kind3.txt"] += "Main menu again\n"; },
+       "texts/kind3.txt", "Main menu again", "the line \"Main menu again\" is no text line"},
       {"MoreThan54Tables",
        [](Files& f) {
          std::string tables;
@@ -93,7 +120,7 @@ std::vector<Refusal> Refusals() {
       {"TextNumberUsedTwice", [](Files& f) { f["texts/kind3.txt"] += "2|Again\n"; },
        "texts/kind3.txt", "2|Again", "text number 2 is used twice (first at line 3)"},
       {"TextLongerThan255Bytes", [](Files& f) { f["texts/kind3.txt"] += "9|" + std::string(256, 'x') + "\n"; },
-       "texts/kind3.txt", "9|", "text 9 is 256 bytes long; at most 255 fit"},
+       "texts/kind3.txt", "9|", "text 9 \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...\" is 256 bytes long; at most 255 fit"},
       {"BackquoteInACompressedText", [](Files& f) { f["texts/kind17.txt"] += "4|it`s\n"; },
        "texts/kind17.txt", "4|", "backquote"},
       {"CharacterOutsideCodePage437", [](Files& f) { f["texts/kind3.txt"] += "7|5 \xE2\x82\xAC\n"; },
@@ -128,21 +155,21 @@ std::vector<Refusal> Refusals() {
        },
        "xref/t02.csv", "1N914", "table 2 is not a cross-reference table and keeps no compatibility words"},
       {"MoreThan682CrossReferences",
-       [](Files& f) { f["xref/t05.csv"] = Numbered("competitor,replacement\n", 1, 683, "X,OV3055\n"); },
+       [](Files& f) { f["xref/t05.csv"] = Numbered("competitor,replacement,pin,electrical\n", 1, 683, "X,OV3055,,\n"); },
        "xref/t05.csv", "683X", "more than 682 cross references"},
       {"MoreThan255Words",
        [](Files& f) {
-         f["xref/t05.csv"] = "competitor,replacement,remark\n";
-         for (int i = 1; i <= 256; ++i) f["xref/t05.csv"] += std::to_string(i) + "X,OV3055,W" + std::to_string(i) + "\n";
+         f["xref/t05.csv"] = "competitor,replacement,pin,electrical,remark\n";
+         for (int i = 1; i <= 256; ++i) f["xref/t05.csv"] += std::to_string(i) + "X,OV3055,,,W" + std::to_string(i) + "\n";
        },
        "xref/t05.csv", "256X", "the word list passes 255 words here"},
       {"ColumnWithoutItsNumber",
        [](Files& f) { Replace(f["families.json"], "{ \"column\": 5, \"key\": \"package\", \"kind\": \"text\" }", "{ \"key\": \"package\", \"kind\": \"text\" }"); },
        "families.json", "{ \"key\": \"package\"", "the column number is missing"},
       {"LinkCodeAbove3", [](Files& f) { Replace(f["xref/t05.csv"], "2N2222A,OV2222A,0,", "2N2222A,OV2222A,4,"); },
-       "xref/t05.csv", "2N2222A", "link is 0, 1, 2 or 3"},
+       "xref/t05.csv", "2N2222A", "link \"4\" is not 0, 1, 2 or 3"},
       {"PinWordInSmallLetters", [](Files& f) { Replace(f["xref/t05.csv"], "2N3055,OV3055,,No,", "2N3055,OV3055,,no,"); },
-       "xref/t05.csv", "2N3055", "pin is empty, Yes, No or *"},
+       "xref/t05.csv", "2N3055", "pin \"no\" is not empty, Yes, No or *"},
       {"ListColumnNotDisplayed",
        [](Files& f) { Replace(f["families.json"], "\"vceo\", \"case\",", "\"vceo\","); },
        "families.json", "\"key\": \"case\"", "must appear in display"},
@@ -226,6 +253,9 @@ TEST_P(RefusalTest, NamesTheFileTheLineAndTheLimit) {
       EXPECT_EQ(e.place().line, LineOf(files[r.file], r.lineMarker)) << e.what();
     }
     EXPECT_NE(e.message().find(r.message), std::string::npos) << e.what();
+    if (r.column != 0) {
+      EXPECT_EQ(e.place().column, r.column) << e.what();
+    }
   }
 }
 
@@ -237,6 +267,27 @@ TEST(Refusals, TheBaseTreeItselfCompiles) {
   testing::WriteTree(dir, testing::BaseTree());
   CompiledDatabase db = CompileDatabase(ReadSourceTree(dir.Path()));
   EXPECT_GT(db.dat.size(), 2048u);
+}
+
+// Spreadsheets save "CSV UTF-8" with a byte-order mark first: it is no text,
+// and the database comes out as without it.
+TEST(Refusals, AByteOrderMarkStartsAnySourceWithoutChangingIt) {
+  testing::TempDir plainDir;
+  testing::WriteTree(plainDir, testing::BaseTree());
+  const CompiledDatabase plain = CompileDatabase(ReadSourceTree(plainDir.Path()));
+  for (const char* file : {"rows/t05.csv", "xref/t05.csv", "texts/kind3.txt", "families.json"}) {
+    Files files = testing::BaseTree();
+    files[file] = "\xEF\xBB\xBF" + files[file];
+    testing::TempDir dir;
+    testing::WriteTree(dir, files);
+    try {
+      const CompiledDatabase marked = CompileDatabase(ReadSourceTree(dir.Path()));
+      EXPECT_EQ(marked.dat, plain.dat) << file;
+      EXPECT_EQ(marked.cmt, plain.cmt) << file;
+    } catch (const SourceError& e) {
+      ADD_FAILURE() << file << ": " << e.what();
+    }
+  }
 }
 
 }  // namespace
