@@ -44,17 +44,23 @@ int RunCheck(int argc, char** argv) {
 }
 
 int RunDump(int argc, char** argv) {
-  cli::CommandLine cli("dump", "BASE [--sources DIR]",
+  cli::CommandLine cli("dump", "BASE [--sources DIR [--force]]",
                        "Prints the database BASE.DAT and BASE.CMT as JSON, or with --sources DIR\n"
-                       "writes it back as a source tree that orvelt build compiles.\n"
-                       "Exit code: 0 done, 1 unreadable files, 2 usage error.\n");
+                       "writes it back as a source tree that orvelt build compiles; its column\n"
+                       "keys are made from the headings (\"Vceo (V)\" gives vceo_v).\n"
+                       "Exit code: 0 done, 1 unreadable files or a DIR that is not empty or cannot\n"
+                       "be written, 2 usage error.\n");
   std::string sources;
+  bool force = false;
   std::vector<std::string> bases;
-  cli.App().add_option("--sources", sources, "write the source tree into DIR")->type_name("DIR");
+  cli.App().add_option("--sources", sources, "write the source tree into DIR, a new or empty directory")
+      ->type_name("DIR");
+  cli.App().add_flag("--force", force, "write into a DIR that is not empty");
   cli.AddArguments(bases, "BASE");
   if (auto done = cli.Parse(argc, argv)) return *done;
   if (bases.size() != 1) return cli.Fail("give one BASE");
-  return dbbuild::RunDumpCommand(bases.front(), sources);
+  if (force && sources.empty()) return cli.Fail("--force goes with --sources DIR");
+  return dbbuild::RunDumpCommand(bases.front(), sources, force);
 }
 
 }  // namespace

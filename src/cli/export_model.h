@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/query_database.h"
+#include "dbbuild/text_rules.h"
 
 namespace orvelt::cli {
 
@@ -69,7 +70,7 @@ struct ExportModel {
 
 // Reads everything; runs inside QueryDatabase::Run.
 ExportModel BuildExportModel(QueryDatabase& db);
-// "Vceo (V)" -> "vceo_v"; never empty.
-std::string IdentifierFrom(const std::string& heading, int column);
+// Column names of the exports are the compiler's column keys.
+using dbbuild::IdentifierFrom;
 
 }  // namespace orvelt::cli

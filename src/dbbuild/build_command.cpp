@@ -129,7 +129,14 @@ int RunCheckCommand(const std::string& setName) {
   return 0;
 }
 
-int RunDumpCommand(const std::string& base, const std::string& sources) {
+int RunDumpCommand(const std::string& base, const std::string& sources, bool force) {
+  // Writing over a source tree someone edited would lose their work.
+  std::error_code ec;
+  if (!sources.empty() && !force && std::filesystem::is_directory(sources, ec) &&
+      !std::filesystem::is_empty(sources, ec)) {
+    std::cerr << "orvelt dump: " << sources << ": the directory is not empty (--force writes into it)\n";
+    return 1;
+  }
   std::vector<std::uint8_t> dat, cmt;
   if (!ReadBase("dump", base, &dat, &cmt)) return 1;
   DecodedDatabase db = DecodeDatabase(dat, cmt, base);

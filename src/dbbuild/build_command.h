@@ -21,8 +21,9 @@ int RunBuildCommand(const std::string& sourceDir, const std::string& base);
 int RunCheckCommand(const std::string& base);
 
 // `dump BASE` prints the database as JSON; `dump BASE --sources DIR` writes
-// the compiler's source tree instead.
-int RunDumpCommand(const std::string& base, const std::string& sources);
+// the compiler's source tree instead, into a DIR that is new or empty unless
+// force is given.
+int RunDumpCommand(const std::string& base, const std::string& sources, bool force);
 
 bool BuildDatabaseFiles(const std::string& sourceDir, const std::string& base, std::string* problem);
 

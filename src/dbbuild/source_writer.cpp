@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "dbbuild/cp437.h"
 #include "dbbuild/csv.h"
@@ -53,6 +54,26 @@ const char* KindName(ColumnKind k) {
 std::string KeyOf(const TableSource& t, int column) {
   const ColumnSource* c = t.Column(column);
   return c ? c->key : std::to_string(column);
+}
+
+// Keys a maintainer recognises ("vceo_v" for "Vceo (V)"), unique in their
+// table, for the columns that have headings.
+DatabaseSource WithKeysFromHeadings(DatabaseSource s) {
+  for (auto& t : s.tables) {
+    std::set<std::string> used{"part"};
+    for (const auto& c : t.columns) {
+      if (c.column < 10) used.insert(c.key);
+    }
+    for (auto& c : t.columns) {
+      if (c.column < 10) continue;
+      const std::string title = c.heading[0].empty() ? c.heading[1] + " " + c.heading[2] : c.heading[0];
+      std::string key = IdentifierFrom(title, c.column);
+      if (used.count(key)) key += "_" + std::to_string(c.column);
+      if (!used.count(key)) c.key = key;
+      used.insert(c.key);
+    }
+  }
+  return s;
 }
 
 std::string FootnoteText(const TableSource& t, const std::vector<FootnoteRef>& refs) {
@@ -132,7 +153,8 @@ std::string Statement(int kind, const std::string& w) {
 
 }  // namespace
 
-bool WriteSourceTree(const DatabaseSource& s, const std::string& directory, std::string* problem) {
+bool WriteSourceTree(const DatabaseSource& source, const std::string& directory, std::string* problem) {
+  const DatabaseSource s = WithKeysFromHeadings(source);
   fs::path dir(directory);
   ordered_json root;
   if (!s.banner.empty()) root["banner"] = U(s.banner);

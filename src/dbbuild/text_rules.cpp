@@ -165,4 +165,16 @@ int BitLength(std::uint64_t value) {
   return n;
 }
 
+std::string IdentifierFrom(const std::string& heading, int column) {
+  std::string id;
+  for (unsigned char c : heading) {
+    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) id.push_back(static_cast<char>(c));
+    else if (c >= 'A' && c <= 'Z') id.push_back(static_cast<char>(c - 'A' + 'a'));
+    else if (!id.empty() && id.back() != '_') id.push_back('_');
+  }
+  while (!id.empty() && id.back() == '_') id.pop_back();
+  if (id.empty() || (id[0] >= '0' && id[0] <= '9')) id = "column_" + std::to_string(column) + (id.empty() ? "" : "_" + id);
+  return id;
+}
+
 }  // namespace orvelt::dbbuild

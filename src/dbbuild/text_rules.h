@@ -57,4 +57,9 @@ PartPieces SplitPartNumber(std::string_view part);
 
 int BitLength(std::uint64_t value);  // bits needed for value (0 for 0)
 
+// A name of letters, digits and _ made from a column heading, for keys and
+// export columns: "Vceo (V)" -> "vceo_v"; never empty, never starts with a
+// digit (then it is column_N_...).
+std::string IdentifierFrom(const std::string& heading, int column);
+
 }  // namespace orvelt::dbbuild

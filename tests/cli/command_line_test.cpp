@@ -178,6 +178,7 @@ TEST_F(CommandLine, UsageErrorsNameTheOptionOrArgument) {
       {{"build", "--bogus"}, "orvelt build: unknown option --bogus"},
       {{"check"}, "orvelt check: give one BASE"},
       {{"dump", "a", "b"}, "orvelt dump: give one BASE"},
+      {{"dump", "a", "--force"}, "orvelt dump: --force goes with --sources DIR"},
       {{"--data="}, "orvelt: --data: needs a path"},
       {{"--attrs"}, "orvelt: --attrs is an option of --headless"},
       {{"--headless", "--keys", "a", "--keys", "b"}, "orvelt: give --keys or --keys-file once"},

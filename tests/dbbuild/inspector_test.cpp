@@ -222,6 +222,58 @@ TEST(Dump, SourcesCompileToTheSameBytes) {
   EXPECT_EQ(first.cmt, again.cmt);
 }
 
+// A maintainer reads the dumped tree by the headings' names, and two equal
+// headings still get keys of their own.
+TEST(Dump, SourcesNameColumnsAfterTheirHeadings) {
+  auto files = testing::BaseTree();
+  const std::string icHeading = "\"heading\": [\"Ic (A)\", \"Ic\", \"(A)\"]";
+  files["families.json"].replace(files["families.json"].find(icHeading), icHeading.size(),
+                                 "\"heading\": [\"Vceo (V)\", \"Vceo\", \"(V)\"]");
+  CompiledDatabase first = CompileTree(files);
+  DecodedDatabase decoded = DecodeDatabase(first.dat, first.cmt);
+  testing::TempDir out;
+  std::string problem;
+  ASSERT_TRUE(WriteSourceTree(decoded.source, out.Path(), &problem)) << problem;
+
+  const std::string rows = testing::ReadFile(out / "rows/t05.csv");
+  const std::string header = rows.substr(0, rows.find('\n'));
+  EXPECT_EQ(header, "part,polarity,package,material,price,milsmd,footnotes,vceo_v,case_style,vceo_v_12") << header;
+  const auto structure = nlohmann::json::parse(testing::ReadFile(out / "families.json"));
+  std::vector<std::string> criteria;
+  for (const auto& t : structure["tables"]) {
+    if (t["number"] != 5) continue;
+    for (const auto& c : t["criteria"]) criteria.push_back(c["key"]);
+  }
+  EXPECT_EQ(criteria, (std::vector<std::string>{"vceo_v", "package", "vceo_v_12"}));
+  CompiledDatabase again = CompileDatabase(ReadSourceTree(out.Path()));
+  EXPECT_EQ(first.dat, again.dat);
+  EXPECT_EQ(first.cmt, again.cmt);
+}
+
+// dump --sources never writes over a tree someone may have edited, unless
+// told to.
+TEST(Dump, SourcesRefuseADirectoryThatIsNotEmptyWithoutForce) {
+  testing::TempDir dir;
+  testing::WriteTree(dir, testing::BaseTree());
+  std::string problem;
+  ASSERT_TRUE(BuildDatabaseFiles(dir.Path(), dir / "DB", &problem)) << problem;
+
+  testing::TempDir target;
+  testing::WriteFile(target / "families.json", "edited by hand");
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(RunDumpCommand(dir / "DB", target.Path(), false), 1);
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find(target.Path() + ": the directory is not empty"),
+            std::string::npos);
+  EXPECT_EQ(testing::ReadFile(target / "families.json"), "edited by hand");
+
+  EXPECT_EQ(RunDumpCommand(dir / "DB", target.Path(), true), 0);
+  EXPECT_NE(testing::ReadFile(target / "families.json").find("\"tables\""), std::string::npos);
+
+  testing::TempDir empty;
+  EXPECT_EQ(RunDumpCommand(dir / "DB", empty.Path(), false), 0);
+  EXPECT_TRUE(std::filesystem::exists(empty / "rows/t05.csv"));
+}
+
 // The sample product database of the repository, when it is there.
 TEST(SampleRoundTrip, ChecksCleanAndCompilesToTheSameBytes) {
   std::string sample = std::string(ORVELT_SOURCE_DIR) + "/data/sample";
