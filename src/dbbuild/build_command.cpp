@@ -10,6 +10,7 @@
 
 #include "dbbuild/cp437.h"
 #include "dbbuild/database_reader.h"
+#include "dbbuild/screen_fit.h"
 #include "dbbuild/source_reader.h"
 #include "dbbuild/source_writer.h"
 
@@ -119,6 +120,8 @@ int RunCheckCommand(const std::string& setName) {
     std::cout << base << ": " << db.problems.size() << " problem" << (db.problems.size() == 1 ? "" : "s") << "\n";
     return 1;
   }
+  // Sound files that would not fit the screen where the program shows them.
+  for (const auto& w : ScreenFitWarnings(db.source)) std::cout << base << ": warning: " << Cp437ToSource(w) << "\n";
   std::size_t rows = 0, entries = 0;
   for (const auto& t : db.source.tables) {
     rows += t.rows.size();

@@ -49,7 +49,7 @@ TABLE_NAMES = {
     35: "Voltage References",
     36: "Supervisors and Reset Circuits",
     37: "Silicon Controlled Rectifiers",
-    38: "Instrumentation and Audio Amplifiers",
+    38: "Instrumentation and Audio Amps",
     39: "Switching Regulators",
     40: "Analog Switches and Multiplexers",
     41: "Three-Terminal Voltage Regulators",
@@ -94,3 +94,18 @@ def check_catalog():
         assert len(name) <= 28, name
     for t, name in TABLE_NAMES.items():
         assert len(name) <= 43, (t, name)
+    for number, (name, tables) in enumerate(FAMILIES, 1):
+        if len(tables) > 1:
+            right = table_menu_right(number, name, [TABLE_NAMES[t] for t in tables])
+            assert right <= 80, (number, name, right)
+
+
+def table_menu_right(family, name, table_names):
+    """Right column of a family's table menu, placed over the family's entry
+    of the two-column family menu (at column 4)."""
+    width = max(len(n) for n in table_names) + 5
+    if len(name) > width:
+        width = len(name) + 4
+    left = (82 - width) // 2
+    span = 82 - 2 * left
+    return 4 + (2 if family <= 8 else 35) + span - (2 if family == 15 else 0)

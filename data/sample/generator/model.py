@@ -56,7 +56,12 @@ class Table:
         self.part_chars = None
 
     def column(self, column, key, kind, heading, chars=None, decimals=None):
-        entry = {"column": column, "key": key, "kind": kind, "heading": list(heading)}
+        line1, line2, line3 = heading
+        # The grid sets line 3 in by line 2's margin: a line 2 at least as
+        # wide keeps line 3 inside its column, whatever the column's width.
+        if len(line3) > len(line2):
+            line2 = line2.center(len(line3))
+        entry = {"column": column, "key": key, "kind": kind, "heading": [line1, line2, line3]}
         if chars is not None:
             entry["format"] = {"chars": chars, "decimals": decimals or 0}
         self.columns.append(entry)
@@ -74,13 +79,27 @@ class Table:
     def keys(self):
         return ["part"] + [c["key"] for c in self.columns]
 
+    def part_width(self):
+        """Characters of the part-number column, so that the grid shows a
+        number with its footnote marks (and, in the cross-reference grid, the
+        space before it): the column shows its characters + 1 cells."""
+        replaced = {r.upper() for _, r, *_ in (self.crossrefs or [])}
+        width = 0
+        for r in self.rows:
+            marks = [n for n in str(r.get("notes", "")).split() if ":" not in n]
+            cells = len(r["part"]) + (len(marks) + 1 if marks else 0)
+            cells += 1 if r["part"].upper() in replaced else 0
+            width = max(width, cells - 1)
+        return width
+
     def json(self):
         entry = {"number": self.number, "title": self.name,
                  "rows": "rows/t%02d.csv" % self.number}
         if self.crossrefs is not None:
             entry["crossrefs"] = "xref/t%02d.csv" % self.number
-        if self.part_chars:
-            entry["part_format"] = {"chars": self.part_chars}
+        chars = max(self.part_chars or 0, self.part_width())
+        if self.part_chars or chars > max((len(r["part"]) for r in self.rows), default=0):
+            entry["part_format"] = {"chars": chars}
         entry["columns"] = self.columns
         entry["display"] = self.display
         entry["criteria"] = [{"key": k, "operator": op} for k, op in self.criteria]

@@ -1,0 +1,141 @@
+// Warnings for data that is sound but would not fit where the screens show
+// it: a family's table menu past the right edge, a heading line running into
+// the next column, a part number whose footnote marks are cut off.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "dbbuild/build_command.h"
+#include "dbbuild/database_reader.h"
+#include "dbbuild/database_writer.h"
+#include "dbbuild/screen_fit.h"
+#include "dbbuild/source_reader.h"
+#include "test_support.h"
+
+namespace orvelt::dbbuild {
+namespace {
+
+using Files = std::map<std::string, std::string>;
+
+void Replace(std::string& text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  ASSERT_NE(at, std::string::npos) << from;
+  text.replace(at, from.size(), to);
+}
+
+// Table 5 with a part-number column wide enough for its marks.
+void WidePartColumn(Files& f) {
+  Replace(f["families.json"], "\"rows\": \"rows/t05.csv\",", "\"rows\": \"rows/t05.csv\", \"part_format\": { \"chars\": 9 },");
+}
+
+// Eight one-table families, then `tables` as family 9 (the menu's second column).
+void NinthFamily(Files& f, const std::string& tables) {
+  std::string families;
+  for (int i = 1; i <= 8; ++i) families += "{ \"name\": \"Family " + std::to_string(i) + "\", \"tables\": [2] }, ";
+  Replace(f["families.json"], "{ \"name\": \"Transistors\", \"tables\": [5] },", families);
+  Replace(f["families.json"], "{ \"name\": \"Diodes\", \"tables\": [2] }",
+          "{ \"name\": \"Second column\", \"tables\": " + tables + " }");
+}
+
+const std::string kLongTitle = "\"title\": \"NPN transistors for small amplifiers\"";  // 36 characters
+
+struct Fit {
+  const char* name;
+  std::function<void(Files&)> mutate;
+  std::string warning;  // the only warning; empty: none
+};
+
+void PrintTo(const Fit& f, std::ostream* os) { *os << f.name; }
+
+class ScreenFit : public ::testing::TestWithParam<Fit> {};
+
+TEST_P(ScreenFit, WarnsOfWhatWouldNotFit) {
+  Files files = testing::BaseTree();
+  GetParam().mutate(files);
+  testing::TempDir dir;
+  testing::WriteTree(dir, files);
+  const CompiledDatabase db = CompileDatabase(ReadSourceTree(dir.Path()));
+  const DecodedDatabase decoded = DecodeDatabase(db.dat, db.cmt);
+  ASSERT_TRUE(decoded.problems.empty()) << ::testing::PrintToString(decoded.problems);
+  const std::vector<std::string> warnings = ScreenFitWarnings(decoded.source);
+  if (GetParam().warning.empty()) {
+    EXPECT_TRUE(warnings.empty()) << ::testing::PrintToString(warnings);
+  } else {
+    ASSERT_EQ(warnings.size(), 1u) << ::testing::PrintToString(warnings);
+    EXPECT_EQ(warnings[0], GetParam().warning);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, ScreenFit,
+    ::testing::Values(
+        // OV2222A, its mark "a" after a space, and the space before it in the
+        // cross-reference grid: 10 cells where a 7-character column shows 8.
+        Fit{"PartNumberMarksCutOff", [](Files&) {},
+            "table 5: part number \"OV2222A\" with its footnote marks takes 10 cells; the part-number column shows 8 "
+            "(part_format chars 9 would fit it)"},
+        Fit{"PartColumnSizedForItsMarks", WidePartColumn, ""},
+        Fit{"HeadingLineWiderThanItsColumn",
+            [](Files& f) {
+              WidePartColumn(f);
+              Replace(f["families.json"], "\"kind\": \"number\", \"heading\": [\"Vceo (V)\", \"Vceo\", \"(V)\"]",
+                      "\"kind\": \"number\", \"heading\": [\"Vceo (V)\", \"V\", \"(Volts)\"], \"format\": { \"chars\": 2 }");
+            },
+            "table 5, column 10 \"Vceo (V)\": heading line \"(Volts)\" takes 8 cells of a column 4 wide and runs into "
+            "the next heading"},
+        // Line 3 set in by one cell ends on the column's last cell.
+        Fit{"HeadingLineAsWideAsItsColumn",
+            [](Files& f) {
+              WidePartColumn(f);
+              Replace(f["families.json"], "\"kind\": \"number\", \"heading\": [\"Vceo (V)\", \"Vceo\", \"(V)\"]",
+                      "\"kind\": \"number\", \"heading\": [\"Vceo (V)\", \"Vc\", \"(V)\"], \"format\": { \"chars\": 2 }");
+            },
+            ""},
+        Fit{"LongTableNameInTheSecondColumn",
+            [](Files& f) {
+              WidePartColumn(f);
+              Replace(f["families.json"], "\"title\": \"NPN transistors\"", kLongTitle);
+              NinthFamily(f, "[2, 5]");
+            },
+            "family 9 \"Second column\": its table menu reaches column 81 of 80; shorten its longest table name by 1 "
+            "characters"},
+        Fit{"LongTableNameInTheFirstColumn",
+            [](Files& f) {
+              WidePartColumn(f);
+              Replace(f["families.json"], "\"title\": \"NPN transistors\"", kLongTitle);
+              Replace(f["families.json"], "{ \"name\": \"Transistors\", \"tables\": [5] }",
+                      "{ \"name\": \"Transistors\", \"tables\": [5, 2] }");
+            },
+            ""},
+        Fit{"OneTableFamilyHasNoMenu",
+            [](Files& f) {
+              WidePartColumn(f);
+              Replace(f["families.json"], "\"title\": \"NPN transistors\"", kLongTitle);
+              NinthFamily(f, "[5]");
+            },
+            ""}),
+    [](const ::testing::TestParamInfo<Fit>& p) { return std::string(p.param.name); });
+
+// check names each warning and still exits 0: the files themselves are sound.
+TEST(ScreenFitCheck, WarnsAndExitsZero) {
+  testing::TempDir dir;
+  testing::WriteTree(dir, testing::BaseTree());
+  std::string problem;
+  ASSERT_TRUE(BuildDatabaseFiles(dir.Path(), dir / "DB", &problem)) << problem;
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(RunCheckCommand(dir / "DB"), 0);
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find(dir / "DB" + ": warning: table 5: part number \"OV2222A\""), std::string::npos) << out;
+  EXPECT_NE(out.find("no problems"), std::string::npos) << out;
+}
+
+// The sample database fits the screen everywhere.
+TEST(ScreenFitCheck, SampleDatabaseHasNoWarnings) {
+  const std::string sample = std::string(ORVELT_SOURCE_DIR) + "/data/sample";
+  const CompiledDatabase db = CompileDatabase(ReadSourceTree(sample));
+  const DecodedDatabase decoded = DecodeDatabase(db.dat, db.cmt);
+  EXPECT_EQ(ScreenFitWarnings(decoded.source), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace orvelt::dbbuild
