@@ -4,42 +4,49 @@
     bench_sqlite_compare --benchmark_format=json --benchmark_repetitions=5 > run.json
     python3 bench/ratios.py run.json
 
-Pairs DB/QUERY/ours with DB/QUERY/sqlite, on CPU time (the median of the
-repetitions when there are any), and prints one line per pair.
+Pairs DB/QUERY/ours with every DB/QUERY/sqlite* side of the same query (as
+the export is opened, immutable, with and without the schema read), on CPU
+time: the median of the repetitions, with the lowest and highest of them as
+the spread. One line per pair; a pair whose answers differed is named on
+standard error and the script exits 1.
 """
 
 import json
+import statistics
 import sys
+
+UNITS = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
 
 
 def main(argv):
     with open(argv[0], encoding="utf-8") as f:
         run = json.load(f)
-    times = {}
+    runs, errors = {}, 0
     for b in run["benchmarks"]:
         if b.get("error_occurred"):
             print("%s: %s" % (b["name"], b.get("error_message", "error")), file=sys.stderr)
+            errors += 1
             continue
-        kind = b.get("aggregate_name")
+        if b.get("run_type", "iteration") != "iteration":
+            continue
         name = b.get("run_name", b["name"])
-        if kind not in (None, "median"):
-            continue
-        # A median, once there is one, wins over the single runs.
-        if kind is None and name in times and times[name][1] == "median":
-            continue
-        times[name] = (b["cpu_time"] * {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[b["time_unit"]],
-                       kind or "run")
-    print("%-40s %12s %12s %8s" % ("query", "ours (us)", "sqlite (us)", "ratio"))
-    for name in sorted(times):
+        runs.setdefault(name, []).append(b["cpu_time"] * UNITS[b["time_unit"]])
+    print("%-48s %-18s %22s %22s %7s" % ("query", "SQLite side", "ours us (min-max)", "SQLite us (min-max)",
+                                        "ratio"))
+
+    def shown(times):
+        return "%.2f (%.2f-%.2f)" % (statistics.median(times) * 1e6, min(times) * 1e6, max(times) * 1e6)
+
+    for name in sorted(runs):
         if not name.endswith("/ours"):
             continue
         base = name[: -len("/ours")]
-        other = times.get(base + "/sqlite")
-        if other is None:
-            continue
-        ratio = times[name][0] / other[0]
-        print("%-40s %12.2f %12.2f %8.2f" % (base, times[name][0] * 1e6, other[0] * 1e6, ratio))
-    return 0
+        ours = runs[name]
+        for other in sorted(n for n in runs if n.startswith(base + "/sqlite")):
+            theirs = runs[other]
+            print("%-48s %-18s %22s %22s %7.2f" % (base, other[len(base) + 1:], shown(ours), shown(theirs),
+                                                  statistics.median(ours) / statistics.median(theirs)))
+    return 1 if errors else 0
 
 
 if __name__ == "__main__":

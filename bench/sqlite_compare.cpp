@@ -108,7 +108,8 @@ struct Criterion {
 // A database open twice: through our engine and in SQLite.
 class Pair {
  public:
-  Pair(const std::string& name, const fs::path& base, const fs::path& sqliteFile) : name_(name) {
+  Pair(const std::string& name, const fs::path& base, const fs::path& sqliteFile)
+      : name_(name), base_(base), sqliteFile_(sqliteFile) {
     if (!ours_.Open(base.string())) throw std::runtime_error(ours_.Error());
     if (sqlite3_open_v2(sqliteFile.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
       throw std::runtime_error(sqliteFile.string() + ": " + sqlite3_errmsg(db_));
@@ -116,14 +117,33 @@ class Pair {
     ChooseTables();
     AddIndexes();
     ChooseTexts();
+    immutable_ = OpenImmutable();
   }
-  ~Pair() { sqlite3_close(db_); }
+  ~Pair() {
+    sqlite3_close(immutable_);
+    sqlite3_close(db_);
+  }
+
+  // The export opened read-only as a file that does not change: SQLite
+  // then takes no file lock per query, a fair setting for a catalogue.
+  sqlite3* OpenImmutable() const {
+    sqlite3* db = nullptr;
+    const std::string uri = "file:" + sqliteFile_.string() + "?immutable=1";
+    if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
+      const std::string error = uri + ": " + sqlite3_errmsg(db);
+      sqlite3_close(db);
+      throw std::runtime_error(error);
+    }
+    return db;
+  }
+  const fs::path& Base() const { return base_; }
   Pair(const Pair&) = delete;
   Pair& operator=(const Pair&) = delete;
 
   const std::string& Name() const { return name_; }
   cli::QueryDatabase& Ours() { return ours_; }
   sqlite3* Db() { return db_; }
+  sqlite3* Immutable() { return immutable_; }
   CurrentTable& Table() { return ours_.Table(); }
 
   int largest = 0;         // the table with the most rows; current for every lookup
@@ -192,9 +212,18 @@ class Pair {
   }
 
   std::string name_;
+  fs::path base_, sqliteFile_;
   cli::QueryDatabase ours_;
   sqlite3* db_ = nullptr;
+  sqlite3* immutable_ = nullptr;
 };
+
+// The two ways SQLite is opened: as the export is (locking), and immutable.
+struct SqliteSide {
+  const char* name;
+  sqlite3* (Pair::*db)();
+};
+constexpr SqliteSide kSqliteSides[] = {{"sqlite", &Pair::Db}, {"sqlite_immutable", &Pair::Immutable}};
 
 std::vector<std::unique_ptr<Pair>>& Pairs() {
   static std::vector<std::unique_ptr<Pair>> pairs;
@@ -208,11 +237,33 @@ void Check(benchmark::State& state, bool same, const std::string& what) {
 // --- FindPartNumber: the whole lookup from the largest table ---------------
 
 // Ours: the row, the table it left current, and whether a cross reference matched.
-std::vector<int> OurLookup(Pair& p, const CountedString& text) {
-  p.Table().SelectTable(p.largest);
-  const int row = p.Ours().Lookup().FindPartNumber(text);
+// The flag is cleared first, as a device page does once shown: otherwise a
+// hit in the current table would keep the previous lookup's value.
+std::vector<int> LookupIn(cli::QueryDatabase& db, int table, const CountedString& text) {
+  db.Lookup().SetMatchedByCrossRef(false);
+  db.Table().SelectTable(table);
+  const int row = db.Lookup().FindPartNumber(text);
   if (row == 0) return {};
-  return {p.Ours().Lookup().MatchedByCrossRef() ? 1 : 0, p.Table().Table(), row};
+  return {db.Lookup().MatchedByCrossRef() ? 1 : 0, db.Table().Table(), row};
+}
+
+std::vector<int> OurLookup(Pair& p, const CountedString& text) { return LookupIn(p.Ours(), p.largest, text); }
+
+// SQLite's lookup: the current table first, as ours does; then the index of every number.
+const char kAnyNumberSql[] =
+    "SELECT kind = 'competitor', device_table, row FROM part_numbers "
+    "WHERE part_number = ?1 COLLATE NOCASE ORDER BY kind = 'competitor', device_table LIMIT 1";
+std::string OwnNumberSql(const Pair& p) {
+  return "SELECT row FROM " + TableName(p.largest) + " WHERE part_number = ?1 COLLATE NOCASE";
+}
+std::vector<int> SqliteLookup(sqlite3* db, const Pair& p, const CountedString& text, bool currentTable) {
+  Statement own(db, OwnNumberSql(p));
+  Statement any(db, kAnyNumberSql);
+  if (currentTable) {
+    const std::vector<int> rows = own.Bind(1, text).Ints();
+    if (!rows.empty()) return {0, p.largest, rows.front()};
+  }
+  return any.Bind(1, text).FirstRow();
 }
 
 void RegisterLookups(Pair& p) {
@@ -237,27 +288,88 @@ void RegisterLookups(Pair& p) {
       }
       state.SetLabel(c.text);
     });
-    benchmark::RegisterBenchmark((p.Name() + "/" + c.name + "/sqlite").c_str(), [pp, c](benchmark::State& state) {
-      // The current table first, as the lookup does; then the index of every number.
-      Statement own(pp->Db(), "SELECT row FROM " + TableName(pp->largest) + " WHERE part_number = ?1 COLLATE NOCASE");
-      Statement any(pp->Db(),
-                    "SELECT kind = 'competitor', device_table, row FROM part_numbers "
-                    "WHERE part_number = ?1 COLLATE NOCASE ORDER BY kind = 'competitor', device_table LIMIT 1");
-      auto answer = [&]() -> std::vector<int> {
-        if (c.currentTable) {
-          const std::vector<int> rows = own.Bind(1, c.text).Ints();
-          if (!rows.empty()) return {0, pp->largest, rows.front()};
+    for (const SqliteSide& side : kSqliteSides) {
+      benchmark::RegisterBenchmark((p.Name() + "/" + c.name + "/" + side.name).c_str(), [pp, c, side](benchmark::State& state) {
+        sqlite3* db = (pp->*side.db)();
+        Statement own(db, OwnNumberSql(*pp));
+        Statement any(db, kAnyNumberSql);
+        auto answer = [&]() -> std::vector<int> {
+          if (c.currentTable) {
+            const std::vector<int> rows = own.Bind(1, c.text).Ints();
+            if (!rows.empty()) return {0, pp->largest, rows.front()};
+          }
+          return any.Bind(1, c.text).FirstRow();
+        };
+        Check(state, answer() == OurLookup(*pp, c.text), c.name);
+        std::vector<int> hit;
+        for (auto _ : state) {
+          hit = answer();
+          benchmark::DoNotOptimize(hit.data());
         }
-        return any.Bind(1, c.text).FirstRow();
-      };
-      Check(state, answer() == OurLookup(*pp, c.text), c.name);
+        state.SetLabel(c.text);
+      });
+    }
+  }
+}
+
+// --- The first query after a fresh open ------------------------------------
+
+// Ours: open the data file set, then the lookup from the largest table.
+// SQLite: open, then the same statements as warm; with its schema read
+// (the first statement prepared reads it) or with that read done before
+// the clock starts.
+void RegisterColdLookups(Pair& p) {
+  struct Case {
+    const char* name;
+    CountedString text;
+    bool currentTable;
+  };
+  const std::vector<Case> cases = {
+      {"cold_FindPartNumber_current_table", p.ownPart, true},
+      {"cold_FindPartNumber_last_table", p.lastPart, false},
+      {"cold_FindPartNumber_competitor", p.competitor, false},
+      {"cold_FindPartNumber_miss", "ZZQ99999X", false},
+  };
+  for (const Case& c : cases) {
+    Pair* pp = &p;
+    benchmark::RegisterBenchmark((p.Name() + "/" + c.name + "/ours").c_str(), [pp, c](benchmark::State& state) {
       std::vector<int> hit;
       for (auto _ : state) {
-        hit = answer();
+        auto db = std::make_unique<cli::QueryDatabase>();
+        if (!db->Open(pp->Base().string())) {
+          state.SkipWithError(db->Error().c_str());
+          break;
+        }
+        hit = LookupIn(*db, pp->largest, c.text);
         benchmark::DoNotOptimize(hit.data());
+        state.PauseTiming();  // the close is not part of the query
+        db.reset();
+        state.ResumeTiming();
       }
+      Check(state, hit == OurLookup(*pp, c.text), c.name);
       state.SetLabel(c.text);
     });
+    for (bool schemaTimed : {true, false}) {
+      const std::string name = p.Name() + "/" + c.name + (schemaTimed ? "/sqlite_with_schema" : "/sqlite_without_schema");
+      benchmark::RegisterBenchmark(name.c_str(), [pp, c, schemaTimed](benchmark::State& state) {
+        std::vector<int> hit;
+        for (auto _ : state) {
+          if (!schemaTimed) state.PauseTiming();
+          sqlite3* db = pp->OpenImmutable();
+          if (!schemaTimed) {
+            Exec(db, "SELECT 1 FROM sqlite_schema LIMIT 1");
+            state.ResumeTiming();
+          }
+          hit = SqliteLookup(db, *pp, c.text, c.currentTable);
+          benchmark::DoNotOptimize(hit.data());
+          state.PauseTiming();
+          sqlite3_close(db);
+          state.ResumeTiming();
+        }
+        Check(state, hit == OurLookup(*pp, c.text), c.name);
+        state.SetLabel(c.text);
+      });
+    }
   }
 }
 
@@ -275,19 +387,21 @@ void RegisterSubstringSearches(Pair& p) {
     state.counters["hits"] = static_cast<double>(rows.size());
     state.SetLabel(pp->partialText);
   });
-  benchmark::RegisterBenchmark((p.Name() + "/partial_search/sqlite").c_str(), [pp](benchmark::State& state) {
-    Statement s(pp->Db(), "SELECT row FROM " + TableName(pp->largest) + " WHERE part_number LIKE '%' || ?1 || '%'");
-    pp->Table().SelectTable(pp->largest);
-    Check(state, s.Bind(1, pp->partialText).Ints() == cli::FindInPartNumbers(pp->Ours(), pp->partialText),
-          "partial search");
-    std::vector<int> rows;
-    for (auto _ : state) {
-      rows = s.Bind(1, pp->partialText).Ints();
-      benchmark::DoNotOptimize(rows.data());
-    }
-    state.counters["hits"] = static_cast<double>(rows.size());
-    state.SetLabel(pp->partialText);
-  });
+  for (const SqliteSide& side : kSqliteSides) {
+    benchmark::RegisterBenchmark((p.Name() + "/partial_search/" + side.name).c_str(), [pp, side](benchmark::State& state) {
+      Statement s((pp->*side.db)(), "SELECT row FROM " + TableName(pp->largest) + " WHERE part_number LIKE '%' || ?1 || '%'");
+      pp->Table().SelectTable(pp->largest);
+      Check(state, s.Bind(1, pp->partialText).Ints() == cli::FindInPartNumbers(pp->Ours(), pp->partialText),
+            "partial search");
+      std::vector<int> rows;
+      for (auto _ : state) {
+        rows = s.Bind(1, pp->partialText).Ints();
+        benchmark::DoNotOptimize(rows.data());
+      }
+      state.counters["hits"] = static_cast<double>(rows.size());
+      state.SetLabel(pp->partialText);
+    });
+  }
   benchmark::RegisterBenchmark((p.Name() + "/competitor_search/ours").c_str(), [pp](benchmark::State& state) {
     pp->Table().SelectTable(pp->largestXref);
     std::vector<int> entries;
@@ -298,22 +412,24 @@ void RegisterSubstringSearches(Pair& p) {
     state.counters["hits"] = static_cast<double>(entries.size());
     state.SetLabel(pp->competitorText);
   });
-  benchmark::RegisterBenchmark((p.Name() + "/competitor_search/sqlite").c_str(), [pp](benchmark::State& state) {
-    Statement s(pp->Db(),
-                "SELECT entry FROM cross_references WHERE device_table = ?2 AND competitor LIKE '%' || ?1 || '%' "
-                "ORDER BY entry");
-    s.Bind(2, pp->largestXref);
-    pp->Table().SelectTable(pp->largestXref);
-    Check(state, s.Bind(1, pp->competitorText).Ints() == cli::FindInCrossReferences(pp->Ours(), pp->competitorText),
-          "competitor search");
-    std::vector<int> entries;
-    for (auto _ : state) {
-      entries = s.Bind(1, pp->competitorText).Ints();
-      benchmark::DoNotOptimize(entries.data());
-    }
-    state.counters["hits"] = static_cast<double>(entries.size());
-    state.SetLabel(pp->competitorText);
-  });
+  for (const SqliteSide& side : kSqliteSides) {
+    benchmark::RegisterBenchmark((p.Name() + "/competitor_search/" + side.name).c_str(), [pp, side](benchmark::State& state) {
+      Statement s((pp->*side.db)(),
+                  "SELECT entry FROM cross_references WHERE device_table = ?2 AND competitor LIKE '%' || ?1 || '%' "
+                  "ORDER BY entry");
+      s.Bind(2, pp->largestXref);
+      pp->Table().SelectTable(pp->largestXref);
+      Check(state, s.Bind(1, pp->competitorText).Ints() == cli::FindInCrossReferences(pp->Ours(), pp->competitorText),
+            "competitor search");
+      std::vector<int> entries;
+      for (auto _ : state) {
+        entries = s.Bind(1, pp->competitorText).Ints();
+        benchmark::DoNotOptimize(entries.data());
+      }
+      state.counters["hits"] = static_cast<double>(entries.size());
+      state.SetLabel(pp->competitorText);
+    });
+  }
 }
 
 // --- Three-criterion selection ---------------------------------------------
@@ -395,26 +511,28 @@ void RegisterSelection(Pair& p) {
     state.counters["table_rows"] = pp->Table().RowCount();
     state.counters["hits"] = static_cast<double>(rows.size());
   });
-  benchmark::RegisterBenchmark((p.Name() + "/select_three_criteria/sqlite").c_str(), [pp, chosen, sql](benchmark::State& state) {
-    Statement s(pp->Db(), sql);
-    auto bind = [&] {
-      for (std::size_t k = 0; k < chosen.size(); ++k) {
-        const int i = static_cast<int>(k) + 1;
-        if (chosen[k].numeric) s.Bind(i, std::strtod(chosen[k].sqlValue.c_str(), nullptr));
-        else s.Bind(i, chosen[k].sqlValue);
-      }
-    };
-    bind();
-    Check(state, s.Ints() == OurSelection(*pp, chosen), "selection");
-    std::vector<int> rows;
-    for (auto _ : state) {
+  for (const SqliteSide& side : kSqliteSides) {
+    benchmark::RegisterBenchmark((p.Name() + "/select_three_criteria/" + side.name).c_str(), [pp, chosen, sql, side](benchmark::State& state) {
+      Statement s((pp->*side.db)(), sql);
+      auto bind = [&] {
+        for (std::size_t k = 0; k < chosen.size(); ++k) {
+          const int i = static_cast<int>(k) + 1;
+          if (chosen[k].numeric) s.Bind(i, std::strtod(chosen[k].sqlValue.c_str(), nullptr));
+          else s.Bind(i, chosen[k].sqlValue);
+        }
+      };
       bind();
-      rows = s.Ints();
-      benchmark::DoNotOptimize(rows.data());
-    }
-    state.counters["hits"] = static_cast<double>(rows.size());
-    state.SetLabel(sql);
-  });
+      Check(state, s.Ints() == OurSelection(*pp, chosen), "selection");
+      std::vector<int> rows;
+      for (auto _ : state) {
+        bind();
+        rows = s.Ints();
+        benchmark::DoNotOptimize(rows.data());
+      }
+      state.counters["hits"] = static_cast<double>(rows.size());
+      state.SetLabel(sql);
+    });
+  }
 }
 
 void RegisterAll(const std::string& name, const fs::path& base, const fs::path& sqliteFile) {
@@ -427,6 +545,7 @@ void RegisterAll(const std::string& name, const fs::path& base, const fs::path& 
     Pairs().push_back(std::make_unique<Pair>(name, base, sqliteFile));
     Pair& p = *Pairs().back();
     RegisterLookups(p);
+    RegisterColdLookups(p);
     RegisterSubstringSearches(p);
     RegisterSelection(p);
   } catch (const std::exception& e) {

@@ -51,6 +51,15 @@ class QueryDatabase::WatchedSource final : public ByteSource {
     return got;
   }
   int LastError() const override { return inner_->LastError(); }
+  std::uint8_t* MapAt(std::uint64_t offset, std::size_t size) override {
+    std::uint8_t* bytes = inner_->MapAt(offset, size);
+    // A mapped block is this file's read, whole.
+    if (bytes != nullptr) {
+      watch_.file = path_;
+      watch_.problem.clear();
+    }
+    return bytes;
+  }
 
  private:
   std::unique_ptr<ByteSource> inner_;

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <array>
+#include <cstdlib>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -28,6 +30,15 @@ class BlockTable {
   // Returns a zero-filled block of exactly size bytes or ends the program.
   // Tag 0: untracked, kept until the table is destroyed.
   std::uint8_t* AllocBlock(std::uint16_t size, std::uint8_t tag);
+  // A tracked block for a hunk. Once room is made, map() may give the
+  // hunk's bytes where they already lie (the mapped file): they are counted
+  // against the budget, purged and found like any other block, never freed.
+  // Else the block is one the caller fills whole, so not zero-filled first.
+  struct HunkPlace {
+    std::uint8_t* bytes = nullptr;
+    bool mapped = false;
+  };
+  HunkPlace AllocHunkBlock(std::uint16_t size, std::uint8_t tag, const std::function<std::uint8_t*()>& map);
   std::uint8_t* FindBlock(std::uint8_t tag);
   // Size recorded for the newest block with this tag (0 when none).
   std::uint16_t BlockSize(std::uint8_t tag) const;
@@ -50,15 +61,23 @@ class BlockTable {
     std::uint8_t* pointer = nullptr;
     std::uint16_t size = 0;
     std::uint8_t tag = 0;
+    bool owned = true;
   };
 
+  struct FreeBlock {
+    void operator()(std::uint8_t* p) const { std::free(p); }
+  };
   struct Untracked {
-    std::unique_ptr<std::uint8_t[]> block;
+    std::unique_ptr<std::uint8_t, FreeBlock> block;
     std::uint16_t size = 0;
   };
 
-  void Release(std::uint8_t*& pointer, std::uint16_t size);
-  static std::uint8_t* TakeFromHeap(std::uint16_t size);
+  void Release(Entry& entry);
+  // Purges as the budget asks and ends the program when size cannot fit.
+  void MakeRoom(std::uint16_t size);
+  std::uint8_t* TakeAfterRoom(std::uint16_t size, bool zeroed);
+  std::uint8_t* Record(std::uint8_t* pointer, std::uint16_t size, std::uint8_t tag, bool owned);
+  static std::uint8_t* TakeFromHeap(std::uint16_t size, bool zeroed);
 
   Platform& platform_;
   Fatal& fatal_;

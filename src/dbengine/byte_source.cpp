@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,7 +22,23 @@ std::unique_ptr<FileByteSource> FileByteSource::Open(const std::string& path) {
       new FileByteSource(fd, static_cast<std::uint64_t>(info.st_size)));
 }
 
-FileByteSource::~FileByteSource() { ::close(fd_); }
+FileByteSource::~FileByteSource() {
+  if (image_ != nullptr) ::munmap(image_, static_cast<std::size_t>(size_));
+  ::close(fd_);
+}
+
+std::uint8_t* FileByteSource::MapAt(std::uint64_t offset, std::size_t size) {
+  if (!mapTried_) {
+    mapTried_ = true;
+    if (size_ > 0 && size_ <= SIZE_MAX) {
+      void* map = ::mmap(nullptr, static_cast<std::size_t>(size_), PROT_READ | PROT_WRITE, MAP_PRIVATE, fd_, 0);
+      if (map != MAP_FAILED) image_ = static_cast<std::uint8_t*>(map);
+    }
+  }
+  // What does not lie whole in the file is read, so that it fails as a read does.
+  if (image_ == nullptr || offset > size_ || size > size_ - offset) return nullptr;
+  return image_ + offset;
+}
 
 std::int64_t FileByteSource::ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) {
   std::size_t done = 0;

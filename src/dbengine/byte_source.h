@@ -25,6 +25,10 @@ class ByteSource {
   virtual std::int64_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) = 0;
   // The platform's error number of the last failed read (0: none known).
   virtual int LastError() const { return 0; }
+  // The size bytes at offset inside a private, writable image of the whole
+  // file, when the source has one and they lie in it; else nullptr, and the
+  // caller reads them with ReadAt. Writes stay in this process.
+  virtual std::uint8_t* MapAt(std::uint64_t /*offset*/, std::size_t /*size*/) { return nullptr; }
 };
 
 // The platform failure code for a read that failed or came up short.
@@ -41,12 +45,16 @@ class FileByteSource : public ByteSource {
   std::uint64_t Size() const override { return size_; }
   std::int64_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) override;
   int LastError() const override { return lastError_; }
+  // Mapped on first use; pages are read in only when touched.
+  std::uint8_t* MapAt(std::uint64_t offset, std::size_t size) override;
 
  private:
   FileByteSource(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
   int fd_;
   std::uint64_t size_;
   int lastError_ = 0;
+  bool mapTried_ = false;
+  std::uint8_t* image_ = nullptr;
 };
 
 class MemoryByteSource : public ByteSource {

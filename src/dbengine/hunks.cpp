@@ -1,5 +1,7 @@
 #include "dbengine/hunks.h"
 
+#include <algorithm>
+
 namespace orvelt {
 
 namespace {
@@ -54,7 +56,21 @@ bool HunkStore::ReadFully(std::uint64_t offset, std::span<std::uint8_t> buffer) 
   std::int64_t got = file_->ReadAt(offset, buffer);
   // A failing device is the platform's I/O failure; a short read is ours.
   if (got < 0) fatal_.PlatformFailure(ReadFailureCode(*file_, got));
+  // Blocks are not zero-filled before a read: what it did not fill is zeroed here.
+  if (got < static_cast<std::int64_t>(buffer.size())) {
+    std::fill(buffer.begin() + got, buffer.end(), std::uint8_t{0});
+  }
   return got == static_cast<std::int64_t>(buffer.size());
+}
+
+std::uint8_t* HunkStore::ReadBlock(int h, std::uint32_t offset, std::uint16_t size) {
+  const BlockTable::HunkPlace place = blocks_.AllocHunkBlock(size, static_cast<std::uint8_t>(h), [&] {
+    return file_ != nullptr ? file_->MapAt(offset, size) : nullptr;
+  });
+  if (!place.mapped && !ReadFully(offset, std::span<std::uint8_t>(place.bytes, size))) {
+    fatal_.FatalError(kShortHunkRead);
+  }
+  return place.bytes;
 }
 
 void HunkStore::ReadDatabase() {
@@ -113,10 +129,7 @@ void HunkStore::LoadNextHunk() {
       if (!ReadFully(runningOffset_, hunk2_)) fatal_.FatalError(kShortHunkRead);
       bytes = HunkView(hunk2_.data(), hunk2_.size());
     } else {
-      std::uint8_t* block = blocks_.AllocBlock(size, static_cast<std::uint8_t>(h));
-      if (!ReadFully(runningOffset_, std::span<std::uint8_t>(block, size)))
-        fatal_.FatalError(kShortHunkRead);
-      bytes = HunkView(block, size);
+      bytes = HunkView(ReadBlock(h, runningOffset_, size), size);
     }
     blocks_.SetLoaded(h, true);
     generation_[h] = ++reads_;
@@ -178,8 +191,7 @@ HunkBlock HunkStore::LoadHunk(int h) {
   if (h == kFamilyHunk) return HunkBlock{hunk2_.data(), hunk2_.size()};
   if (blocks_.Loaded(h)) return HunkBlock{blocks_.FindBlock(static_cast<std::uint8_t>(h)), sizes_[h]};
   std::uint16_t size = sizes_[h];
-  std::uint8_t* block = blocks_.AllocBlock(size, static_cast<std::uint8_t>(h));
-  if (!ReadFully(offsets_[h], std::span<std::uint8_t>(block, size))) fatal_.FatalError(kShortHunkRead);
+  std::uint8_t* block = ReadBlock(h, offsets_[h], size);
   blocks_.SetLoaded(h, true);
   generation_[h] = ++reads_;
   return HunkBlock{block, size};

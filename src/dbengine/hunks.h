@@ -96,6 +96,9 @@ class HunkStore {
   void RegisterText(int kind, int h, HunkView bytes, std::uint16_t tag, bool compressed);
   [[noreturn]] void BadHunk(std::uint16_t tag, int h);
   bool ReadFully(std::uint64_t offset, std::span<std::uint8_t> buffer);
+  // A tracked block holding hunk h's size bytes from offset: mapped where
+  // the file allows, else read; ends with FatalError(703) on a short read.
+  std::uint8_t* ReadBlock(int h, std::uint32_t offset, std::uint16_t size);
 
   Fatal& fatal_;
   BlockTable& blocks_;

@@ -155,11 +155,16 @@ void TableDescriptors::Build(TableDescriptor& d, int t, HunkBlock block) {
   std::uint8_t* raw = block.data;
   int criteriaCount = b.Byte(criteria) & 0x3F;
   if (criteriaCount > kMaxCriteria) FirstPartError(t);
-  raw[criteria] = static_cast<std::uint8_t>(criteriaCount);
+  // Written only where a byte changes: the block may be a page of the
+  // mapped file, which a write copies.
+  auto rewrite = [](std::uint8_t& byte, int value) {
+    if (byte != value) byte = static_cast<std::uint8_t>(value);
+  };
+  rewrite(raw[criteria], criteriaCount);
   for (int i = 1; i <= criteriaCount; ++i) {
     std::uint8_t& entry = raw[criteria + static_cast<std::uint32_t>(i)];
     int low = entry & 0x3F;
-    if (low == 4 || low == 5 || low == 6) entry = static_cast<std::uint8_t>(low | 0x40);
+    if (low == 4 || low == 5 || low == 6) rewrite(entry, low | 0x40);
     int column = entry & 0x1F;
     if (column == 0 || column > n || column == 3) FirstPartError(t);
   }

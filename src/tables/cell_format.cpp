@@ -41,29 +41,34 @@ CountedString CellFormat::CodeText(int code, int column) {
   return table_text::TrimTrailingSpaces(s);
 }
 
-CellFormat::CachedNumber& CellFormat::CachedSlot(std::vector<CachedNumber>& cache, int number) {
-  const std::uint32_t purges = table_.Purges();
-  if (purges != cachedPurges_) {
-    for (auto& slot : rowNumbers_) slot.table = 0;
-    for (auto& slot : entryNumbers_) slot.table = 0;
-    cachedPurges_ = purges;
+template <typename Decode>
+CountedString CellFormat::Cached(NumberCache& cache, int number, Decode decode) {
+  if (!cache) {
+    cache.reset(static_cast<CachedNumber*>(std::calloc(kCachedNumbers, sizeof(CachedNumber))));
+    if (!cache) return decode();
   }
-  if (cache.empty()) cache.resize(kCachedNumbers);
-  const auto key = static_cast<std::size_t>(table_.Table()) * 4096 + static_cast<std::size_t>(number);
-  return cache[key % kCachedNumbers];
+  const std::uint32_t purges = table_.Purges();
+  const auto table = static_cast<std::uint32_t>(table_.Table());
+  const auto key = table << 16 | static_cast<std::uint32_t>(number);
+  CachedNumber& slot = cache[(table * 4096 + static_cast<std::uint32_t>(number)) % kCachedNumbers];
+  if (slot.key == key && slot.purges == purges) return CountedString(slot.text, slot.length);
+  CountedString text = decode();
+  if (text.size() <= sizeof(slot.text)) {
+    slot.key = key;
+    slot.purges = purges;
+    slot.length = static_cast<std::uint8_t>(text.size());
+    std::copy(text.begin(), text.end(), slot.text);
+  } else if (slot.key == key) {
+    slot.key = 0;
+  }
+  return text;
 }
 
 CountedString CellFormat::RowFieldText(int row, int column, int textKind) {
   if (column != 3 || textKind != 9 || row < 1 || row > table_.RowCount()) {
     return DecodeRowField(row, column, textKind);
   }
-  CachedNumber& slot = CachedSlot(rowNumbers_, row);
-  if (slot.table != table_.Table() || slot.number != row) {
-    slot.text = DecodeRowField(row, column, textKind);
-    slot.table = table_.Table();
-    slot.number = row;
-  }
-  return slot.text;
+  return Cached(rowNumbers_, row, [&] { return DecodeRowField(row, column, textKind); });
 }
 
 CountedString CellFormat::DecodeRowField(int row, int column, int textKind) {
@@ -130,13 +135,7 @@ CountedString CellFormat::GridCell(int row, int column) {
 
 CountedString CellFormat::CrossRefPartNumber(int entry) {
   if (entry < 1 || entry > table_.CrossRefCount()) return DecodeCrossRefPartNumber(entry);
-  CachedNumber& slot = CachedSlot(entryNumbers_, entry);
-  if (slot.table != table_.Table() || slot.number != entry) {
-    slot.text = DecodeCrossRefPartNumber(entry);
-    slot.table = table_.Table();
-    slot.number = entry;
-  }
-  return slot.text;
+  return Cached(entryNumbers_, entry, [&] { return DecodeCrossRefPartNumber(entry); });
 }
 
 CountedString CellFormat::DecodeCrossRefPartNumber(int entry) {

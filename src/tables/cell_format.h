@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -53,13 +55,22 @@ class CellFormat {
   // Part numbers of rows and cross-reference entries as decoded last, by
   // table and number. They hold until the next purge: until then the hunks
   // they were read from stay loaded, so reading them again changes nothing.
+  // Plain bytes, so that a table of them comes zeroed from the system and
+  // costs nothing until used; a longer number is decoded every time.
   struct CachedNumber {
-    int table = 0;  // 0: empty
-    int number = 0;
-    CountedString text;
+    std::uint32_t key;     // table << 16 | number; 0: empty
+    std::uint32_t purges;  // the purge count when decoded
+    std::uint8_t length;
+    char text[23];
   };
   static constexpr std::size_t kCachedNumbers = 8192;
-  CachedNumber& CachedSlot(std::vector<CachedNumber>& cache, int number);
+  struct FreeCache {
+    void operator()(CachedNumber* p) const { std::free(p); }
+  };
+  using NumberCache = std::unique_ptr<CachedNumber[], FreeCache>;
+  // The text of number of the current table, decoded by decode on a miss.
+  template <typename Decode>
+  CountedString Cached(NumberCache& cache, int number, Decode decode);
   CountedString DecodeRowField(int row, int column, int textKind);
   CountedString DecodeCrossRefPartNumber(int entry);
 
@@ -71,8 +82,7 @@ class CellFormat {
   std::array<bool, kSlots + 1> used_{};
   std::array<bool, kSlots + 1> footnoteColumns_{};
   std::array<CountedString, kSlots + 1> marks_{};
-  std::vector<CachedNumber> rowNumbers_, entryNumbers_;
-  std::uint32_t cachedPurges_ = 0;
+  NumberCache rowNumbers_, entryNumbers_;
 };
 
 }  // namespace orvelt

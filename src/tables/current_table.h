@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "dbengine/block_table.h"
@@ -123,13 +124,14 @@ class CurrentTable {
   TableHeader header_;
   // Heading texts of lines 0 to 3 of every column of every table, as read
   // last; they hold until the next purge, as the hunks they come from stay
-  // loaded until then. Sized on first use.
+  // loaded until then. Made per table on first use.
   struct CachedHeading {
     bool known = false;
     std::uint32_t purges = 0;  // the block table's purge count when read
     CountedString text;
   };
-  std::vector<CachedHeading> headings_;
+  using TableHeadings = std::array<CachedHeading, 4 * (kMaxColumns + 1)>;
+  std::array<std::unique_ptr<TableHeadings>, kSavedTables + 1> headings_{};
   std::vector<std::uint8_t> display_{0};
   std::vector<std::uint8_t> criteria_{0};
   bool bound_ = false;

@@ -60,10 +60,9 @@ CountedString CurrentTable::HeadingText(int line, int column) {
   if (line < 0 || line > 3 || column < 0 || column > kMaxColumns || table_ < 1 || table_ > kSavedTables) {
     return store_.GetText(10, HeadingNumber(line, column));
   }
-  if (headings_.empty()) headings_.resize(static_cast<std::size_t>(kSavedTables + 1) * 4 * (kMaxColumns + 1));
-  CachedHeading& slot =
-      headings_[(static_cast<std::size_t>(table_) * 4 + static_cast<std::size_t>(line)) * (kMaxColumns + 1) +
-                static_cast<std::size_t>(column)];
+  auto& table = headings_[static_cast<std::size_t>(table_)];
+  if (!table) table = std::make_unique<TableHeadings>();
+  CachedHeading& slot = (*table)[static_cast<std::size_t>(line) * (kMaxColumns + 1) + static_cast<std::size_t>(column)];
   const std::uint32_t purges = store_.Purges();
   if (slot.known && slot.purges == purges) return slot.text;
   CountedString text = store_.GetText(10, HeadingNumber(line, column));

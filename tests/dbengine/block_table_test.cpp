@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "platform/headless/headless_platform.h"
 #include "platform/program_ended.h"
@@ -187,6 +188,52 @@ TEST_F(BlockTableTest, LoadedFlagsOutsideTheHunkRangeAreIgnored) {
   table_->AllocBlock(4, 200);  // a tag beyond the flags must not write past them
   table_->PurgeBlocks();
   EXPECT_TRUE(table_->Loaded(65));
+}
+
+TEST_F(BlockTableTest, AMappedHunkIsCountedAndPurgedLikeAReadOneButNeverFreed) {
+  Make(100'000);
+  std::vector<std::uint8_t> image(50'000, 5);
+  const std::int32_t free = platform_->LargestFreeBlock();
+  const BlockTable::HunkPlace place = table_->AllocHunkBlock(50'000, 11, [&] { return image.data(); });
+  EXPECT_TRUE(place.mapped);
+  EXPECT_EQ(place.bytes, image.data());
+  EXPECT_EQ(table_->FindBlock(11), image.data());
+  EXPECT_EQ(table_->BlockSize(11), 50'000);
+  EXPECT_EQ(platform_->LargestFreeBlock(), free - 50'000);
+  // Too little left for the next block: the budget purges the mapped one.
+  table_->AllocBlock(60'000, 12);
+  EXPECT_EQ(table_->Count(), 1);
+  EXPECT_EQ(table_->BlockSize(11), 0);
+  EXPECT_EQ(platform_->LargestFreeBlock(), free - 60'000);
+  EXPECT_EQ(image[0], 5);
+  EXPECT_EQ(image[49'999], 5);
+}
+
+TEST_F(BlockTableTest, AHunkThatCannotBeMappedGetsABlockOfItsOwn) {
+  Make(100'000);
+  const std::int32_t free = platform_->LargestFreeBlock();
+  bool asked = false;
+  const BlockTable::HunkPlace place = table_->AllocHunkBlock(300, 11, [&]() -> std::uint8_t* {
+    asked = true;
+    return nullptr;
+  });
+  EXPECT_TRUE(asked);
+  EXPECT_FALSE(place.mapped);
+  ASSERT_NE(place.bytes, nullptr);
+  EXPECT_EQ(table_->FindBlock(11), place.bytes);
+  EXPECT_EQ(platform_->LargestFreeBlock(), free - 300);
+  place.bytes[299] = 1;  // the whole block is the caller's to fill
+}
+
+TEST_F(BlockTableTest, AHunkThatCannotFitEndsBeforeTheFileIsMapped) {
+  Make(30'000);
+  bool asked = false;
+  EXPECT_EQ(Ends([&] { table_->AllocHunkBlock(40'000, 11, [&]() -> std::uint8_t* {
+              asked = true;
+              return nullptr;
+            }); }),
+            1);
+  EXPECT_FALSE(asked);
 }
 
 }  // namespace

@@ -256,6 +256,32 @@ TEST(CrossRefPartNumber, ReadsTheEntrysParts) {
   EXPECT_EQ(l.cells.CrossRefPartNumber(2), "XR");
 }
 
+// Decoded numbers are kept by table and number in a fixed table of slots:
+// table 1's entry 4097 and table 2's entry 1 share a slot, and a number too
+// long for a slot is decoded each time.
+TEST(CrossRefPartNumber, NumbersSharingASlotOrTooLongForOneKeepTheirOwnText) {
+  CellLayer l;
+  const int a = l.Code(1, "AAA");
+  const int b = l.Code(1, "BBB");
+  const int longCode = l.Code(1, std::string(30, 'L'));
+  l.store.Table(2);  // made first: a later resize would move table 1
+  FakeTable& one = l.store.Table(1);
+  one.rows.resize(1);
+  auto entry = [](int code) { return FakeEntry{{0, static_cast<std::uint16_t>(code), 0, 0}, 1, 0}; };
+  one.entries.assign(4097, entry(longCode));
+  one.entries[4096] = entry(a);
+  l.store.Table(2) = one;
+  l.store.Table(2).entries = {entry(b)};
+  l.Start();
+  for (int pass = 0; pass < 2; ++pass) {
+    l.table.SelectTable(1);
+    EXPECT_EQ(l.cells.CrossRefPartNumber(4097), "AAA") << pass;
+    EXPECT_EQ(l.cells.CrossRefPartNumber(1), std::string(30, 'L')) << pass;
+    l.table.SelectTable(2);
+    EXPECT_EQ(l.cells.CrossRefPartNumber(1), "BBB") << pass;
+  }
+}
+
 }  // namespace
 }  // namespace orvelt::testing
 

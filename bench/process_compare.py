@@ -1,0 +1,243 @@
+#!/usr/bin/env python3
+"""Whole commands against the sqlite3 program answering the same on the export.
+
+    python3 bench/process_compare.py BUILD-DIR [--runs N] [--only sample|stress]
+
+For the sample (BUILD/ORVELT) and the stress database (BUILD/bench-data/STRESS,
+made by the bench_data target), each pair runs `orvelt COMMAND` and `sqlite3
+-batch -readonly EXPORT` alternately, N times each, output discarded. Before a
+pair is timed both sides answer once and the answers are compared (table and
+row of a lookup, the tables and numbers a search or cross reference lists, the
+devices a selection lists, every answer of the bulk lookup); a pair whose
+answers differ is reported and the script exits 1. Times are CPU times (user +
+system of the child, from wait4); the table gives medians, the spread (lowest
+and highest run) and the ratio of the medians. Peak memory of the bulk lookup
+comes from `/usr/bin/time -v` of the program itself.
+
+The export gets the indexes the in-process benchmark adds (part numbers and
+competitor numbers without case, every table's part number) and ANALYZE, so
+that sqlite3 answers a lookup with one index descent.
+"""
+
+import argparse
+import csv
+import io
+import json
+import os
+import re
+import sqlite3
+import statistics
+import subprocess
+import sys
+from pathlib import Path
+
+BULK = 6000
+
+
+def sql_text(text):
+    return "'" + text.replace("'", "''") + "'"
+
+
+def lookup_sql(number):
+    return ("SELECT device_table, row FROM part_numbers WHERE part_number = %s COLLATE NOCASE "
+            "ORDER BY kind = 'competitor', device_table LIMIT 1;" % sql_text(number))
+
+
+def prepare(export):
+    db = sqlite3.connect(str(export))
+    db.execute("CREATE INDEX IF NOT EXISTS part_numbers_nocase ON part_numbers(part_number COLLATE NOCASE)")
+    db.execute("CREATE INDEX IF NOT EXISTS competitors_nocase ON cross_references(competitor COLLATE NOCASE)")
+    db.execute("CREATE INDEX IF NOT EXISTS cross_references_table ON cross_references(device_table)")
+    for (name,) in db.execute("SELECT sql_table FROM device_tables WHERE devices > 0").fetchall():
+        db.execute("CREATE INDEX IF NOT EXISTS %s_part_nocase ON %s(part_number COLLATE NOCASE)" % (name, name))
+    db.execute("ANALYZE")
+    db.commit()
+    return db
+
+
+def cpu_run(argv, stdin_bytes):
+    """CPU seconds of one run of argv, its output discarded."""
+    read_fd, write_fd = os.pipe() if stdin_bytes is not None else (None, None)
+    proc = subprocess.Popen(argv, stdin=read_fd if read_fd is not None else subprocess.DEVNULL,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    if read_fd is not None:
+        os.close(read_fd)
+        with os.fdopen(write_fd, "wb") as w:
+            try:
+                w.write(stdin_bytes)
+            except BrokenPipeError:
+                pass
+    _, _, usage = os.wait4(proc.pid, 0)
+    return usage.ru_utime + usage.ru_stime
+
+
+def output(argv, stdin_bytes=None):
+    return subprocess.run(argv, input=stdin_bytes, capture_output=True).stdout.decode("latin-1")
+
+
+def peak_kb(argv, stdin_bytes):
+    proc = subprocess.run(["/usr/bin/time", "-v"] + argv, input=stdin_bytes, stdout=subprocess.DEVNULL,
+                          stderr=subprocess.PIPE)
+    m = re.search(rb"Maximum resident set size \(kbytes\): (\d+)", proc.stderr)
+    return int(m.group(1)) if m else 0
+
+
+class Pair:
+    def __init__(self, name, ours, theirs, stdin_ours=None, stdin_theirs=None, check=None):
+        self.name, self.ours, self.theirs = name, ours, theirs
+        self.stdin_ours, self.stdin_theirs, self.check = stdin_ours, stdin_theirs, check
+
+
+def lookup_answer_ours(text):
+    return [(r["table"], r["row"]) if r["found"] else None for r in json.loads(text)]
+
+
+def lookup_answer_sqlite(text, count):
+    # One output line per statement that found something; "" for a miss.
+    lines = text.split("\n")
+    return [tuple(int(v) for v in lines[i].split("|")) if lines[i] else None for i in range(count)]
+
+
+def pairs_for(build, label, base, export):
+    orvelt = str(build / "orvelt")
+    data = ["--data", str(base)]
+    sq = ["sqlite3", "-batch", "-readonly", str(export)]
+    db = prepare(export)
+    last_table, = db.execute("SELECT max(device_table) FROM part_numbers WHERE kind = 'maker'").fetchone()
+    last_part, = db.execute("SELECT part_number FROM part_numbers WHERE kind = 'maker' AND device_table = ? "
+                            "ORDER BY row DESC LIMIT 1", (last_table,)).fetchone()
+    competitor, = db.execute("SELECT competitor FROM cross_references ORDER BY device_table DESC, entry DESC "
+                             "LIMIT 1").fetchone()
+    own = [r[0] for r in db.execute("SELECT part_number FROM part_numbers WHERE kind = 'maker' "
+                                    "ORDER BY device_table, row")]
+    comp = [r[0] for r in db.execute("SELECT competitor FROM cross_references ORDER BY device_table, entry")]
+    db.close()
+    miss = "ZZQ99999X"
+    pairs = []
+
+    def lookup_check(number):
+        def check():
+            ours = lookup_answer_ours(output([orvelt, "lookup", "--json"] + data + ["--", number]))
+            theirs = lookup_answer_sqlite(output(sq + [lookup_sql(number)]), 1)
+            return ours == theirs
+        return check
+
+    for what, number in [("lookup_last_table", last_part), ("lookup_competitor", competitor), ("lookup_miss", miss)]:
+        pairs.append(Pair(what, [orvelt, "lookup"] + data + ["--", number], sq + [lookup_sql(number)],
+                          check=lookup_check(number)))
+
+    search_text = "304"
+    search_sql = ("SELECT device_table, part_number FROM part_numbers WHERE kind = 'maker' "
+                  "AND instr(part_number, %s) > 0 ORDER BY device_table, row;" % sql_text(search_text))
+
+    def search_check():
+        ours = [(r["table"], r["partNumber"]) for r in json.loads(output([orvelt, "search", "--json"] + data +
+                                                                         ["--", search_text]))]
+        theirs = [(int(t), n) for t, n in (l.split("|") for l in output(sq + [search_sql]).splitlines())]
+        return ours == theirs and len(ours) > 0
+    pairs.append(Pair("search_all_tables", [orvelt, "search"] + data + ["--", search_text], sq + [search_sql],
+                      check=search_check))
+
+    xref_text = "304" if label == "stress" else "22"
+    xref_sql = ("SELECT device_table, competitor, coalesce(replacement, '') FROM cross_references "
+                "WHERE instr(competitor, %s) > 0 ORDER BY device_table, entry;" % sql_text(xref_text))
+
+    def xref_check():
+        ours = [(r["table"], r["competitor"], r["replacement"])
+                for r in json.loads(output([orvelt, "xref", "--json"] + data + ["--", xref_text]))]
+        theirs = [(int(t), c, r) for t, c, r in (l.split("|") for l in output(sq + [xref_sql]).splitlines())]
+        return ours == theirs and len(ours) > 0
+    pairs.append(Pair("xref", [orvelt, "xref"] + data + ["--", xref_text], sq + [xref_sql], check=xref_check))
+
+    if label == "stress":
+        table, wheres = 1, [("Param 11", "param_11", ">=", "1104"), ("Param 12", "param_12", "<=", "1208")]
+    else:
+        table, wheres = 5, [("Vceo (V)", "vceo_v", ">=", "80"), ("Pd (mW)", "pd_mw", "<=", "350")]
+    select_args = ["select", "--table", str(table)] + data
+    conditions = []
+    for heading, column, op, value in wheres:
+        select_args += ["--where", "%s %s %s" % (heading, op, value)]
+        conditions.append("%s <> '' AND CAST(%s AS REAL) %s %s" % (column, column, op, value))
+    select_sql = "SELECT part_number FROM table_%02d WHERE %s ORDER BY row;" % (table, " AND ".join(conditions))
+
+    def select_check():
+        rows = list(csv.reader(io.StringIO(output([orvelt] + select_args + ["--csv"]))))
+        # The device cell carries the footnote marks after a space.
+        ours = sorted(r[0].split(" ")[0] for r in rows[1:])
+        theirs = sorted(output(sq + [select_sql]).splitlines())
+        return ours == theirs and len(ours) > 0
+    pairs.append(Pair("select_two_criteria", [orvelt] + select_args, sq + [select_sql], check=select_check))
+
+    # The bulk lookup: own numbers from every table, competitor numbers and misses.
+    step = max(1, len(own) // (BULK * 4 // 5))
+    numbers = own[::step][: BULK * 4 // 5]
+    numbers += comp[:: max(1, len(comp) // (BULK // 10))][: BULK // 10]
+    numbers += ["ZZQ%05dX" % i for i in range(BULK - len(numbers))]
+    listed = ("\n".join(numbers) + "\n").encode()
+    statements = ("".join(lookup_sql(n) + "SELECT '';\n" for n in numbers)).encode()
+
+    def bulk_check():
+        ours = lookup_answer_ours(output([orvelt, "lookup", "--json"] + data, listed))
+        # Each statement's answer is followed by an empty line.
+        blocks = output(sq, statements).split("\n")
+        theirs, i = [], 0
+        for _ in numbers:
+            if blocks[i] != "":
+                theirs.append(tuple(int(v) for v in blocks[i].split("|")))
+                i += 2
+            else:
+                theirs.append(None)
+                i += 1
+        return ours == theirs
+    pairs.append(Pair("lookup_json_%d" % len(numbers), [orvelt, "lookup", "--json"] + data, sq,
+                      stdin_ours=listed, stdin_theirs=statements, check=bulk_check))
+
+    pairs.append(Pair("start_to_first_key", [orvelt, "--headless"] + data + ["--keys", ""], sq + ["select 1"],
+                      check=lambda: subprocess.run([orvelt, "--headless"] + data + ["--keys", ""],
+                                                   capture_output=True).returncode == 3))
+    return pairs, (orvelt, data, listed, len(numbers))
+
+
+def main(argv):
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("build", type=Path)
+    ap.add_argument("--runs", type=int, default=50)
+    ap.add_argument("--only", choices=["sample", "stress"])
+    args = ap.parse_args(argv)
+    build = args.build.resolve()
+    bench = build / "bench-data"
+    sets = [("sample", build / "ORVELT", bench / "ORVELT.sqlite"),
+            ("stress", bench / "STRESS", bench / "STRESS.sqlite")]
+    failed = False
+    print("| data | command | orvelt CPU ms median (min–max) | sqlite3 CPU ms median (min–max) | ratio |")
+    print("|---|---|---:|---:|---:|")
+    for label, base, export in sets:
+        if args.only and args.only != label:
+            continue
+        if not Path(str(base) + ".DAT").exists() or not export.exists():
+            print("%s: %s.DAT or %s missing; build the bench_data target" % (label, base, export), file=sys.stderr)
+            failed = True
+            continue
+        pairs, bulk = pairs_for(build, label, base, export)
+        for p in pairs:
+            if not p.check():
+                print("%s %s: the answers differ" % (label, p.name), file=sys.stderr)
+                failed = True
+                continue
+            ours, theirs = [], []
+            for _ in range(args.runs):
+                ours.append(cpu_run(p.ours, p.stdin_ours))
+                theirs.append(cpu_run(p.theirs, p.stdin_theirs))
+            mo, mt = statistics.median(ours), statistics.median(theirs)
+            print("| %s | %s | %.2f (%.2f–%.2f) | %.2f (%.2f–%.2f) | **%.2f** |" % (
+                label, p.name, mo * 1e3, min(ours) * 1e3, max(ours) * 1e3, mt * 1e3, min(theirs) * 1e3,
+                max(theirs) * 1e3, mo / mt if mt > 0 else float("inf")))
+            sys.stdout.flush()
+        orvelt, data, listed, count = bulk
+        print("| %s | peak memory of lookup --json of %d numbers | %.1f MB | | |" % (
+            label, count, peak_kb([orvelt, "lookup", "--json"] + data, listed) / 1024))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
