@@ -174,21 +174,24 @@ def pairs_for(build, label, base, export):
     numbers += comp[:: max(1, len(comp) // (BULK // 10))][: BULK // 10]
     numbers += ["ZZQ%05dX" % i for i in range(BULK - len(numbers))]
     listed = ("\n".join(numbers) + "\n").encode()
-    statements = ("".join(lookup_sql(n) + "SELECT '';\n" for n in numbers)).encode()
+    # sqlite3 answers each number with its lookup and then, as the program
+    # prints a device's page, the device's whole row (the table and row are
+    # given to it from the export's own answer, which favours it), in JSON.
+    db = sqlite3.connect("file:%s?mode=ro" % export, uri=True)
+    found = [db.execute(lookup_sql(n).rstrip(";")).fetchone() for n in numbers]
+    db.close()
+    statements = ".mode json\n" + "".join(
+        lookup_sql(n) + ("SELECT * FROM table_%02d WHERE row = %d;" % f if f else "") + "\n"
+        for n, f in zip(numbers, found))
+    statements = statements.encode()
 
     def bulk_check():
         ours = lookup_answer_ours(output([orvelt, "lookup", "--json"] + data, listed))
-        # Each statement's answer is followed by an empty line.
-        blocks = output(sq, statements).split("\n")
-        theirs, i = [], 0
-        for _ in numbers:
-            if blocks[i] != "":
-                theirs.append(tuple(int(v) for v in blocks[i].split("|")))
-                i += 2
-            else:
-                theirs.append(None)
-                i += 1
-        return ours == theirs
+        theirs = [tuple(f) if f else None for f in found]
+        # The same lookups through the sqlite3 program: one JSON line a statement that found something.
+        lines = [l for l in output(sq, statements).splitlines() if l.startswith("[")]
+        answered = [tuple(json.loads(l)[0].values()) for l in lines[0::2]]
+        return ours == theirs and answered == [t for t in theirs if t]
     pairs.append(Pair("lookup_json_%d" % len(numbers), [orvelt, "lookup", "--json"] + data, sq,
                       stdin_ours=listed, stdin_theirs=statements, check=bulk_check))
 

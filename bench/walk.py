@@ -5,14 +5,17 @@ run headless on the stress database.
     python3 bench/walk.py BUILD-DIR [--runs N] [--keys FILE] [--data BASE]
 
 Defaults: BUILD-DIR/orvelt on BUILD-DIR/bench-data/STRESS (the bench_data
-target makes it). Each run's CPU time (user + system) and peak resident set
-come from wait4. Prints the median CPU time and the largest peak over the
+target makes it). Each run's CPU time (user + system) comes from wait4 of the
+program; its peak resident set from `/usr/bin/time -v` wrapped round it (the
+peak wait4 gives a child of this script can be the script's own size, which
+the child had before it started the program). Prints the median CPU time and the largest peak over the
 runs, against the goals of 1 s and 16 MB; exits 1 when a goal is missed or
 a run does not end at a key wait with its keys used up (exit code 3).
 """
 
 import argparse
 import os
+import re
 import statistics
 import subprocess
 import sys
@@ -21,6 +24,7 @@ from pathlib import Path
 HERE = Path(__file__).resolve().parent
 CPU_GOAL_S = 1.0
 RSS_GOAL_KB = 16 * 1024
+TIME = "/usr/bin/time"
 
 
 def main(argv):
@@ -34,6 +38,9 @@ def main(argv):
     build = args.build.resolve()
     data = args.data or build / "bench-data" / "STRESS"
     argv_ = [str(build / "orvelt"), "--headless", "--data", str(data), "--keys-file", str(args.keys)]
+    if not os.access(TIME, os.X_OK):
+        print("walk: %s is needed for the peak memory (Debian package time)" % TIME, file=sys.stderr)
+        return 1
     cpu, rss = [], []
     for _ in range(args.runs):
         proc = subprocess.Popen(argv_, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
@@ -43,7 +50,13 @@ def main(argv):
             print("walk: %s ended with %d, not 3" % (" ".join(argv_), code), file=sys.stderr)
             return 1
         cpu.append(usage.ru_utime + usage.ru_stime)
-        rss.append(usage.ru_maxrss)  # kilobytes on Linux
+        timed = subprocess.run([TIME, "-v"] + argv_, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.PIPE)
+        peak = re.search(rb"Maximum resident set size \(kbytes\): (\d+)", timed.stderr)
+        if timed.returncode != 3 or peak is None:
+            print("walk: %s -v %s ended with %d" % (TIME, " ".join(argv_), timed.returncode), file=sys.stderr)
+            return 1
+        rss.append(int(peak.group(1)))
     median = statistics.median(cpu)
     peak = max(rss)
     print("walk: %d runs; CPU median %.3f s (min %.3f, max %.3f; goal < %.1f s); peak RSS %.1f MB (goal < %d MB)"
