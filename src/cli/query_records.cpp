@@ -126,10 +126,9 @@ DevicePageRecord BuildDevicePage(QueryDatabase& db, int row, const CountedString
 std::vector<int> FindInPartNumbers(QueryDatabase& db, const CountedString& text) {
   std::vector<int> rows;
   if (text.empty()) return rows;
-  const int count = db.Table().RowCount();
-  for (int row = 1; row <= count; ++row) {
-    const CountedString number = table_text::TrimSpaces(db.Cells().CellText(row, 3));
-    if (number.find(text) != CountedString::npos) rows.push_back(row);
+  const std::vector<CountedString> numbers = db.Cells().RowPartNumbers();
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    if (table_text::TrimSpaces(numbers[i]).find(text) != CountedString::npos) rows.push_back(static_cast<int>(i) + 1);
   }
   return rows;
 }

@@ -71,27 +71,59 @@ CountedString CellFormat::RowFieldText(int row, int column, int textKind) {
   return Cached(rowNumbers_, row, [&] { return DecodeRowField(row, column, textKind); });
 }
 
+CountedString CellFormat::FieldPart(int i, int code, int column, int textKind) {
+  if (code == 0) return {};
+  if (i == 2) return table_.DecimalText(2, code, false);
+  const int n = textKind == 5 ? table_.IntegerAt(i, code) : table_.CodeTextNumber(code, i);
+  if (n == 0) return {};
+  CountedString part = table_.GetText(textKind, n);
+  return column <= 3 ? TrimSpaces(part) : part;
+}
+
+namespace {
+// A part that would bring the field to 128 characters is left out.
+void AddPart(CountedString& field, const CountedString& part) {
+  if (field.size() + part.size() < kFieldLimit) field += part;
+}
+}  // namespace
+
 CountedString CellFormat::DecodeRowField(int row, int column, int textKind) {
   const int first = column == 3 ? 1 : column;
   const int last = column == 3 ? 3 : column;
   CountedString result;
-  for (int i = first; i <= last; ++i) {
-    const int code = table_.FieldCode(row, i);
-    CountedString part;
-    if (code != 0) {
-      if (i == 2) {
-        part = table_.DecimalText(2, code, false);
-      } else {
-        const int n = textKind == 5 ? table_.IntegerAt(i, code) : table_.CodeTextNumber(code, i);
-        if (n != 0) {
-          part = table_.GetText(textKind, n);
-          if (column <= 3) part = TrimSpaces(part);
-        }
-      }
-    }
-    if (result.size() + part.size() < kFieldLimit) result += part;
-  }
+  for (int i = first; i <= last; ++i) AddPart(result, FieldPart(i, table_.FieldCode(row, i), column, textKind));
   return result;
+}
+
+std::vector<CountedString> CellFormat::RowPartNumbers() {
+  const int count = table_.RowCount();
+  std::vector<CountedString> numbers(static_cast<std::size_t>(count));
+  // Many rows share the codes of each part: each code's text is read once.
+  std::array<std::vector<CountedString>, 4> parts;
+  std::array<std::vector<bool>, 4> known;
+  auto decode = [&](int row) {
+    CountedString number;
+    for (int i = 1; i <= 3; ++i) {
+      const auto code = static_cast<std::size_t>(table_.FieldCode(row, i));
+      auto& texts = parts[static_cast<std::size_t>(i)];
+      auto& seen = known[static_cast<std::size_t>(i)];
+      if (code >= texts.size()) {
+        texts.resize(code + 1);
+        seen.resize(code + 1);
+      }
+      if (!seen[code]) {
+        texts[code] = FieldPart(i, static_cast<int>(code), 3, 9);
+        seen[code] = true;
+      }
+      AddPart(number, texts[code]);
+    }
+    return number;
+  };
+  // Through the decoded-number cache, as RowFieldText reads them.
+  for (int row = 1; row <= count; ++row) {
+    numbers[static_cast<std::size_t>(row) - 1] = Cached(rowNumbers_, row, [&] { return decode(row); });
+  }
+  return numbers;
 }
 
 CountedString CellFormat::CellText(int row, int column) {

@@ -28,6 +28,8 @@ class CellFormat {
   CountedString CellTextWithMark(int row, int column);
   CountedString GridCell(int row, int column);
   CountedString CrossRefPartNumber(int entry);
+  // RowFieldText(row, 3, 9) of every row of the current table, in row order.
+  std::vector<CountedString> RowPartNumbers();
   CountedString PadToIndustryWidth(const CountedString& text);
   CountedString PriceText(const CountedString& text);
 
@@ -72,6 +74,8 @@ class CellFormat {
   template <typename Decode>
   CountedString Cached(NumberCache& cache, int number, Decode decode);
   CountedString DecodeRowField(int row, int column, int textKind);
+  // Part i (1 to 3 for the part number) of a field of column with this code.
+  CountedString FieldPart(int i, int code, int column, int textKind);
   CountedString DecodeCrossRefPartNumber(int entry);
 
   CurrentTable& table_;

@@ -92,7 +92,7 @@ void CurrentTable::CheckTable() {
 
 void CurrentTable::ComputeColumnLayout() {
   EnsureBound();
-  const auto display = display_;
+  const auto& display = display_;
   const int listed = display.empty() ? 0 : display[0];
   const int n = listed + 1;
   if (n > kMaxColumns) fatal_.FatalError(372);
@@ -104,9 +104,9 @@ void CurrentTable::ComputeColumnLayout() {
     const int decimals = format >> 6;
     int characters = format & 63;
     if (decimals > 0) characters += decimals + 1;
-    const int line1 = static_cast<int>(table_text::VisibleLength(HeadingText(1, column)));
+    const int line1 = static_cast<int>(HeadingVisibleLength(1, column));
     labelWidth_ = static_cast<std::uint8_t>(std::min(255, std::max<int>(labelWidth_, line1)));
-    const int line2 = static_cast<int>(table_text::VisibleLength(HeadingText(2, column)));
+    const int line2 = static_cast<int>(HeadingVisibleLength(2, column));
     // Kept in int and clamped: a 254-character heading must not wrap to 0.
     const int width = std::min(255, std::max(characters, line2) + 2);
     cellChars_[column] = static_cast<std::uint8_t>(characters);

@@ -80,6 +80,8 @@ class CurrentTable {
   std::uint16_t HeadingNumber(int line, int column);
   CountedString HeadingText(int line, int column);
   std::uint8_t HeadingLength(int line, int column);
+  // Characters shown of a heading, without its colour codes; not cut to a byte.
+  std::size_t HeadingVisibleLength(int line, int column);
 
   // --- working lists ---
   void BuildColumnLists();
@@ -129,7 +131,10 @@ class CurrentTable {
     bool known = false;
     std::uint32_t purges = 0;  // the block table's purge count when read
     CountedString text;
+    std::size_t visible = 0;  // its visible length
   };
+  // The slot of a heading, read when stale; nullptr outside the cache.
+  CachedHeading* HeadingSlot(int line, int column);
   using TableHeadings = std::array<CachedHeading, 4 * (kMaxColumns + 1)>;
   std::array<std::unique_ptr<TableHeadings>, kSavedTables + 1> headings_{};
   std::vector<std::uint8_t> display_{0};

@@ -55,26 +55,37 @@ std::uint16_t CurrentTable::HeadingNumber(int line, int column) {
   return store_.HeadingElement(table_, array, element);
 }
 
-CountedString CurrentTable::HeadingText(int line, int column) {
-  if (line >= 1 && column >= 1 && column <= 9) return BuiltInHeading(line, column);
+CurrentTable::CachedHeading* CurrentTable::HeadingSlot(int line, int column) {
   if (line < 0 || line > 3 || column < 0 || column > kMaxColumns || table_ < 1 || table_ > kSavedTables) {
-    return store_.GetText(10, HeadingNumber(line, column));
+    return nullptr;
   }
   auto& table = headings_[static_cast<std::size_t>(table_)];
   if (!table) table = std::make_unique<TableHeadings>();
   CachedHeading& slot = (*table)[static_cast<std::size_t>(line) * (kMaxColumns + 1) + static_cast<std::size_t>(column)];
   const std::uint32_t purges = store_.Purges();
-  if (slot.known && slot.purges == purges) return slot.text;
-  CountedString text = store_.GetText(10, HeadingNumber(line, column));
+  if (slot.known && slot.purges == purges) return &slot;
+  slot.text = line >= 1 && column >= 1 && column <= 9 ? BuiltInHeading(line, column)
+                                                      : store_.GetText(10, HeadingNumber(line, column));
+  slot.visible = table_text::VisibleLength(slot.text);
   // Kept only when no purge came while it was read.
   slot.known = store_.Purges() == purges;
   slot.purges = purges;
-  slot.text = text;
-  return text;
+  return &slot;
+}
+
+CountedString CurrentTable::HeadingText(int line, int column) {
+  if (line >= 1 && column >= 1 && column <= 9) return BuiltInHeading(line, column);
+  if (const CachedHeading* slot = HeadingSlot(line, column)) return slot->text;
+  return store_.GetText(10, HeadingNumber(line, column));
+}
+
+std::size_t CurrentTable::HeadingVisibleLength(int line, int column) {
+  if (const CachedHeading* slot = HeadingSlot(line, column)) return slot->visible;
+  return table_text::VisibleLength(HeadingText(line, column));
 }
 
 std::uint8_t CurrentTable::HeadingLength(int line, int column) {
-  return static_cast<std::uint8_t>(table_text::VisibleLength(HeadingText(line, column)));
+  return static_cast<std::uint8_t>(HeadingVisibleLength(line, column));
 }
 
 }  // namespace orvelt

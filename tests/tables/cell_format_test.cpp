@@ -282,6 +282,27 @@ TEST(CrossRefPartNumber, NumbersSharingASlotOrTooLongForOneKeepTheirOwnText) {
   }
 }
 
+// The whole table's part numbers at once, each code's text read once, are
+// the ones read row by row: shared codes, empty parts and the 128 limit.
+TEST(RowPartNumbers, AreTheNumbersReadRowByRow) {
+  CellLayer l;
+  const int c1 = l.Code(1, std::string(100, 'P'));
+  const int lm = l.Code(1, " LM ");
+  const int c3 = l.Code(3, std::string(24, 'S'));
+  const int an = l.Code(3, " AN ");
+  l.store.Table(1).rows = {Row({{1, c1}, {2, 2}, {3, c3}}), Row({{1, lm}, {2, 3}, {3, an}}),
+                           Row({{1, lm}, {3, an}}),         Row({{2, 1}}),
+                           Row({{1, c1}, {3, an}}),          Row({})};
+  l.Start();
+  const std::vector<CountedString> numbers = l.cells.RowPartNumbers();
+  ASSERT_EQ(numbers.size(), 6u);
+  for (int row = 1; row <= 6; ++row) {
+    EXPECT_EQ(numbers[static_cast<std::size_t>(row) - 1], l.cells.RowFieldText(row, 3, 9)) << row;
+  }
+  EXPECT_EQ(numbers[1], "LM.5AN");
+  EXPECT_EQ(numbers[0], std::string(100, 'P') + "12.5");
+}
+
 }  // namespace
 }  // namespace orvelt::testing
 
