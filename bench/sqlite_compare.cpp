@@ -266,19 +266,23 @@ std::vector<int> SqliteLookup(sqlite3* db, const Pair& p, const CountedString& t
   return any.Bind(1, text).FirstRow();
 }
 
+// The four lookups, warm and cold; prefix names the cold ones.
+struct LookupCase {
+  std::string name;
+  CountedString text;
+  bool currentTable;
+};
+std::vector<LookupCase> LookupCases(const Pair& p, const std::string& prefix) {
+  return {
+      {prefix + "FindPartNumber_current_table", p.ownPart, true},
+      {prefix + "FindPartNumber_last_table", p.lastPart, false},
+      {prefix + "FindPartNumber_competitor", p.competitor, false},
+      {prefix + "FindPartNumber_miss", "ZZQ99999X", false},
+  };
+}
+
 void RegisterLookups(Pair& p) {
-  struct Case {
-    const char* name;
-    CountedString text;
-    bool currentTable;
-  };
-  const std::vector<Case> cases = {
-      {"FindPartNumber_current_table", p.ownPart, true},
-      {"FindPartNumber_last_table", p.lastPart, false},
-      {"FindPartNumber_competitor", p.competitor, false},
-      {"FindPartNumber_miss", "ZZQ99999X", false},
-  };
-  for (const Case& c : cases) {
+  for (const LookupCase& c : LookupCases(p, "")) {
     Pair* pp = &p;
     benchmark::RegisterBenchmark((p.Name() + "/" + c.name + "/ours").c_str(), [pp, c](benchmark::State& state) {
       std::vector<int> hit;
@@ -319,18 +323,7 @@ void RegisterLookups(Pair& p) {
 // (the first statement prepared reads it) or with that read done before
 // the clock starts.
 void RegisterColdLookups(Pair& p) {
-  struct Case {
-    const char* name;
-    CountedString text;
-    bool currentTable;
-  };
-  const std::vector<Case> cases = {
-      {"cold_FindPartNumber_current_table", p.ownPart, true},
-      {"cold_FindPartNumber_last_table", p.lastPart, false},
-      {"cold_FindPartNumber_competitor", p.competitor, false},
-      {"cold_FindPartNumber_miss", "ZZQ99999X", false},
-  };
-  for (const Case& c : cases) {
+  for (const LookupCase& c : LookupCases(p, "cold_")) {
     Pair* pp = &p;
     benchmark::RegisterBenchmark((p.Name() + "/" + c.name + "/ours").c_str(), [pp, c](benchmark::State& state) {
       std::vector<int> hit;
