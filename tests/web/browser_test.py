@@ -18,6 +18,7 @@ import unittest
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
+from selenium.common.exceptions import StaleElementReferenceException
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support import expected_conditions as ec
@@ -57,7 +58,8 @@ class Browser(unittest.TestCase):
             options.add_argument(flag)
         cls.driver = webdriver.Chrome(service=Service(ARGS.chromedriver), options=options)
         cls.driver.set_page_load_timeout(30)
-        cls.wait = WebDriverWait(cls.driver, 10)
+        # A page drawn again while a condition reads it leaves the element stale: read it again.
+        cls.wait = WebDriverWait(cls.driver, 10, ignored_exceptions=[StaleElementReferenceException])
 
     @classmethod
     def tearDownClass(cls):
