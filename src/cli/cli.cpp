@@ -14,6 +14,7 @@
 #include "cli/options.h"
 #include "cli/query_output.h"
 #include "core/failure_words.h"
+#include "core/file_replacement.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/terminal/terminal_platform.h"
 #include "startup/program.h"
@@ -100,6 +101,7 @@ int RunHelp(int argc, char** argv) {
 }  // namespace
 
 int RunCommandLine(int argc, char** argv) {
+  ReportOversizedWrites();
   if (argc >= 2) {
     std::string_view first = argv[1];
     if (first == "help") return RunHelp(argc - 1, argv + 1);

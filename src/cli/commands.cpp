@@ -17,8 +17,10 @@ namespace {
 int RunBuild(int argc, char** argv) {
   cli::CommandLine cli("build", "SOURCE-DIR --out BASE",
                        "Compiles a database source tree (CSV and JSON files) into BASE.DAT and\n"
-                       "BASE.CMT. Exit code: 0 built, 1 a source problem (named with its file and\n"
-                       "line), 2 usage error.\n");
+                       "BASE.CMT, replacing an older pair only once both new files are whole.\n"
+                       "Exit code: 0 built, 1 a source problem (named with its file and line),\n"
+                       "2 usage error, 3 the database could not be written (named with the\n"
+                       "system's reason).\n");
   std::string base;
   std::vector<std::string> sources;
   cli.App().add_option("--out", base, "the base name of the files to write (required)")->type_name("BASE");

@@ -19,6 +19,7 @@
 #include "cli/query_output.h"
 #include "cli/query_records.h"
 #include "cli/temporary_output.h"
+#include "core/file_replacement.h"
 
 namespace orvelt::cli {
 
@@ -88,16 +89,26 @@ nlohmann::json ModelJson(const ExportModel& m) {
   return j;
 }
 
-bool WriteFile(const std::string& path, const std::string& bytes, std::string& error) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (out) out << bytes;
-  if (out) out.close();
-  if (!out) {
-    error = path + ": cannot write: " + std::strerror(errno ? errno : EIO);
-    return false;
+// Files of one export, each written beside its old version; none replaces
+// its old one until all are whole, so that a failure leaves the old set.
+class StagedFiles {
+ public:
+  void Add(const std::string& path, const std::string& bytes) { files_.push_back({path, bytes}); }
+  bool Replace(std::string& error) {
+    std::vector<std::unique_ptr<FileReplacement>> staged;
+    for (const auto& [path, bytes] : files_) {
+      staged.push_back(std::make_unique<FileReplacement>(path));
+      if (!staged.back()->Write(bytes, error) || !staged.back()->Finish(error)) return false;
+    }
+    for (auto& file : staged) {
+      if (!file->Commit(error)) return false;
+    }
+    return true;
   }
-  return true;
-}
+
+ private:
+  std::vector<std::pair<std::string, std::string>> files_;
+};
 
 std::string CsvText(const std::vector<std::vector<std::string>>& rows) {
   std::ostringstream out;
@@ -113,8 +124,20 @@ class Sqlite {
     if (db_ != nullptr) sqlite3_close(db_);
   }
   bool Open(const std::string& path) { return sqlite3_open(path.c_str(), &db_) == SQLITE_OK; }
-  bool Exec(const std::string& sql) { return sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK; }
-  std::string Message() const { return db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory"; }
+  bool Exec(const std::string& sql) {
+    errno = 0;
+    const bool ok = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    // A failed commit rolls back before it returns, and SQLite then no
+    // longer holds the system's reason; the failed call left it in errno.
+    failedCall_ = ok ? 0 : errno;
+    return ok;
+  }
+  // With the system's reason behind SQLite's own (a full disk, a size limit).
+  std::string Message() const {
+    if (db_ == nullptr) return "out of memory";
+    const int system = sqlite3_system_errno(db_) != 0 ? sqlite3_system_errno(db_) : failedCall_;
+    return std::string(sqlite3_errmsg(db_)) + (system != 0 ? std::string(" (") + std::strerror(system) + ")" : "");
+  }
 
   // One prepared insert, bound by position: numbers as integers, the rest as text.
   class Insert {
@@ -148,6 +171,7 @@ class Sqlite {
 
  private:
   sqlite3* db_ = nullptr;
+  int failedCall_ = 0;
 };
 
 std::string Quoted(const std::string& id) {
@@ -166,7 +190,7 @@ bool WriteJsonExport(const ExportModel& model, const std::string& out, std::stri
     error = "standard output: cannot write";
     return false;
   }
-  return WriteFile(out, text, error);
+  return WriteFileWhole(out, text, error);
 }
 
 bool WriteCsvExport(const ExportModel& m, const std::string& out, std::string& error) {
@@ -181,20 +205,21 @@ bool WriteCsvExport(const ExportModel& m, const std::string& out, std::string& e
     return false;
   }
   const std::string dir = out + "/";
+  StagedFiles files;
   std::vector<std::vector<std::string>> rows{{"family", "name", "tables"}};
   for (const auto& f : m.families) {
     std::string list;
     for (int t : f.tables) list += (list.empty() ? "" : " ") + std::to_string(t);
     rows.push_back({std::to_string(f.number), f.name, list});
   }
-  if (!WriteFile(dir + "families.csv", CsvText(rows), error)) return false;
+  files.Add(dir + "families.csv", CsvText(rows));
 
   rows = {{"table", "name", "devices", "category", "cross_reference_table"}};
   for (const auto& t : m.tables) {
     rows.push_back({std::to_string(t.number), t.name, std::to_string(t.rows.size()), t.category ? "1" : "0",
                     t.crossReferenceTable ? "1" : "0"});
   }
-  if (!WriteFile(dir + "tables.csv", CsvText(rows), error)) return false;
+  files.Add(dir + "tables.csv", CsvText(rows));
 
   for (const auto& t : m.tables) {
     std::vector<std::string> heading{"row", "Part number"};
@@ -205,7 +230,7 @@ bool WriteCsvExport(const ExportModel& m, const std::string& out, std::string& e
       line.insert(line.end(), r.cells.begin(), r.cells.end());
       rows.push_back(line);
     }
-    if (!WriteFile(dir + TableId(t.number) + ".csv", CsvText(rows), error)) return false;
+    files.Add(dir + TableId(t.number) + ".csv", CsvText(rows));
   }
 
   rows = {{"table", "entry", "competitor", "replacement", "replacement_row", "pin", "electrical", "remark",
@@ -214,15 +239,16 @@ bool WriteCsvExport(const ExportModel& m, const std::string& out, std::string& e
     rows.push_back({std::to_string(x.table), std::to_string(x.entry), x.competitor, x.replacement,
                     std::to_string(x.row), x.pin, x.electrical, x.remark, x.compatibility});
   }
-  if (!WriteFile(dir + "cross_references.csv", CsvText(rows), error)) return false;
+  files.Add(dir + "cross_references.csv", CsvText(rows));
 
   rows = {{"table", "letter", "text"}};
   for (const auto& f : m.footnotes) rows.push_back({std::to_string(f.table), f.letter, f.text});
-  if (!WriteFile(dir + "footnotes.csv", CsvText(rows), error)) return false;
+  files.Add(dir + "footnotes.csv", CsvText(rows));
 
   rows = {{"kind", "number", "text"}};
   for (const auto& t : m.texts) rows.push_back({std::to_string(t.kind), std::to_string(t.number), t.text});
-  return WriteFile(dir + "texts.csv", CsvText(rows), error);
+  files.Add(dir + "texts.csv", CsvText(rows));
+  return files.Replace(error);
 }
 
 namespace {

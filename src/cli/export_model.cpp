@@ -58,8 +58,7 @@ ExportModel BuildExportModel(QueryDatabase& db) {
   auto& descriptors = db.Engine().Tables();
   for (int f = 1; f <= descriptors.FamilyCount(); ++f) {
     ExportFamily family{f, Trim(Displayed(descriptors.FamilyName(f))), {}};
-    t.LoadFamilyTables(f);
-    for (int i = 1; i <= t.FamilyTableCount(); ++i) family.tables.push_back(t.FamilyTable(i));
+    family.tables = FamilyTables(db, f);
     m.families.push_back(family);
   }
 

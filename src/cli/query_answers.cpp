@@ -81,9 +81,7 @@ nlohmann::json FamilyRecords(QueryDatabase& db) {
   const int count = db.Engine().Tables().FamilyCount();
   for (int f = 1; f <= count; ++f) {
     const std::string name = Trim(Displayed(db.Engine().Tables().FamilyName(f)));
-    db.Table().LoadFamilyTables(f);
-    std::vector<int> tables;
-    for (int i = 1; i <= db.Table().FamilyTableCount(); ++i) tables.push_back(db.Table().FamilyTable(i));
+    const std::vector<int> tables = FamilyTables(db, f);
     nlohmann::json named = nlohmann::json::array();
     for (int t : tables) named.push_back({{"table", t}, {"name", TableName(db, t)}});
     all.push_back({{"family", f}, {"name", name}, {"tables", named}});

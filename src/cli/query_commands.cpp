@@ -83,6 +83,9 @@ int RunLookupCommand(int argc, char** argv) {
   QueryOptions o;
   DeclareQueryOptions(cli, o, true, "start the search in table N (default 1)", "NUMBER");
   if (auto done = cli.Parse(argc, argv)) return *done;
+  for (const auto& number : o.args) {
+    if (NormalisedNumber(number).empty()) return cli.Fail("an empty part number: give the number to look up");
+  }
   QueryDatabase db;
   if (!OpenDatabase(db, o, "lookup")) return kQueryError;
   const int startTable = o.table == 0 ? 1 : o.table;
@@ -146,11 +149,13 @@ int RunLookupCommand(int argc, char** argv) {
       if (firstLine && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
       if (!line.empty() && line.back() == '\r') line.pop_back();
       if (!one(line)) return DataError(db, "lookup");
+      if (OutputGone()) break;
     }
   } else {
     for (const auto& number : o.args) {
       if (!std::cout) break;
       if (!one(number)) return DataError(db, "lookup");
+      if (OutputGone()) break;
     }
   }
   if (o.format == OutputFormat::kJson) json.Finish();

@@ -67,6 +67,22 @@ class QueryDatabase::WatchedSource final : public ByteSource {
   ReadWatch& watch_;
 };
 
+// A failure is written on a cleared screen, as the viewer's exit handler
+// writes it, so that the message holds nothing of the page behind it.
+class QueryDatabase::EndOnCleanScreen final : public EndSteps {
+ public:
+  explicit EndOnCleanScreen(QueryDatabase& db) : db_(db) {}
+  void MouseHide() override {}
+  void RestoreVideo() override {
+    if (db_.ui_) db_.ui_->screen.RestoreVideo();
+  }
+  void FreeTrackedBlocks() override {}
+  void SaveUserSettings() override {}
+
+ private:
+  QueryDatabase& db_;
+};
+
 std::string ResolveBaseName(const std::string& dataPath) {
   if (!dataPath.empty()) return BaseNameFromDataPath(dataPath);
   HeadlessPlatform machine(HeadlessOptions{});
@@ -85,6 +101,8 @@ QueryDatabase::QueryDatabase() {
 
   platform_ = std::make_unique<HeadlessPlatform>(HeadlessOptions{});
   fatal_ = std::make_unique<Fatal>(*platform_);
+  endSteps_ = std::make_unique<EndOnCleanScreen>(*this);
+  fatal_->Wire(endSteps_.get());
   blocks_ = std::make_unique<BlockTable>(*platform_, *fatal_);
   blocks_->Start();
   engine_ = std::make_unique<DatabaseEngine>(*platform_, *fatal_, *blocks_);
@@ -116,7 +134,10 @@ std::string QueryDatabase::ScreenMessage() const {
     if (b == std::string::npos) continue;
     const std::size_t e = line.find_last_not_of(' ');
     if (!message.empty()) message += " ";
-    message += line.substr(b, e - b + 1);
+    // Screen columns padded with spaces read as one space in a message.
+    for (char c : line.substr(b, e - b + 1)) {
+      if (c != ' ' || message.empty() || message.back() != ' ') message += c;
+    }
   }
   return message;
 }
@@ -127,9 +148,17 @@ bool QueryDatabase::Run(const std::function<void()>& step) {
     return true;
   } catch (const ProgramEnded& end) {
     std::string message = ScreenMessage();
-    if (!watch_.problem.empty()) message = message.empty() ? watch_.problem : message + " (" + watch_.problem + ")";
+    std::string file = watch_.file.empty() ? baseName_ + ".DAT" : watch_.file;
+    if (fatal_->ErrorCode() == kNoCompatibilityMember) {
+      // Found by name in the comment file's directory long after it was read.
+      file = baseName_ + ".CMT";
+      message = "no compatibility records for table " + std::to_string(table_->Table()) + " (member " +
+                CompatibilityMemberName(table_->Table()) + " is missing; " + message + ")";
+    } else if (!watch_.problem.empty()) {
+      message = message.empty() ? watch_.problem : message + " (" + watch_.problem + ")";
+    }
     if (message.empty()) message = "the engine ended with exit code " + std::to_string(end.code);
-    error_ = (watch_.file.empty() ? baseName_ + ".DAT" : watch_.file) + ": damaged data: " + message;
+    error_ = file + ": damaged data: " + message;
     return false;
   }
 }

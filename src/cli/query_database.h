@@ -92,6 +92,7 @@ class QueryDatabase {
     std::string problem;
   };
   class WatchedSource;
+  class EndOnCleanScreen;
 
   std::string ScreenMessage() const;
 
@@ -104,6 +105,7 @@ class QueryDatabase {
   NoPagePrinter printer_;
   std::unique_ptr<HeadlessPlatform> platform_;
   std::unique_ptr<Fatal> fatal_;
+  std::unique_ptr<EndSteps> endSteps_;
   std::unique_ptr<BlockTable> blocks_;
   std::unique_ptr<DatabaseEngine> engine_;
   std::unique_ptr<Ui> ui_;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <iostream>
 
 #include "dbbuild/csv.h"
 #include "platform/cp437.h"
@@ -113,5 +114,7 @@ bool ReaderGone(int fd) {
   pollfd p{fd, 0, 0};
   return poll(&p, 1, 0) == 1 && (p.revents & POLLERR) != 0;
 }
+
+bool OutputGone() { return !std::cout.good() || ReaderGone(STDOUT_FILENO); }
 
 }  // namespace orvelt::cli

@@ -36,5 +36,9 @@ bool NoColourAsked();
 // True when fd is a pipe whose reader has gone (`orvelt search X | head`):
 // the output was not wanted any more, which is no failure.
 bool ReaderGone(int fd);
+// Standard output takes nothing more: a write to it failed, or its reader
+// has gone. A command that reads on stops here; the command line then
+// tells a reader gone (quiet) from a failed write (an error).
+bool OutputGone();
 
 }  // namespace orvelt::cli

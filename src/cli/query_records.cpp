@@ -31,6 +31,17 @@ void BuildPageOrder(CurrentTable& table) {
 
 }  // namespace
 
+std::vector<int> FamilyTables(QueryDatabase& db, int family) {
+  CurrentTable& t = db.Table();
+  t.LoadFamilyTables(family);
+  std::vector<int> tables;
+  for (int i = 1; i <= t.FamilyTableCount(); ++i) tables.push_back(t.FamilyTable(i));
+  for (int table : tables) {
+    if (table < 1 || table > t.TableCountInDatabase()) t.SelectTable(table);
+  }
+  return tables;
+}
+
 std::string TableName(QueryDatabase& db, int table) {
   db.Table().SelectTable(table);
   return Trim(Displayed(db.Table().HeadingText(1, 0)));

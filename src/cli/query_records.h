@@ -36,6 +36,9 @@ DevicePageRecord BuildDevicePage(QueryDatabase& db, int row, const CountedString
 // The device page's fields of a row, without drawing anything.
 std::vector<std::pair<std::string, std::string>> RowFields(QueryDatabase& db, int row);
 std::string TableName(QueryDatabase& db, int table);
+// The tables a family lists, each checked as opening it checks it: a number
+// the database does not have ends the step as the menus end on it.
+std::vector<int> FamilyTables(QueryDatabase& db, int family);
 // A column's name as the device page labels it ("Vceo (V)"), else its
 // first heading line; of the current table.
 std::string ColumnName(QueryDatabase& db, int column);

@@ -1,6 +1,7 @@
 // orvelt select: the selection guide's criteria from the command line.
 #include <unistd.h>
 
+#include <algorithm>
 #include <iostream>
 #include <string>
 #include <vector>

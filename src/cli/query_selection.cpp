@@ -1,5 +1,7 @@
 #include "cli/query_selection.h"
 
+#include <algorithm>
+
 #include "cli/query_answers.h"
 #include "cli/query_output.h"
 #include "cli/query_records.h"
@@ -27,6 +29,29 @@ const char* DefaultText(int op) {
     case 1: return "N";
     default: return "A";
   }
+}
+
+// The guide's value field: 10 characters, for at-most and at-least only the
+// characters of a number, for other-than only letters.
+constexpr std::size_t kValueFieldLength = 10;
+
+// Why the guide's field would not take the value, or empty when it would.
+std::string RefusedValue(const CountedString& value, const std::string& typed, int op) {
+  if (value.size() > kValueFieldLength) {
+    return "longer than the guide's value field of " + std::to_string(kValueFieldLength) + " characters";
+  }
+  // ToCp437 stands '?' for what is no UTF-8 or lacks a code page character.
+  if (std::count(value.begin(), value.end(), '?') != std::count(typed.begin(), typed.end(), '?')) {
+    return "not text of the guide's character set";
+  }
+  for (unsigned char c : value) {
+    if (op % 2 == 0 && c != '-' && c != '.' && (c < '0' || c > '9')) {
+      return "not a number (digits, '-' and '.' only)";
+    }
+    if ((op == 3 || op == 5) && (c < 'A' || c > 'Z')) return "not a word of letters (A to Z only)";
+    if (c < 32 || c == 127 || c == 255) return "a character the guide's field does not take";
+  }
+  return {};
 }
 
 struct Where {
@@ -99,6 +124,10 @@ bool Resolve(QueryDatabase& db, int table, const std::string& text, Criterion& c
   c.op = t.CriteriaOperator(c.position);
   // Typed letters arrive upper-cased, as in the guide's entry field.
   c.value = ToCp437(Upper(w.value.empty() ? DefaultText(c.op) : w.value));
+  if (const std::string why = RefusedValue(c.value, w.value, c.op); c.op != kPickOperator && !why.empty()) {
+    problem = "--where '" + text + "': '" + w.value + "' is " + why;
+    return false;
+  }
   if (c.op == kPickOperator) {
     const int count = t.ColumnCodeCount(c.column);
     std::string values;

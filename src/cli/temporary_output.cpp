@@ -1,17 +1,13 @@
 #include "cli/temporary_output.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 namespace orvelt::cli {
 
-TemporaryOutput::~TemporaryOutput() {
-  if (!path_.empty()) unlink(path_.c_str());
-}
+TemporaryOutput::TemporaryOutput() = default;
+
+// The replacement removes its temporary file unless it was committed.
+TemporaryOutput::~TemporaryOutput() = default;
 
 bool TemporaryOutput::Make(const std::string& target, std::string& problem) {
   struct stat info {};
@@ -19,29 +15,13 @@ bool TemporaryOutput::Make(const std::string& target, std::string& problem) {
     problem = target + ": cannot replace: " + (S_ISDIR(info.st_mode) ? "it is a directory" : "not a regular file");
     return false;
   }
-  std::string pattern = target + ".XXXXXX";
-  const int fd = mkstemp(pattern.data());
-  if (fd < 0) {
-    problem = target + ": cannot create: " + std::strerror(errno);
-    return false;
-  }
-  // mkstemp's 0600 is too private for a file the user asked for.
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
-  close(fd);
-  target_ = target;
-  path_ = pattern;
+  file_ = std::make_unique<FileReplacement>(target);
+  // Closed at once: the writer opens the file by its path.
+  if (!file_->Create(problem) || !file_->Finish(problem)) return false;
+  path_ = file_->TemporaryPath();
   return true;
 }
 
-bool TemporaryOutput::Commit(std::string& problem) {
-  if (std::rename(path_.c_str(), target_.c_str()) != 0) {
-    problem = target_ + ": cannot replace: " + std::strerror(errno);
-    return false;
-  }
-  path_.clear();
-  return true;
-}
+bool TemporaryOutput::Commit(std::string& problem) { return file_ != nullptr && file_->Commit(problem); }
 
 }  // namespace orvelt::cli

@@ -3,13 +3,16 @@
 // complete new one, never a half-written one.
 #pragma once
 
+#include <memory>
 #include <string>
+
+#include "core/file_replacement.h"
 
 namespace orvelt::cli {
 
 class TemporaryOutput {
  public:
-  TemporaryOutput() = default;
+  TemporaryOutput();
   // Removes the temporary file unless it was committed.
   ~TemporaryOutput();
   TemporaryOutput(const TemporaryOutput&) = delete;
@@ -22,8 +25,8 @@ class TemporaryOutput {
   const std::string& Path() const { return path_; }
 
  private:
-  std::string target_;
-  std::string path_;
+  std::unique_ptr<FileReplacement> file_;
+  std::string path_;  // kept after a failure, for the files SQLite adds to it
 };
 
 }  // namespace orvelt::cli

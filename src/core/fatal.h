@@ -59,6 +59,8 @@ class Fatal : public PlatformFailureSink {
   // user's exit, ending with 128 + the signal number.
   [[noreturn]] void Interrupted(int signo) override;
   void CentreMessage(int row, std::string_view text);
+  // The code of the error that ended the run; 0 when a message ended it.
+  int ErrorCode() const { return exitCode_; }
 
   // Exit code of a user's exit; every other end gives kFailureExitCode.
   static constexpr int kOrderlyExitCode = 0;

@@ -1,5 +1,6 @@
 #include "dbbuild/build_command.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <iostream>
 #include <iterator>
 
+#include "core/file_replacement.h"
 #include "dbbuild/cp437.h"
 #include "dbbuild/database_reader.h"
 #include "dbbuild/screen_fit.h"
@@ -17,30 +19,45 @@
 namespace orvelt::dbbuild {
 namespace {
 
-// Written beside the target and renamed over it, so that a failed write
-// never leaves half a database.
-bool WriteFileWhole(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string* problem) {
-  std::string temporary = path + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) {
-      *problem = path + ": cannot be written";
-      return false;
-    }
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush()) {
-      *problem = path + ": cannot be written";
-      return false;
-    }
-  }
+std::string_view Bytes(const std::vector<std::uint8_t>& bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// Both files are written and flushed beside the old pair before either is
+// renamed, so any failure up to then leaves the old pair. A crash between
+// the two renames leaves the new .DAT beside the old .CMT, with the new
+// .CMT still under its temporary name: check reports that file as left by
+// an interrupted build.
+bool WriteDatabasePair(const std::string& base, const CompiledDatabase& db, std::string* problem) {
+  FileReplacement dat(base + ".DAT");
+  FileReplacement cmt(base + ".CMT");
+  std::string error;
+  const bool ok = dat.Write(Bytes(db.dat), error) && cmt.Write(Bytes(db.cmt), error) && dat.Finish(error) &&
+                  cmt.Finish(error) && dat.Commit(error) && cmt.Commit(error);
+  if (!ok) *problem = error;
+  return ok;
+}
+
+// Temporaries of BASE.DAT and BASE.CMT beside them: what a build that did
+// not finish leaves.
+std::vector<std::string> InterruptedBuildFiles(const std::string& base) {
+  const std::filesystem::path basePath(base);
+  const std::filesystem::path dir = basePath.has_parent_path() ? basePath.parent_path() : ".";
+  const std::string stem = basePath.filename().string();
+  std::vector<std::string> found;
   std::error_code ec;
-  std::filesystem::rename(temporary, path, ec);
-  if (ec) {
-    *problem = path + ": " + ec.message();
-    std::filesystem::remove(temporary, ec);
-    return false;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    const std::string name = entry.path().filename().string();
+    constexpr std::size_t kSuffix = 7;  // ".XXXXXX"
+    for (const char* ext : {".DAT.", ".CMT."}) {
+      const std::string prefix = stem + ext;
+      if (name.size() == prefix.size() + kSuffix - 1 && name.rfind(prefix, 0) == 0) {
+        found.push_back(basePath.has_parent_path() ? (dir / name).string() : name);
+      }
+    }
   }
-  return true;
+  std::sort(found.begin(), found.end());
+  return found;
 }
 
 // False with the system's reason when the file cannot be read whole.
@@ -92,7 +109,7 @@ std::string BaseOfSet(std::string name) {
 bool BuildDatabaseFiles(const std::string& sourceDir, const std::string& base, std::string* problem) {
   DatabaseSource source = ReadSourceTree(sourceDir);
   CompiledDatabase db = CompileDatabase(source);
-  return WriteFileWhole(base + ".DAT", db.dat, problem) && WriteFileWhole(base + ".CMT", db.cmt, problem);
+  return WriteDatabasePair(base, db, problem);
 }
 
 int RunBuildCommand(const std::string& sourceDir, const std::string& base) {
@@ -100,7 +117,7 @@ int RunBuildCommand(const std::string& sourceDir, const std::string& base) {
     std::string problem;
     if (!BuildDatabaseFiles(sourceDir, base, &problem)) {
       std::cerr << "orvelt build: " << problem << "\n";
-      return 1;
+      return kBuildWriteFailed;
     }
   } catch (const SourceError& e) {
     std::cerr << "orvelt build: " << e.Within(sourceDir) << "\n";
@@ -116,8 +133,13 @@ int RunCheckCommand(const std::string& setName) {
   DecodedDatabase db = DecodeDatabase(dat, cmt, base);
   // Problems quote stored texts: shown in the source spelling, as UTF-8.
   for (const auto& p : db.problems) std::cout << ProblemLine(base, p) << "\n";
-  if (!db.problems.empty()) {
-    std::cout << base << ": " << db.problems.size() << " problem" << (db.problems.size() == 1 ? "" : "s") << "\n";
+  const std::vector<std::string> leftovers = InterruptedBuildFiles(base);
+  for (const auto& path : leftovers) {
+    std::cout << base << ": " << path << ": left by a build that did not finish; the pair may be mixed\n";
+  }
+  const std::size_t problems = db.problems.size() + leftovers.size();
+  if (problems != 0) {
+    std::cout << base << ": " << problems << " problem" << (problems == 1 ? "" : "s") << "\n";
     return 1;
   }
   // Sound files that would not fit the screen where the program shows them.

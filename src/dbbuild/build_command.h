@@ -7,9 +7,13 @@
 
 namespace orvelt::dbbuild {
 
+// A database that could not be written (full disk, no permission).
+inline constexpr int kBuildWriteFailed = 3;
+
 // `build SOURCE-DIR --out BASE` (its options are parsed by the command
 // line): writes BASE.DAT and BASE.CMT; returns 0, or 1 after printing the
-// refusal (file, line, limit) to standard error.
+// refusal (file, line, limit) to standard error, kBuildWriteFailed with the
+// file and the system's reason.
 int RunBuildCommand(const std::string& sourceDir, const std::string& base);
 
 // Compiles a source directory and writes BASE.DAT and BASE.CMT. Throws

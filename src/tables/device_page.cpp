@@ -297,7 +297,7 @@ int DevicePage::DrawCompatibility(int footnoteLines) {
   const int table = table_.Table();
   if (!IsCrossRefTable(table)) return 0;
   const int member = members_.FindMember(CompatibilityMemberName(table));
-  if (member < 1) ui_.fatal.FatalError(998);
+  if (member < 1) ui_.fatal.FatalError(kNoCompatibilityMember);
   members_.OpenMember(member);
   // The buffer holds 682 records; a longer member is read only that far.
   const std::size_t size = std::min<std::size_t>(members_.MemberSize(member), buffer_.size());

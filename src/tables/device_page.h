@@ -44,6 +44,8 @@ bool IsCrossRefTable(int table);
 int CompatibilityMemberNumber(int table);
 // "PRO" + member number + ".DAT"; empty for tables without one.
 CountedString CompatibilityMemberName(int table);
+// The error that ends the run when the comment file lacks that member.
+inline constexpr int kNoCompatibilityMember = 998;
 
 // Statements of the compatibility codes; words are compared exactly.
 CountedString PinStatement(const CountedString& word);

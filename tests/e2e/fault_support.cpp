@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,6 +44,34 @@ std::string Shell(const std::string& command) {
     pclose(pipe);
   }
   return out;
+}
+
+Ran RunOrvelt(const std::vector<std::string>& args, const std::string& dir, unsigned long fileSizeLimit) {
+  const std::string outPath = dir + "/stdout";
+  const std::string errPath = dir + "/stderr";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(open("/dev/null", O_RDONLY), STDIN_FILENO);
+    dup2(open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDOUT_FILENO);
+    dup2(open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDERR_FILENO);
+    if (fileSizeLimit > 0) {
+      const rlimit limit{fileSizeLimit, fileSizeLimit};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    std::vector<char*> argv{const_cast<char*>(ORVELT_EXE)};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  Ran ran;
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid) return ran;
+  if (WIFEXITED(status)) ran.exitCode = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) ran.signal = WTERMSIG(status);
+  ran.out = Slurp(outPath);
+  ran.err = Slurp(errPath);
+  return ran;
 }
 
 namespace {

@@ -37,6 +37,17 @@ void RunJobs(const std::vector<Job>& jobs, int parallel, std::chrono::millisecon
 // otherwise what went wrong.
 std::string JudgeHeadless(const Outcome& o);
 
+// One run of the program to its end, its output and errors kept in the
+// files stdout and stderr of `dir`.
+struct Ran {
+  int exitCode = -1;  // when it exited
+  int signal = 0;     // when a signal ended it
+  std::string out;
+  std::string err;
+};
+// fileSizeLimit > 0 runs it under that `ulimit -f` (in bytes).
+Ran RunOrvelt(const std::vector<std::string>& args, const std::string& dir, unsigned long fileSizeLimit = 0);
+
 std::string MakeTempDir(const std::string& stem);
 std::string Slurp(const std::string& path);
 // False when the file cannot be written whole.
