@@ -79,7 +79,7 @@ std::string FindBaseName(Platform& platform) {
 }
 
 std::string UserSettingsFileName(const std::string& baseName) {
-  const std::string beside = baseName + ".USR";
+  const std::string beside = UserSettingsBesideData(baseName);
   const std::size_t slash = baseName.rfind('/');
   const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : baseName.substr(0, slash);
   // A data directory the user may not write (an installed share/orvelt)

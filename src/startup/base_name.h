@@ -19,5 +19,7 @@ std::string BaseNameFromDataPath(const std::string& path);
 // data's directory cannot be written, $XDG_CONFIG_HOME/orvelt/ (default
 // ~/.config/orvelt/), made when missing.
 std::string UserSettingsFileName(const std::string& baseName);
+// The settings file beside the data, wherever the settings are kept.
+inline std::string UserSettingsBesideData(const std::string& baseName) { return baseName + ".USR"; }
 
 }  // namespace orvelt

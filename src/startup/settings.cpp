@@ -1,11 +1,17 @@
 #include "startup/settings.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <ctime>
 #include <cstdio>
+
+#include "core/file_replacement.h"
 
 namespace orvelt {
 
@@ -30,20 +36,32 @@ bool ReadUpTo(int fd, std::uint8_t* data, std::size_t size, std::size_t& got) {
   return true;
 }
 
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    ssize_t n = write(fd, data + done, size - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 }  // namespace
+
+void Settings::RemoveStaleTemporaries(const std::string& place) {
+  const std::size_t slash = place.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : place.substr(0, slash);
+  const std::string prefix = place.substr(slash == std::string::npos ? 0 : slash + 1) + ".";
+  DIR* listing = opendir(dir.c_str());
+  if (listing == nullptr) return;
+  const time_t now = time(nullptr);
+  while (const dirent* entry = readdir(listing)) {
+    const std::string name = entry->d_name;
+    if (name.size() != prefix.size() + kTemporarySuffix || name.rfind(prefix, 0) != 0) continue;
+    const std::string suffix = name.substr(prefix.size());
+    // mkstemp's six letters and digits; a name of small letters only is
+    // more likely the user's own (ORVELT.USR.backup) and is left alone.
+    const bool alnum = std::all_of(suffix.begin(), suffix.end(), [](unsigned char c) { return std::isalnum(c) != 0; });
+    const bool lowerOnly = std::all_of(suffix.begin(), suffix.end(), [](unsigned char c) { return std::islower(c) != 0; });
+    if (!alnum || lowerOnly) continue;
+    const std::string path = dir + "/" + name;
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    if (info.st_size > static_cast<off_t>(UserSettings::kSize) || now - info.st_mtime < kStaleAfterSeconds) continue;
+    unlink(path.c_str());
+  }
+  closedir(listing);
+}
 
 void Settings::Start() {
   record_ = UserSettings{};
@@ -51,7 +69,13 @@ void Settings::Start() {
 }
 
 void Settings::LoadUserSettings(bool monochromeDisplay) {
-  int fd = open(FileName().c_str(), O_RDONLY | O_CLOEXEC);
+  const std::string place = FileName();
+  RemoveStaleTemporaries(place);
+  // Settings kept away from a data directory the user cannot write start
+  // from the file in that directory, until the first save makes their own.
+  const std::string beside = UserSettingsBesideData(baseName_);
+  const std::string source = place != beside && access(place.c_str(), F_OK) != 0 ? beside : place;
+  int fd = open(source.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd >= 0) {
     std::size_t got = 0;
     bool ok = ReadUpTo(fd, record_.bytes.data(), UserSettings::kSize, got);
@@ -77,15 +101,11 @@ void Settings::LoadUserSettings(bool monochromeDisplay) {
 
 void Settings::SaveUserSettings() {
   if (!loaded_) return;
-  const std::string target = FileName();
-  std::string temp = target + ".XXXXXX";
-  int fd = mkstemp(temp.data());
-  if (fd < 0) return;
-  bool ok = WriteAll(fd, record_.bytes.data(), UserSettings::kSize) && fsync(fd) == 0;
-  // mkstemp makes the file private; settings files are ordinary files.
-  fchmod(fd, 0644);
-  ok = close(fd) == 0 && ok;
-  if (!ok || std::rename(temp.c_str(), target.c_str()) != 0) unlink(temp.c_str());
+  FileReplacement file(FileName());
+  std::string unreported;
+  const auto& bytes = record_.bytes;
+  file.Write(std::string_view(reinterpret_cast<const char*>(bytes.data()), UserSettings::kSize), unreported) &&
+      file.Commit(unreported);
 }
 
 }  // namespace orvelt

@@ -22,6 +22,9 @@ class Settings {
   const std::string& BaseName() const { return baseName_; }
   std::string FileName() const { return UserSettingsFileName(baseName_); }
 
+  // Reads the settings file, or while the user has none of their own yet
+  // in the configuration directory, the one beside the data. Temporaries
+  // of saves that were killed, older than a minute, are removed first.
   void LoadUserSettings(bool monochromeDisplay);
   // Writes the record whole or not at all; an unwritable place is not
   // reported. Does nothing until a load has finished, so that an early end
@@ -33,6 +36,10 @@ class Settings {
   const UserSettings& Record() const { return record_; }
 
  private:
+  static constexpr std::size_t kTemporarySuffix = 6;  // mkstemp's XXXXXX
+  static constexpr int kStaleAfterSeconds = 60;
+  static void RemoveStaleTemporaries(const std::string& place);
+
   Fatal& fatal_;
   UserSettings record_;
   std::string baseName_;

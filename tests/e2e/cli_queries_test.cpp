@@ -921,5 +921,39 @@ TEST_F(CliE2e, WritableSettingsFileInAReadOnlyDirectoryGoesToTheConfigurationDir
   fs::remove_all(root);
 }
 
+// The data directory's settings file serves until the user has one of their
+// own: the first run keeps its choices and saves them to the configuration
+// directory, leaving the data's file as it was.
+TEST_F(CliE2e, ReadOnlyDataDirectorySettingsAreReadUntilTheUserHasTheirOwn) {
+  const fs::path root = TempDir("xdg-read");
+  const fs::path data = root / "data";
+  const fs::path config = root / "config";
+  fs::create_directories(data);
+  fs::create_directories(config);
+  fs::copy_file(std::string(ORVELT_BINARY_DIR) + "/ORVELT.DAT", data / "ORVELT.DAT");
+  fs::copy_file(std::string(ORVELT_BINARY_DIR) + "/ORVELT.CMT", data / "ORVELT.CMT");
+  std::string record(288, '\0');
+  record[0] = 3;  // colour scheme
+  record[3] = 2;  // printer kind
+  record[4] = 3;  // family
+  std::ofstream(data / "ORVELT.USR", std::ios::binary) << record;
+  chmod(config.c_str(), 0777);
+  chmod(data.c_str(), 0555);
+  const int code = RunAsUser(ORVELT_EXE, {"--headless", "--data", data.string(), "--keys", "xxe<Enter>"}, config.string());
+  chmod(data.c_str(), 0755);
+  if (code == -2) {
+    fs::remove_all(root);
+    GTEST_SKIP() << "cannot run as an ordinary user";
+  }
+  EXPECT_EQ(code, 0);
+  const std::string saved = ReadFile((config / "orvelt" / "ORVELT.USR").string());
+  ASSERT_EQ(saved.size(), 288u);
+  EXPECT_EQ(saved[0], 3);
+  EXPECT_EQ(saved[3], 2);
+  EXPECT_EQ(saved[4], 3);
+  EXPECT_EQ(ReadFile((data / "ORVELT.USR").string()), record);
+  fs::remove_all(root);
+}
+
 }  // namespace
 }  // namespace orvelt::e2e

@@ -277,6 +277,33 @@ TEST_F(TerminalInTmux, ResizeRedrawsCentredAndATooSmallTerminalGetsANotice) {
   EXPECT_EQ(after.find(kNotice), std::string::npos);
 }
 
+// Keys typed while only the notice shows wait for the screen to come back:
+// the keys that leave the program do nothing until the terminal is large
+// enough again, then take effect.
+TEST_F(TerminalInTmux, KeysTypedWhileTheTerminalIsTooSmallWaitForTheScreen) {
+  if (!fs::exists(fs::path(ORVELT_BINARY_DIR) / "ORVELT.CMT"))
+    GTEST_SKIP() << "the sample database is not built";
+  Tmux("-f /dev/null new-session -d -x 100 -y 30 \"'" + std::string(ORVELT_EXE) + "' --data '" +
+       dir_.string() + "'\"");
+  ASSERT_TRUE(WaitFor([&] { return Tmux("capture-pane -p").find("Press any key") != std::string::npos; }))
+      << Tmux("capture-pane -p");
+  std::string pid;
+  ASSERT_TRUE(WaitFor([&] { return !(pid = ProgramPid()).empty(); }));
+
+  const std::string kNotice = "Please make the terminal at least 80 x 25.";
+  Tmux("resize-window -x 60 -y 20");
+  ASSERT_TRUE(WaitFor([&] { return Tmux("capture-pane -p").find(kNotice) != std::string::npos; }));
+  // Past both start screens, then Exit and its confirmation: a run that
+  // acted on them would be gone long before this wait is over.
+  Tmux("send-keys x x e Enter");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_EQ(ProgramPid(), pid) << "the keys were acted on behind the notice";
+  EXPECT_NE(Tmux("capture-pane -p").find(kNotice), std::string::npos);
+
+  Tmux("resize-window -x 100 -y 30");
+  EXPECT_TRUE(WaitFor([&] { return ProgramPid().empty(); })) << Tmux("capture-pane -p");
+}
+
 // Every cell in the colours of its PC attribute, the PC colour numbers put
 // into ANSI order (PC 1 is blue, ANSI 1 is red): the start screen in the
 // terminal against the headless program's attributes of the same moment.

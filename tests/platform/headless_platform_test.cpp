@@ -1,6 +1,8 @@
 #include "platform/headless/headless_platform.h"
 
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -229,6 +231,35 @@ TEST(HeadlessPlatform, DosPrintIsRefusedByAPrinterThatIsNotReady) {
     EXPECT_EQ(p.DosPrint('x'), c.taken) << std::hex << int(c.status);
     EXPECT_EQ(p.PrinterBytes(), "x");
   }
+}
+
+// A FIFO nobody reads is a printer that is not ready, at once: the open must
+// not wait for a reader. Run in a child so that a hang is seen, not suffered.
+TEST(HeadlessPlatform, PrinterFifoWithoutAReaderIsNotReadyAtOnce) {
+  const orvelt::testing::TempDir dir;
+  const std::string fifo = dir.File("printer.fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    HeadlessOptions options = WithKeys("");
+    options.printerPath = fifo;
+    HeadlessPlatform p(options);
+    _exit(p.DosPrint('x') ? 1 : 0);
+  }
+  ASSERT_GT(child, 0);
+  int status = 0;
+  pid_t ended = 0;
+  for (int waited = 0; waited < 200 && ended == 0; ++waited) {
+    ended = waitpid(child, &status, WNOHANG);
+    if (ended == 0) usleep(50 * 1000);
+  }
+  if (ended == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    FAIL() << "the print waited for a reader of the FIFO";
+  }
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "a print with no reader was taken";
 }
 
 TEST(HeadlessPlatform, DosPrintIsRefusedWhenThePrinterFileCannotBeWritten) {

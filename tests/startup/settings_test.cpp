@@ -1,9 +1,11 @@
 #include "startup/settings.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
 
 #include "platform/headless/headless_platform.h"
@@ -191,6 +193,43 @@ TEST(SettingsSave, ReplacesTheFileWholeAndLeavesNoTemporaryFile) {
     ++files;
   }
   EXPECT_EQ(files, 1);
+}
+
+// Temporaries of saves that were killed are removed at the next load once
+// they are a minute old; a fresh one may belong to a save going on now, and
+// what does not look like one of ours is the user's.
+TEST(SettingsLoad, RemovesOnlyStaleTemporariesOfKilledSaves) {
+  struct Leftover {
+    const char* name;
+    std::size_t size;
+    int ageSeconds;
+    bool removed;
+  };
+  const Leftover leftovers[] = {
+      {"ORVELT.USR.a8Gx2Q", 288, 120, true},    // a killed save, whole
+      {"ORVELT.USR.Zk3p9B", 0, 120, true},      // killed before it wrote
+      {"ORVELT.USR.Mq7t1C", 288, 5, false},     // a save under way
+      {"ORVELT.USR.backup", 288, 120, false},   // the user's copy
+      {"ORVELT.USR.H4s8Kd", 5000, 120, false},  // larger than a record
+      {"ORVELT.USR.bak", 288, 120, false},
+      {"OTHER.USR.T6y2Wn", 288, 120, false},
+  };
+  TempDir dir;
+  dir.Write("ORVELT.USR", Record({{0, 2}}));
+  const std::time_t now = std::time(nullptr);
+  for (const Leftover& l : leftovers) {
+    dir.Write(l.name, std::vector<std::uint8_t>(l.size, 1));
+    const timespec times[2] = {{now - l.ageSeconds, 0}, {now - l.ageSeconds, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, dir.File(l.name).c_str(), times, 0), 0);
+  }
+  HeadlessPlatform platform{HeadlessOptions{}};
+  Fatal fatal(platform);
+  Settings settings(fatal);
+  settings.Start();
+  settings.SetBaseName(dir.File("ORVELT"));
+  settings.LoadUserSettings(false);
+  for (const Leftover& l : leftovers) EXPECT_EQ(dir.Exists(l.name), !l.removed) << l.name;
+  EXPECT_EQ(settings.Record().colourScheme(), 2);
 }
 
 TEST(SettingsSave, NothingIsWrittenBeforeALoad) {

@@ -1,6 +1,8 @@
 #include "platform/headless/headless_platform.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -200,7 +202,13 @@ void HeadlessPlatform::Delay(int milliseconds) {
 bool HeadlessPlatform::Print(std::uint8_t c) {
   printed_ += static_cast<char>(c);
   if (options_.printerPath.empty()) return true;
-  if (printer_ == nullptr) printer_ = std::fopen(options_.printerPath.c_str(), "wb");
+  if (printer_ == nullptr) {
+    // Non-blocking at the open, as the terminal's printer: a FIFO without a
+    // reader is not ready (ENXIO) instead of holding the run in open().
+    const int fd = open(options_.printerPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0644);
+    if (fd >= 0) printer_ = fdopen(fd, "wb");
+    if (printer_ == nullptr && fd >= 0) close(fd);
+  }
   if (printer_ == nullptr) return false;
   return std::fputc(c, printer_) != EOF && std::fflush(printer_) == 0;
 }

@@ -27,6 +27,8 @@ class TerminalDisplay {
   // Brings the terminal up to date with the machine's screen and cursor.
   void Draw(const PcMachine& machine);
   void Resized();
+  // Smaller than 80 x 25: only the notice shows.
+  bool TooSmall() const { return tooSmall_; }
   void Suspend();
   void Resume();
 

@@ -79,6 +79,8 @@ void TerminalPlatform::Take(const TerminalEvent& event) {
     keys_.insert(keys_.end(), event.bytes.begin(), event.bytes.end());
     return;
   }
+  // A click on the notice points at nothing of the screen.
+  if (display_.TooSmall()) return;
   MouseState state;
   state.buttons = event.buttons;
   int column = event.x - display_.OriginX();
@@ -120,16 +122,18 @@ void TerminalPlatform::WaitForInput() {
   Flush();
   printer_.EndJob();
   // Blocks in poll: no busy waiting while the program waits for a key.
-  while (keys_.empty() && mouseEvents_.empty()) Pump(-1);
+  // Keys typed while only the notice shows are held until the screen is
+  // back: acted on unseen, they would open what the user cannot see.
+  while ((keys_.empty() && mouseEvents_.empty()) || display_.TooSmall()) Pump(-1);
 }
 
 bool TerminalPlatform::KeyWaiting() {
   Pump(0);
-  return !keys_.empty();
+  return !keys_.empty() && !display_.TooSmall();
 }
 
 std::uint8_t TerminalPlatform::ReadKey() {
-  while (keys_.empty()) {
+  while (keys_.empty() || display_.TooSmall()) {
     Flush();
     printer_.EndJob();
     Pump(-1);
