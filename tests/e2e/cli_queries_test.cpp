@@ -870,6 +870,26 @@ int RunAsUser(const std::string& exe, const std::vector<std::string>& args, cons
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// A headless run into the menus and out, as an ordinary user, over a copy of
+// the sample in ROOT/data made read-only with `usr` as its settings file,
+// and ROOT/config as the configuration home; -2 when the user cannot be
+// changed.
+int RunOnReadOnlyData(const fs::path& root, const std::string& usr) {
+  const fs::path data = root / "data";
+  const fs::path config = root / "config";
+  fs::create_directories(data);
+  fs::create_directories(config);
+  fs::copy_file(std::string(ORVELT_BINARY_DIR) + "/ORVELT.DAT", data / "ORVELT.DAT");
+  fs::copy_file(std::string(ORVELT_BINARY_DIR) + "/ORVELT.CMT", data / "ORVELT.CMT");
+  std::ofstream(data / "ORVELT.USR", std::ios::binary) << usr;
+  chmod((data / "ORVELT.USR").c_str(), 0666);
+  chmod(config.c_str(), 0777);
+  chmod(data.c_str(), 0555);
+  const int code = RunAsUser(ORVELT_EXE, {"--headless", "--data", data.string(), "--keys", "xxe<Enter>"}, config.string());
+  chmod(data.c_str(), 0755);
+  return code;
+}
+
 // An installed program whose share/orvelt the user cannot write keeps the
 // settings in the user's configuration directory.
 TEST_F(CliE2e, InstalledProgramKeepsSettingsInTheConfigurationDirectory) {
@@ -898,18 +918,8 @@ TEST_F(CliE2e, InstalledProgramKeepsSettingsInTheConfigurationDirectory) {
 // configuration directory rather than nowhere.
 TEST_F(CliE2e, WritableSettingsFileInAReadOnlyDirectoryGoesToTheConfigurationDirectory) {
   const fs::path root = TempDir("xdg-file");
-  const fs::path data = root / "data";
   const fs::path config = root / "config";
-  fs::create_directories(data);
-  fs::create_directories(config);
-  fs::copy_file(std::string(ORVELT_BINARY_DIR) + "/ORVELT.DAT", data / "ORVELT.DAT");
-  fs::copy_file(std::string(ORVELT_BINARY_DIR) + "/ORVELT.CMT", data / "ORVELT.CMT");
-  std::ofstream(data / "ORVELT.USR", std::ios::binary) << std::string(288, '\0');
-  chmod((data / "ORVELT.USR").c_str(), 0666);
-  chmod(config.c_str(), 0777);
-  chmod(data.c_str(), 0555);
-  const int code = RunAsUser(ORVELT_EXE, {"--headless", "--data", data.string(), "--keys", "xxe<Enter>"}, config.string());
-  chmod(data.c_str(), 0755);
+  const int code = RunOnReadOnlyData(root, std::string(288, '\0'));
   if (code == -2) {
     fs::remove_all(root);
     GTEST_SKIP() << "cannot run as an ordinary user";
@@ -926,21 +936,12 @@ TEST_F(CliE2e, WritableSettingsFileInAReadOnlyDirectoryGoesToTheConfigurationDir
 // directory, leaving the data's file as it was.
 TEST_F(CliE2e, ReadOnlyDataDirectorySettingsAreReadUntilTheUserHasTheirOwn) {
   const fs::path root = TempDir("xdg-read");
-  const fs::path data = root / "data";
   const fs::path config = root / "config";
-  fs::create_directories(data);
-  fs::create_directories(config);
-  fs::copy_file(std::string(ORVELT_BINARY_DIR) + "/ORVELT.DAT", data / "ORVELT.DAT");
-  fs::copy_file(std::string(ORVELT_BINARY_DIR) + "/ORVELT.CMT", data / "ORVELT.CMT");
   std::string record(288, '\0');
   record[0] = 3;  // colour scheme
   record[3] = 2;  // printer kind
   record[4] = 3;  // family
-  std::ofstream(data / "ORVELT.USR", std::ios::binary) << record;
-  chmod(config.c_str(), 0777);
-  chmod(data.c_str(), 0555);
-  const int code = RunAsUser(ORVELT_EXE, {"--headless", "--data", data.string(), "--keys", "xxe<Enter>"}, config.string());
-  chmod(data.c_str(), 0755);
+  const int code = RunOnReadOnlyData(root, record);
   if (code == -2) {
     fs::remove_all(root);
     GTEST_SKIP() << "cannot run as an ordinary user";
@@ -951,7 +952,7 @@ TEST_F(CliE2e, ReadOnlyDataDirectorySettingsAreReadUntilTheUserHasTheirOwn) {
   EXPECT_EQ(saved[0], 3);
   EXPECT_EQ(saved[3], 2);
   EXPECT_EQ(saved[4], 3);
-  EXPECT_EQ(ReadFile((data / "ORVELT.USR").string()), record);
+  EXPECT_EQ(ReadFile((root / "data" / "ORVELT.USR").string()), record);
   fs::remove_all(root);
 }
 
