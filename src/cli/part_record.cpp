@@ -35,8 +35,7 @@ std::string NormalisedNumber(const std::string& typed) {
   return Upper(Trim(line));
 }
 
-PartRecords::PartRecords(QueryDatabase& db, int startTable, std::shared_ptr<const ClosestMatchIndex> index)
-    : db_(db), startTable_(startTable), index_(std::move(index)) {}
+PartRecords::PartRecords(QueryDatabase& db, int startTable) : db_(db), startTable_(startTable) {}
 PartRecords::~PartRecords() = default;
 
 const ClosestMatchIndex& PartRecords::Index() {

@@ -59,10 +59,9 @@ std::string NormalisedNumber(const std::string& typed);
 class PartRecords {
  public:
   // startTable: where the lookup starts, as the part-number search's table.
-  // index: one built already on the same data file set (several engines of
-  // a server share one); else it is built at the first miss.
-  explicit PartRecords(QueryDatabase& db, int startTable = 1,
-                       std::shared_ptr<const ClosestMatchIndex> index = nullptr);
+  // The candidate index is the one the database shares (several engines of
+  // a server share one), else built at the first miss.
+  explicit PartRecords(QueryDatabase& db, int startTable = 1);
   ~PartRecords();
   PartRecords(const PartRecords&) = delete;
   PartRecords& operator=(const PartRecords&) = delete;

@@ -154,10 +154,12 @@ TEST_F(SampleRecords, SharedIndexIsUsedInsteadOfBuildingOne) {
   ASSERT_TRUE(db.Run([&] { shared = std::make_shared<const ClosestMatchIndex>(db); }));
   QueryDatabase other;
   ASSERT_TRUE(other.Open(std::string(ORVELT_BINARY_DIR) + "/ORVELT")) << other.Error();
-  PartRecords sharing(other, 1, shared);
+  other.ShareMatchIndex(shared);
+  PartRecords sharing(other);
   PartRecord r;
   ASSERT_TRUE(other.Run([&] { r = sharing.Build("SN74HC00N"); })) << other.Error();
   EXPECT_EQ(&sharing.Index(), shared.get());
+  EXPECT_FALSE(sharing.IndexBuilt());
   ASSERT_FALSE(r.suggestions.empty());
   EXPECT_EQ(r.suggestions[0].replacement, "OV74HC00N");
 }

@@ -300,15 +300,17 @@ TEST_F(WebServerE2e, AThousandMalformedRequestsLeaveItAnswering) {
       std::string(5000, 'G'),
       "GET /api/tables/99999999999999999999/rows HTTP/1.1\r\nHost: t\r\n\r\n",
   };
-  int answered = 0;
+  int unanswered = 0;
   for (int i = 0; i < 1000; ++i) {
     // Cut each kind at a different length too, as a dropped connection would.
+    // The sender closes its side at once, so the server may drop the
+    // connection without a reply; what matters is that it goes on serving.
     std::string bytes = kinds[static_cast<std::size_t>(i) % kinds.size()];
     if (i % 3 == 1) bytes.resize(bytes.size() / 2);
-    const std::string answer = RawExchange(served_->Port(), bytes, 10);
-    answered += answer.rfind("HTTP/1.1 ", 0) == 0 ? 1 : 0;
+    RawExchange(served_->Port(), bytes, 10);
+    if (i % 50 == 49 && !Answers()) ++unanswered;
   }
-  EXPECT_GT(answered, 0);
+  EXPECT_EQ(unanswered, 0);
   EXPECT_TRUE(served_->Running());
   EXPECT_TRUE(Answers());
 }
