@@ -1,6 +1,10 @@
 #include "cli/bom_output.h"
 
+#include <dlfcn.h>
 #include <xlsxwriter.h>
+
+#include <string>
+#include <type_traits>
 
 #include <nlohmann/json.hpp>
 
@@ -105,23 +109,69 @@ class TextWriter final : public BomWriter {
   std::vector<std::vector<std::string>> rows_;
 };
 
+// The workbook library (and the compression and crypto libraries it brings)
+// is loaded only when a workbook is asked for, so that it costs nothing at
+// the start of every other command. Its header gives the types.
+struct XlsxLibrary {
+  decltype(&workbook_new_opt) newWorkbook = nullptr;
+  decltype(&workbook_add_worksheet) addWorksheet = nullptr;
+  decltype(&workbook_add_format) addFormat = nullptr;
+  decltype(&format_set_bold) setBold = nullptr;
+  decltype(&workbook_close) close = nullptr;
+  decltype(&worksheet_write_number) writeNumber = nullptr;
+  decltype(&worksheet_write_string) writeString = nullptr;
+  decltype(&lxw_strerror) strerror = nullptr;
+  std::string problem;
+};
+
+const XlsxLibrary& Xlsx() {
+  static const XlsxLibrary library = [] {
+    XlsxLibrary l;
+    void* handle = dlopen("libxlsxwriter.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+      l.problem = std::string("cannot load the workbook library: ") + dlerror();
+      return l;
+    }
+    bool all = true;
+    auto find = [&](auto& slot, const char* name) {
+      slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(dlsym(handle, name));
+      all = all && slot != nullptr;
+    };
+    find(l.newWorkbook, "workbook_new_opt");
+    find(l.addWorksheet, "workbook_add_worksheet");
+    find(l.addFormat, "workbook_add_format");
+    find(l.setBold, "format_set_bold");
+    find(l.close, "workbook_close");
+    find(l.writeNumber, "worksheet_write_number");
+    find(l.writeString, "worksheet_write_string");
+    find(l.strerror, "lxw_strerror");
+    if (!all) l.problem = "the workbook library lacks a function it should have";
+    return l;
+  }();
+  return library;
+}
+
 // Rows go to disk as they are written (constant memory).
 class XlsxWriter final : public BomWriter {
  public:
-  explicit XlsxWriter(const std::string& path) {
+  explicit XlsxWriter(const std::string& path) : x_(Xlsx()) {
+    if (!x_.problem.empty()) {
+      problem_ = x_.problem;
+      return;
+    }
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
-    workbook_ = workbook_new_opt(path.c_str(), &options);
+    workbook_ = x_.newWorkbook(path.c_str(), &options);
     if (workbook_ == nullptr) {
       problem_ = "cannot make the workbook";
       return;
     }
-    sheet_ = workbook_add_worksheet(workbook_, "BOM");
-    bold_ = workbook_add_format(workbook_);
-    format_set_bold(bold_);
+    sheet_ = x_.addWorksheet(workbook_, "BOM");
+    bold_ = x_.addFormat(workbook_);
+    x_.setBold(bold_);
   }
   ~XlsxWriter() override {
-    if (workbook_ != nullptr) workbook_close(workbook_);
+    if (workbook_ != nullptr) x_.close(workbook_);
   }
   bool Begin(const std::vector<std::string>& headers) override {
     tableColumn_ = headers.size() + 2;  // match, orvelt_part, then table
@@ -130,9 +180,9 @@ class XlsxWriter final : public BomWriter {
   bool Write(const BomLine& line, const PartRecord& record) override { return Put(LineRow(line, record), nullptr); }
   bool Finish() override {
     if (workbook_ == nullptr) return false;
-    const lxw_error e = workbook_close(workbook_);
+    const lxw_error e = x_.close(workbook_);
     workbook_ = nullptr;
-    if (e != LXW_NO_ERROR) problem_ = lxw_strerror(e);
+    if (e != LXW_NO_ERROR) problem_ = x_.strerror(e);
     return e == LXW_NO_ERROR;
   }
 
@@ -144,10 +194,10 @@ class XlsxWriter final : public BomWriter {
       const auto col = static_cast<lxw_col_t>(c);
       // The table number is a number a buyer can sort and filter by.
       const lxw_error e = c == tableColumn_ && row_ > 0
-                              ? worksheet_write_number(sheet_, row_, col, std::stod(row[c]), format)
-                              : worksheet_write_string(sheet_, row_, col, row[c].c_str(), format);
+                              ? x_.writeNumber(sheet_, row_, col, std::stod(row[c]), format)
+                              : x_.writeString(sheet_, row_, col, row[c].c_str(), format);
       if (e != LXW_NO_ERROR) {
-        problem_ = lxw_strerror(e);
+        problem_ = x_.strerror(e);
         return false;
       }
     }
@@ -155,6 +205,7 @@ class XlsxWriter final : public BomWriter {
     return true;
   }
 
+  const XlsxLibrary& x_;
   lxw_workbook* workbook_ = nullptr;
   lxw_worksheet* sheet_ = nullptr;
   lxw_format* bold_ = nullptr;

@@ -5,8 +5,12 @@
 #include "cli/export_commands.h"
 #include "cli/query_commands.h"
 #include "dbbuild/build_command.h"
-#include "web/serve_command.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -65,6 +69,26 @@ int RunDump(int argc, char** argv) {
   return dbbuild::RunDumpCommand(bases.front(), sources, force);
 }
 
+// The web server lives in a program of its own beside this one, so that the
+// HTTP library and what it loads (TLS, compression, a shared C++ runtime) cost
+// nothing at the start of every other command and of the menu program.
+int RunServe(int argc, char** argv) {
+  char self[4096];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  std::string companion = "orvelt-serve";
+  if (length > 0) {
+    const std::string path(self, static_cast<std::size_t>(length));
+    companion = path.substr(0, path.rfind('/') + 1) + companion;
+  }
+  std::vector<char*> args;
+  args.push_back(companion.data());
+  for (int i = 0; i < argc; ++i) args.push_back(argv[i]);
+  args.push_back(nullptr);
+  execv(companion.c_str(), args.data());
+  std::cerr << "orvelt serve: cannot run " << companion << ": " << std::strerror(errno) << "\n";
+  return 2;
+}
+
 }  // namespace
 
 // Declare each command's entry here and add its line to the table.
@@ -82,7 +106,7 @@ const std::vector<Subcommand>& Subcommands() {
       {"select", "the selection guide's criteria: select --table N --where 'COLUMN OP VALUE'", cli::RunSelectCommand},
       {"export", "the whole database in open formats: export --format json|csv|sqlite OUT", cli::RunExportCommand},
       {"dump", "print a database as JSON, or its source tree: dump BASE [--sources DIR]", RunDump},
-      {"serve", "web pages and a JSON API over HTTP: serve [--listen HOST:PORT] [--threads N]", web::RunServeCommand},
+      {"serve", "web pages and a JSON API over HTTP: serve [--listen HOST:PORT] [--threads N]", RunServe},
   };
   return kCommands;
 }
