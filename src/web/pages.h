@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/query_database.h"
+#include "core/counted_string.h"
 
 namespace orvelt::web {
 
@@ -32,8 +33,9 @@ struct PageResponse {
   std::string disposition;  // Content-Disposition of a download
 };
 
-// Longest search text, as the screens' entry field takes.
-inline constexpr std::size_t kMaxQueryLength = 255;
+// Longest parameter or search text: as long as a counted text, which is
+// what the screens' entry fields take.
+inline constexpr std::size_t kMaxQueryLength = kMaxTextLength;
 
 // The page paths (exact) and whether a path takes a POST too.
 const std::vector<std::string>& PagePaths();

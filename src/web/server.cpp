@@ -1,8 +1,8 @@
 #include "web/server.h"
 
-
 #include "cli/closest_match.h"
 #include "cli/query_records.h"
+#include "web/pages.h"
 
 namespace orvelt::web {
 
@@ -129,9 +129,9 @@ std::vector<std::string> Router::Patterns() const {
 
 void Router::Handle(const httplib::Request& request, httplib::Response& response) const {
   for (const auto& [name, value] : request.params) {
-    if (value.size() > kMaxParameterLength) {
+    if (value.size() > kMaxQueryLength) {
       SetError(response, 400,
-               "parameter '" + name + "' is longer than " + std::to_string(kMaxParameterLength) + " characters");
+               "parameter '" + name + "' is longer than " + std::to_string(kMaxQueryLength) + " characters");
       return;
     }
   }

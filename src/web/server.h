@@ -36,7 +36,6 @@ namespace orvelt::web {
 
 inline constexpr char kJsonType[] = "application/json; charset=utf-8";
 inline constexpr char kHtmlType[] = "text/html; charset=utf-8";
-inline constexpr std::size_t kMaxParameterLength = 255;  // as the screens' entry fields
 inline constexpr std::size_t kMaxBodyBytes = 8 * 1024 * 1024;
 
 struct ServerOptions {
