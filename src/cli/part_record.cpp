@@ -87,7 +87,7 @@ void PartRecords::FillDevice(PartRecord& r, int row) {
   r.price100 = PriceCell(db_, row);
 }
 
-PartRecord PartRecords::Build(const std::string& typed) {
+PartRecord PartRecords::Build(const std::string& typed, bool rankMisses) {
   PartRecord r;
   r.typed = typed;
   r.query = NormalisedNumber(typed);
@@ -111,6 +111,11 @@ PartRecord PartRecords::Build(const std::string& typed) {
       r.remark = c.remark;
       r.compatibility = c.lines;
     }
+    return r;
+  }
+  if (!rankMisses) {
+    r.match = MatchKind::kNotFound;
+    db_.Table().BindTable(startTable_);
     return r;
   }
 

@@ -68,8 +68,9 @@ class PartRecords {
 
   // Runs inside QueryDatabase::Run. After an exact hit the table layer is
   // left on the device, as the lookup leaves it, so that its page can be
-  // built next (BuildDevicePage).
-  PartRecord Build(const std::string& typed);
+  // built next (BuildDevicePage). rankMisses false: a miss is only not
+  // found, without the candidate index (for output that shows no more).
+  PartRecord Build(const std::string& typed, bool rankMisses = true);
   // The candidate index, built on first use.
   const ClosestMatchIndex& Index();
   bool IndexBuilt() const { return index_ != nullptr; }

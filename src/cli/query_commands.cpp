@@ -114,7 +114,8 @@ int RunLookupCommand(int argc, char** argv) {
         found = j["found"].get<bool>();
         return;
       }
-      record = records.Build(typed);
+      // The text form says only "not found" for a miss: no candidates to rank.
+      record = records.Build(typed, o.format == OutputFormat::kCsv);
       found = record.Found();
       if (record.Found() && o.format == OutputFormat::kText) {
         page = BuildDevicePage(db, record.row,
