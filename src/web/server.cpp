@@ -1,5 +1,7 @@
 #include "web/server.h"
 
+#include <sys/socket.h>
+
 #include "cli/closest_match.h"
 #include "cli/query_records.h"
 #include "web/pages.h"
@@ -188,6 +190,15 @@ bool WebServer::Bind(std::string& error) {
   // Headers and body leave in separate writes: with Nagle's algorithm the
   // second waits for the client's delayed ACK, 40 ms a request.
   http_->set_tcp_nodelay(true);
+  // The library's default lets a second server bind the same port and take
+  // part of its connections; an address already served must fail instead.
+  // The socket is kept to widen the accept queue once bound.
+  listenSocket_ = -1;
+  http_->set_socket_options([this](socket_t sock) {
+    const int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    listenSocket_ = sock;
+  });
   // Errors the library answers itself (a malformed request, a body too
   // large) get the same JSON form as ours.
   http_->set_error_handler([](const httplib::Request&, httplib::Response& response) {
@@ -216,6 +227,9 @@ bool WebServer::Bind(std::string& error) {
             " (the address is in use or not this machine's)";
     return false;
   }
+  // The library listens with a queue of 5: clients that connect at once
+  // beyond it lose their first SYN and wait a second or more to retry.
+  if (listenSocket_ >= 0) ::listen(listenSocket_, SOMAXCONN);
   return true;
 }
 

@@ -136,6 +136,7 @@ class WebServer {
   Router router_;
   std::unique_ptr<httplib::Server> http_;
   int port_ = 0;
+  int listenSocket_ = -1;  // the last socket the library made to bind
 };
 
 // The JSON API under /api/ (api.cpp) and the pages (pages*.cpp).

@@ -358,6 +358,18 @@ TEST(WebServerStop, SigtermFinishesTheRequestInFlightAndExitsZero) {
   EXPECT_EQ(stopped.get(), 0);
 }
 
+// A second server on an address already served is refused, instead of
+// sharing the port and taking part of the first one's connections.
+TEST_F(WebServerE2e, ASecondServerOnTheSamePortIsRefused) {
+  const std::string address = "127.0.0.1:" + std::to_string(served_->Port());
+  // Bounded: a second server that did bind would serve until killed.
+  const CommandRun second =
+      RunCommand("timeout", {"10", ORVELT_EXE, "serve", "--listen", address, "--data", ORVELT_BINARY_DIR});
+  EXPECT_EQ(second.exitCode, 1) << second.err;
+  EXPECT_NE(second.err.find("cannot listen on " + address), std::string::npos) << second.err;
+  EXPECT_TRUE(Answers());
+}
+
 TEST(WebServerStart, AMissingDatabaseIsAUsageErrorNamingTheFile) {
   const std::string dir = MakeTestDir("serve-empty");
   ASSERT_FALSE(dir.empty());
