@@ -25,11 +25,6 @@ nlohmann::json LookupRecord(QueryDatabase& db, PartRecords& records, const std::
   return j;
 }
 
-nlohmann::json LookupRecord(QueryDatabase& db, const std::string& typed, int startTable) {
-  PartRecords records(db, startTable);
-  return LookupRecord(db, records, typed);
-}
-
 nlohmann::json SearchRecords(QueryDatabase& db, const CountedString& text, int table) {
   nlohmann::json all = nlohmann::json::array();
   const int count = db.Table().TableCountInDatabase();

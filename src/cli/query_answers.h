@@ -17,8 +17,6 @@ namespace orvelt::cli {
 // the number's record (part_record.h). records: the caller's, so that the
 // closest-match index is built once.
 nlohmann::json LookupRecord(QueryDatabase& db, PartRecords& records, const std::string& typed);
-// The same with a record builder of its own, starting in startTable.
-nlohmann::json LookupRecord(QueryDatabase& db, const std::string& typed, int startTable);
 
 // Devices whose part number contains text, in every table (table 0) or in one.
 nlohmann::json SearchRecords(QueryDatabase& db, const CountedString& text, int table);

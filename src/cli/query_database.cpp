@@ -10,6 +10,7 @@
 
 #include "dbengine/byte_source.h"
 #include "platform/program_ended.h"
+#include "cli/part_record.h"
 #include "startup/base_name.h"
 
 namespace orvelt::cli {
@@ -123,6 +124,12 @@ QueryDatabase::QueryDatabase() {
 }
 
 QueryDatabase::~QueryDatabase() = default;
+
+PartRecords& QueryDatabase::Records(int startTable) {
+  std::unique_ptr<PartRecords>& records = records_[startTable];
+  if (!records) records = std::make_unique<PartRecords>(*this, startTable);
+  return *records;
+}
 
 std::string QueryDatabase::ScreenMessage() const {
   // The engine writes its failure on the cleared screen; collect the rows.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@
 namespace orvelt::cli {
 
 class ClosestMatchIndex;
+class PartRecords;
 
 // What cell texts read of the screen: a colour screen in the first scheme,
 // as a fresh settings file gives; header-list mode as the caller sets it.
@@ -82,6 +84,9 @@ class QueryDatabase {
   // closest-match index instead of each building its own; it is read-only.
   void ShareMatchIndex(std::shared_ptr<const ClosestMatchIndex> index) { matchIndex_ = std::move(index); }
   const ClosestMatchIndex* SharedMatchIndex() const { return matchIndex_.get(); }
+  // A record builder kept for the life of this engine, one per start table,
+  // so that a server's lookups read table names and families once.
+  PartRecords& Records(int startTable);
   // The splash picture's bytes as the header held them at Open.
   const std::vector<std::uint8_t>& SplashPicture() const { return splash_; }
 
@@ -118,6 +123,7 @@ class QueryDatabase {
   std::unique_ptr<DevicePage> page_;
   std::unique_ptr<CategoryScreen> category_;
   std::shared_ptr<const ClosestMatchIndex> matchIndex_;
+  std::map<int, std::unique_ptr<PartRecords>> records_;
 };
 
 }  // namespace orvelt::cli

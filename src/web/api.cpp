@@ -114,7 +114,8 @@ void RegisterApiRoutes(WebServer& server) {
       SetError(call.response, 400, "parameter 'q' is empty");
       return;
     }
-    Answer(server, call, [&](cli::QueryDatabase& db) { return cli::LookupRecord(db, q, table == 0 ? 1 : table); });
+    Answer(server, call,
+           [&](cli::QueryDatabase& db) { return cli::LookupRecord(db, db.Records(table == 0 ? 1 : table), q); });
   });
 
   routes.Get("/api/search", [&server](const Call& call) {

@@ -184,7 +184,7 @@ PageResponse PageSession::Search(const Params& params) {
 
 PageResponse PageSession::NotFound(const std::string& number, std::string main) {
   cli::PartRecord record;
-  const bool ran = db_.Run([&] { record = cli::PartRecords(db_).Build(number); });
+  const bool ran = db_.Run([&] { record = db_.Records(1).Build(number); });
   if (auto failed = Failed(ran)) return *failed;
   main += "<p class=\"notice\" id=\"not-found\">" + EscapeHtml(number + kNotFoundSuffix);
   if (record.match == cli::MatchKind::kNoReplacement) main += " It is a competitor's number for which no replacement is listed.";
