@@ -1,16 +1,15 @@
 #include "cli/bom_output.h"
 
-#include <dlfcn.h>
 #include <xlsxwriter.h>
 
 #include <string>
-#include <type_traits>
 
 #include <nlohmann/json.hpp>
 
 #include "cli/query_output.h"
 #include "cli/query_records.h"
 #include "dbbuild/csv.h"
+#include "platform/loaded_library.h"
 
 namespace orvelt::cli {
 
@@ -127,25 +126,20 @@ struct XlsxLibrary {
 const XlsxLibrary& Xlsx() {
   static const XlsxLibrary library = [] {
     XlsxLibrary l;
-    void* handle = dlopen("libxlsxwriter.so.4", RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-      l.problem = std::string("cannot load the workbook library: ") + dlerror();
+    LoadedLibrary loaded;
+    if (!loaded.Load("libxlsxwriter.so.4", l.problem)) {
+      l.problem = "cannot load the workbook library: " + l.problem;
       return l;
     }
-    bool all = true;
-    auto find = [&](auto& slot, const char* name) {
-      slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(dlsym(handle, name));
-      all = all && slot != nullptr;
-    };
-    find(l.newWorkbook, "workbook_new_opt");
-    find(l.addWorksheet, "workbook_add_worksheet");
-    find(l.addFormat, "workbook_add_format");
-    find(l.setBold, "format_set_bold");
-    find(l.close, "workbook_close");
-    find(l.writeNumber, "worksheet_write_number");
-    find(l.writeString, "worksheet_write_string");
-    find(l.strerror, "lxw_strerror");
-    if (!all) l.problem = "the workbook library lacks a function it should have";
+    loaded.Find(l.newWorkbook, "workbook_new_opt");
+    loaded.Find(l.addWorksheet, "workbook_add_worksheet");
+    loaded.Find(l.addFormat, "workbook_add_format");
+    loaded.Find(l.setBold, "format_set_bold");
+    loaded.Find(l.close, "workbook_close");
+    loaded.Find(l.writeNumber, "worksheet_write_number");
+    loaded.Find(l.writeString, "worksheet_write_string");
+    loaded.Find(l.strerror, "lxw_strerror");
+    if (!loaded.Missing().empty()) l.problem = "the workbook library lacks a function it should have";
     return l;
   }();
   return library;

@@ -20,6 +20,7 @@
 #include "cli/query_records.h"
 #include "cli/temporary_output.h"
 #include "core/file_replacement.h"
+#include "platform/loaded_library.h"
 
 namespace orvelt::cli {
 
@@ -118,15 +119,62 @@ std::string CsvText(const std::vector<std::vector<std::string>>& rows) {
 
 // --- SQLite ---
 
+// SQLite is loaded only when a SQLite export is written, so that no other
+// command pays for loading it at its start. Its header gives the types.
+struct SqliteLibrary {
+  decltype(&sqlite3_open) open = nullptr;
+  decltype(&sqlite3_close) close = nullptr;
+  decltype(&sqlite3_exec) exec = nullptr;
+  decltype(&sqlite3_system_errno) systemErrno = nullptr;
+  decltype(&sqlite3_errmsg) errmsg = nullptr;
+  decltype(&sqlite3_prepare_v2) prepare = nullptr;
+  decltype(&sqlite3_finalize) finalize = nullptr;
+  decltype(&sqlite3_bind_int64) bindInt64 = nullptr;
+  decltype(&sqlite3_bind_text) bindText = nullptr;
+  decltype(&sqlite3_bind_null) bindNull = nullptr;
+  decltype(&sqlite3_step) step = nullptr;
+  decltype(&sqlite3_reset) reset = nullptr;
+  decltype(&sqlite3_clear_bindings) clearBindings = nullptr;
+  std::string problem;
+};
+
+const SqliteLibrary& SqliteFunctions() {
+  static const SqliteLibrary library = [] {
+    SqliteLibrary l;
+    LoadedLibrary loaded;
+    if (!loaded.Load("libsqlite3.so.0", l.problem)) {
+      l.problem = "cannot load the SQLite library: " + l.problem;
+      return l;
+    }
+    loaded.Find(l.open, "sqlite3_open");
+    loaded.Find(l.close, "sqlite3_close");
+    loaded.Find(l.exec, "sqlite3_exec");
+    loaded.Find(l.systemErrno, "sqlite3_system_errno");
+    loaded.Find(l.errmsg, "sqlite3_errmsg");
+    loaded.Find(l.prepare, "sqlite3_prepare_v2");
+    loaded.Find(l.finalize, "sqlite3_finalize");
+    loaded.Find(l.bindInt64, "sqlite3_bind_int64");
+    loaded.Find(l.bindText, "sqlite3_bind_text");
+    loaded.Find(l.bindNull, "sqlite3_bind_null");
+    loaded.Find(l.step, "sqlite3_step");
+    loaded.Find(l.reset, "sqlite3_reset");
+    loaded.Find(l.clearBindings, "sqlite3_clear_bindings");
+    if (!loaded.Missing().empty()) l.problem = "the SQLite library lacks " + loaded.Missing();
+    return l;
+  }();
+  return library;
+}
+
 class Sqlite {
  public:
+  explicit Sqlite(const SqliteLibrary& library) : s_(library) {}
   ~Sqlite() {
-    if (db_ != nullptr) sqlite3_close(db_);
+    if (db_ != nullptr) s_.close(db_);
   }
-  bool Open(const std::string& path) { return sqlite3_open(path.c_str(), &db_) == SQLITE_OK; }
+  bool Open(const std::string& path) { return s_.open(path.c_str(), &db_) == SQLITE_OK; }
   bool Exec(const std::string& sql) {
     errno = 0;
-    const bool ok = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    const bool ok = s_.exec(db_, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
     // A failed commit rolls back before it returns, and SQLite then no
     // longer holds the system's reason; the failed call left it in errno.
     failedCall_ = ok ? 0 : errno;
@@ -135,41 +183,45 @@ class Sqlite {
   // With the system's reason behind SQLite's own (a full disk, a size limit).
   std::string Message() const {
     if (db_ == nullptr) return "out of memory";
-    const int system = sqlite3_system_errno(db_) != 0 ? sqlite3_system_errno(db_) : failedCall_;
-    return std::string(sqlite3_errmsg(db_)) + (system != 0 ? std::string(" (") + std::strerror(system) + ")" : "");
+    const int system = s_.systemErrno(db_) != 0 ? s_.systemErrno(db_) : failedCall_;
+    return std::string(s_.errmsg(db_)) + (system != 0 ? std::string(" (") + std::strerror(system) + ")" : "");
   }
 
   // One prepared insert, bound by position: numbers as integers, the rest as text.
   class Insert {
    public:
-    Insert(sqlite3* db, const std::string& sql) { sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt_, nullptr); }
-    ~Insert() { sqlite3_finalize(stmt_); }
+    Insert(const SqliteLibrary& library, sqlite3* db, const std::string& sql) : s_(library) {
+      s_.prepare(db, sql.c_str(), -1, &stmt_, nullptr);
+    }
+    ~Insert() { s_.finalize(stmt_); }
     bool Ok() const { return stmt_ != nullptr; }
     Insert& Int(int i, long long v) {
-      sqlite3_bind_int64(stmt_, i, v);
+      s_.bindInt64(stmt_, i, v);
       return *this;
     }
     Insert& Text(int i, const std::string& v) {
-      sqlite3_bind_text(stmt_, i, v.c_str(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+      s_.bindText(stmt_, i, v.c_str(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
       return *this;
     }
     Insert& Null(int i) {
-      sqlite3_bind_null(stmt_, i);
+      s_.bindNull(stmt_, i);
       return *this;
     }
     bool Step() {
-      const bool ok = sqlite3_step(stmt_) == SQLITE_DONE;
-      sqlite3_reset(stmt_);
-      sqlite3_clear_bindings(stmt_);
+      const bool ok = s_.step(stmt_) == SQLITE_DONE;
+      s_.reset(stmt_);
+      s_.clearBindings(stmt_);
       return ok;
     }
 
    private:
+    const SqliteLibrary& s_;
     sqlite3_stmt* stmt_ = nullptr;
   };
-  std::unique_ptr<Insert> Prepare(const std::string& sql) { return std::make_unique<Insert>(db_, sql); }
+  std::unique_ptr<Insert> Prepare(const std::string& sql) { return std::make_unique<Insert>(s_, db_, sql); }
 
  private:
+  const SqliteLibrary& s_;
   sqlite3* db_ = nullptr;
   int failedCall_ = 0;
 };
@@ -255,7 +307,7 @@ namespace {
 
 // Fills the new database file at path; messages name out, the user's file.
 bool FillSqlite(const ExportModel& m, const std::string& path, const std::string& out, std::string& error) {
-  Sqlite db;
+  Sqlite db(SqliteFunctions());
   auto fail = [&](const std::string& what) {
     error = out + ": " + what + ": " + db.Message();
     return false;
@@ -358,6 +410,10 @@ bool WriteSqliteExport(const ExportModel& m, const std::string& out, std::string
   // A new database each time, built under a temporary name beside OUT and
   // renamed over it when whole: OUT is the old file or the complete export,
   // never a mixture or a half-written database.
+  if (const std::string& problem = SqliteFunctions().problem; !problem.empty()) {
+    error = out + ": " + problem;
+    return false;
+  }
   TemporaryOutput temp;
   if (!temp.Make(out, error)) return false;
   bool ok = FillSqlite(m, temp.Path(), out, error) && temp.Commit(error);

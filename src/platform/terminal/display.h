@@ -1,13 +1,22 @@
 // Shows the PC's 80 x 25 text screen (or its mode-6 picture) in the
-// terminal through curses, centred in a larger terminal.
+// terminal through curses, centred in a larger terminal. Curses lives in
+// the module orvelt-terminal.so, loaded when the display is opened.
 #pragma once
 
-#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/pc_machine.h"
+#include "platform/terminal/terminal_screen.h"
 
 namespace orvelt {
+
+// Where the terminal module is looked for, in order: beside the program
+// (a build tree), then in the installed private library directory.
+std::vector<std::string> TerminalModulePlaces(const std::string& programPath);
+// The screen of the first of places that exists, or null with the reason:
+// the module's name and the system's words.
+TerminalScreen* LoadTerminalScreen(const std::vector<std::string>& places, std::string& error);
 
 class TerminalDisplay {
  public:
@@ -20,40 +29,28 @@ class TerminalDisplay {
   bool Open(std::string& error);
   // Gives the terminal back as it was found; safe to call twice.
   void Close();
-  bool IsOpen() const { return open_; }
+  bool IsOpen() const { return screen_ != nullptr; }
   // Fewer than 8 colours: a monochrome display.
-  bool Monochrome() const { return monochrome_; }
+  bool Monochrome() const { return screen_ != nullptr && screen_->Monochrome(); }
 
   // Brings the terminal up to date with the machine's screen and cursor.
   void Draw(const PcMachine& machine);
   void Resized();
   // Smaller than 80 x 25: only the notice shows.
-  bool TooSmall() const { return tooSmall_; }
+  bool TooSmall() const { return screen_ != nullptr && screen_->TooSmall(); }
   void Suspend();
   void Resume();
 
   // Where screen column 1, row 1 lies in the terminal (0-based).
-  int OriginX() const { return originX_; }
-  int OriginY() const { return originY_; }
+  int OriginX() const { return screen_ != nullptr ? screen_->OriginX() : 0; }
+  int OriginY() const { return screen_ != nullptr ? screen_->OriginY() : 0; }
 
   // Bytes that give an xterm-like terminal back, for the crash path.
   static std::string RestoreBytes();
 
  private:
-  void DrawText(const PcMachine& machine);
-  void DrawPicture(const PcMachine& machine);
-  int PairFor(std::uint8_t attr, unsigned& extra);
-  void MouseReporting(bool on);
-
-  void* screen_ = nullptr;  // the curses SCREEN
-  bool open_ = false;
-  bool monochrome_ = false;
-  bool manyPairs_ = false;
-  bool bright16_ = false;
-  int originX_ = 0;
-  int originY_ = 0;
-  bool tooSmall_ = false;
-  int cursorState_ = -1;
+  TerminalScreen* screen_ = nullptr;
+  TerminalFrame frame_{};
 };
 
 }  // namespace orvelt

@@ -1,0 +1,32 @@
+// A shared library loaded at run time, only by the code that needs it, so
+// that it costs nothing at the start of everything else. It stays loaded
+// for the life of the process.
+#pragma once
+
+#include <string>
+
+namespace orvelt {
+
+class LoadedLibrary {
+ public:
+  // file: a name the loader searches for ("libsqlite3.so.0") or a path.
+  // False with the loader's reason in error.
+  bool Load(const std::string& file, std::string& error);
+  bool Loaded() const { return handle_ != nullptr; }
+
+  // Sets slot to the function called name; on a name the library lacks,
+  // slot is null and Missing() names the first such.
+  template <typename Function>
+  void Find(Function& slot, const char* name) {
+    slot = reinterpret_cast<Function>(Symbol(name));
+  }
+  const std::string& Missing() const { return missing_; }
+
+ private:
+  void* Symbol(const char* name);
+
+  void* handle_ = nullptr;
+  std::string missing_;
+};
+
+}  // namespace orvelt
