@@ -1,6 +1,8 @@
 #include "cli/closest_match.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <set>
 #include <type_traits>
 
@@ -16,6 +18,8 @@ namespace {
 // Shorter than this, a number says too little to suggest anything by.
 constexpr std::size_t kMinKey = 3;
 constexpr std::size_t kMinPrefix = 4;
+// Entry::offset has 31 bits.
+constexpr std::size_t kMaxTextBytes = (std::size_t{1} << 31) - 512;
 
 bool EndsWith(std::string_view s, std::string_view end) {
   return s.size() >= end.size() && s.substr(s.size() - end.size()) == end;
@@ -26,6 +30,16 @@ std::size_t FirstDigit(std::string_view key) {
     if (key[i] >= '0' && key[i] <= '9') return i;
   }
   return key.size();
+}
+
+// The first eight bytes at p as a big-endian number, those past n as zero:
+// two of them compare as the bytes do (unsigned). Reads eight bytes.
+std::uint64_t Leading(const char* p, std::size_t n) {
+  if (n == 0) return 0;
+  std::uint64_t v = 0;
+  std::memcpy(&v, p, sizeof v);
+  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+  return n >= sizeof v ? v : v & ~(~std::uint64_t{0} >> (8 * n));
 }
 
 std::size_t CommonPrefix(std::string_view a, std::string_view b) {
@@ -98,18 +112,18 @@ std::string ClosestMatchIndex::Compact(std::string_view number) {
 
 void ClosestMatchIndex::Add(int table, bool competitor, int number, int linkedRow, const CountedString& text) {
   const std::string key = Compact(text);
-  if (key.empty() || text.size() > 255) return;
+  if (key.empty() || text.size() > 255 || text_.size() > kMaxTextBytes) return;
   Entry e;
   e.offset = static_cast<std::uint32_t>(text_.size());
+  e.competitor = competitor ? 1 : 0;
   e.textLength = static_cast<std::uint8_t>(text.size());
   e.keyLength = static_cast<std::uint8_t>(key.size());
   e.coreOffset = static_cast<std::uint8_t>(FirstDigit(key));
   e.table = static_cast<std::uint8_t>(table);
   e.number = static_cast<std::uint16_t>(number);
   e.linkedRow = static_cast<std::uint16_t>(linkedRow);
-  e.competitor = competitor;
-  text_ += text;
   text_ += key;
+  if (key.size() != text.size()) text_ += text;
   entries_.push_back(e);
 }
 
@@ -117,27 +131,88 @@ ClosestMatchIndex::ClosestMatchIndex(QueryDatabase& db) {
   CurrentTable& table = db.Table();
   const int start = table.Table();
   const int count = table.TableCountInDatabase();
+  // Counted first so that the entries are allocated once; most numbers have
+  // no punctuation, so their key is all the text they take.
+  std::size_t numbers = 0;
   for (int t = 1; t <= count; ++t) {
     table.BindTable(t);
-    const int rows = table.RowCount();
-    for (int row = 1; row <= rows; ++row) Add(t, false, row, row, table_text::TrimSpaces(db.Cells().CellText(row, 3)));
+    numbers += table.RowCount() + table.CrossRefCount();
+  }
+  entries_.reserve(numbers);
+  text_.reserve(numbers * 8);
+  for (int t = 1; t <= count; ++t) {
+    table.BindTable(t);
+    const std::vector<CountedString> rows = db.Cells().RowPartNumbers();
+    for (std::size_t row = 1; row <= rows.size(); ++row) {
+      Add(t, false, static_cast<int>(row), static_cast<int>(row), table_text::TrimSpaces(rows[row - 1]));
+    }
     const int crossRefs = table.CrossRefCount();
     for (int entry = 1; entry <= crossRefs; ++entry) {
       Add(t, true, entry, table.LinkedRow(entry), table_text::TrimSpaces(db.Cells().CrossRefPartNumber(entry)));
     }
   }
   if (start >= 1 && start <= count) table.BindTable(start);
-  // Equal keys stay in table order (entries were added in it, offsets grow).
-  std::sort(entries_.begin(), entries_.end(), [&](const Entry& a, const Entry& b) {
-    const int c = Key(a).compare(Key(b));
-    return c != 0 ? c < 0 : a.offset < b.offset;
-  });
+  Finish();
+}
+
+ClosestMatchIndex::ClosestMatchIndex(const std::vector<IndexedNumber>& numbers) {
+  for (const IndexedNumber& n : numbers) Add(n.table, n.competitor, n.number, n.linkedRow, table_text::TrimSpaces(n.text));
+  Finish();
+}
+
+void ClosestMatchIndex::Finish() {
+  // Whole eight-byte loads at the end of the last key.
+  text_.append(sizeof(std::uint64_t), '\0');
+  // Most keys differ in their first eight bytes, compared as one number;
+  // the rest only when those are the same. Equal keys stay in table order
+  // (entries were added in it, offsets grow).
+  auto less = [&](const Entry& a, const Entry& b) {
+    const std::uint64_t pa = Leading(text_.data() + a.offset, a.keyLength);
+    const std::uint64_t pb = Leading(text_.data() + b.offset, b.keyLength);
+    if (pa != pb) return pa < pb;
+    if (a.keyLength != b.keyLength || a.keyLength > sizeof(std::uint64_t)) {
+      const int c = Key(a).compare(Key(b));
+      if (c != 0) return c < 0;
+    }
+    return a.offset < b.offset;
+  };
+  // A table keeps its numbers in order, so the entries come in sorted runs:
+  // merging them costs less than sorting the whole.
+  std::vector<std::size_t> runs{0};
+  for (std::size_t i = 1; i < entries_.size(); ++i) {
+    if (less(entries_[i], entries_[i - 1])) runs.push_back(i);
+  }
+  runs.push_back(entries_.size());
+  while (runs.size() > 2) {
+    std::vector<std::size_t> merged{0};
+    for (std::size_t r = 0; r + 1 < runs.size(); r += 2) {
+      const std::size_t end = r + 2 < runs.size() ? runs[r + 2] : runs[r + 1];
+      if (r + 2 < runs.size()) {
+        std::inplace_merge(entries_.begin() + static_cast<std::ptrdiff_t>(runs[r]),
+                           entries_.begin() + static_cast<std::ptrdiff_t>(runs[r + 1]),
+                           entries_.begin() + static_cast<std::ptrdiff_t>(end), less);
+      }
+      merged.push_back(end);
+    }
+    runs = std::move(merged);
+  }
+
+  // Cores are only ever looked up whole: buckets by their hash, each in
+  // entry order, instead of a second sort.
+  // About eight entries a bucket: many share a core anyway.
+  const std::size_t buckets = std::bit_ceil(std::max<std::size_t>(entries_.size() / 8, 1));
+  coreStart_.assign(buckets + 1, 0);
+  for (const Entry& e : entries_) ++coreStart_[CoreBucket(Core(e))];
+  for (std::size_t b = 1; b <= buckets; ++b) coreStart_[b] += coreStart_[b - 1];
+  // Filled from the back, each bucket's end moves down to its start.
   byCore_.resize(entries_.size());
-  for (std::uint32_t i = 0; i < byCore_.size(); ++i) byCore_[i] = i;
-  std::sort(byCore_.begin(), byCore_.end(), [&](std::uint32_t a, std::uint32_t b) {
-    const int c = Core(entries_[a]).compare(Core(entries_[b]));
-    return c != 0 ? c < 0 : a < b;
-  });
+  for (std::size_t i = entries_.size(); i-- > 0;) {
+    byCore_[--coreStart_[CoreBucket(Core(entries_[i]))]] = static_cast<std::uint32_t>(i);
+  }
+}
+
+std::size_t ClosestMatchIndex::CoreBucket(std::string_view core) const {
+  return std::hash<std::string_view>{}(core) & (coreStart_.size() - 2);
 }
 
 std::vector<std::uint32_t> ClosestMatchIndex::WithKey(std::string_view key) const {
@@ -151,16 +226,18 @@ std::vector<std::uint32_t> ClosestMatchIndex::WithKey(std::string_view key) cons
 }
 
 std::vector<std::uint32_t> ClosestMatchIndex::WithCore(std::string_view core) const {
-  const auto [b, e] = std::equal_range(byCore_.begin(), byCore_.end(), core, [&](const auto& x, const auto& y) {
-    if constexpr (std::is_same_v<std::decay_t<decltype(x)>, std::uint32_t>) return Core(entries_[x]) < y;
-    else return x < Core(entries_[y]);
-  });
-  return {b, e};
+  std::vector<std::uint32_t> found;
+  if (entries_.empty()) return found;
+  const std::size_t b = CoreBucket(core);
+  for (std::uint32_t at = coreStart_[b]; at < coreStart_[b + 1]; ++at) {
+    if (Core(entries_[byCore_[at]]) == core) found.push_back(byCore_[at]);
+  }
+  return found;
 }
 
 Candidate ClosestMatchIndex::MakeCandidate(std::uint32_t index, MatchRule rule, std::string reason) const {
   const Entry& e = entries_[index];
-  return {e.table, e.competitor, e.number, e.linkedRow, CountedString(Text(e)), rule, std::move(reason)};
+  return {e.table, e.competitor != 0, e.number, e.linkedRow, CountedString(Text(e)), rule, std::move(reason)};
 }
 
 std::vector<Candidate> ClosestMatchIndex::Closest(const CountedString& query, std::size_t limit) const {

@@ -36,10 +36,21 @@ struct Candidate {
   std::string reason; // a short sentence a buyer can follow
 };
 
+// One number to index: a maker's row or a competitor's entry.
+struct IndexedNumber {
+  int table = 0;
+  bool competitor = false;
+  int number = 0;
+  int linkedRow = 0;
+  CountedString text;
+};
+
 class ClosestMatchIndex {
  public:
   // Reads every table; runs inside QueryDatabase::Run.
   explicit ClosestMatchIndex(QueryDatabase& db);
+  // The numbers as given, in table order.
+  explicit ClosestMatchIndex(const std::vector<IndexedNumber>& numbers);
 
   // Up to `limit` candidates for a query in code page 437, upper case;
   // competitor numbers without a replacement are left out.
@@ -53,28 +64,39 @@ class ClosestMatchIndex {
   static std::string Compact(std::string_view number);
 
  private:
+  // Twelve bytes: the index holds one for every number of the database.
   struct Entry {
-    std::uint32_t offset = 0;     // of the stored number in text_; its key follows it
+    std::uint32_t offset : 31 = 0;  // of the key in text_; the stored number follows when it differs
+    std::uint32_t competitor : 1 = 0;
     std::uint8_t textLength = 0;
     std::uint8_t keyLength = 0;
     std::uint8_t coreOffset = 0;  // first digit of the key
     std::uint8_t table = 0;
     std::uint16_t number = 0;
     std::uint16_t linkedRow = 0;
-    bool competitor = false;
   };
-  std::string_view Text(const Entry& e) const { return {text_.data() + e.offset, e.textLength}; }
-  std::string_view Key(const Entry& e) const { return {text_.data() + e.offset + e.textLength, e.keyLength}; }
+  // A key shorter than its number is the number without punctuation;
+  // one as long is the number itself.
+  std::string_view Key(const Entry& e) const { return {text_.data() + e.offset, e.keyLength}; }
+  std::string_view Text(const Entry& e) const {
+    return {text_.data() + e.offset + (e.textLength == e.keyLength ? 0 : e.keyLength), e.textLength};
+  }
   std::string_view Core(const Entry& e) const { return Key(e).substr(e.coreOffset); }
   void Add(int table, bool competitor, int number, int linkedRow, const CountedString& text);
-  // Indices into entries_ whose key (or core) is exactly `key`.
+  // Sorts the entries and the core order once every number is in.
+  void Finish();
+  // Indices into entries_ whose key (or core) is exactly `key`, in entry order.
   std::vector<std::uint32_t> WithKey(std::string_view key) const;
   std::vector<std::uint32_t> WithCore(std::string_view core) const;
+  std::size_t CoreBucket(std::string_view core) const;
   Candidate MakeCandidate(std::uint32_t index, MatchRule rule, std::string reason) const;
 
   std::string text_;
   std::vector<Entry> entries_;          // sorted by key
-  std::vector<std::uint32_t> byCore_;   // entries_ indices sorted by core
+  // entries_ indices by the bucket of their core, in entry order; bucket b
+  // is byCore_[coreStart_[b], coreStart_[b + 1]).
+  std::vector<std::uint32_t> byCore_;
+  std::vector<std::uint32_t> coreStart_;
 };
 
 }  // namespace orvelt::cli
