@@ -30,6 +30,20 @@ class PixelWriter {
     }
   }
 
+  // length pixels alike, stopping once the picture is full; whole bytes at
+  // once where the run covers them (the start decodes 128,000 pixels).
+  void AddRun(bool set, int length) {
+    while (length > 0 && !Full()) {
+      if (pendingCount_ == 0 && length >= 8) {
+        Store(set ? 0xFF : 0x00);
+        length -= 8;
+      } else {
+        Add(set);
+        --length;
+      }
+    }
+  }
+
   // The last byte, padded on the right with 0 bits.
   void Finish() { Store(static_cast<std::uint8_t>(pending_ << (8 - pendingCount_))); }
 
@@ -78,7 +92,7 @@ void DecodeSplashPicture(std::span<const std::uint8_t> picture, std::span<std::u
       ++i;
       length = length * 256 + low;
     }
-    for (int p = 0; p < length && !writer.Full(); ++p) writer.Add(set);
+    writer.AddRun(set, length);
   }
   writer.Finish();
 }

@@ -81,7 +81,11 @@ INSTANTIATE_TEST_SUITE_P(Codes, SplashDecode,
                              // A run length of 0 draws no pixel; only the final zero byte.
                              DecodeCase{"ZeroRun", {0x00, 0x40}, {0x00}},
                              // Nothing pending at the end still writes one zero byte.
-                             DecodeCase{"EightPixelsThenZeroByte", {0x00, 0x48}, {0xFF, 0x00}}),
+                             DecodeCase{"EightPixelsThenZeroByte", {0x00, 0x48}, {0xFF, 0x00}},
+                             // Runs that begin inside a byte: 0000001 then 20 set pixels, and
+                             // 0011111 then 10 clear ones.
+                             DecodeCase{"SetRunFromMidByte", {0x00, 0x81, 0x54}, {0x03, 0xFF, 0xFF, 0xE0}},
+                             DecodeCase{"ClearRunFromMidByte", {0x00, 0x9F, 0x0A}, {0x3E, 0x00, 0x00}}),
                          [](const auto& param) { return std::string(param.param.name); });
 
 TEST(SplashDecode, LongRunCountsItsSecondByteAsCode) {
