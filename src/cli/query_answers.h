@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/json_writer.h"
 #include "cli/part_record.h"
 #include "cli/query_database.h"
 
@@ -17,6 +18,9 @@ namespace orvelt::cli {
 // the number's record (part_record.h). records: the caller's, so that the
 // closest-match index is built once.
 nlohmann::json LookupRecord(QueryDatabase& db, PartRecords& records, const std::string& typed);
+// The same record written straight as JSON text, laid out as JsonText lays
+// out LookupRecord's value; true when the number was found.
+bool WriteLookupRecord(JsonOut& out, QueryDatabase& db, PartRecords& records, const std::string& typed);
 
 // Devices whose part number contains text, in every table (table 0) or in one.
 nlohmann::json SearchRecords(QueryDatabase& db, const CountedString& text, int table);

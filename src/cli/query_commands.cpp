@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/command_line.h"
+#include "cli/json_writer.h"
 #include "cli/part_record.h"
 #include "cli/query_answers.h"
 #include "cli/query_database.h"
@@ -106,12 +107,12 @@ int RunLookupCommand(int argc, char** argv) {
     if (NormalisedNumber(typed).empty()) return true;
     PartRecord record;
     DevicePageRecord page;
-    nlohmann::json j;
+    std::string element;
     bool found = false;
     const bool ok = db.Run([&] {
       if (o.format == OutputFormat::kJson) {
-        j = LookupRecord(db, records, typed);
-        found = j["found"].get<bool>();
+        JsonOut out(element, 1);
+        found = WriteLookupRecord(out, db, records, typed);
         return;
       }
       // The text form says only "not found" for a miss: no candidates to rank.
@@ -125,7 +126,7 @@ int RunLookupCommand(int argc, char** argv) {
     if (!ok) return false;
     if (!found) anyMissing = true;
     if (o.format == OutputFormat::kJson) {
-      json.Add(j);
+      json.AddWritten(element);
     } else if (o.format == OutputFormat::kCsv) {
       std::vector<std::string> row = {record.typed, record.query};
       for (auto& cell : RecordCells(record)) row.push_back(std::move(cell));

@@ -18,7 +18,7 @@ namespace {
 bool IsColourCode(unsigned char c) { return c == 2 || c == 3 || c == 4 || c == 5 || c == 6 || c == 8; }
 
 // Display width of a UTF-8 text: one cell per character.
-std::size_t Cells(const std::string& s) {
+std::size_t Cells(std::string_view s) {
   std::size_t n = 0;
   for (unsigned char c : s) n += (c & 0xC0) != 0x80 ? 1 : 0;
   return n;
@@ -67,35 +67,82 @@ CountedString ToCp437(const std::string& text) {
   return out;
 }
 
-void WriteAligned(std::ostream& out, const std::vector<std::vector<std::string>>& rows, bool terminal) {
-  if (rows.empty()) return;
-  std::vector<std::size_t> width;
+namespace {
+CellRows ToCellRows(const std::vector<std::vector<std::string>>& rows) {
+  CellRows cells;
   for (const auto& row : rows) {
-    if (width.size() < row.size()) width.resize(row.size(), 0);
-    for (std::size_t i = 0; i < row.size(); ++i) width[i] = std::max(width[i], Cells(row[i]));
+    for (const auto& cell : row) cells.Add(cell);
+    cells.EndRow();
   }
-  auto line = [&](const std::vector<std::string>& row) {
-    std::string text;
-    for (std::size_t i = 0; i < row.size(); ++i) {
+  return cells;
+}
+}  // namespace
+
+void WriteAligned(std::ostream& out, const std::vector<std::vector<std::string>>& rows, bool terminal) {
+  WriteAligned(out, ToCellRows(rows), terminal);
+}
+
+void WriteAligned(std::ostream& out, const CellRows& rows, bool terminal) {
+  if (rows.RowCount() == 0) return;
+  std::vector<std::size_t> width;
+  for (std::size_t r = 0; r < rows.RowCount(); ++r) {
+    const std::size_t first = rows.First(r), count = rows.Last(r) - first;
+    if (width.size() < count) width.resize(count, 0);
+    for (std::size_t i = 0; i < count; ++i) width[i] = std::max(width[i], Cells(rows.Cell(first + i)));
+  }
+  std::string text;
+  auto line = [&](std::size_t r) {
+    const std::size_t first = rows.First(r), count = rows.Last(r) - first;
+    for (std::size_t i = 0; i < count; ++i) {
       if (i > 0) text += "  ";
-      text += row[i];
-      if (i + 1 < row.size()) text.append(width[i] - Cells(row[i]), ' ');
+      const std::string_view cell = rows.Cell(first + i);
+      text += cell;
+      if (i + 1 < count) text.append(width[i] - Cells(cell), ' ');
     }
-    return text;
+    text += '\n';
   };
   if (terminal) {
-    out << "\x1b[1m" << line(rows[0]) << "\x1b[0m\n";
+    text += "\x1b[1m";
+    line(0);
+    text.insert(text.size() - 1, "\x1b[0m");
   } else {
-    out << line(rows[0]) << "\n";
-    std::vector<std::string> rule;
-    for (std::size_t i = 0; i < rows[0].size(); ++i) rule.emplace_back(width[i], '-');
-    out << line(rule) << "\n";
+    line(0);
+    const std::size_t count = rows.Last(0) - rows.First(0);
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i > 0) text += "  ";
+      text.append(width[i], '-');
+    }
+    text += '\n';
   }
-  for (std::size_t r = 1; r < rows.size(); ++r) out << line(rows[r]) << "\n";
+  for (std::size_t r = 1; r < rows.RowCount(); ++r) {
+    line(r);
+    // Out in pieces of some 64 KiB: a long list is never held twice.
+    if (text.size() >= 65536) {
+      out << text;
+      text.clear();
+    }
+  }
+  out << text;
 }
 
 void WriteCsv(std::ostream& out, const std::vector<std::vector<std::string>>& rows) {
-  for (const auto& row : rows) out << dbbuild::CsvLine(row);
+  WriteCsv(out, ToCellRows(rows));
+}
+
+void WriteCsv(std::ostream& out, const CellRows& rows) {
+  std::string text;
+  for (std::size_t r = 0; r < rows.RowCount(); ++r) {
+    for (std::size_t i = rows.First(r); i < rows.Last(r); ++i) {
+      if (i > rows.First(r)) text += ',';
+      text += dbbuild::CsvQuote(rows.Cell(i));
+    }
+    text += "\r\n";
+    if (text.size() >= 65536) {
+      out << text;
+      text.clear();
+    }
+  }
+  out << text;
 }
 
 bool NoColourAsked() {

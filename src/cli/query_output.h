@@ -4,6 +4,7 @@
 
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/counted_string.h"
@@ -21,12 +22,38 @@ CountedString ToCp437(const std::string& text);
 
 enum class OutputFormat { kText, kJson, kCsv };
 
+// Rows of text cells in one buffer, so that a long list costs no string per
+// cell. Cells are added row by row; EndRow closes a row.
+class CellRows {
+ public:
+  void Add(std::string_view cell) {
+    text_.append(cell);
+    ends_.push_back(text_.size());
+  }
+  void EndRow() { rowEnds_.push_back(ends_.size()); }
+  std::size_t RowCount() const { return rowEnds_.size(); }
+  // Cells of row r are First(r) to Last(r), exclusive.
+  std::size_t First(std::size_t r) const { return r == 0 ? 0 : rowEnds_[r - 1]; }
+  std::size_t Last(std::size_t r) const { return rowEnds_[r]; }
+  std::string_view Cell(std::size_t i) const {
+    const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
+    return std::string_view(text_).substr(begin, ends_[i] - begin);
+  }
+
+ private:
+  std::string text_;
+  std::vector<std::size_t> ends_;
+  std::vector<std::size_t> rowEnds_;
+};
+
 // Columns padded to their widest cell, two spaces apart; the first row is
 // the heading, underlined with dashes when bold is not available.
 void WriteAligned(std::ostream& out, const std::vector<std::vector<std::string>>& rows, bool terminal);
+void WriteAligned(std::ostream& out, const CellRows& rows, bool terminal);
 // CSV with CR LF line ends, through the compiler's writer, so that the
 // compiler reads every list back as it was.
 void WriteCsv(std::ostream& out, const std::vector<std::vector<std::string>>& rows);
+void WriteCsv(std::ostream& out, const CellRows& rows);
 
 // Colour and bold only on a terminal, and never when NO_COLOR is set.
 bool UseColour(int fd);

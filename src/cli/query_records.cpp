@@ -71,20 +71,55 @@ std::string CompetitorNumber(QueryDatabase& db, int entry) {
 }
 
 std::vector<std::pair<std::string, std::string>> RowFields(QueryDatabase& db, int row) {
+  RowFieldReader reader(db);
+  reader.StartRow(row);
+  std::vector<std::pair<std::string, std::string>> fields;
+  for (std::size_t i = 0; i < reader.Labels().size(); ++i) fields.emplace_back(reader.Labels()[i], reader.Value(i));
+  return fields;
+}
+
+RowFieldReader::RowFieldReader(QueryDatabase& db) : db_(db) {
   CurrentTable& table = db.Table();
   db.Facts().headerListMode = true;
   db.Cells().BuildFootnotes();
-  db.Cells().CollectRowFootnotes(row);
   BuildPageOrder(table);
-  std::vector<std::pair<std::string, std::string>> fields;
   for (int i = 1; i <= table.OrderCount(); ++i) {
-    const std::string line = Displayed(db.Page().FieldLine(i, row));
-    const std::string label = Displayed(db.Cells().FieldLabel(table.OrderColumn(i)));
-    const std::string value = line.compare(0, label.size(), label) == 0 ? line.substr(label.size()) : line;
-    fields.emplace_back(LabelName(label), Trim(value));
+    columns_.push_back(table.OrderColumn(i));
+    labels_.push_back(Displayed(db.Cells().FieldLabel(columns_.back())));
+    names_.push_back(LabelName(labels_.back()));
   }
-  db.Facts().headerListMode = false;
-  return fields;
+  byCode_.resize(columns_.size());
+}
+
+RowFieldReader::~RowFieldReader() { db_.Facts().headerListMode = false; }
+
+void RowFieldReader::StartRow(int row) {
+  row_ = row;
+  db_.Cells().ResetFootnotes();
+  db_.Cells().CollectRowFootnotes(row);
+}
+
+std::string RowFieldReader::SlowValue(std::size_t i) {
+  const std::string line = Displayed(db_.Page().FieldLine(static_cast<int>(i) + 1, row_));
+  const std::string& label = labels_[i];
+  return Trim(line.compare(0, label.size(), label) == 0 ? line.substr(label.size()) : line);
+}
+
+const std::string& RowFieldReader::Value(std::size_t i) {
+  const int column = columns_[i];
+  // The part number takes three codes, and a mark makes the cell the row's own.
+  if (column == 3 || !db_.Cells().FootnoteMarks(column).empty()) {
+    scratch_ = SlowValue(i);
+    return scratch_;
+  }
+  const std::size_t code = db_.Table().FieldCode(row_, column);
+  std::vector<std::uint32_t>& known = byCode_[i];
+  if (code >= known.size()) known.resize(code + 1, 0);
+  if (known[code] == 0) {
+    values_.push_back(SlowValue(i));
+    known[code] = static_cast<std::uint32_t>(values_.size());
+  }
+  return values_[known[code] - 1];
 }
 
 DevicePageRecord BuildDevicePage(QueryDatabase& db, int row, const CountedString& replaces) {
@@ -203,12 +238,18 @@ std::string JsonText(const nlohmann::json& value) {
 }
 
 bool JsonArrayWriter::AddDumped(const std::string& dumped) {
-  if (!out_) return false;
-  out_ << (count_++ == 0 ? "[\n  " : ",\n  ");
+  std::string indented;
+  indented.reserve(dumped.size() + dumped.size() / 8);
   for (char c : dumped) {
-    out_ << c;
-    if (c == '\n') out_ << "  ";
+    indented.push_back(c);
+    if (c == '\n') indented += "  ";
   }
+  return AddWritten(indented);
+}
+
+bool JsonArrayWriter::AddWritten(std::string_view element) {
+  if (!out_) return false;
+  out_ << (count_++ == 0 ? "[\n  " : ",\n  ") << element;
   return static_cast<bool>(out_);
 }
 

@@ -2,8 +2,11 @@
 // screens take it: device pages, rows of a table, tables and families.
 #pragma once
 
+#include <cstdint>
+#include <deque>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -35,6 +38,40 @@ DevicePageRecord BuildDevicePage(QueryDatabase& db, int row, const CountedString
 
 // The device page's fields of a row, without drawing anything.
 std::vector<std::pair<std::string, std::string>> RowFields(QueryDatabase& db, int row);
+
+// The same fields for many rows of the current table: the page order and
+// labels are built once, and a value without a footnote mark is formatted
+// once per field code (it depends on nothing else). Construct and use inside
+// QueryDatabase::Run; the table layer stays in header-list mode meanwhile.
+class RowFieldReader {
+ public:
+  explicit RowFieldReader(QueryDatabase& db);
+  ~RowFieldReader();
+  RowFieldReader(const RowFieldReader&) = delete;
+  RowFieldReader& operator=(const RowFieldReader&) = delete;
+
+  // Labels without their leader dots, in page order.
+  const std::vector<std::string>& Labels() const { return names_; }
+  // Decodes the part numbers of the rows to be read, each part's text once.
+  void Prefetch(const std::vector<int>& rows) { db_.Cells().RowPartNumbers(rows); }
+  // Reads row's footnote marks; then Value(i) gives its fields.
+  void StartRow(int row);
+  // Valid until the next call.
+  const std::string& Value(std::size_t i);
+
+ private:
+  std::string SlowValue(std::size_t i);
+
+  QueryDatabase& db_;
+  int row_ = 0;
+  std::vector<int> columns_;
+  std::vector<std::string> labels_;  // displayed, with the leader dots
+  std::vector<std::string> names_;
+  // Per field: code -> index into values_ plus one (0: not formatted yet).
+  std::vector<std::vector<std::uint32_t>> byCode_;
+  std::deque<std::string> values_;  // stays where it is as it grows
+  std::string scratch_;
+};
 std::string TableName(QueryDatabase& db, int table);
 // The tables a family lists, each checked as opening it checks it: a number
 // the database does not have ends the step as the menus end on it.
@@ -82,6 +119,8 @@ class JsonArrayWriter {
   bool Add(const Json& element) {
     return AddDumped(element.dump(2, ' ', false, nlohmann::json::error_handler_t::replace));
   }
+  // An element JsonOut wrote at depth 1, where the array's elements stand.
+  bool AddWritten(std::string_view element);
   bool Finish();
   std::size_t Count() const { return count_; }
 

@@ -6,13 +6,10 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "cli/command_line.h"
 #include "cli/query_commands.h"
 #include "cli/query_database.h"
 #include "cli/query_output.h"
-#include "cli/query_records.h"
 #include "cli/query_selection.h"
 
 namespace orvelt::cli {
@@ -64,24 +61,24 @@ int RunSelectCommand(int argc, char** argv) {
   }
   const std::vector<int>& rows = selection.rows;
 
-  nlohmann::json all;
-  const bool listed = db.Run([&] { all = SelectedRecords(db, table, rows); });
+  // Written straight from the table layer: a long selection is thousands
+  // of devices of some thirty fields each.
+  std::string json;
+  CellRows text;
+  const bool listed = db.Run([&] {
+    if (format != OutputFormat::kJson) {
+      text = SelectedCells(db, table, rows);
+      return;
+    }
+    JsonOut out(json);
+    WriteSelectedRecords(out, db, table, rows);
+    json += "\n";
+  });
   if (!listed) {
     std::cerr << "orvelt select: " << db.Error() << "\n";
     return kQueryError;
   }
-  std::vector<std::vector<std::string>> text;
-  for (const auto& device : all) {
-    if (text.empty()) {
-      std::vector<std::string> heading;
-      for (const auto& f : device["fields"]) heading.push_back(f["label"]);
-      text.push_back(heading);
-    }
-    std::vector<std::string> line;
-    for (const auto& f : device["fields"]) line.push_back(f["value"]);
-    text.push_back(line);
-  }
-  if (format == OutputFormat::kJson) std::cout << JsonText(all);
+  if (format == OutputFormat::kJson) std::cout << json;
   else if (format == OutputFormat::kCsv) WriteCsv(std::cout, text);
   else WriteAligned(std::cout, text, UseColour(STDOUT_FILENO));
   return rows.empty() ? kQueryNotFound : kQueryFound;

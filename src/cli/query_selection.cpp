@@ -213,6 +213,41 @@ nlohmann::json SelectedRecords(QueryDatabase& db, int table, const std::vector<i
   return all;
 }
 
+void WriteSelectedRecords(JsonOut& out, QueryDatabase& db, int table, const std::vector<int>& rows) {
+  db.Table().SelectTable(table);
+  RowFieldReader fields(db);
+  fields.Prefetch(rows);
+  const std::vector<std::string>& labels = fields.Labels();
+  out.BeginArray();
+  for (int row : rows) {
+    fields.StartRow(row);
+    out.BeginObject().Key("fields").BeginArray();
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+      out.BeginObject().Key("label").String(labels[i]).Key("value").String(fields.Value(i)).EndObject();
+    }
+    out.EndArray().Key("partNumber").String(PartNumber(db, row)).Key("row").Int(row);
+    out.Key("table").Int(table).EndObject();
+  }
+  out.EndArray();
+}
+
+CellRows SelectedCells(QueryDatabase& db, int table, const std::vector<int>& rows) {
+  CellRows text;
+  if (rows.empty()) return text;
+  db.Table().SelectTable(table);
+  RowFieldReader fields(db);
+  fields.Prefetch(rows);
+  const std::vector<std::string>& labels = fields.Labels();
+  for (const auto& label : labels) text.Add(label);
+  text.EndRow();
+  for (int row : rows) {
+    fields.StartRow(row);
+    for (std::size_t i = 0; i < labels.size(); ++i) text.Add(fields.Value(i));
+    text.EndRow();
+  }
+  return text;
+}
+
 nlohmann::json FacetRecords(QueryDatabase& db, int table, const std::vector<std::string>& wheres,
                             std::string& problem, bool& noTable) {
   std::vector<Criterion> criteria;

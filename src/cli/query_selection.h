@@ -9,7 +9,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/json_writer.h"
 #include "cli/query_database.h"
+#include "cli/query_output.h"
 
 namespace orvelt::cli {
 
@@ -28,6 +30,12 @@ Selection SelectDevices(QueryDatabase& db, int table, const std::vector<std::str
 
 // The rows as `select --json` lists them: table, row, partNumber, fields.
 nlohmann::json SelectedRecords(QueryDatabase& db, int table, const std::vector<int>& rows);
+
+// The same written straight as JSON text (as JsonText lays it out), and as
+// cells: a heading of field labels, then a line per row; no rows, no lines.
+// Both build each field's text once per code, for long selections.
+void WriteSelectedRecords(JsonOut& out, QueryDatabase& db, int table, const std::vector<int>& rows);
+CellRows SelectedCells(QueryDatabase& db, int table, const std::vector<int>& rows);
 
 // The table's criteria with, for each pick-one criterion, every value and the
 // devices it leaves under the other criteria; "devices" is the count under

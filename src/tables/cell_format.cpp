@@ -96,8 +96,13 @@ CountedString CellFormat::DecodeRowField(int row, int column, int textKind) {
 }
 
 std::vector<CountedString> CellFormat::RowPartNumbers() {
-  const int count = table_.RowCount();
-  std::vector<CountedString> numbers(static_cast<std::size_t>(count));
+  std::vector<int> rows(table_.RowCount());
+  for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<int>(i) + 1;
+  return RowPartNumbers(rows);
+}
+
+std::vector<CountedString> CellFormat::RowPartNumbers(const std::vector<int>& rows) {
+  std::vector<CountedString> numbers(rows.size());
   // Many rows share the codes of each part: each code's text is read once.
   std::array<std::vector<CountedString>, 4> parts;
   std::array<std::vector<bool>, 4> known;
@@ -120,8 +125,11 @@ std::vector<CountedString> CellFormat::RowPartNumbers() {
     return number;
   };
   // Through the decoded-number cache, as RowFieldText reads them.
-  for (int row = 1; row <= count; ++row) {
-    numbers[static_cast<std::size_t>(row) - 1] = Cached(rowNumbers_, row, [&] { return decode(row); });
+  const int count = table_.RowCount();
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    const int row = rows[k];
+    numbers[k] = row >= 1 && row <= count ? Cached(rowNumbers_, row, [&] { return decode(row); })
+                                          : DecodeRowField(row, 3, 9);
   }
   return numbers;
 }

@@ -30,6 +30,9 @@ class CellFormat {
   CountedString CrossRefPartNumber(int entry);
   // RowFieldText(row, 3, 9) of every row of the current table, in row order.
   std::vector<CountedString> RowPartNumbers();
+  // The same for the given rows only, each row's number as RowFieldText
+  // gives it (and into its cache), for a list of many rows.
+  std::vector<CountedString> RowPartNumbers(const std::vector<int>& rows);
   CountedString PadToIndustryWidth(const CountedString& text);
   CountedString PriceText(const CountedString& text);
 
