@@ -124,24 +124,17 @@ struct XlsxLibrary {
 };
 
 const XlsxLibrary& Xlsx() {
-  static const XlsxLibrary library = [] {
-    XlsxLibrary l;
-    LoadedLibrary loaded;
-    if (!loaded.Load("libxlsxwriter.so.4", l.problem)) {
-      l.problem = "cannot load the workbook library: " + l.problem;
-      return l;
-    }
-    loaded.Find(l.newWorkbook, "workbook_new_opt");
-    loaded.Find(l.addWorksheet, "workbook_add_worksheet");
-    loaded.Find(l.addFormat, "workbook_add_format");
-    loaded.Find(l.setBold, "format_set_bold");
-    loaded.Find(l.close, "workbook_close");
-    loaded.Find(l.writeNumber, "worksheet_write_number");
-    loaded.Find(l.writeString, "worksheet_write_string");
-    loaded.Find(l.strerror, "lxw_strerror");
-    if (!loaded.Missing().empty()) l.problem = "the workbook library lacks a function it should have";
-    return l;
-  }();
+  static const XlsxLibrary library =
+      LoadFunctions<XlsxLibrary>("libxlsxwriter.so.4", "workbook library", [](LoadedLibrary& l, XlsxLibrary& f) {
+        l.Find(f.newWorkbook, "workbook_new_opt");
+        l.Find(f.addWorksheet, "workbook_add_worksheet");
+        l.Find(f.addFormat, "workbook_add_format");
+        l.Find(f.setBold, "format_set_bold");
+        l.Find(f.close, "workbook_close");
+        l.Find(f.writeNumber, "worksheet_write_number");
+        l.Find(f.writeString, "worksheet_write_string");
+        l.Find(f.strerror, "lxw_strerror");
+      });
   return library;
 }
 

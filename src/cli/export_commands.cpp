@@ -139,29 +139,22 @@ struct SqliteLibrary {
 };
 
 const SqliteLibrary& SqliteFunctions() {
-  static const SqliteLibrary library = [] {
-    SqliteLibrary l;
-    LoadedLibrary loaded;
-    if (!loaded.Load("libsqlite3.so.0", l.problem)) {
-      l.problem = "cannot load the SQLite library: " + l.problem;
-      return l;
-    }
-    loaded.Find(l.open, "sqlite3_open");
-    loaded.Find(l.close, "sqlite3_close");
-    loaded.Find(l.exec, "sqlite3_exec");
-    loaded.Find(l.systemErrno, "sqlite3_system_errno");
-    loaded.Find(l.errmsg, "sqlite3_errmsg");
-    loaded.Find(l.prepare, "sqlite3_prepare_v2");
-    loaded.Find(l.finalize, "sqlite3_finalize");
-    loaded.Find(l.bindInt64, "sqlite3_bind_int64");
-    loaded.Find(l.bindText, "sqlite3_bind_text");
-    loaded.Find(l.bindNull, "sqlite3_bind_null");
-    loaded.Find(l.step, "sqlite3_step");
-    loaded.Find(l.reset, "sqlite3_reset");
-    loaded.Find(l.clearBindings, "sqlite3_clear_bindings");
-    if (!loaded.Missing().empty()) l.problem = "the SQLite library lacks " + loaded.Missing();
-    return l;
-  }();
+  static const SqliteLibrary library =
+      LoadFunctions<SqliteLibrary>("libsqlite3.so.0", "SQLite library", [](LoadedLibrary& l, SqliteLibrary& f) {
+        l.Find(f.open, "sqlite3_open");
+        l.Find(f.close, "sqlite3_close");
+        l.Find(f.exec, "sqlite3_exec");
+        l.Find(f.systemErrno, "sqlite3_system_errno");
+        l.Find(f.errmsg, "sqlite3_errmsg");
+        l.Find(f.prepare, "sqlite3_prepare_v2");
+        l.Find(f.finalize, "sqlite3_finalize");
+        l.Find(f.bindInt64, "sqlite3_bind_int64");
+        l.Find(f.bindText, "sqlite3_bind_text");
+        l.Find(f.bindNull, "sqlite3_bind_null");
+        l.Find(f.step, "sqlite3_step");
+        l.Find(f.reset, "sqlite3_reset");
+        l.Find(f.clearBindings, "sqlite3_clear_bindings");
+      });
   return library;
 }
 

@@ -29,4 +29,21 @@ class LoadedLibrary {
   std::string missing_;
 };
 
+// A library's functions, looked up by findEach(library, functions); what
+// names the library in functions.problem when it cannot be loaded or lacks
+// one of them.
+template <typename Functions, typename FindEach>
+Functions LoadFunctions(const std::string& file, const std::string& what, FindEach findEach) {
+  Functions functions;
+  LoadedLibrary library;
+  std::string reason;
+  if (!library.Load(file, reason)) {
+    functions.problem = "cannot load the " + what + ": " + reason;
+    return functions;
+  }
+  findEach(library, functions);
+  if (!library.Missing().empty()) functions.problem = "the " + what + " lacks " + library.Missing();
+  return functions;
+}
+
 }  // namespace orvelt
