@@ -31,6 +31,11 @@ void JsonOut::Next() {
     return;
   }
   if (filled_.empty()) return;
+  if (compact_) {
+    if (filled_.back()) out_.push_back(',');
+    filled_.back() = true;
+    return;
+  }
   out_ += filled_.back() ? ",\n" : "\n";
   filled_.back() = true;
   Indent(depth_);
@@ -46,7 +51,7 @@ JsonOut& JsonOut::Open(char bracket) {
 
 JsonOut& JsonOut::Close(char bracket) {
   --depth_;
-  if (filled_.back()) {
+  if (filled_.back() && !compact_) {
     out_.push_back('\n');
     Indent(depth_);
   }
@@ -58,7 +63,7 @@ JsonOut& JsonOut::Close(char bracket) {
 JsonOut& JsonOut::Key(std::string_view key) {
   Next();
   AppendString(out_, key);
-  out_ += ": ";
+  out_ += compact_ ? ":" : ": ";
   afterKey_ = true;
   return *this;
 }

@@ -16,6 +16,12 @@ class JsonOut {
  public:
   // depth: the indentation level the first value is written at.
   explicit JsonOut(std::string& out, int depth = 0) : out_(out), depth_(depth) {}
+  // On one line without spaces, as the library's dump(-1): the web answers.
+  static JsonOut Compact(std::string& out) {
+    JsonOut json(out);
+    json.compact_ = true;
+    return json;
+  }
 
   JsonOut& BeginObject() { return Open('{'); }
   JsonOut& EndObject() { return Close('}'); }
@@ -43,6 +49,7 @@ class JsonOut {
   // Per open container: whether it holds anything yet.
   std::vector<bool> filled_;
   bool afterKey_ = false;
+  bool compact_ = false;
 };
 
 }  // namespace orvelt::cli

@@ -114,8 +114,15 @@ void RegisterApiRoutes(WebServer& server) {
       SetError(call.response, 400, "parameter 'q' is empty");
       return;
     }
-    Answer(server, call,
-           [&](cli::QueryDatabase& db) { return cli::LookupRecord(db, db.Records(table == 0 ? 1 : table), q); });
+    // Written straight as text: the same bytes as the record's document, at
+    // a fraction of the cost.
+    std::string body;
+    if (server.Engines().Run(call.response, [&](cli::QueryDatabase& db) {
+          cli::JsonOut out = cli::JsonOut::Compact(body);
+          cli::WriteLookupRecord(out, db, db.Records(table == 0 ? 1 : table), q);
+        })) {
+      call.response.set_content(body, kJsonType);
+    }
   });
 
   routes.Get("/api/search", [&server](const Call& call) {

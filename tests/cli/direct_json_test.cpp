@@ -67,6 +67,14 @@ TEST(JsonOut, LaysOutValuesAsTheLibraryDumps) {
     }
     EXPECT_EQ(text, expected) << depth;
   }
+  std::string compact;
+  JsonOut out = JsonOut::Compact(compact);
+  out.BeginObject().Key("a").BeginArray().EndArray().Key("b").BeginObject().EndObject();
+  out.Key("c").BeginArray().Int(1).Int(-20).Int(0).EndArray();
+  out.Key("d").BeginObject().Key("x").Bool(true).Key("y").Bool(false).Key("z").Null().EndObject();
+  out.Key("e").BeginArray().Strings({"one"}).BeginObject().Key("k").String("v").EndObject().EndArray();
+  out.EndObject();
+  EXPECT_EQ(compact, doc.dump());
 }
 
 bool SampleBuilt() { return access((std::string(ORVELT_BINARY_DIR) + "/ORVELT.DAT").c_str(), R_OK) == 0; }
@@ -106,6 +114,11 @@ TEST_F(SampleWriters, LookupRecordsAsTheDocumentGaveThem) {
       bool hit = false;
       ASSERT_TRUE(db.Run([&] { hit = WriteLookupRecord(out, db, direct, number); })) << db.Error();
       EXPECT_EQ(hit, all.back()["found"].get<bool>()) << number;
+      // The web server's form of the same answer.
+      std::string line;
+      JsonOut compact = JsonOut::Compact(line);
+      ASSERT_TRUE(db.Run([&] { WriteLookupRecord(compact, db, direct, number); })) << db.Error();
+      ASSERT_EQ(line, all.back().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)) << number;
       found += hit ? 1 : 0;
       array.AddWritten(element);
     }
