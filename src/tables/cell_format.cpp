@@ -1,6 +1,7 @@
 #include "tables/cell_format.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "tables/text_rules.h"
 
@@ -50,7 +51,11 @@ CountedString CellFormat::Cached(NumberCache& cache, int number, Decode decode) 
   const std::uint32_t purges = table_.Purges();
   const auto table = static_cast<std::uint32_t>(table_.Table());
   const auto key = table << 16 | static_cast<std::uint32_t>(number);
-  CachedNumber& slot = cache[(table * 4096 + static_cast<std::uint32_t>(number)) % kCachedNumbers];
+  // Hashed: every table's search reads the same middle rows, which by
+  // table * 4096 + number would fall on the slots of every second table.
+  static_assert(std::has_single_bit(kCachedNumbers));
+  constexpr int kShift = 32 - std::countr_zero(kCachedNumbers);
+  CachedNumber& slot = cache[(key * 2654435761u) >> kShift];
   if (slot.key == key && slot.purges == purges) return CountedString(slot.text, slot.length);
   CountedString text = decode();
   if (text.size() <= sizeof(slot.text)) {
