@@ -42,6 +42,14 @@ std::uint64_t Leading(const char* p, std::size_t n) {
   return n >= sizeof v ? v : v & ~(~std::uint64_t{0} >> (8 * n));
 }
 
+// The same for a text that may end anywhere.
+std::uint64_t LeadingOf(std::string_view s) {
+  char bytes[sizeof(std::uint64_t)] = {};
+  const std::size_t n = std::min(s.size(), sizeof bytes);
+  for (std::size_t i = 0; i < n; ++i) bytes[i] = s[i];
+  return Leading(bytes, n);
+}
+
 std::size_t CommonPrefix(std::string_view a, std::string_view b) {
   std::size_t n = 0;
   while (n < a.size() && n < b.size() && a[n] == b[n]) ++n;
@@ -177,20 +185,37 @@ void ClosestMatchIndex::Finish() {
     return a.offset < b.offset;
   };
   // A table keeps its numbers in order, so the entries come in sorted runs:
-  // merging them costs less than sorting the whole.
+  // merging them costs less than sorting the whole. A short run (a list in
+  // another order) is sorted with what follows it into a longer one.
+  constexpr std::size_t kMinRun = 64;
+  const std::size_t n = entries_.size();
+  auto at = [&](std::size_t i) { return entries_.begin() + static_cast<std::ptrdiff_t>(i); };
+  auto inOrderUpTo = [&](std::size_t end) {
+    while (end < n && !less(entries_[end], entries_[end - 1])) ++end;
+    return end;
+  };
   std::vector<std::size_t> runs{0};
-  for (std::size_t i = 1; i < entries_.size(); ++i) {
-    if (less(entries_[i], entries_[i - 1])) runs.push_back(i);
+  for (std::size_t start = 0; start < n;) {
+    std::size_t end = inOrderUpTo(start + 1);
+    if (end - start < kMinRun && end < n) {
+      end = std::min(n, start + kMinRun);
+      std::sort(at(start), at(end), less);
+      end = inOrderUpTo(end);
+    }
+    runs.push_back(end);
+    start = end;
   }
-  runs.push_back(entries_.size());
   while (runs.size() > 2) {
     std::vector<std::size_t> merged{0};
     for (std::size_t r = 0; r + 1 < runs.size(); r += 2) {
       const std::size_t end = r + 2 < runs.size() ? runs[r + 2] : runs[r + 1];
-      if (r + 2 < runs.size()) {
-        std::inplace_merge(entries_.begin() + static_cast<std::ptrdiff_t>(runs[r]),
-                           entries_.begin() + static_cast<std::ptrdiff_t>(runs[r + 1]),
-                           entries_.begin() + static_cast<std::ptrdiff_t>(end), less);
+      const auto mid = at(runs[r + 1]);
+      if (r + 2 < runs.size() && less(*mid, *(mid - 1))) {
+        // What already lies in place at either end stays out of the merge:
+        // tables whose numbers do not overlap merge at no cost.
+        const auto first = std::upper_bound(at(runs[r]), mid, *mid, less);
+        const auto last = std::lower_bound(mid, at(end), *(mid - 1), less);
+        std::inplace_merge(first, mid, last, less);
       }
       merged.push_back(end);
     }
@@ -198,9 +223,10 @@ void ClosestMatchIndex::Finish() {
   }
 
   // Cores are only ever looked up whole: buckets by their hash, each in
-  // entry order, instead of a second sort.
-  // About eight entries a bucket: many share a core anyway.
+  // entry order, instead of a second sort; about eight entries a bucket,
+  // as many share a core anyway.
   const std::size_t buckets = std::bit_ceil(std::max<std::size_t>(entries_.size() / 8, 1));
+  coreShift_ = 64 - std::countr_zero(buckets);
   coreStart_.assign(buckets + 1, 0);
   for (const Entry& e : entries_) ++coreStart_[CoreBucket(Core(e))];
   for (std::size_t b = 1; b <= buckets; ++b) coreStart_[b] += coreStart_[b - 1];
@@ -212,7 +238,12 @@ void ClosestMatchIndex::Finish() {
 }
 
 std::size_t ClosestMatchIndex::CoreBucket(std::string_view core) const {
-  return std::hash<std::string_view>{}(core) & (coreStart_.size() - 2);
+  // Eight bytes at a time, multiplied in; the top bits pick the bucket.
+  std::uint64_t h = core.size();
+  for (std::size_t at = 0; at < core.size(); at += sizeof(std::uint64_t)) {
+    h = (h ^ LeadingOf(core.substr(at))) * 0x9E3779B97F4A7C15u;
+  }
+  return coreShift_ >= 64 ? 0 : static_cast<std::size_t>(h >> coreShift_);
 }
 
 std::vector<std::uint32_t> ClosestMatchIndex::WithKey(std::string_view key) const {

@@ -97,6 +97,7 @@ class ClosestMatchIndex {
   // is byCore_[coreStart_[b], coreStart_[b + 1]).
   std::vector<std::uint32_t> byCore_;
   std::vector<std::uint32_t> coreStart_;
+  int coreShift_ = 64;  // 64 - log2 of the bucket count
 };
 
 }  // namespace orvelt::cli
