@@ -110,20 +110,27 @@ class BomInput::Scanner {
 
   // False at the end, or with problem set.
   bool Record(BomLine& out, std::string& problem, int& problemLine) {
-    out.fields.clear();
     out.line = line_;
     int c = Get();
-    if (c == kEnd) return false;
-    std::string field;
+    if (c == kEnd) {
+      out.fields.clear();
+      return false;
+    }
+    // The line's strings are refilled in place: most lines are alike.
+    std::size_t fields = 0;
+    std::string& field = field_;
+    field.clear();
     bool inQuotes = false;
     bool quoted = false;
     auto finish = [&] {
-      std::string text = utf8_ ? field : FromWindows1252(field);
+      if (fields == out.fields.size()) out.fields.emplace_back();
+      std::string& text = out.fields[fields++];
+      if (utf8_) text.assign(field);
+      else text = FromWindows1252(field);
       if (problem.empty() && Characters(text) > kMaxBomField) {
         problem = "a field of more than " + std::to_string(kMaxBomField) + " characters";
         problemLine = out.line;
       }
-      out.fields.push_back(std::move(text));
       field.clear();
       quoted = false;
     };
@@ -158,6 +165,7 @@ class BomInput::Scanner {
       }
     }
     finish();
+    out.fields.resize(fields);
     return true;
   }
 
@@ -185,6 +193,7 @@ class BomInput::Scanner {
   std::array<char, 1 << 16> buffer_{};
   std::size_t pos_ = 0, length_ = 0;
   int line_ = 1;
+  std::string field_;
 };
 
 BomInput::BomInput() = default;

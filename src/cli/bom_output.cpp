@@ -31,24 +31,31 @@ class CsvWriter final : public BomWriter {
  public:
   explicit CsvWriter(std::ostream& out) : out_(out) {}
   bool Begin(const std::vector<std::string>& headers) override { return Put(headers, RecordColumns()); }
-  bool Write(const BomLine& line, const PartRecord& record) override { return Put(line.fields, RecordCells(record)); }
+  bool Write(const BomLine& line, const PartRecord& record) override {
+    RecordCells(record, cells_);
+    return Put(line.fields, cells_);
+  }
   bool Finish() override { return static_cast<bool>(out_.flush()); }
 
  private:
-  // Field by field: a long list is written without a copy of each line.
+  // A line at a time, in buffers kept from line to line.
   bool Put(const std::vector<std::string>& input, const std::vector<std::string>& answer) {
+    line_.clear();
     bool first = true;
     for (const auto* part : {&input, &answer}) {
       for (const std::string& field : *part) {
-        if (!first) out_.put(',');
+        if (!first) line_ += ',';
         first = false;
-        out_ << dbbuild::CsvQuote(field);
+        dbbuild::AppendCsvField(line_, field);
       }
     }
-    out_ << "\r\n";
+    line_ += "\r\n";
+    out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
     return static_cast<bool>(out_);
   }
   std::ostream& out_;
+  std::string line_;
+  std::vector<std::string> cells_;
 };
 
 // Each element: the line number, the input's cells by header, the record.

@@ -1,5 +1,7 @@
 #include "cli/part_record.h"
 
+#include <charconv>
+
 #include "cli/query_output.h"
 #include "cli/query_records.h"
 
@@ -7,12 +9,6 @@ namespace orvelt::cli {
 
 namespace {
 constexpr std::size_t kMaxSuggestions = 3;
-
-std::string JoinLines(const std::vector<std::string>& lines, const std::string& separator) {
-  std::string text;
-  for (const auto& line : lines) text += (text.empty() ? "" : separator) + line;
-  return text;
-}
 }  // namespace
 
 std::string_view MatchName(MatchKind kind) {
@@ -181,19 +177,33 @@ std::string SuggestionText(const Suggestion& s) {
   return target + " (" + s.reason + ")";
 }
 
+void RecordCells(const PartRecord& r, std::vector<std::string>& cells) {
+  cells.resize(RecordColumns().size());
+  auto join = [](std::string& cell, const auto& items, std::string_view separator, auto text) {
+    cell.clear();
+    for (const auto& item : items) {
+      if (!cell.empty()) cell += separator;
+      cell += text(item);
+    }
+  };
+  cells[0].assign(MatchName(r.match));
+  cells[1].assign(r.orveltPart);
+  char number[16];
+  const auto end = r.table != 0 ? std::to_chars(number, number + sizeof number, r.table).ptr : number;
+  cells[2].assign(number, end);
+  cells[3].assign(r.tableName);
+  cells[4].assign(r.family);
+  cells[5].assign(r.pin);
+  cells[6].assign(r.electrical);
+  join(cells[7], r.compatibility, " ", [](const std::string& line) { return line; });
+  cells[8].assign(r.price100);
+  join(cells[9], r.suggestions, "; ", SuggestionText);
+}
+
 std::vector<std::string> RecordCells(const PartRecord& r) {
-  std::vector<std::string> suggestions;
-  for (const Suggestion& s : r.suggestions) suggestions.push_back(SuggestionText(s));
-  return {std::string(MatchName(r.match)),
-          r.orveltPart,
-          r.table != 0 ? std::to_string(r.table) : std::string(),
-          r.tableName,
-          r.family,
-          r.pin,
-          r.electrical,
-          JoinLines(r.compatibility, " "),
-          r.price100,
-          JoinLines(suggestions, "; ")};
+  std::vector<std::string> cells;
+  RecordCells(r, cells);
+  return cells;
 }
 
 }  // namespace orvelt::cli

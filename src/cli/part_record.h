@@ -97,6 +97,8 @@ nlohmann::json ToJson(const PartRecord& record);
 // compatibility lines joined by a space, suggestions by "; ".
 const std::vector<std::string>& RecordColumns();
 std::vector<std::string> RecordCells(const PartRecord& record);
+// The same into cells, whose strings keep their room from line to line.
+void RecordCells(const PartRecord& record, std::vector<std::string>& cells);
 // "74HC00 -> OV74HC00N (without N (plastic DIP))".
 std::string SuggestionText(const Suggestion& s);
 

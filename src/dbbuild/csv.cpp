@@ -134,18 +134,26 @@ bool ParseCsv(std::string_view text, std::vector<CsvRecord>* records, int* error
   return true;
 }
 
-std::string CsvQuote(std::string_view field) {
+void AppendCsvField(std::string& out, std::string_view field) {
   bool needs = field.find_first_of(",\"\n\r") != std::string_view::npos ||
                (!field.empty() && (field.front() == ' ' || field.back() == ' ' ||
                                    field.front() == '\t' || field.back() == '\t' ||
                                    field.front() == '#'));
-  if (!needs) return std::string(field);
-  std::string out = "\"";
+  if (!needs) {
+    out += field;
+    return;
+  }
+  out += '"';
   for (char c : field) {
     if (c == '"') out += '"';
     out += c;
   }
   out += '"';
+}
+
+std::string CsvQuote(std::string_view field) {
+  std::string out;
+  AppendCsvField(out, field);
   return out;
 }
 
@@ -153,7 +161,7 @@ std::string CsvLine(const std::vector<std::string>& fields, std::string_view lin
   std::string out;
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (i > 0) out += ',';
-    out += CsvQuote(fields[i]);
+    AppendCsvField(out, fields[i]);
   }
   out += lineEnd;
   return out;

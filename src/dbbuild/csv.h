@@ -36,6 +36,8 @@ std::string_view WithoutByteOrderMark(std::string_view text);
 // comma, quote or line break, blanks at either end, a leading #). Quoting
 // more than RFC 4180 asks keeps the value the same for every other reader.
 std::string CsvQuote(std::string_view field);
+// CsvQuote's text added to the end of out.
+void AppendCsvField(std::string& out, std::string_view field);
 
 // The one CSV writer of the program: a record of fields, each through
 // CsvQuote, ended by lineEnd (RFC 4180's CR LF for exports).
