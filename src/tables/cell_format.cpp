@@ -1,7 +1,6 @@
 #include "tables/cell_format.h"
 
 #include <algorithm>
-#include <bit>
 
 #include "tables/text_rules.h"
 
@@ -43,37 +42,56 @@ CountedString CellFormat::CodeText(int code, int column) {
 }
 
 template <typename Decode>
-CountedString CellFormat::Cached(NumberCache& cache, int number, Decode decode) {
+std::string_view CellFormat::Cached(NumberCache& cache, int number, Decode decode) {
   if (!cache) {
     cache.reset(static_cast<CachedNumber*>(std::calloc(kCachedNumbers, sizeof(CachedNumber))));
-    if (!cache) return decode();
+    if (!cache) return scratch_ = decode();
   }
   const std::uint32_t purges = table_.Purges();
   const auto table = static_cast<std::uint32_t>(table_.Table());
   const auto key = table << 16 | static_cast<std::uint32_t>(number);
-  // Hashed: every table's search reads the same middle rows, which by
-  // table * 4096 + number would fall on the slots of every second table.
-  static_assert(std::has_single_bit(kCachedNumbers));
-  constexpr int kShift = 32 - std::countr_zero(kCachedNumbers);
-  CachedNumber& slot = cache[(key * 2654435761u) >> kShift];
-  if (slot.key == key && slot.purges == purges) return CountedString(slot.text, slot.length);
-  CountedString text = decode();
-  if (text.size() <= sizeof(slot.text)) {
+  CachedNumber& slot = cache[SlotOf(table, number)];
+  if (slot.key == key && slot.purges == purges) return {slot.text, slot.length};
+  scratch_ = decode();
+  if (scratch_.size() <= sizeof(slot.text)) {
     slot.key = key;
     slot.purges = purges;
-    slot.length = static_cast<std::uint8_t>(text.size());
-    std::copy(text.begin(), text.end(), slot.text);
+    slot.length = static_cast<std::uint8_t>(scratch_.size());
+    std::copy(scratch_.begin(), scratch_.end(), slot.text);
   } else if (slot.key == key) {
     slot.key = 0;
   }
+  return scratch_;
+}
+
+void CellFormat::PartNumbers::Refresh() {
+  table_ = static_cast<std::uint32_t>(cells_.table_.Table());
+  count_ = kind_ == 0 ? cells_.table_.RowCount() : cells_.table_.CrossRefCount();
+  purges_ = cells_.table_.Purges();
+  slots_ = (kind_ == 0 ? cells_.rowNumbers_ : cells_.entryNumbers_).get();
+}
+
+std::string_view CellFormat::PartNumbers::operator[](int number) {
+  if (slots_ != nullptr && number >= 1 && number <= count_) {
+    const CachedNumber& slot = slots_[SlotOf(table_, number)];
+    if (slot.key == (table_ << 16 | static_cast<std::uint32_t>(number)) && slot.purges == purges_) {
+      return {slot.text, slot.length};
+    }
+  }
+  const std::string_view text = kind_ == 0 ? cells_.RowPartNumberView(number) : cells_.CrossRefPartNumberView(number);
+  Refresh();
   return text;
 }
 
 CountedString CellFormat::RowFieldText(int row, int column, int textKind) {
-  if (column != 3 || textKind != 9 || row < 1 || row > table_.RowCount()) {
-    return DecodeRowField(row, column, textKind);
-  }
-  return Cached(rowNumbers_, row, [&] { return DecodeRowField(row, column, textKind); });
+  if (column != 3 || textKind != 9) return DecodeRowField(row, column, textKind);
+  return CountedString(RowPartNumberView(row));
+}
+
+std::string_view CellFormat::RowPartNumberView(int row) {
+  const int count = table_.RowCount();
+  if (row < 1 || row > count) return scratch_ = DecodeRowField(row, 3, 9);
+  return Cached(rowNumbers_, row, [&] { return DecodeRowField(row, 3, 9); });
 }
 
 CountedString CellFormat::FieldPart(int i, int code, int column, int textKind) {
@@ -133,7 +151,7 @@ std::vector<CountedString> CellFormat::RowPartNumbers(const std::vector<int>& ro
   const int count = table_.RowCount();
   for (std::size_t k = 0; k < rows.size(); ++k) {
     const int row = rows[k];
-    numbers[k] = row >= 1 && row <= count ? Cached(rowNumbers_, row, [&] { return decode(row); })
+    numbers[k] = row >= 1 && row <= count ? CountedString(Cached(rowNumbers_, row, [&] { return decode(row); }))
                                           : DecodeRowField(row, 3, 9);
   }
   return numbers;
@@ -178,8 +196,11 @@ CountedString CellFormat::GridCell(int row, int column) {
   return s;
 }
 
-CountedString CellFormat::CrossRefPartNumber(int entry) {
-  if (entry < 1 || entry > table_.CrossRefCount()) return DecodeCrossRefPartNumber(entry);
+CountedString CellFormat::CrossRefPartNumber(int entry) { return CountedString(CrossRefPartNumberView(entry)); }
+
+std::string_view CellFormat::CrossRefPartNumberView(int entry) {
+  const int count = table_.CrossRefCount();
+  if (entry < 1 || entry > count) return scratch_ = DecodeCrossRefPartNumber(entry);
   return Cached(entryNumbers_, entry, [&] { return DecodeCrossRefPartNumber(entry); });
 }
 

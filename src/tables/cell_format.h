@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -15,6 +16,8 @@
 namespace orvelt {
 
 class CellFormat {
+  struct CachedNumber;
+
  public:
   static constexpr int kSlots = 31;
   static constexpr int kMarkChars = 4;
@@ -28,6 +31,32 @@ class CellFormat {
   CountedString CellTextWithMark(int row, int column);
   CountedString GridCell(int row, int column);
   CountedString CrossRefPartNumber(int entry);
+  // RowFieldText(row, 3, 9) and CrossRefPartNumber(entry) as views, valid
+  // until the next call on this object: the ordered searches compare them
+  // without a copy.
+  std::string_view RowPartNumberView(int row);
+  std::string_view CrossRefPartNumberView(int entry);
+
+  // The part numbers of the current table's rows (kind 0) or cross-reference
+  // entries (kind 1) for one ordered search: the table, its count and the
+  // purge count are read again only after a number had to be decoded, the
+  // one thing in a search that can purge. Views as above.
+  class PartNumbers {
+   public:
+    std::string_view operator[](int number);
+
+   private:
+    friend class CellFormat;
+    PartNumbers(CellFormat& cells, int kind) : cells_(cells), kind_(kind) { Refresh(); }
+    void Refresh();
+    CellFormat& cells_;
+    int kind_;
+    std::uint32_t table_ = 0;
+    int count_ = 0;
+    std::uint32_t purges_ = 0;
+    const CachedNumber* slots_ = nullptr;
+  };
+  PartNumbers Numbers(int kind) { return PartNumbers(*this, kind); }
   // RowFieldText(row, 3, 9) of every row of the current table, in row order.
   std::vector<CountedString> RowPartNumbers();
   // The same for the given rows only, each row's number as RowFieldText
@@ -69,13 +98,20 @@ class CellFormat {
     char text[23];
   };
   static constexpr std::size_t kCachedNumbers = 8192;
+  // Each table's numbers lie side by side from a spread-out start, so that
+  // the same rows of tables of about the same size (the midpoints of their
+  // searches) do not share slots.
+  static std::size_t SlotOf(std::uint32_t table, int number) {
+    return (table * 2654435761u + static_cast<std::uint32_t>(number)) % kCachedNumbers;
+  }
   struct FreeCache {
     void operator()(CachedNumber* p) const { std::free(p); }
   };
   using NumberCache = std::unique_ptr<CachedNumber[], FreeCache>;
-  // The text of number of the current table, decoded by decode on a miss.
+  // The text of number of the current table, decoded by decode on a miss; a
+  // view of the cache or of scratch_, valid until the next call.
   template <typename Decode>
-  CountedString Cached(NumberCache& cache, int number, Decode decode);
+  std::string_view Cached(NumberCache& cache, int number, Decode decode);
   CountedString DecodeRowField(int row, int column, int textKind);
   // Part i (1 to 3 for the part number) of a field of column with this code.
   CountedString FieldPart(int i, int code, int column, int textKind);
@@ -90,6 +126,7 @@ class CellFormat {
   std::array<bool, kSlots + 1> footnoteColumns_{};
   std::array<CountedString, kSlots + 1> marks_{};
   NumberCache rowNumbers_, entryNumbers_;
+  CountedString scratch_;
 };
 
 }  // namespace orvelt

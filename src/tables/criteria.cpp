@@ -30,7 +30,7 @@ CountedString NumericCodeForm(CountedString s) {
 Criteria::Criteria(CurrentTable& table, CellFormat& cells, ResultList& list)
     : table_(table), cells_(cells), list_(list) {}
 
-int Criteria::CompareTexts(const CountedString& a, const CountedString& b) const {
+int Criteria::CompareTexts(std::string_view a, std::string_view b) const {
   return orvelt::CompareTexts(a, b, reversed_);
 }
 
@@ -125,6 +125,8 @@ CountedString Criteria::ComparedCodeText(int code, int column) {
 
 int Criteria::CompareCodeText(int code, int column, const CountedString& text) {
   if (code <= 0) return 1;
+  // The part number is compared in the cache, without a copy.
+  if (column == 3) return CompareTexts(cells_.RowPartNumberView(code), text);
   return CompareTexts(ComparedCodeText(code, column), text);
 }
 
@@ -137,6 +139,15 @@ int Criteria::Compare(int k, const CountedString& text, int column, int mode) {
 // miss the insertion position is the first larger one, 0 when that is the
 // first, high + 1 when every one is smaller. Midpoints in 32 bits.
 int Criteria::SearchCodes(const CountedString& text, int low, int high, int column, int mode) {
+  if (mode == 0 && column == 3) {
+    CellFormat::PartNumbers numbers = cells_.Numbers(0);
+    return Search(text, low, high, [&](int k) { return k <= 0 ? 1 : CompareTexts(numbers[k], text); });
+  }
+  return Search(text, low, high, [&](int k) { return Compare(k, text, column, mode); });
+}
+
+template <typename CompareAt>
+int Criteria::Search(const CountedString& text, int low, int high, CompareAt compare) {
   if (text.empty()) {
     insertion_ = 0;
     return 0;
@@ -144,12 +155,12 @@ int Criteria::SearchCodes(const CountedString& text, int low, int high, int colu
   while (low < high) {
     const int mid = static_cast<int>((static_cast<std::int64_t>(low) + high) / 2);
     insertion_ = mid;
-    const int c = Compare(mid, text, column, mode);
+    const int c = compare(mid);
     if (c < 0) low = mid + 1;
     else if (c > 0) high = mid - 1;
     else return mid;
   }
-  const int c = high == 0 ? 1 : Compare(low, text, column, mode);
+  const int c = high == 0 ? 1 : compare(low);
   if (c < 0) {
     insertion_ = low + 1;
     return 0;

@@ -41,12 +41,14 @@ class Criteria {
   int SearchCodes(const CountedString& text, int low, int high, int column, int mode);
   int InsertionPosition() const { return insertion_; }
   // Honours the reversed tie-break flag.
-  int CompareTexts(const CountedString& a, const CountedString& b) const;
+  int CompareTexts(std::string_view a, std::string_view b) const;
   bool ReversedTieBreak() const { return reversed_; }
   void SetReversedTieBreak(bool on) { reversed_ = on; }
 
  private:
   int Compare(int k, const CountedString& text, int column, int mode);
+  template <typename CompareAt>
+  int Search(const CountedString& text, int low, int high, CompareAt compare);
 
   CurrentTable& table_;
   CellFormat& cells_;

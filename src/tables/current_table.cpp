@@ -9,7 +9,6 @@ namespace orvelt {
 namespace {
 constexpr int kMaxCriteria = 31;
 constexpr int kMaxFootnotes = 29;
-constexpr int kHighestTableNumber = 65;
 constexpr int kSavedBytesPerTable = 155;
 constexpr int kSavedBytesPerSlot = 5;
 constexpr std::uint8_t kNumberTag = 0xCF;
@@ -42,12 +41,21 @@ void CurrentTable::SelectTable(int table) {
 void CurrentTable::BindTable(int table) {
   // Only tables the database has: a higher number would address hunks and
   // saved criterion texts that do not exist.
-  if (table < 1 || table > kHighestTableNumber || table > store_.TableCount()) {
+  if (table < 1 || table > kHighestTable || table > store_.TableCount()) {
     fatal_.FatalError(323);
   }
   table_ = table;
   store_.EnsureTable(table);
-  CheckTable();
+  const std::uint64_t stamp = store_.TableStamp(table);
+  CheckedTable& checked = checked_[static_cast<std::size_t>(table)];
+  if (stamp == 0 || checked.stamp != stamp) {
+    checked.stamp = 0;
+    CheckTable(checked);
+    checked.stamp = stamp;
+  }
+  header_ = checked.header;
+  display_ = &checked.display;
+  criteria_ = &checked.criteria;
   bound_ = true;
 }
 
@@ -57,20 +65,20 @@ void CurrentTable::EnsureBound() {
 }
 
 // The lists and counts that size this layer's arrays are checked once per
-// bind; a reload gives the same bytes, so the checks stay true.
-void CurrentTable::CheckTable() {
-  header_ = store_.Header(table_);
-  const int n = header_.columnCount;
-  if (header_.codeBits == 0) FirstPartError();
-  if (header_.footnoteCount > kMaxFootnotes) SecondPartError();
+// read of the table; a reload gives the same bytes, so the checks stay true.
+void CurrentTable::CheckTable(CheckedTable& checked) {
+  checked.header = store_.Header(table_);
+  const TableHeader& header = checked.header;
+  const int n = header.columnCount;
+  if (header.codeBits == 0) FirstPartError();
+  if (header.footnoteCount > kMaxFootnotes) SecondPartError();
 
-  // Into the vectors' own room: a bind on every table of a lookup walk
-  // would otherwise allocate twice per table.
+  // Into the vectors' own room: binds would otherwise allocate each time.
   const auto displayList = store_.DisplayList(table_);
-  display_.assign(displayList.begin(), displayList.end());
+  checked.display.assign(displayList.begin(), displayList.end());
   const auto criteriaList = store_.CriteriaList(table_);
-  criteria_.assign(criteriaList.begin(), criteriaList.end());
-  const auto& display = display_;
+  checked.criteria.assign(criteriaList.begin(), criteriaList.end());
+  const auto& display = checked.display;
   if (display.empty()) FirstPartError();
   if (display[0] > kMaxDisplayEntries) fatal_.FatalError(372);
   if (display.size() < static_cast<std::size_t>(display[0]) + 1) FirstPartError();
@@ -79,7 +87,7 @@ void CurrentTable::CheckTable() {
     if (column == 0 || column > n) FirstPartError();
   }
 
-  const auto& criteria = criteria_;
+  const auto& criteria = checked.criteria;
   if (criteria.empty()) FirstPartError();
   if (criteria[0] > kMaxCriteria) FirstPartError();
   if (criteria.size() < static_cast<std::size_t>(criteria[0]) + 1) FirstPartError();
@@ -92,7 +100,24 @@ void CurrentTable::CheckTable() {
 
 void CurrentTable::ComputeColumnLayout() {
   EnsureBound();
-  const auto& display = display_;
+  // Every lookup ends with a layout, mostly of the table it began in: the
+  // one made last of this copy of the table, with no purge since, is laid
+  // down again as it was made.
+  CheckedTable& checked = checked_[static_cast<std::size_t>(table_)];
+  const std::uint32_t purges = store_.Purges();
+  if (checked.stamp != 0 && checked.layoutStamp == checked.stamp && checked.layoutPurges == purges) {
+    for (const LaidColumn& c : checked.layout) {
+      cellChars_[c.column] = c.characters;
+      width_[c.column] = c.width;
+      cellPad_[c.column] = c.cellPad;
+      headingPad_[c.column] = c.headingPad;
+    }
+    labelWidth_ = checked.labelWidth;
+    return;
+  }
+  checked.layoutStamp = 0;
+  checked.layout.clear();
+  const auto& display = *display_;
   const int listed = display.empty() ? 0 : display[0];
   const int n = listed + 1;
   if (n > kMaxColumns) fatal_.FatalError(372);
@@ -113,6 +138,14 @@ void CurrentTable::ComputeColumnLayout() {
     width_[column] = static_cast<std::uint8_t>(width);
     cellPad_[column] = static_cast<std::uint8_t>(std::max(0, width - characters) / 2);
     headingPad_[column] = static_cast<std::uint8_t>(std::max(0, width - line2) / 2);
+    checked.layout.push_back({static_cast<std::uint8_t>(column), cellChars_[column], width_[column],
+                              cellPad_[column], headingPad_[column]});
+  }
+  checked.labelWidth = labelWidth_;
+  // Kept only when no purge came while the headings were read.
+  if (store_.Purges() == purges) {
+    checked.layoutStamp = checked.stamp;
+    checked.layoutPurges = purges;
   }
 }
 
@@ -138,30 +171,30 @@ std::uint8_t CurrentTable::FootnoteCount() {
 
 std::uint8_t CurrentTable::DisplayListCount() {
   EnsureBound();
-  return display_[0];
+  return (*display_)[0];
 }
 
 std::uint8_t CurrentTable::DisplayListEntry(int i) {
   EnsureBound();
-  if (i < 1 || static_cast<std::size_t>(i) >= display_.size()) return 0;
-  return display_[static_cast<std::size_t>(i)];
+  if (i < 1 || static_cast<std::size_t>(i) >= display_->size()) return 0;
+  return (*display_)[static_cast<std::size_t>(i)];
 }
 
 std::uint8_t CurrentTable::CriteriaCount() {
   EnsureBound();
-  return criteria_[0];
+  return (*criteria_)[0];
 }
 
 int CurrentTable::CriteriaColumn(int i) {
   EnsureBound();
-  if (i < 1 || static_cast<std::size_t>(i) >= criteria_.size()) return 0;
-  return criteria_[static_cast<std::size_t>(i)] & 31;
+  if (i < 1 || static_cast<std::size_t>(i) >= criteria_->size()) return 0;
+  return (*criteria_)[static_cast<std::size_t>(i)] & 31;
 }
 
 int CurrentTable::CriteriaOperator(int i) {
   EnsureBound();
-  if (i < 1 || static_cast<std::size_t>(i) >= criteria_.size()) return 0;
-  return criteria_[static_cast<std::size_t>(i)] >> 5;
+  if (i < 1 || static_cast<std::size_t>(i) >= criteria_->size()) return 0;
+  return (*criteria_)[static_cast<std::size_t>(i)] >> 5;
 }
 
 bool CurrentTable::HasColumn(int column) {
@@ -177,7 +210,7 @@ bool CurrentTable::IsNumberColumn(int column) {
 
 bool CurrentTable::IsTextListColumn(int column) {
   EnsureBound();
-  const auto& list = display_;
+  const auto& list = *display_;
   for (int i = std::min<int>(list[0], static_cast<int>(list.size()) - 1); i >= 1; --i) {
     if ((list[i] & 31) == column) return (list[i] & 0x40) != 0;
   }
@@ -272,7 +305,7 @@ void CurrentTable::BuildColumnLists() {
   EnsureBound();
   order_.fill(0);
   working_.fill(0);
-  const auto& list = display_;
+  const auto& list = *display_;
   const int count = std::min<int>(list[0], kMaxDisplayEntries);
   working_[0] = static_cast<std::uint8_t>(count);
   for (int i = 1; i <= count && static_cast<std::size_t>(i) < list.size(); ++i) working_[i] = list[i];

@@ -26,6 +26,8 @@ class CurrentTable {
   static constexpr int kMaxDisplayEntries = 30;
   static constexpr int kMaxFamilyTables = 42;
   static constexpr int kSavedTables = 54;
+  // Table numbers a bind accepts, when the database has that many.
+  static constexpr int kHighestTable = 65;
   static constexpr int kCriterionChars = 4;
   static constexpr std::size_t kSavedTextsBytes = 8370;
   static constexpr std::uint8_t kNoLink = 4;
@@ -33,6 +35,9 @@ class CurrentTable {
   // With blocks, the saved criterion texts come from AllocBlock (untracked,
   // never purged) as every other heap block does.
   CurrentTable(TableStore& store, Fatal& fatal, UserSettings& settings, BlockTable* blocks = nullptr);
+  // It points into itself (the bound table's lists).
+  CurrentTable(const CurrentTable&) = delete;
+  CurrentTable& operator=(const CurrentTable&) = delete;
 
   // --- table selection ---
   void SelectTable(int table);
@@ -114,7 +119,6 @@ class CurrentTable {
 
  private:
   bool HasColumn(int column);
-  void CheckTable();
   void EnsureBound();
 
   TableStore& store_;
@@ -137,8 +141,27 @@ class CurrentTable {
   CachedHeading* HeadingSlot(int line, int column);
   using TableHeadings = std::array<CachedHeading, 4 * (kMaxColumns + 1)>;
   std::array<std::unique_ptr<TableHeadings>, kSavedTables + 1> headings_{};
-  std::vector<std::uint8_t> display_{0};
-  std::vector<std::uint8_t> criteria_{0};
+  // What CheckTable read and passed of each table, kept by the store's
+  // stamp: the walk of a lookup binds most tables, each many times.
+  struct LaidColumn {
+    std::uint8_t column, characters, width, cellPad, headingPad;
+  };
+  struct CheckedTable {
+    std::uint64_t stamp = 0;
+    TableHeader header;
+    std::vector<std::uint8_t> display{0}, criteria{0};
+    // The column layout made last, in the order it was made, for this
+    // stamp and purge count.
+    std::uint64_t layoutStamp = 0;
+    std::uint32_t layoutPurges = 0;
+    std::vector<LaidColumn> layout;
+    std::uint8_t labelWidth = 0;
+  };
+  std::array<CheckedTable, kHighestTable + 1> checked_{};
+  void CheckTable(CheckedTable& checked);
+  // The bound table's lists, in checked_.
+  const std::vector<std::uint8_t>* display_ = &checked_[0].display;
+  const std::vector<std::uint8_t>* criteria_ = &checked_[0].criteria;
   bool bound_ = false;
   std::uint8_t linkCode_ = 0;
 

@@ -22,6 +22,8 @@ class EngineTableStore : public TableStore {
   int TableCount() override { return hunks_.TableCount(); }
   std::uint32_t Purges() override { return hunks_.Purges(); }
   void EnsureTable(int table) override { descriptors_.EnsureTable(table); }
+  // The load of the table's hunk: a descriptor is built once per load.
+  std::uint64_t TableStamp(int table) override { return hunks_.LoadGeneration(hunks_.TableHunk(table)); }
   TableHeader Header(int table) override;
   std::span<const std::uint8_t> DisplayList(int table) override;
   std::span<const std::uint8_t> CriteriaList(int table) override;

@@ -1,5 +1,7 @@
 #include "tables/lookup.h"
 
+#include "tables/text_rules.h"
+
 namespace orvelt {
 
 PartNumberLookup::PartNumberLookup(CurrentTable& table, CellFormat& cells, Criteria& criteria)
@@ -11,6 +13,12 @@ PartNumberLookup::~PartNumberLookup() { criteria_.SetCrossRefComparer(nullptr); 
 
 int PartNumberLookup::SearchCurrent(const CountedString& text, int kind) {
   if (kind == 0) return criteria_.SearchCodes(text, 1, table_.RowCount(), 3, 0);
+  // Dropped however the search ends: another table's entries must not be read.
+  struct Reset {
+    std::optional<CellFormat::PartNumbers>& entries;
+    ~Reset() { entries.reset(); }
+  } reset{entries_};
+  entries_.emplace(cells_.Numbers(1));
   return criteria_.SearchCodes(text, 1, table_.CrossRefCount(), 0, 1);
 }
 
@@ -39,37 +47,30 @@ int PartNumberLookup::CompareCrossRef(int entry, const CountedString& text) {
   lastEntry_ = entry;
   lastTable_ = table_.Table();
   criteria_.SetReversedTieBreak(true);
-  const int result = entry <= 0 ? 1 : criteria_.CompareTexts(cells_.CrossRefPartNumber(entry), text);
+  const int result = entry <= 0            ? 1
+                     : entries_.has_value() ? criteria_.CompareTexts((*entries_)[entry], text)
+                                            : criteria_.CompareTexts(cells_.CrossRefPartNumberView(entry), text);
   criteria_.SetReversedTieBreak(false);
   return result;
 }
 
+void PartNumberLookup::DropStaleEnds() {
+  if (table_.Purges() == endsPurges_) return;
+  for (auto& table : ends_) table = {};
+  endsPurges_ = table_.Purges();
+}
+
 PartNumberLookup::ListEnds* PartNumberLookup::Ends(int t, int kind) {
   if (t < 1 || t >= static_cast<int>(ends_.size())) return nullptr;
-  if (table_.Purges() != endsPurges_) {
-    for (auto& table : ends_) table = {};
-    endsPurges_ = table_.Purges();
-  }
+  DropStaleEnds();
   return &ends_[static_cast<std::size_t>(t)][static_cast<std::size_t>(kind)];
 }
 
 bool PartNumberLookup::Outside(const ListEnds& ends, const CountedString& text, int kind) {
   if (!ends.ordered || text.empty()) return false;
   // Compared as the search compares them.
-  criteria_.SetReversedTieBreak(kind == 1);
-  const bool outside = criteria_.CompareTexts(ends.first, text) > 0 || criteria_.CompareTexts(ends.last, text) < 0;
-  criteria_.SetReversedTieBreak(false);
-  return outside;
-}
-
-bool PartNumberLookup::KnownEmpty(int t, int kind) {
-  const ListEnds* ends = Ends(t, kind);
-  return ends != nullptr && ends->known && ends->empty;
-}
-
-bool PartNumberLookup::KnownOutside(int t, const CountedString& text, int kind) {
-  const ListEnds* ends = Ends(t, kind);
-  return ends != nullptr && ends->known && !ends->empty && Outside(*ends, text, kind);
+  const bool reversed = kind == 1;
+  return CompareTexts(ends.first, text, reversed) > 0 || CompareTexts(ends.last, text, reversed) < 0;
 }
 
 bool PartNumberLookup::OutsideList(const CountedString& text, int kind) {
@@ -97,20 +98,30 @@ int PartNumberLookup::SearchTables(int skip, const CountedString& text, int kind
   // would have been the last one compared, so that the last compared entry
   // is the one the full walk leaves.
   int passedOver = 0;
+  // Only a bind or a search can purge: the ends are checked for that after
+  // each, not for every table passed over.
+  DropStaleEnds();
   for (int t = 1; t <= last - 1; ++t) {
-    if (t == skip || KnownEmpty(t, kind)) continue;
-    if (KnownOutside(t, text, kind)) {
-      if (kind == 1) passedOver = t;
-      continue;
+    if (t == skip) continue;
+    // What an earlier bind since the last purge told of this list: empty
+    // (compares nothing, as if searched), or text outside it.
+    if (t < static_cast<int>(ends_.size())) {
+      const ListEnds& ends = ends_[static_cast<std::size_t>(t)][static_cast<std::size_t>(kind)];
+      if (ends.known && ends.empty) continue;
+      if (ends.known && Outside(ends, text, kind)) {
+        if (kind == 1) passedOver = t;
+        continue;
+      }
     }
     table_.BindTable(t);
     if (OutsideList(text, kind)) {
       if (kind == 1) passedOver = t;
-      continue;
+    } else {
+      if (kind == 1 && table_.CrossRefCount() > 0) passedOver = 0;
+      const int hit = SearchCurrent(text, kind);
+      if (hit != 0) return hit;
     }
-    if (kind == 1 && table_.CrossRefCount() > 0) passedOver = 0;
-    const int hit = SearchCurrent(text, kind);
-    if (hit != 0) return hit;
+    DropStaleEnds();
   }
   if (passedOver != 0) {
     table_.BindTable(last);

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "tables/cell_format.h"
 #include "tables/criteria.h"
@@ -34,11 +35,6 @@ class PartNumberLookup : public CrossRefComparer {
   // (kind 1) cannot hold text: the lists are stored in order, so a text
   // before the first number or after the last one is not in them.
   bool OutsideList(const CountedString& text, int kind);
-  // The same for table t without binding it, when an earlier bind since
-  // the last purge has told: its list is empty, or text lies outside it.
-  // An empty list compares nothing, so it is passed over as if searched.
-  bool KnownEmpty(int t, int kind);
-  bool KnownOutside(int t, const CountedString& text, int kind);
 
   // The first and last numbers of each table's two lists, as decoded last;
   // decoded again after a purge, like everything read from the hunks.
@@ -50,12 +46,15 @@ class PartNumberLookup : public CrossRefComparer {
   };
   // The ends of table t's list, dropped first when a purge came between.
   ListEnds* Ends(int t, int kind);
+  void DropStaleEnds();
   bool Outside(const ListEnds& ends, const CountedString& text, int kind);
   std::array<std::array<ListEnds, 2>, 55> ends_{};
   std::uint32_t endsPurges_ = 0;
 
   CurrentTable& table_;
   CellFormat& cells_;
+  // The entries of the cross-reference list being searched.
+  std::optional<CellFormat::PartNumbers> entries_;
   Criteria& criteria_;
   bool matchedByCrossRef_ = false;
   int lastEntry_ = 0;

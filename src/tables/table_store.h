@@ -34,6 +34,9 @@ class TableStore {
   // any keeps 0.
   virtual std::uint32_t Purges() { return 0; }
   virtual void EnsureTable(int table) = 0;
+  // After EnsureTable: a number that changes whenever the table's bytes may
+  // have been read again. 0 says nothing: read them again on every bind.
+  virtual std::uint64_t TableStamp(int /*table*/) { return 0; }
   virtual TableHeader Header(int table) = 0;
   // Count byte then entries, as stored (criteria list already rewritten).
   virtual std::span<const std::uint8_t> DisplayList(int table) = 0;

@@ -2,22 +2,6 @@
 
 namespace orvelt {
 
-namespace {
-unsigned char Upper(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
-}  // namespace
-
-int CompareTexts(const CountedString& a, const CountedString& b, bool reversed) {
-  const std::size_t m = a.size() < b.size() ? a.size() : b.size();
-  for (std::size_t i = 0; i < m; ++i) {
-    const int ca = Upper(static_cast<unsigned char>(a[i]));
-    const int cb = Upper(static_cast<unsigned char>(b[i]));
-    if (ca != cb) return ca - cb;
-  }
-  const int la = static_cast<int>(a.size());
-  const int lb = static_cast<int>(b.size());
-  return reversed ? lb - la : la - lb;
-}
-
 bool IsNumberChar(char ch) {
   return (ch >= '0' && ch <= '9') || ch == '+' || ch == ',' || ch == '-' || ch == '.';
 }

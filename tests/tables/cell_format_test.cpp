@@ -257,7 +257,7 @@ TEST(CrossRefPartNumber, ReadsTheEntrysParts) {
 }
 
 // Decoded numbers are kept by table and number in a fixed table of slots:
-// table 1's entry 4097 and table 2's entry 1 share a slot, and a number too
+// table 1's entry 6578 and table 2's entry 1 share a slot, and a number too
 // long for a slot is decoded each time.
 TEST(CrossRefPartNumber, NumbersSharingASlotOrTooLongForOneKeepTheirOwnText) {
   CellLayer l;
@@ -268,14 +268,14 @@ TEST(CrossRefPartNumber, NumbersSharingASlotOrTooLongForOneKeepTheirOwnText) {
   FakeTable& one = l.store.Table(1);
   one.rows.resize(1);
   auto entry = [](int code) { return FakeEntry{{0, static_cast<std::uint16_t>(code), 0, 0}, 1, 0}; };
-  one.entries.assign(4097, entry(longCode));
-  one.entries[4096] = entry(a);
+  one.entries.assign(6578, entry(longCode));
+  one.entries[6577] = entry(a);
   l.store.Table(2) = one;
   l.store.Table(2).entries = {entry(b)};
   l.Start();
   for (int pass = 0; pass < 2; ++pass) {
     l.table.SelectTable(1);
-    EXPECT_EQ(l.cells.CrossRefPartNumber(4097), "AAA") << pass;
+    EXPECT_EQ(l.cells.CrossRefPartNumber(6578), "AAA") << pass;
     EXPECT_EQ(l.cells.CrossRefPartNumber(1), std::string(30, 'L')) << pass;
     l.table.SelectTable(2);
     EXPECT_EQ(l.cells.CrossRefPartNumber(1), "BBB") << pass;

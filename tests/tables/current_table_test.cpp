@@ -360,5 +360,101 @@ TEST(ComputeColumnLayout, AVeryWideHeadingClampsTheWidth) {
   EXPECT_EQ(l.table.HeadingPad(10), 0);
 }
 
+// A stamped table may be kept as read and checked until its stamp changes:
+// then it is a new copy, and its lists are read again.
+TEST(BindTable, ListsAreReadAgainUnderANewStamp) {
+  Layer l;
+  MakeColumns(l, 1, 9);
+  FakeTable& t = l.store.Table(1);
+  t.stamp = 1;
+  t.display = {2, 4, 5};
+  t.criteria = {1, 0x44};
+  l.table.BindTable(1);
+  EXPECT_EQ(l.table.DisplayListCount(), 2);
+  t.stamp = 2;
+  t.display = {1, 6};
+  t.criteria = {2, 0x45, 0x46};
+  l.table.BindTable(1);
+  EXPECT_EQ(l.table.DisplayListCount(), 1);
+  EXPECT_EQ(l.table.DisplayListEntry(1), 6);
+  EXPECT_EQ(l.table.CriteriaCount(), 2);
+  EXPECT_EQ(l.table.CriteriaColumn(2), 6);
+}
+
+// What failed its checks is never kept as checked.
+TEST(BindTable, ADamagedStampedTableEndsEveryBind) {
+  Layer l;
+  MakeColumns(l, 1, 3);
+  MakeColumns(l, 2, 3);
+  l.store.Table(2).stamp = 1;
+  l.store.Table(2).display = {1, 0x40};
+  for (int pass = 1; pass <= 2; ++pass) {
+    EXPECT_NE(l.EndMessage([&] { l.table.BindTable(2); }).find("Error HUNK: 1-1210."), std::string::npos) << pass;
+  }
+}
+
+// Two tables whose layouts share some columns, on a store read again at every
+// bind and on one whose tables are stamped: every width, pad and the label
+// width agree after each step, so a kept layout is laid down exactly as one
+// made anew (the columns it does not list keep what the last layout left).
+TEST(ComputeColumnLayout, AKeptLayoutIsTheOneMadeAnew) {
+  auto make = [](Layer& l, std::uint64_t stamp) {
+    MakeColumns(l, 1, 12);
+    MakeColumns(l, 2, 12);
+    FakeTable& one = l.store.Table(1);
+    one.display = {3, 7, 10, 7};
+    one.format[3] = 9;
+    one.format[7] = 0x80 | 3;
+    one.format[10] = 5;
+    one.headings[1] = {0, static_cast<std::uint16_t>(l.store.AddText(10, "Long label one"))};
+    one.headings[2] = {0, static_cast<std::uint16_t>(l.store.AddText(10, "Head ten wide"))};
+    FakeTable& two = l.store.Table(2);
+    two.display = {2, 10, 12};
+    two.format[3] = 4;
+    two.format[10] = 20;
+    two.format[12] = 3;
+    two.headings[2] = {0, 0, 0, static_cast<std::uint16_t>(l.store.AddText(10, "Twelve"))};
+    one.stamp = two.stamp = stamp;
+  };
+  Layer fresh, kept;
+  make(fresh, 0);
+  make(kept, 1);
+  const std::vector<std::pair<int, bool>> steps = {{1, true}, {2, true}, {1, true}, {2, false}, {1, true}, {2, true}};
+  for (std::size_t step = 0; step < steps.size(); ++step) {
+    for (Layer* l : {&fresh, &kept}) {
+      l->table.BindTable(steps[step].first);
+      if (steps[step].second) l->table.ComputeColumnLayout();
+    }
+    EXPECT_EQ(kept.table.LabelWidth(), fresh.table.LabelWidth()) << step;
+    for (int c = 0; c <= CurrentTable::kMaxColumns; ++c) {
+      EXPECT_EQ(kept.table.ColumnWidth(c), fresh.table.ColumnWidth(c)) << step << " column " << c;
+      EXPECT_EQ(kept.table.CellPad(c), fresh.table.CellPad(c)) << step << " column " << c;
+      EXPECT_EQ(kept.table.HeadingPad(c), fresh.table.HeadingPad(c)) << step << " column " << c;
+    }
+  }
+}
+
+// A kept layout holds until the table is read again or a purge comes: the
+// headings it measured are read again then.
+TEST(ComputeColumnLayout, ANewStampOrAPurgeLaysTheTableOutAnew) {
+  Layer l;
+  MakeColumns(l, 1, 10);
+  FakeTable& t = l.store.Table(1);
+  t.stamp = 1;
+  t.display = {1, 10};
+  t.format[10] = 4;
+  t.headings[2] = {0, static_cast<std::uint16_t>(l.store.AddText(10, "Short"))};
+  l.table.SelectTable(1);
+  EXPECT_EQ(l.table.ColumnWidth(10), 7);
+  t.format[10] = 8;
+  t.stamp = 2;
+  l.table.SelectTable(1);
+  EXPECT_EQ(l.table.ColumnWidth(10), 10);
+  l.store.texts[{10, t.headings[2][1]}] = "A much wider head";
+  ++l.store.purges;
+  l.table.ComputeColumnLayout();
+  EXPECT_EQ(l.table.ColumnWidth(10), 19);
+}
+
 }  // namespace
 }  // namespace orvelt::testing
