@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <iostream>
 
@@ -84,20 +85,24 @@ void WriteAligned(std::ostream& out, const std::vector<std::vector<std::string>>
 
 void WriteAligned(std::ostream& out, const CellRows& rows, bool terminal) {
   if (rows.RowCount() == 0) return;
+  // Each cell's width is counted once: a long list has some 50,000 cells.
   std::vector<std::size_t> width;
+  std::vector<std::uint32_t> cells(rows.Last(rows.RowCount() - 1));
   for (std::size_t r = 0; r < rows.RowCount(); ++r) {
     const std::size_t first = rows.First(r), count = rows.Last(r) - first;
     if (width.size() < count) width.resize(count, 0);
-    for (std::size_t i = 0; i < count; ++i) width[i] = std::max(width[i], Cells(rows.Cell(first + i)));
+    for (std::size_t i = 0; i < count; ++i) {
+      cells[first + i] = static_cast<std::uint32_t>(Cells(rows.Cell(first + i)));
+      width[i] = std::max<std::size_t>(width[i], cells[first + i]);
+    }
   }
   std::string text;
   auto line = [&](std::size_t r) {
     const std::size_t first = rows.First(r), count = rows.Last(r) - first;
     for (std::size_t i = 0; i < count; ++i) {
       if (i > 0) text += "  ";
-      const std::string_view cell = rows.Cell(first + i);
-      text += cell;
-      if (i + 1 < count) text.append(width[i] - Cells(cell), ' ');
+      text += rows.Cell(first + i);
+      if (i + 1 < count) text.append(width[i] - cells[first + i], ' ');
     }
     text += '\n';
   };

@@ -174,7 +174,12 @@ std::vector<int> FindInPartNumbers(QueryDatabase& db, const CountedString& text)
   if (text.empty()) return rows;
   const std::vector<CountedString> numbers = db.Cells().RowPartNumbers();
   for (std::size_t i = 0; i < numbers.size(); ++i) {
-    if (table_text::TrimSpaces(numbers[i]).find(text) != CountedString::npos) rows.push_back(static_cast<int>(i) + 1);
+    // Trimmed in place, without a copy of every number of the table.
+    std::string_view number = numbers[i];
+    const std::size_t first = number.find_first_not_of(' ');
+    number = first == std::string_view::npos ? std::string_view()
+                                             : number.substr(first, number.find_last_not_of(' ') - first + 1);
+    if (number.find(text) != std::string_view::npos) rows.push_back(static_cast<int>(i) + 1);
   }
   return rows;
 }
@@ -183,9 +188,9 @@ std::vector<int> FindInCrossReferences(QueryDatabase& db, const CountedString& t
   std::vector<int> entries;
   // An empty text finds nothing, as an empty entry of the competitor search.
   if (text.empty()) return entries;
-  const int count = db.Table().CrossRefCount();
-  for (int entry = 1; entry <= count; ++entry) {
-    if (db.Cells().CrossRefPartNumber(entry).find(text) != CountedString::npos) entries.push_back(entry);
+  const std::vector<CountedString> numbers = db.Cells().CrossRefPartNumbers();
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    if (numbers[i].find(text) != CountedString::npos) entries.push_back(static_cast<int>(i) + 1);
   }
   return entries;
 }

@@ -125,36 +125,51 @@ std::vector<CountedString> CellFormat::RowPartNumbers() {
 }
 
 std::vector<CountedString> CellFormat::RowPartNumbers(const std::vector<int>& rows) {
-  std::vector<CountedString> numbers(rows.size());
-  // Many rows share the codes of each part: each code's text is read once.
+  return DecodePartNumbers(
+      rowNumbers_, rows, table_.RowCount(), [&](int row, int i) { return table_.FieldCode(row, i); },
+      [&](int row) { return DecodeRowField(row, 3, 9); });
+}
+
+std::vector<CountedString> CellFormat::CrossRefPartNumbers() {
+  std::vector<int> entries(table_.CrossRefCount());
+  for (std::size_t i = 0; i < entries.size(); ++i) entries[i] = static_cast<int>(i) + 1;
+  return DecodePartNumbers(
+      entryNumbers_, entries, table_.CrossRefCount(), [&](int entry, int i) { return table_.CrossRefCode(entry, i); },
+      [&](int entry) { return DecodeCrossRefPartNumber(entry); });
+}
+
+template <typename Code, typename Decode>
+std::vector<CountedString> CellFormat::DecodePartNumbers(NumberCache& cache, const std::vector<int>& numbers, int count,
+                                                   Code code, Decode decodeOne) {
+  std::vector<CountedString> texts(numbers.size());
+  // Many numbers share the codes of each part: each code's text is read once.
   std::array<std::vector<CountedString>, 4> parts;
   std::array<std::vector<bool>, 4> known;
-  auto decode = [&](int row) {
-    CountedString number;
+  auto decode = [&](int number) {
+    CountedString text;
     for (int i = 1; i <= 3; ++i) {
-      const auto code = static_cast<std::size_t>(table_.FieldCode(row, i));
-      auto& texts = parts[static_cast<std::size_t>(i)];
+      const auto c = static_cast<std::size_t>(code(number, i));
+      auto& partTexts = parts[static_cast<std::size_t>(i)];
       auto& seen = known[static_cast<std::size_t>(i)];
-      if (code >= texts.size()) {
-        texts.resize(code + 1);
-        seen.resize(code + 1);
+      if (c >= partTexts.size()) {
+        partTexts.resize(c + 1);
+        seen.resize(c + 1);
       }
-      if (!seen[code]) {
-        texts[code] = FieldPart(i, static_cast<int>(code), 3, 9);
-        seen[code] = true;
+      if (!seen[c]) {
+        partTexts[c] = FieldPart(i, static_cast<int>(c), 3, 9);
+        seen[c] = true;
       }
-      AddPart(number, texts[code]);
+      AddPart(text, partTexts[c]);
     }
-    return number;
+    return text;
   };
-  // Through the decoded-number cache, as RowFieldText reads them.
-  const int count = table_.RowCount();
-  for (std::size_t k = 0; k < rows.size(); ++k) {
-    const int row = rows[k];
-    numbers[k] = row >= 1 && row <= count ? CountedString(Cached(rowNumbers_, row, [&] { return decode(row); }))
-                                          : DecodeRowField(row, 3, 9);
+  // Through the decoded-number cache, as a number read alone goes.
+  for (std::size_t k = 0; k < numbers.size(); ++k) {
+    const int number = numbers[k];
+    texts[k] = number >= 1 && number <= count ? CountedString(Cached(cache, number, [&] { return decode(number); }))
+                                              : decodeOne(number);
   }
-  return numbers;
+  return texts;
 }
 
 CountedString CellFormat::CellText(int row, int column) {

@@ -62,6 +62,8 @@ class CellFormat {
   // The same for the given rows only, each row's number as RowFieldText
   // gives it (and into its cache), for a list of many rows.
   std::vector<CountedString> RowPartNumbers(const std::vector<int>& rows);
+  // CrossRefPartNumber of every entry of the current table, in entry order.
+  std::vector<CountedString> CrossRefPartNumbers();
   CountedString PadToIndustryWidth(const CountedString& text);
   CountedString PriceText(const CountedString& text);
 
@@ -116,6 +118,11 @@ class CellFormat {
   // Part i (1 to 3 for the part number) of a field of column with this code.
   CountedString FieldPart(int i, int code, int column, int textKind);
   CountedString DecodeCrossRefPartNumber(int entry);
+  // The part numbers of rows or entries (numbers, of count) through cache,
+  // each part's text read once: code(number, part) gives a part's code.
+  template <typename Code, typename Decode>
+  std::vector<CountedString> DecodePartNumbers(NumberCache& cache, const std::vector<int>& numbers, int count, Code code,
+                                         Decode decodeOne);
 
   CurrentTable& table_;
   ScreenFacts& screen_;

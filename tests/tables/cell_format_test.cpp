@@ -303,6 +303,42 @@ TEST(RowPartNumbers, AreTheNumbersReadRowByRow) {
   EXPECT_EQ(numbers[0], std::string(100, 'P') + "12.5");
 }
 
+// The same for chosen rows and for every cross-reference entry: equal to the
+// numbers a layer that read nothing before decodes one at a time.
+TEST(RowPartNumbers, ChosenRowsAndEntriesAreTheNumbersReadOneByOne) {
+  auto make = [](CellLayer& l) {
+    const int c1 = l.Code(1, std::string(100, 'P'));
+    const int lm = l.Code(1, " LM ");
+    const int c3 = l.Code(3, std::string(24, 'S'));
+    const int an = l.Code(3, " AN ");
+    auto entry = [](int a, int b, int c) {
+      return FakeEntry{{0, static_cast<std::uint16_t>(a), static_cast<std::uint16_t>(b), static_cast<std::uint16_t>(c)},
+                       1, 0};
+    };
+    FakeTable& t = l.store.Table(1);
+    t.rows = {Row({{1, c1}, {2, 2}, {3, c3}}), Row({{1, lm}, {2, 3}, {3, an}}), Row({{1, lm}, {3, an}}),
+              Row({{2, 1}})};
+    t.entries = {entry(c1, 2, c3), entry(lm, 3, an), entry(lm, 0, an), entry(0, 1, 0), entry(0, 0, 0)};
+    l.Start();
+  };
+  CellLayer batch, single;
+  make(batch);
+  make(single);
+  const std::vector<int> rows = {4, 2, 2, 7};  // 7 is past the table's rows
+  const std::vector<CountedString> numbers = batch.cells.RowPartNumbers(rows);
+  ASSERT_EQ(numbers.size(), rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(numbers[i], single.cells.RowFieldText(rows[i], 3, 9)) << rows[i];
+  }
+  const std::vector<CountedString> entries = batch.cells.CrossRefPartNumbers();
+  ASSERT_EQ(entries.size(), 5u);
+  for (int e = 1; e <= 5; ++e) {
+    EXPECT_EQ(entries[static_cast<std::size_t>(e) - 1], single.cells.CrossRefPartNumber(e)) << e;
+  }
+  EXPECT_EQ(entries[1], "LM.5AN");
+  EXPECT_EQ(entries[0], std::string(100, 'P') + "12.5");
+}
+
 }  // namespace
 }  // namespace orvelt::testing
 
