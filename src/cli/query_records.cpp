@@ -85,7 +85,9 @@ RowFieldReader::RowFieldReader(QueryDatabase& db) : db_(db) {
   BuildPageOrder(table);
   for (int i = 1; i <= table.OrderCount(); ++i) {
     columns_.push_back(table.OrderColumn(i));
-    labels_.push_back(Displayed(db.Cells().FieldLabel(columns_.back())));
+    const CountedString label = db.Cells().FieldLabel(columns_.back());
+    rawLabelSizes_.push_back(label.find('^') == CountedString::npos ? label.size() : std::string::npos);
+    labels_.push_back(Displayed(label));
     names_.push_back(LabelName(labels_.back()));
   }
   byCode_.resize(columns_.size());
@@ -100,6 +102,13 @@ void RowFieldReader::StartRow(int row) {
 }
 
 std::string RowFieldReader::SlowValue(std::size_t i) {
+  const int column = columns_[i];
+  // The line is the label and the cell: unless the label ends the displayed
+  // text early, or the line would be cut, the value is the cell alone.
+  if (column != 7 && rawLabelSizes_[i] != std::string::npos) {
+    const CountedString cell = db_.Cells().CellTextWithMark(row_, column);
+    if (rawLabelSizes_[i] + cell.size() <= kMaxTextLength) return Trim(Displayed(cell));
+  }
   const std::string line = Displayed(db_.Page().FieldLine(static_cast<int>(i) + 1, row_));
   const std::string& label = labels_[i];
   return Trim(line.compare(0, label.size(), label) == 0 ? line.substr(label.size()) : line);
@@ -172,15 +181,13 @@ DevicePageRecord BuildDevicePage(QueryDatabase& db, int row, const CountedString
 std::vector<int> FindInPartNumbers(QueryDatabase& db, const CountedString& text) {
   std::vector<int> rows;
   if (text.empty()) return rows;
-  const std::vector<CountedString> numbers = db.Cells().RowPartNumbers();
-  for (std::size_t i = 0; i < numbers.size(); ++i) {
+  db.Cells().ForEachPartNumber(0, [&](int row, std::string_view number) {
     // Trimmed in place, without a copy of every number of the table.
-    std::string_view number = numbers[i];
     const std::size_t first = number.find_first_not_of(' ');
     number = first == std::string_view::npos ? std::string_view()
                                              : number.substr(first, number.find_last_not_of(' ') - first + 1);
-    if (number.find(text) != std::string_view::npos) rows.push_back(static_cast<int>(i) + 1);
-  }
+    if (number.find(text) != std::string_view::npos) rows.push_back(row);
+  });
   return rows;
 }
 
@@ -188,10 +195,9 @@ std::vector<int> FindInCrossReferences(QueryDatabase& db, const CountedString& t
   std::vector<int> entries;
   // An empty text finds nothing, as an empty entry of the competitor search.
   if (text.empty()) return entries;
-  const std::vector<CountedString> numbers = db.Cells().CrossRefPartNumbers();
-  for (std::size_t i = 0; i < numbers.size(); ++i) {
-    if (numbers[i].find(text) != CountedString::npos) entries.push_back(static_cast<int>(i) + 1);
-  }
+  db.Cells().ForEachPartNumber(1, [&](int entry, std::string_view number) {
+    if (number.find(text) != std::string_view::npos) entries.push_back(entry);
+  });
   return entries;
 }
 

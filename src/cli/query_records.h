@@ -66,6 +66,7 @@ class RowFieldReader {
   int row_ = 0;
   std::vector<int> columns_;
   std::vector<std::string> labels_;  // displayed, with the leader dots
+  std::vector<std::size_t> rawLabelSizes_;  // npos: a '^' ends the label
   std::vector<std::string> names_;
   // Per field: code -> index into values_ plus one (0: not formatted yet).
   std::vector<std::vector<std::uint32_t>> byCode_;

@@ -138,29 +138,42 @@ std::vector<CountedString> CellFormat::CrossRefPartNumbers() {
       [&](int entry) { return DecodeCrossRefPartNumber(entry); });
 }
 
+void CellFormat::PartTexts::Append(CountedString& number, int i, int code) {
+  const auto c = static_cast<std::size_t>(code);
+  auto& texts = texts_[static_cast<std::size_t>(i)];
+  auto& known = known_[static_cast<std::size_t>(i)];
+  if (c >= texts.size()) {
+    texts.resize(c + 1);
+    known.resize(c + 1);
+  }
+  if (!known[c]) {
+    texts[c] = cells_.FieldPart(i, code, 3, 9);
+    known[c] = true;
+  }
+  AddPart(number, texts[c]);
+}
+
+void CellFormat::ForEachPartNumber(int kind, const std::function<void(int, std::string_view)>& f) {
+  PartTexts parts(*this);
+  const std::array<std::vector<std::uint16_t>, 3> codes = {table_.Codes(1, kind == 1), table_.Codes(2, kind == 1),
+                                                           table_.Codes(3, kind == 1)};
+  CountedString number;
+  for (std::size_t n = 0; n < codes[0].size(); ++n) {
+    number.clear();
+    for (int i = 1; i <= 3; ++i) parts.Append(number, i, codes[static_cast<std::size_t>(i) - 1][n]);
+    f(static_cast<int>(n) + 1, number);
+  }
+}
+
 template <typename Code, typename Decode>
 std::vector<CountedString> CellFormat::DecodePartNumbers(NumberCache& cache, const std::vector<int>& numbers, int count,
                                                    Code code, Decode decodeOne) {
   std::vector<CountedString> texts(numbers.size());
   // Many numbers share the codes of each part: each code's text is read once.
-  std::array<std::vector<CountedString>, 4> parts;
-  std::array<std::vector<bool>, 4> known;
+  PartTexts parts(*this);
   auto decode = [&](int number) {
     CountedString text;
-    for (int i = 1; i <= 3; ++i) {
-      const auto c = static_cast<std::size_t>(code(number, i));
-      auto& partTexts = parts[static_cast<std::size_t>(i)];
-      auto& seen = known[static_cast<std::size_t>(i)];
-      if (c >= partTexts.size()) {
-        partTexts.resize(c + 1);
-        seen.resize(c + 1);
-      }
-      if (!seen[c]) {
-        partTexts[c] = FieldPart(i, static_cast<int>(c), 3, 9);
-        seen[c] = true;
-      }
-      AddPart(text, partTexts[c]);
-    }
+    for (int i = 1; i <= 3; ++i) parts.Append(text, i, code(number, i));
     return text;
   };
   // Through the decoded-number cache, as a number read alone goes.

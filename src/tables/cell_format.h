@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -64,6 +65,11 @@ class CellFormat {
   std::vector<CountedString> RowPartNumbers(const std::vector<int>& rows);
   // CrossRefPartNumber of every entry of the current table, in entry order.
   std::vector<CountedString> CrossRefPartNumbers();
+  // Calls f(n, number) for every row (kind 0) or cross-reference entry (kind
+  // 1) of the current table in order, number as RowPartNumbers or
+  // CrossRefPartNumbers give it, a view valid during the call. Fills no
+  // cache and keeps no list: for a scan that reads every number once.
+  void ForEachPartNumber(int kind, const std::function<void(int, std::string_view)>& f);
   CountedString PadToIndustryWidth(const CountedString& text);
   CountedString PriceText(const CountedString& text);
 
@@ -118,6 +124,19 @@ class CellFormat {
   // Part i (1 to 3 for the part number) of a field of column with this code.
   CountedString FieldPart(int i, int code, int column, int textKind);
   CountedString DecodeCrossRefPartNumber(int entry);
+  // The texts of the part number's parts by code, each read once, for a
+  // list of many numbers.
+  class PartTexts {
+   public:
+    explicit PartTexts(CellFormat& cells) : cells_(cells) {}
+    // Appends part i (1 to 3) with this code to number.
+    void Append(CountedString& number, int i, int code);
+
+   private:
+    CellFormat& cells_;
+    std::array<std::vector<CountedString>, 4> texts_;
+    std::array<std::vector<bool>, 4> known_;
+  };
   // The part numbers of rows or entries (numbers, of count) through cache,
   // each part's text read once: code(number, part) gives a part's code.
   template <typename Code, typename Decode>

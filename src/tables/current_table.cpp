@@ -276,6 +276,13 @@ std::uint16_t CurrentTable::CrossRefCode(int entry, int column) {
   return store_.EntryCode(table_, entry, column);
 }
 
+std::vector<std::uint16_t> CurrentTable::Codes(int column, bool entries) {
+  std::vector<std::uint16_t> codes(static_cast<std::size_t>(entries ? CrossRefCount() : RowCount()), 0);
+  if (codes.empty() || !HasColumn(column) || (entries && (column < 1 || column > 3))) return codes;
+  store_.Codes(table_, column, entries, codes);
+  return codes;
+}
+
 int CurrentTable::ElementCount(int column, int kind) {
   if (!HasColumn(column)) return -1;
   return store_.ElementCount(table_, column, kind);

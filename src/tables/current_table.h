@@ -70,6 +70,9 @@ class CurrentTable {
   std::uint16_t CodeTextNumber(int code, int column);
   int LinkedRow(int entry);
   std::uint16_t CrossRefCode(int entry, int column);
+  // FieldCode of every row, or CrossRefCode of every entry (entries true),
+  // of column, in order.
+  std::vector<std::uint16_t> Codes(int column, bool entries);
   std::uint8_t LinkCode() const { return linkCode_; }
   void SetLinkCode(std::uint8_t code) { linkCode_ = code; }
 

@@ -47,6 +47,15 @@ std::uint16_t EngineTableStore::RowCode(int table, int row, int column) {
   return descriptors_.EnsureTable(table).RowCode(static_cast<std::uint16_t>(row), column);
 }
 
+void EngineTableStore::Codes(int table, int column, bool entries, std::span<std::uint16_t> codes) {
+  // Nothing in between can drop the table's hunks.
+  const TableDescriptor& d = descriptors_.EnsureTable(table);
+  for (std::size_t i = 0; i < codes.size(); ++i) {
+    const auto n = static_cast<std::uint16_t>(i + 1);
+    codes[i] = entries ? d.CrossRefCode(n, column) : d.RowCode(n, column);
+  }
+}
+
 std::uint16_t EngineTableStore::EntryCode(int table, int entry, int column) {
   return descriptors_.EnsureTable(table).CrossRefCode(static_cast<std::uint16_t>(entry), column);
 }

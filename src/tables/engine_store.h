@@ -29,6 +29,7 @@ class EngineTableStore : public TableStore {
   std::span<const std::uint8_t> CriteriaList(int table) override;
 
   std::uint16_t RowCode(int table, int row, int column) override;
+  void Codes(int table, int column, bool entries, std::span<std::uint16_t> codes) override;
   std::uint16_t EntryCode(int table, int entry, int column) override;
   std::uint16_t EntryLink(int table, int entry) override;
   std::uint8_t EntryLinkCode(int table, int entry) override;

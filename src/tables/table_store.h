@@ -45,6 +45,14 @@ class TableStore {
   // Bit fields; columns 1..columnCount only.
   virtual std::uint16_t RowCode(int table, int row, int column) = 0;
   virtual std::uint16_t EntryCode(int table, int entry, int column) = 0;
+  // RowCode or EntryCode (entries true) of numbers 1 to codes.size() in one
+  // call, for a pass over a whole table.
+  virtual void Codes(int table, int column, bool entries, std::span<std::uint16_t> codes) {
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+      const int n = static_cast<int>(i) + 1;
+      codes[i] = entries ? EntryCode(table, n, column) : RowCode(table, n, column);
+    }
+  }
   virtual std::uint16_t EntryLink(int table, int entry) = 0;
   virtual std::uint8_t EntryLinkCode(int table, int entry) = 0;
   virtual std::uint16_t CodeTableElement(int table, int column, int element) = 0;

@@ -337,6 +337,20 @@ TEST(RowPartNumbers, ChosenRowsAndEntriesAreTheNumbersReadOneByOne) {
   }
   EXPECT_EQ(entries[1], "LM.5AN");
   EXPECT_EQ(entries[0], std::string(100, 'P') + "12.5");
+
+  // A pass over every row and every entry gives the same numbers in order.
+  for (const int kind : {0, 1}) {
+    const int count = kind == 0 ? 4 : 5;
+    std::vector<int> order;
+    batch.cells.ForEachPartNumber(kind, [&](int n, std::string_view number) {
+      order.push_back(n);
+      EXPECT_EQ(number, kind == 0 ? single.cells.RowFieldText(n, 3, 9) : single.cells.CrossRefPartNumber(n))
+          << kind << " " << n;
+    });
+    std::vector<int> expected(static_cast<std::size_t>(count));
+    for (int n = 1; n <= count; ++n) expected[static_cast<std::size_t>(n) - 1] = n;
+    EXPECT_EQ(order, expected) << kind;
+  }
 }
 
 }  // namespace

@@ -189,6 +189,37 @@ TEST_F(EngineTables, PartNumbersAfterAPurgeAreReadFromTheTableAgain) {
   }
 }
 
+// A pass over every number reads each column of codes at once: the numbers
+// and codes are the ones read one by one, also with the table's hunk purged
+// before the pass.
+TEST_F(EngineTables, APassOverEveryNumberReadsWhatOneByOneReads) {
+  for (const bool purged : {false, true}) {
+    for (const int kind : {0, 1}) {
+      const bool entries = kind == 1;
+      const int count = entries ? table.CrossRefCount() : table.RowCount();
+      ASSERT_GT(count, 1);
+      if (purged) blocks.PurgeBlocks();
+      std::vector<std::pair<int, CountedString>> seen;
+      cells.ForEachPartNumber(kind, [&](int n, std::string_view number) { seen.emplace_back(n, number); });
+      ASSERT_EQ(seen.size(), static_cast<std::size_t>(count)) << kind;
+      for (int n = 1; n <= count; ++n) {
+        const auto i = static_cast<std::size_t>(n) - 1;
+        EXPECT_EQ(seen[i].first, n);
+        EXPECT_EQ(seen[i].second, entries ? cells.CrossRefPartNumber(n) : cells.RowFieldText(n, 3, 9)) << kind << n;
+      }
+      for (int column = 1; column <= 3; ++column) {
+        const std::vector<std::uint16_t> codes = table.Codes(column, entries);
+        ASSERT_EQ(codes.size(), static_cast<std::size_t>(count));
+        for (int n = 1; n <= count; ++n) {
+          EXPECT_EQ(codes[static_cast<std::size_t>(n) - 1],
+                    entries ? table.CrossRefCode(n, column) : table.FieldCode(n, column))
+              << kind << " " << column << " " << n;
+        }
+      }
+    }
+  }
+}
+
 // Headings read again after a purge come from their text hunk read again.
 TEST_F(EngineTables, HeadingsAfterAPurgeAreReadFromTheTextsAgain) {
   const int hunk = engine.Hunks().TextKind(14).hunk;  // the kind headings are read from
