@@ -31,6 +31,13 @@ class CellRows {
     ends_.push_back(text_.size());
   }
   void EndRow() { rowEnds_.push_back(ends_.size()); }
+  // Room for this many rows and cells and bytes of text, so that a long
+  // list is not copied as it grows.
+  void Reserve(std::size_t rows, std::size_t cells, std::size_t bytes) {
+    rowEnds_.reserve(rows);
+    ends_.reserve(cells);
+    text_.reserve(bytes);
+  }
   std::size_t RowCount() const { return rowEnds_.size(); }
   // Cells of row r are First(r) to Last(r), exclusive.
   std::size_t First(std::size_t r) const { return r == 0 ? 0 : rowEnds_[r - 1]; }

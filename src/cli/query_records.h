@@ -53,7 +53,7 @@ class RowFieldReader {
   // Labels without their leader dots, in page order.
   const std::vector<std::string>& Labels() const { return names_; }
   // Decodes the part numbers of the rows to be read, each part's text once.
-  void Prefetch(const std::vector<int>& rows) { db_.Cells().RowPartNumbers(rows); }
+  void Prefetch(const std::vector<int>& rows) { db_.Cells().CacheRowPartNumbers(rows); }
   // Reads row's footnote marks; then Value(i) gives its fields.
   void StartRow(int row);
   // Valid until the next call.

@@ -238,6 +238,9 @@ CellRows SelectedCells(QueryDatabase& db, int table, const std::vector<int>& row
   RowFieldReader fields(db);
   fields.Prefetch(rows);
   const std::vector<std::string>& labels = fields.Labels();
+  // Some eight bytes a cell: most fields are short codes and numbers.
+  const std::size_t cells = (rows.size() + 1) * labels.size();
+  text.Reserve(rows.size() + 1, cells, cells * 8);
   for (const auto& label : labels) text.Add(label);
   text.EndRow();
   for (int row : rows) {

@@ -127,7 +127,13 @@ std::vector<CountedString> CellFormat::RowPartNumbers() {
 std::vector<CountedString> CellFormat::RowPartNumbers(const std::vector<int>& rows) {
   return DecodePartNumbers(
       rowNumbers_, rows, table_.RowCount(), [&](int row, int i) { return table_.FieldCode(row, i); },
-      [&](int row) { return DecodeRowField(row, 3, 9); });
+      [&](int row) { return DecodeRowField(row, 3, 9); }, true);
+}
+
+void CellFormat::CacheRowPartNumbers(const std::vector<int>& rows) {
+  DecodePartNumbers(
+      rowNumbers_, rows, table_.RowCount(), [&](int row, int i) { return table_.FieldCode(row, i); },
+      [&](int row) { return DecodeRowField(row, 3, 9); }, false);
 }
 
 std::vector<CountedString> CellFormat::CrossRefPartNumbers() {
@@ -135,7 +141,7 @@ std::vector<CountedString> CellFormat::CrossRefPartNumbers() {
   for (std::size_t i = 0; i < entries.size(); ++i) entries[i] = static_cast<int>(i) + 1;
   return DecodePartNumbers(
       entryNumbers_, entries, table_.CrossRefCount(), [&](int entry, int i) { return table_.CrossRefCode(entry, i); },
-      [&](int entry) { return DecodeCrossRefPartNumber(entry); });
+      [&](int entry) { return DecodeCrossRefPartNumber(entry); }, true);
 }
 
 void CellFormat::PartTexts::Append(CountedString& number, int i, int code) {
@@ -153,8 +159,13 @@ void CellFormat::PartTexts::Append(CountedString& number, int i, int code) {
   AddPart(number, texts[c]);
 }
 
+void CellFormat::PartTexts::Clear() {
+  for (auto& known : known_) known.assign(known.size(), false);
+}
+
 void CellFormat::ForEachPartNumber(int kind, const std::function<void(int, std::string_view)>& f) {
-  PartTexts parts(*this);
+  PartTexts& parts = scanParts_;
+  parts.Clear();
   const std::array<std::vector<std::uint16_t>, 3> codes = {table_.Codes(1, kind == 1), table_.Codes(2, kind == 1),
                                                            table_.Codes(3, kind == 1)};
   CountedString number;
@@ -167,8 +178,8 @@ void CellFormat::ForEachPartNumber(int kind, const std::function<void(int, std::
 
 template <typename Code, typename Decode>
 std::vector<CountedString> CellFormat::DecodePartNumbers(NumberCache& cache, const std::vector<int>& numbers, int count,
-                                                   Code code, Decode decodeOne) {
-  std::vector<CountedString> texts(numbers.size());
+                                                   Code code, Decode decodeOne, bool keep) {
+  std::vector<CountedString> texts(keep ? numbers.size() : 0);
   // Many numbers share the codes of each part: each code's text is read once.
   PartTexts parts(*this);
   auto decode = [&](int number) {
@@ -179,8 +190,12 @@ std::vector<CountedString> CellFormat::DecodePartNumbers(NumberCache& cache, con
   // Through the decoded-number cache, as a number read alone goes.
   for (std::size_t k = 0; k < numbers.size(); ++k) {
     const int number = numbers[k];
-    texts[k] = number >= 1 && number <= count ? CountedString(Cached(cache, number, [&] { return decode(number); }))
-                                              : decodeOne(number);
+    if (number < 1 || number > count) {
+      if (keep) texts[k] = decodeOne(number);
+      continue;
+    }
+    const std::string_view text = Cached(cache, number, [&] { return decode(number); });
+    if (keep) texts[k] = CountedString(text);
   }
   return texts;
 }

@@ -63,6 +63,8 @@ class CellFormat {
   // The same for the given rows only, each row's number as RowFieldText
   // gives it (and into its cache), for a list of many rows.
   std::vector<CountedString> RowPartNumbers(const std::vector<int>& rows);
+  // Only into the cache, for the rows a list reads next.
+  void CacheRowPartNumbers(const std::vector<int>& rows);
   // CrossRefPartNumber of every entry of the current table, in entry order.
   std::vector<CountedString> CrossRefPartNumbers();
   // Calls f(n, number) for every row (kind 0) or cross-reference entry (kind
@@ -131,6 +133,8 @@ class CellFormat {
     explicit PartTexts(CellFormat& cells) : cells_(cells) {}
     // Appends part i (1 to 3) with this code to number.
     void Append(CountedString& number, int i, int code);
+    // Forgets the texts, keeping the room they took, for another table.
+    void Clear();
 
    private:
     CellFormat& cells_;
@@ -138,10 +142,11 @@ class CellFormat {
     std::array<std::vector<bool>, 4> known_;
   };
   // The part numbers of rows or entries (numbers, of count) through cache,
-  // each part's text read once: code(number, part) gives a part's code.
+  // each part's text read once: code(number, part) gives a part's code;
+  // returned only when keep is set.
   template <typename Code, typename Decode>
   std::vector<CountedString> DecodePartNumbers(NumberCache& cache, const std::vector<int>& numbers, int count, Code code,
-                                         Decode decodeOne);
+                                         Decode decodeOne, bool keep);
 
   CurrentTable& table_;
   ScreenFacts& screen_;
@@ -152,6 +157,9 @@ class CellFormat {
   std::array<bool, kSlots + 1> footnoteColumns_{};
   std::array<CountedString, kSlots + 1> marks_{};
   NumberCache rowNumbers_, entryNumbers_;
+  // Kept from table to table: a pass over every table would otherwise
+  // allocate and free the same large lists again for each.
+  PartTexts scanParts_{*this};
   CountedString scratch_;
 };
 
