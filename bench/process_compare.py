@@ -8,7 +8,7 @@ made by the bench_data target), each pair runs `orvelt COMMAND` and `sqlite3
 -batch -readonly EXPORT` alternately, N times each, output discarded. Before a
 pair is timed both sides answer once and the answers are compared (table and
 row of a lookup, the tables and numbers a search or cross reference lists, the
-devices a selection lists, every answer of the bulk lookup); a pair whose
+devices a selection lists with every field it shows, every answer of the bulk lookup); a pair whose
 answers differ is reported and the script exits 1. Times are CPU times (user +
 system of the child, from wait4); the table gives medians, the spread (lowest
 and highest run) and the ratio of the medians. Peak memory of the bulk lookup
@@ -158,14 +158,26 @@ def pairs_for(build, label, base, export):
     for heading, column, op, value in wheres:
         select_args += ["--where", "%s %s %s" % (heading, op, value)]
         conditions.append("%s <> '' AND CAST(%s AS REAL) %s %s" % (column, column, op, value))
-    select_sql = "SELECT part_number FROM table_%02d WHERE %s ORDER BY row;" % (table, " AND ".join(conditions))
+    # Both sides list the same fields of each device, in the program's column
+    # order: the export names a column after its heading, the device column
+    # is part_number.
+    headings = next(csv.reader(io.StringIO(output([orvelt] + select_args + ["--csv"]))))
+    columns = ["part_number"] + [re.sub(r"[^0-9a-z]+", "_", h.lower()).strip("_") for h in headings[1:]]
+    select_sql = "SELECT %s FROM table_%02d WHERE %s ORDER BY row;" % (", ".join(columns), table,
+                                                                       " AND ".join(conditions))
+
+    def same_cell(ours, theirs):
+        # The program's cell carries the footnote marks after a space.
+        return ours == theirs or (ours.startswith(theirs + " ") and ours[len(theirs) + 1:].isalpha())
 
     def select_check():
-        rows = list(csv.reader(io.StringIO(output([orvelt] + select_args + ["--csv"]))))
-        # The device cell carries the footnote marks after a space.
-        ours = sorted(r[0].split(" ")[0] for r in rows[1:])
-        theirs = sorted(output(sq + [select_sql]).splitlines())
-        return ours == theirs and len(ours) > 0
+        ours = list(csv.reader(io.StringIO(output([orvelt] + select_args + ["--csv"]))))[1:]
+        theirs = list(csv.reader(io.StringIO(output(sq + ["-csv", select_sql]))))
+        # The program lists the devices in selection order, SQL in row order.
+        by_number = {r[0]: r for r in theirs}
+        return (len(ours) > 0 and len(ours) == len(theirs) == len(by_number) and
+                all(len(a) == len(by_number.get(a[0].split(" ")[0], [])) and
+                    all(map(same_cell, a, by_number[a[0].split(" ")[0]])) for a in ours))
     pairs.append(Pair("select_two_criteria", [orvelt] + select_args, sq + [select_sql], check=select_check))
 
     # The bulk lookup: own numbers from every table, competitor numbers and misses.
