@@ -164,16 +164,38 @@ void CellFormat::PartTexts::Clear() {
 }
 
 void CellFormat::ForEachPartNumber(int kind, const std::function<void(int, std::string_view)>& f) {
+  ScannedNumbers& kept = scanned_[kind == 1 ? 1 : 0];
+  const int table = table_.Table();
+  // A store that cannot say when a table was read (stamp 0) keeps nothing.
+  if (kept.table == table && kept.table != 0 && kept.purges == table_.Purges() && kept.stamp != 0 &&
+      kept.stamp == table_.TableStamp()) {
+    std::size_t start = 0;
+    for (std::size_t n = 0; n < kept.ends.size(); ++n) {
+      f(static_cast<int>(n) + 1, std::string_view(kept.text).substr(start, kept.ends[n] - start));
+      start = kept.ends[n];
+    }
+    return;
+  }
+  kept.table = 0;
   PartTexts& parts = scanParts_;
   parts.Clear();
   const std::array<std::vector<std::uint16_t>, 3> codes = {table_.Codes(1, kind == 1), table_.Codes(2, kind == 1),
                                                            table_.Codes(3, kind == 1)};
+  kept.text.clear();
+  kept.ends.clear();
+  kept.ends.reserve(codes[0].size());
   CountedString number;
   for (std::size_t n = 0; n < codes[0].size(); ++n) {
     number.clear();
     for (int i = 1; i <= 3; ++i) parts.Append(number, i, codes[static_cast<std::size_t>(i) - 1][n]);
+    kept.text += number;
+    kept.ends.push_back(static_cast<std::uint32_t>(kept.text.size()));
     f(static_cast<int>(n) + 1, number);
   }
+  // Read after the pass, which may have purged: what it decoded stays true.
+  kept.purges = table_.Purges();
+  kept.stamp = table_.TableStamp();
+  kept.table = table;
 }
 
 template <typename Code, typename Decode>

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -69,8 +70,10 @@ class CellFormat {
   std::vector<CountedString> CrossRefPartNumbers();
   // Calls f(n, number) for every row (kind 0) or cross-reference entry (kind
   // 1) of the current table in order, number as RowPartNumbers or
-  // CrossRefPartNumbers give it, a view valid during the call. Fills no
-  // cache and keeps no list: for a scan that reads every number once.
+  // CrossRefPartNumbers give it, a view valid during the call. The numbers
+  // of the table scanned last of each kind are kept, one buffer for all,
+  // until the next purge or until its hunk is read again: another search of
+  // the same table reads them from there.
   void ForEachPartNumber(int kind, const std::function<void(int, std::string_view)>& f);
   CountedString PadToIndustryWidth(const CountedString& text);
   CountedString PriceText(const CountedString& text);
@@ -160,6 +163,14 @@ class CellFormat {
   // Kept from table to table: a pass over every table would otherwise
   // allocate and free the same large lists again for each.
   PartTexts scanParts_{*this};
+  struct ScannedNumbers {
+    int table = 0;  // 0: nothing kept
+    std::uint32_t purges = 0;
+    std::uint64_t stamp = 0;
+    std::string text;                 // every number, side by side
+    std::vector<std::uint32_t> ends;  // where each one ends in text
+  };
+  std::array<ScannedNumbers, 2> scanned_;
   CountedString scratch_;
 };
 

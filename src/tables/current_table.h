@@ -46,6 +46,9 @@ class CurrentTable {
   int Table() const { return table_; }
   int TableCountInDatabase() { return store_.TableCount(); }
   std::uint32_t Purges() { return store_.Purges(); }
+  // Changes whenever the current table's hunk is read in again; 0 if the
+  // store cannot tell.
+  std::uint64_t TableStamp() { return store_.TableStamp(table_); }
 
   // --- counts and column facts ---
   std::uint16_t RowCount();

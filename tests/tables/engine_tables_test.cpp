@@ -191,21 +191,29 @@ TEST_F(EngineTables, PartNumbersAfterAPurgeAreReadFromTheTableAgain) {
 
 // A pass over every number reads each column of codes at once: the numbers
 // and codes are the ones read one by one, also with the table's hunk purged
-// before the pass.
+// before the pass (which then reads it in again), and on a second pass,
+// which reads what the first one kept.
 TEST_F(EngineTables, APassOverEveryNumberReadsWhatOneByOneReads) {
+  const int hunk = engine.Hunks().TableHunk(5);
   for (const bool purged : {false, true}) {
     for (const int kind : {0, 1}) {
       const bool entries = kind == 1;
       const int count = entries ? table.CrossRefCount() : table.RowCount();
       ASSERT_GT(count, 1);
-      if (purged) blocks.PurgeBlocks();
-      std::vector<std::pair<int, CountedString>> seen;
-      cells.ForEachPartNumber(kind, [&](int n, std::string_view number) { seen.emplace_back(n, number); });
-      ASSERT_EQ(seen.size(), static_cast<std::size_t>(count)) << kind;
-      for (int n = 1; n <= count; ++n) {
-        const auto i = static_cast<std::size_t>(n) - 1;
-        EXPECT_EQ(seen[i].first, n);
-        EXPECT_EQ(seen[i].second, entries ? cells.CrossRefPartNumber(n) : cells.RowFieldText(n, 3, 9)) << kind << n;
+      for (int pass = 1; pass <= 2; ++pass) {
+        if (purged && pass == 1) blocks.PurgeBlocks();
+        std::vector<std::pair<int, CountedString>> seen;
+        cells.ForEachPartNumber(kind, [&](int n, std::string_view number) { seen.emplace_back(n, number); });
+        if (purged) {
+          EXPECT_TRUE(blocks.Loaded(hunk)) << kind << " " << pass;
+        }
+        ASSERT_EQ(seen.size(), static_cast<std::size_t>(count)) << kind << " " << pass;
+        for (int n = 1; n <= count; ++n) {
+          const auto i = static_cast<std::size_t>(n) - 1;
+          EXPECT_EQ(seen[i].first, n);
+          EXPECT_EQ(seen[i].second, entries ? cells.CrossRefPartNumber(n) : cells.RowFieldText(n, 3, 9))
+              << kind << " " << pass << " " << n;
+        }
       }
       for (int column = 1; column <= 3; ++column) {
         const std::vector<std::uint16_t> codes = table.Codes(column, entries);
@@ -216,6 +224,35 @@ TEST_F(EngineTables, APassOverEveryNumberReadsWhatOneByOneReads) {
               << kind << " " << column << " " << n;
         }
       }
+    }
+  }
+}
+
+// What a pass keeps is its own table's: passes over other tables between
+// two over table 5 give each table its numbers.
+TEST_F(EngineTables, APassAfterPassesOverOtherTablesReadsItsOwnTable) {
+  auto pass = [&](int kind) {
+    std::vector<CountedString> seen;
+    cells.ForEachPartNumber(kind, [&](int, std::string_view number) { seen.emplace_back(number); });
+    return seen;
+  };
+  auto oneByOne = [&](int kind) {
+    std::vector<CountedString> numbers;
+    const int count = kind == 1 ? table.CrossRefCount() : table.RowCount();
+    for (int n = 1; n <= count; ++n) numbers.push_back(kind == 1 ? cells.CrossRefPartNumber(n) : cells.RowFieldText(n, 3, 9));
+    return numbers;
+  };
+  for (const int kind : {0, 1}) {
+    const std::vector<CountedString> five = oneByOne(kind);
+    ASSERT_FALSE(five.empty());
+    EXPECT_EQ(pass(kind), five) << kind;
+    for (const int other : {9, 4, 5}) {
+      table.SelectTable(other);
+      const std::vector<CountedString> expected = oneByOne(kind);
+      if (other != 5) {
+        EXPECT_NE(expected, five) << kind << " " << other;
+      }
+      EXPECT_EQ(pass(kind), expected) << kind << " " << other;
     }
   }
 }
