@@ -150,14 +150,12 @@ ClosestMatchIndex::ClosestMatchIndex(QueryDatabase& db) {
   text_.reserve(numbers * 8);
   for (int t = 1; t <= count; ++t) {
     table.BindTable(t);
-    const std::vector<CountedString> rows = db.Cells().RowPartNumbers();
-    for (std::size_t row = 1; row <= rows.size(); ++row) {
-      Add(t, false, static_cast<int>(row), static_cast<int>(row), table_text::TrimSpaces(rows[row - 1]));
-    }
-    const int crossRefs = table.CrossRefCount();
-    for (int entry = 1; entry <= crossRefs; ++entry) {
-      Add(t, true, entry, table.LinkedRow(entry), table_text::TrimSpaces(db.Cells().CrossRefPartNumber(entry)));
-    }
+    db.Cells().ForEachPartNumber(0, [&](int row, std::string_view number) {
+      Add(t, false, row, row, table_text::TrimSpaces(CountedString(number)));
+    });
+    db.Cells().ForEachPartNumber(1, [&](int entry, std::string_view number) {
+      Add(t, true, entry, table.LinkedRow(entry), table_text::TrimSpaces(CountedString(number)));
+    });
   }
   if (start >= 1 && start <= count) table.BindTable(start);
   Finish();

@@ -200,19 +200,6 @@ Selection SelectDevices(QueryDatabase& db, int table, const std::vector<std::str
   return s;
 }
 
-nlohmann::json SelectedRecords(QueryDatabase& db, int table, const std::vector<int>& rows) {
-  nlohmann::json all = nlohmann::json::array();
-  db.Table().SelectTable(table);
-  for (int row : rows) {
-    nlohmann::json j{{"table", table}, {"row", row}, {"partNumber", PartNumber(db, row)}};
-    nlohmann::json fields = nlohmann::json::array();
-    for (const auto& [label, value] : RowFields(db, row)) fields.push_back({{"label", label}, {"value", value}});
-    j["fields"] = fields;
-    all.push_back(j);
-  }
-  return all;
-}
-
 void WriteSelectedRecords(JsonOut& out, QueryDatabase& db, int table, const std::vector<int>& rows) {
   db.Table().SelectTable(table);
   RowFieldReader fields(db);

@@ -28,12 +28,10 @@ struct Selection {
 
 Selection SelectDevices(QueryDatabase& db, int table, const std::vector<std::string>& wheres);
 
-// The rows as `select --json` lists them: table, row, partNumber, fields.
-nlohmann::json SelectedRecords(QueryDatabase& db, int table, const std::vector<int>& rows);
-
-// The same written straight as JSON text (as JsonText lays it out), and as
-// cells: a heading of field labels, then a line per row; no rows, no lines.
-// Both build each field's text once per code, for long selections.
+// The rows as `select --json` lists them (table, row, partNumber, fields),
+// written straight as JSON text, and as cells: a heading of field labels,
+// then a line per row; no rows, no lines. Both build each field's text once
+// per code, for long selections.
 void WriteSelectedRecords(JsonOut& out, QueryDatabase& db, int table, const std::vector<int>& rows);
 CellRows SelectedCells(QueryDatabase& db, int table, const std::vector<int>& rows);
 

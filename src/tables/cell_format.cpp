@@ -118,30 +118,20 @@ CountedString CellFormat::DecodeRowField(int row, int column, int textKind) {
   return result;
 }
 
-std::vector<CountedString> CellFormat::RowPartNumbers() {
-  std::vector<int> rows(table_.RowCount());
-  for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<int>(i) + 1;
-  return RowPartNumbers(rows);
-}
-
-std::vector<CountedString> CellFormat::RowPartNumbers(const std::vector<int>& rows) {
-  return DecodePartNumbers(
-      rowNumbers_, rows, table_.RowCount(), [&](int row, int i) { return table_.FieldCode(row, i); },
-      [&](int row) { return DecodeRowField(row, 3, 9); }, true);
-}
-
 void CellFormat::CacheRowPartNumbers(const std::vector<int>& rows) {
-  DecodePartNumbers(
-      rowNumbers_, rows, table_.RowCount(), [&](int row, int i) { return table_.FieldCode(row, i); },
-      [&](int row) { return DecodeRowField(row, 3, 9); }, false);
-}
-
-std::vector<CountedString> CellFormat::CrossRefPartNumbers() {
-  std::vector<int> entries(table_.CrossRefCount());
-  for (std::size_t i = 0; i < entries.size(); ++i) entries[i] = static_cast<int>(i) + 1;
-  return DecodePartNumbers(
-      entryNumbers_, entries, table_.CrossRefCount(), [&](int entry, int i) { return table_.CrossRefCode(entry, i); },
-      [&](int entry) { return DecodeCrossRefPartNumber(entry); }, true);
+  // Many rows share the codes of each part: each code's text is read once.
+  PartTexts& parts = scanParts_;
+  parts.Clear();
+  const int count = table_.RowCount();
+  for (int row : rows) {
+    // A row past the table's is never cached; RowFieldText reads it alone.
+    if (row < 1 || row > count) continue;
+    Cached(rowNumbers_, row, [&] {
+      CountedString text;
+      for (int i = 1; i <= 3; ++i) parts.Append(text, i, table_.FieldCode(row, i));
+      return text;
+    });
+  }
 }
 
 void CellFormat::PartTexts::Append(CountedString& number, int i, int code) {
@@ -196,30 +186,6 @@ void CellFormat::ForEachPartNumber(int kind, const std::function<void(int, std::
   kept.purges = table_.Purges();
   kept.stamp = table_.TableStamp();
   kept.table = table;
-}
-
-template <typename Code, typename Decode>
-std::vector<CountedString> CellFormat::DecodePartNumbers(NumberCache& cache, const std::vector<int>& numbers, int count,
-                                                   Code code, Decode decodeOne, bool keep) {
-  std::vector<CountedString> texts(keep ? numbers.size() : 0);
-  // Many numbers share the codes of each part: each code's text is read once.
-  PartTexts parts(*this);
-  auto decode = [&](int number) {
-    CountedString text;
-    for (int i = 1; i <= 3; ++i) parts.Append(text, i, code(number, i));
-    return text;
-  };
-  // Through the decoded-number cache, as a number read alone goes.
-  for (std::size_t k = 0; k < numbers.size(); ++k) {
-    const int number = numbers[k];
-    if (number < 1 || number > count) {
-      if (keep) texts[k] = decodeOne(number);
-      continue;
-    }
-    const std::string_view text = Cached(cache, number, [&] { return decode(number); });
-    if (keep) texts[k] = CountedString(text);
-  }
-  return texts;
 }
 
 CountedString CellFormat::CellText(int row, int column) {

@@ -59,18 +59,12 @@ class CellFormat {
     const CachedNumber* slots_ = nullptr;
   };
   PartNumbers Numbers(int kind) { return PartNumbers(*this, kind); }
-  // RowFieldText(row, 3, 9) of every row of the current table, in row order.
-  std::vector<CountedString> RowPartNumbers();
-  // The same for the given rows only, each row's number as RowFieldText
-  // gives it (and into its cache), for a list of many rows.
-  std::vector<CountedString> RowPartNumbers(const std::vector<int>& rows);
-  // Only into the cache, for the rows a list reads next.
+  // Decodes the part numbers of the given rows into the cache RowFieldText
+  // reads, each part's text once, for the rows a list reads next.
   void CacheRowPartNumbers(const std::vector<int>& rows);
-  // CrossRefPartNumber of every entry of the current table, in entry order.
-  std::vector<CountedString> CrossRefPartNumbers();
   // Calls f(n, number) for every row (kind 0) or cross-reference entry (kind
-  // 1) of the current table in order, number as RowPartNumbers or
-  // CrossRefPartNumbers give it, a view valid during the call. The numbers
+  // 1) of the current table in order, number as RowFieldText(n, 3, 9) or
+  // CrossRefPartNumber(n) give it, a view valid during the call. The numbers
   // of the table scanned last of each kind are kept, one buffer for all,
   // until the next purge or until its hunk is read again: another search of
   // the same table reads them from there.
@@ -144,12 +138,6 @@ class CellFormat {
     std::array<std::vector<CountedString>, 4> texts_;
     std::array<std::vector<bool>, 4> known_;
   };
-  // The part numbers of rows or entries (numbers, of count) through cache,
-  // each part's text read once: code(number, part) gives a part's code;
-  // returned only when keep is set.
-  template <typename Code, typename Decode>
-  std::vector<CountedString> DecodePartNumbers(NumberCache& cache, const std::vector<int>& numbers, int count, Code code,
-                                         Decode decodeOne, bool keep);
 
   CurrentTable& table_;
   ScreenFacts& screen_;
@@ -160,7 +148,7 @@ class CellFormat {
   std::array<bool, kSlots + 1> footnoteColumns_{};
   std::array<CountedString, kSlots + 1> marks_{};
   NumberCache rowNumbers_, entryNumbers_;
-  // Kept from table to table: a pass over every table would otherwise
+  // Kept from table to table: passes over every table would otherwise
   // allocate and free the same large lists again for each.
   PartTexts scanParts_{*this};
   struct ScannedNumbers {

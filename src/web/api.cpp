@@ -155,15 +155,17 @@ void RegisterApiRoutes(WebServer& server) {
     }
     const std::vector<std::string> wheres = Wheres(call.request);
     cli::Selection selection;
-    nlohmann::json rows;
+    std::string rows;
     if (!server.Engines().Run(call.response, [&](cli::QueryDatabase& db) {
           selection = cli::SelectDevices(db, table, wheres);
           if (!selection.problem.empty()) return;
-          // A page of the list: only its rows are read.
+          // A page of the list: only its rows are read, written straight as
+          // text as the command writes them.
           const std::size_t total = selection.rows.size();
           const auto first = selection.rows.begin() + static_cast<std::ptrdiff_t>(std::min(offset, total));
           const auto last = first + static_cast<std::ptrdiff_t>(std::min(limit, total - std::min(offset, total)));
-          rows = cli::SelectedRecords(db, table, std::vector<int>(first, last));
+          cli::JsonOut out = cli::JsonOut::Compact(rows);
+          cli::WriteSelectedRecords(out, db, table, std::vector<int>(first, last));
         })) {
       return;
     }
@@ -172,7 +174,7 @@ void RegisterApiRoutes(WebServer& server) {
       return;
     }
     call.response.set_header("X-Total-Count", std::to_string(selection.rows.size()));
-    SetJson(call.response, rows);
+    call.response.set_content(rows, kJsonType);
   });
 
   // The body is the CSV file itself, or a form's uploaded file.

@@ -20,6 +20,20 @@
 namespace orvelt::cli {
 namespace {
 
+// The rows as a document, built field by field from each row's own reader.
+nlohmann::json SelectedRecords(QueryDatabase& db, int table, const std::vector<int>& rows) {
+  nlohmann::json all = nlohmann::json::array();
+  db.Table().SelectTable(table);
+  for (int row : rows) {
+    nlohmann::json j{{"table", table}, {"row", row}, {"partNumber", PartNumber(db, row)}};
+    nlohmann::json fields = nlohmann::json::array();
+    for (const auto& [label, value] : RowFields(db, row)) fields.push_back({{"label", label}, {"value", value}});
+    j["fields"] = fields;
+    all.push_back(j);
+  }
+  return all;
+}
+
 struct TextCase {
   const char* name;
   std::string text;
@@ -153,18 +167,22 @@ TEST_F(SampleWriters, SelectionsAsTheDocumentGaveThem) {
       for (int row = 1; row <= db.Table().RowCount(); ++row) rows.push_back(row);
     })) << db.Error();
     nlohmann::json reference;
-    std::string written;
+    std::string written, compact;
     CellRows cells;
     std::vector<std::vector<std::pair<std::string, std::string>>> fields;
     ASSERT_TRUE(db.Run([&] {
       reference = SelectedRecords(db, t, rows);
       JsonOut out(written);
       WriteSelectedRecords(out, db, t, rows);
+      JsonOut line = JsonOut::Compact(compact);
+      WriteSelectedRecords(line, db, t, rows);
       cells = SelectedCells(db, t, rows);
       // A row at a time, each with its own reader: no value comes from another row.
       for (int row : rows) fields.push_back(RowFields(db, row));
     })) << db.Error();
     EXPECT_EQ(written + "\n", JsonText(reference)) << "table " << t;
+    // On one line, as the web server answers.
+    EXPECT_EQ(compact, reference.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)) << "table " << t;
     ASSERT_EQ(cells.RowCount(), rows.size() + 1) << "table " << t;
     for (std::size_t r = 0; r < rows.size(); ++r) {
       ASSERT_EQ(cells.Last(r + 1) - cells.First(r + 1), fields[r].size()) << "table " << t;

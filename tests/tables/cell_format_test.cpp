@@ -294,7 +294,8 @@ TEST(RowPartNumbers, AreTheNumbersReadRowByRow) {
                            Row({{1, lm}, {3, an}}),         Row({{2, 1}}),
                            Row({{1, c1}, {3, an}}),          Row({})};
   l.Start();
-  const std::vector<CountedString> numbers = l.cells.RowPartNumbers();
+  std::vector<CountedString> numbers;
+  l.cells.ForEachPartNumber(0, [&](int, std::string_view number) { numbers.emplace_back(number); });
   ASSERT_EQ(numbers.size(), 6u);
   for (int row = 1; row <= 6; ++row) {
     EXPECT_EQ(numbers[static_cast<std::size_t>(row) - 1], l.cells.RowFieldText(row, 3, 9)) << row;
@@ -325,12 +326,15 @@ TEST(RowPartNumbers, ChosenRowsAndEntriesAreTheNumbersReadOneByOne) {
   make(batch);
   make(single);
   const std::vector<int> rows = {4, 2, 2, 7};  // 7 is past the table's rows
-  const std::vector<CountedString> numbers = batch.cells.RowPartNumbers(rows);
+  batch.cells.CacheRowPartNumbers(rows);
+  std::vector<CountedString> numbers;
+  for (int row : rows) numbers.push_back(batch.cells.RowFieldText(row, 3, 9));
   ASSERT_EQ(numbers.size(), rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {
     EXPECT_EQ(numbers[i], single.cells.RowFieldText(rows[i], 3, 9)) << rows[i];
   }
-  const std::vector<CountedString> entries = batch.cells.CrossRefPartNumbers();
+  std::vector<CountedString> entries;
+  batch.cells.ForEachPartNumber(1, [&](int, std::string_view number) { entries.emplace_back(number); });
   ASSERT_EQ(entries.size(), 5u);
   for (int e = 1; e <= 5; ++e) {
     EXPECT_EQ(entries[static_cast<std::size_t>(e) - 1], single.cells.CrossRefPartNumber(e)) << e;
