@@ -9,22 +9,6 @@ namespace {
 constexpr int kMaxXrefMatches = 1000;  // the viewer lists no more
 }  // namespace
 
-nlohmann::json LookupRecord(QueryDatabase& db, PartRecords& records, const std::string& typed) {
-  const PartRecord record = records.Build(typed);
-  nlohmann::json j = nlohmann::json::object();
-  if (record.Found()) {
-    j = ToJson(BuildDevicePage(db, record.row,
-                               record.match == MatchKind::kReplacement ? ToCp437(record.query) : CountedString()));
-  }
-  const nlohmann::json fields = ToJson(record);
-  for (const auto& [key, value] : fields.items()) {
-    // The page's own compatibility lines stay; they are the same statements.
-    if (!j.contains(key)) j[key] = value;
-  }
-  j["found"] = record.Found();
-  return j;
-}
-
 bool WriteLookupRecord(JsonOut& out, QueryDatabase& db, PartRecords& records, const std::string& typed) {
   const PartRecord r = records.Build(typed);
   const bool found = r.Found();

@@ -15,11 +15,9 @@
 namespace orvelt::cli {
 
 // The device page of a number as lookup --json prints it, with "found" and
-// the number's record (part_record.h). records: the caller's, so that the
+// the number's record (part_record.h), written straight as JSON text; true
+// when the number was found. records: the caller's, so that the
 // closest-match index is built once.
-nlohmann::json LookupRecord(QueryDatabase& db, PartRecords& records, const std::string& typed);
-// The same record written straight as JSON text, laid out as JsonText lays
-// out LookupRecord's value; true when the number was found.
 bool WriteLookupRecord(JsonOut& out, QueryDatabase& db, PartRecords& records, const std::string& typed);
 
 // Devices whose part number contains text, in every table (table 0) or in one.

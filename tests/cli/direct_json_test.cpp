@@ -14,11 +14,30 @@
 #include "cli/json_writer.h"
 #include "cli/query_answers.h"
 #include "cli/query_database.h"
+#include "cli/query_output.h"
 #include "cli/query_records.h"
 #include "cli/query_selection.h"
 
 namespace orvelt::cli {
 namespace {
+
+// The lookup's answer as a document: the device page's record with the
+// number's record's keys it lacks.
+nlohmann::json LookupRecord(QueryDatabase& db, PartRecords& records, const std::string& typed) {
+  const PartRecord record = records.Build(typed);
+  nlohmann::json j = nlohmann::json::object();
+  if (record.Found()) {
+    j = ToJson(BuildDevicePage(db, record.row,
+                               record.match == MatchKind::kReplacement ? ToCp437(record.query) : CountedString()));
+  }
+  const nlohmann::json fields = ToJson(record);
+  for (const auto& [key, value] : fields.items()) {
+    // The page's own compatibility lines stay; they are the same statements.
+    if (!j.contains(key)) j[key] = value;
+  }
+  j["found"] = record.Found();
+  return j;
+}
 
 // The rows as a document, built field by field from each row's own reader.
 nlohmann::json SelectedRecords(QueryDatabase& db, int table, const std::vector<int>& rows) {
