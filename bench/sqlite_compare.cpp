@@ -19,8 +19,8 @@
 #include <utility>
 #include <vector>
 
-#include "cli/query_database.h"
-#include "cli/query_records.h"
+#include "query/query_database.h"
+#include "query/query_records.h"
 #include "tables/text_rules.h"
 
 namespace orvelt {
@@ -141,7 +141,7 @@ class Pair {
   Pair& operator=(const Pair&) = delete;
 
   const std::string& Name() const { return name_; }
-  cli::QueryDatabase& Ours() { return ours_; }
+  query::QueryDatabase& Ours() { return ours_; }
   sqlite3* Db() { return db_; }
   sqlite3* Immutable() { return immutable_; }
   CurrentTable& Table() { return ours_.Table(); }
@@ -213,7 +213,7 @@ class Pair {
 
   std::string name_;
   fs::path base_, sqliteFile_;
-  cli::QueryDatabase ours_;
+  query::QueryDatabase ours_;
   sqlite3* db_ = nullptr;
   sqlite3* immutable_ = nullptr;
 };
@@ -239,7 +239,7 @@ void Check(benchmark::State& state, bool same, const std::string& what) {
 // Ours: the row, the table it left current, and whether a cross reference matched.
 // The flag is cleared first, as a device page does once shown: otherwise a
 // hit in the current table would keep the previous lookup's value.
-std::vector<int> LookupIn(cli::QueryDatabase& db, int table, const CountedString& text) {
+std::vector<int> LookupIn(query::QueryDatabase& db, int table, const CountedString& text) {
   db.Lookup().SetMatchedByCrossRef(false);
   db.Table().SelectTable(table);
   const int row = db.Lookup().FindPartNumber(text);
@@ -328,7 +328,7 @@ void RegisterColdLookups(Pair& p) {
     benchmark::RegisterBenchmark((p.Name() + "/" + c.name + "/ours").c_str(), [pp, c](benchmark::State& state) {
       std::vector<int> hit;
       for (auto _ : state) {
-        auto db = std::make_unique<cli::QueryDatabase>();
+        auto db = std::make_unique<query::QueryDatabase>();
         if (!db->Open(pp->Base().string())) {
           state.SkipWithError(db->Error().c_str());
           break;
@@ -374,7 +374,7 @@ void RegisterSubstringSearches(Pair& p) {
     pp->Table().SelectTable(pp->largest);
     std::vector<int> rows;
     for (auto _ : state) {
-      rows = cli::FindInPartNumbers(pp->Ours(), pp->partialText);
+      rows = query::FindInPartNumbers(pp->Ours(), pp->partialText);
       benchmark::DoNotOptimize(rows.data());
     }
     state.counters["hits"] = static_cast<double>(rows.size());
@@ -384,7 +384,7 @@ void RegisterSubstringSearches(Pair& p) {
     benchmark::RegisterBenchmark((p.Name() + "/partial_search/" + side.name).c_str(), [pp, side](benchmark::State& state) {
       Statement s((pp->*side.db)(), "SELECT row FROM " + TableName(pp->largest) + " WHERE part_number LIKE '%' || ?1 || '%'");
       pp->Table().SelectTable(pp->largest);
-      Check(state, s.Bind(1, pp->partialText).Ints() == cli::FindInPartNumbers(pp->Ours(), pp->partialText),
+      Check(state, s.Bind(1, pp->partialText).Ints() == query::FindInPartNumbers(pp->Ours(), pp->partialText),
             "partial search");
       std::vector<int> rows;
       for (auto _ : state) {
@@ -399,7 +399,7 @@ void RegisterSubstringSearches(Pair& p) {
     pp->Table().SelectTable(pp->largestXref);
     std::vector<int> entries;
     for (auto _ : state) {
-      entries = cli::FindInCrossReferences(pp->Ours(), pp->competitorText);
+      entries = query::FindInCrossReferences(pp->Ours(), pp->competitorText);
       benchmark::DoNotOptimize(entries.data());
     }
     state.counters["hits"] = static_cast<double>(entries.size());
@@ -412,7 +412,7 @@ void RegisterSubstringSearches(Pair& p) {
                   "ORDER BY entry");
       s.Bind(2, pp->largestXref);
       pp->Table().SelectTable(pp->largestXref);
-      Check(state, s.Bind(1, pp->competitorText).Ints() == cli::FindInCrossReferences(pp->Ours(), pp->competitorText),
+      Check(state, s.Bind(1, pp->competitorText).Ints() == query::FindInCrossReferences(pp->Ours(), pp->competitorText),
             "competitor search");
       std::vector<int> entries;
       for (auto _ : state) {

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "cli/bom_input.h"
+#include "query/bom_input.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ std::size_t Characters(const std::string& utf8) {
 }
 
 void ReadAll(const std::string& path, const char* column) {
-  orvelt::cli::BomInput input;
+  orvelt::query::BomInput input;
   if (!input.Open(path, column)) {
     Check(input.Error().rfind(path, 0) == 0, "a refusal that does not name the input");
     return;
@@ -37,7 +37,7 @@ void ReadAll(const std::string& path, const char* column) {
   const auto& headers = input.Headers();
   Check(!headers.empty(), "no header");
   Check(input.PartColumn() < headers.size(), "a part-number column past the header");
-  orvelt::cli::BomLine line;
+  orvelt::query::BomLine line;
   std::size_t count = 0;
   int last = 0;
   while (input.Next(line)) {
@@ -45,7 +45,7 @@ void ReadAll(const std::string& path, const char* column) {
     Check(line.fields.size() == headers.size(), "a line without a field for every header");
     Check(line.line > last, "lines out of order");
     last = line.line;
-    for (const auto& field : line.fields) Check(Characters(field) <= orvelt::cli::kMaxBomField, "a field too long");
+    for (const auto& field : line.fields) Check(Characters(field) <= orvelt::query::kMaxBomField, "a field too long");
   }
   Check(count == input.LineCount(), "a count that is not the lines read");
 }

@@ -12,13 +12,13 @@
 #include <iostream>
 #include <map>
 
-#include "cli/bom_input.h"
-#include "cli/bom_output.h"
+#include "query/bom_input.h"
+#include "query/bom_output.h"
 #include "cli/command_line.h"
-#include "cli/part_record.h"
-#include "cli/query_answers.h"
+#include "query/part_record.h"
+#include "query/query_answers.h"
 #include "cli/query_commands.h"
-#include "cli/query_database.h"
+#include "query/query_database.h"
 #include "cli/temporary_output.h"
 
 namespace orvelt::cli {
@@ -48,9 +48,9 @@ struct BomOptions {
   int table = 0;
 };
 
-bool FormatFrom(const std::string& name, BomFormat& format) {
-  static const std::map<std::string, BomFormat> kNames = {
-      {"csv", BomFormat::kCsv}, {"json", BomFormat::kJson}, {"text", BomFormat::kText}, {"xlsx", BomFormat::kXlsx}};
+bool FormatFrom(const std::string& name, query::BomFormat& format) {
+  static const std::map<std::string, query::BomFormat> kNames = {
+      {"csv", query::BomFormat::kCsv}, {"json", query::BomFormat::kJson}, {"text", query::BomFormat::kText}, {"xlsx", query::BomFormat::kXlsx}};
   const auto it = kNames.find(name);
   if (it == kNames.end()) return false;
   format = it->second;
@@ -58,14 +58,14 @@ bool FormatFrom(const std::string& name, BomFormat& format) {
 }
 
 // --out's form from its name when --format does not say.
-BomFormat FormatOfFile(const std::string& path) {
+query::BomFormat FormatOfFile(const std::string& path) {
   auto ends = [&](const std::string& e) {
-    return path.size() >= e.size() && Upper(path.substr(path.size() - e.size())) == Upper(e);
+    return path.size() >= e.size() && query::Upper(path.substr(path.size() - e.size())) == query::Upper(e);
   };
-  if (ends(".xlsx")) return BomFormat::kXlsx;
-  if (ends(".json")) return BomFormat::kJson;
-  if (ends(".txt")) return BomFormat::kText;
-  return BomFormat::kCsv;
+  if (ends(".xlsx")) return query::BomFormat::kXlsx;
+  if (ends(".json")) return query::BomFormat::kJson;
+  if (ends(".txt")) return query::BomFormat::kText;
+  return query::BomFormat::kCsv;
 }
 
 class Progress {
@@ -120,23 +120,23 @@ int RunBomCommand(int argc, char** argv) {
   if (!args.empty()) o.input = args[0];
 
   const bool terminalOut = o.out.empty() && isatty(STDOUT_FILENO) == 1;
-  BomFormat format = !o.out.empty() ? FormatOfFile(o.out) : terminalOut ? BomFormat::kText : BomFormat::kCsv;
+  query::BomFormat format = !o.out.empty() ? FormatOfFile(o.out) : terminalOut ? query::BomFormat::kText : query::BomFormat::kCsv;
   if (!o.format.empty() && !FormatFrom(o.format, format)) {
     return cli.Fail("unknown format '" + o.format + "' (csv, json, text or xlsx)");
   }
-  if (format == BomFormat::kXlsx && terminalOut) {
+  if (format == query::BomFormat::kXlsx && terminalOut) {
     return cli.Fail("a workbook is no text for a terminal; give --out FILE.xlsx or redirect the output");
   }
 
-  BomInput input;
+  query::BomInput input;
   if (!input.Open(o.input, o.column)) {
     std::cerr << "orvelt bom: " << input.Error() << "\n";
     return kQueryError;
   }
   for (const auto& warning : input.Warnings()) std::cerr << "orvelt bom: " << warning << "\n";
 
-  QueryDatabase db;
-  if (!db.Open(ResolveBaseName(o.dataPath))) {
+  query::QueryDatabase db;
+  if (!db.Open(query::ResolveBaseName(o.dataPath))) {
     std::cerr << "orvelt bom: " << db.Error() << "\n";
     return kQueryError;
   }
@@ -155,24 +155,24 @@ int RunBomCommand(int argc, char** argv) {
   // stream to the file or to standard output.
   TemporaryOutput temporary;
   std::ofstream file;
-  const bool toFile = !o.out.empty() || format == BomFormat::kXlsx;
+  const bool toFile = !o.out.empty() || format == query::BomFormat::kXlsx;
   if (toFile) {
     const std::string target = o.out.empty() ? std::string(P_tmpdir) + "/orvelt-bom.xlsx" : o.out;
     if (!temporary.Make(target, problem)) {
       std::cerr << "orvelt bom: " << problem << "\n";
       return kQueryError;
     }
-    if (format != BomFormat::kXlsx) file.open(temporary.Path(), std::ios::binary | std::ios::trunc);
+    if (format != query::BomFormat::kXlsx) file.open(temporary.Path(), std::ios::binary | std::ios::trunc);
   }
   std::ostream& out = toFile ? static_cast<std::ostream&>(file) : std::cout;
-  std::unique_ptr<BomWriter> writer = format == BomFormat::kXlsx ? MakeXlsxWriter(temporary.Path())
-                                                                 : MakeStreamWriter(format, out, terminalOut && UseColour(STDOUT_FILENO));
-  const std::string where = o.out.empty() ? (format == BomFormat::kXlsx ? "the workbook" : "standard output") : o.out;
+  std::unique_ptr<query::BomWriter> writer = format == query::BomFormat::kXlsx ? query::MakeXlsxWriter(temporary.Path())
+                                                                 : MakeStreamWriter(format, out, terminalOut && query::UseColour(STDOUT_FILENO));
+  const std::string where = o.out.empty() ? (format == query::BomFormat::kXlsx ? "the workbook" : "standard output") : o.out;
   std::array<std::size_t, 6> counts{};
-  auto count = [&](MatchKind kind) { return counts[static_cast<std::size_t>(kind)]; };
+  auto count = [&](query::MatchKind kind) { return counts[static_cast<std::size_t>(kind)]; };
   auto result = [&] {
     const std::size_t missed =
-        count(MatchKind::kSuggested) + count(MatchKind::kNotFound) + count(MatchKind::kNoReplacement);
+        count(query::MatchKind::kSuggested) + count(query::MatchKind::kNotFound) + count(query::MatchKind::kNoReplacement);
     return missed == 0 ? kQueryFound : kQueryNotFound;
   };
   auto writeFailed = [&]() {
@@ -183,13 +183,13 @@ int RunBomCommand(int argc, char** argv) {
     return kQueryError;
   };
 
-  PartRecords records(db, startTable);
+  query::PartRecords records(db, startTable);
   Progress progress(input.LineCount());
   if (!writer->Begin(input.Headers())) return writeFailed();
-  BomLine line;
+  query::BomLine line;
   std::size_t done = 0;
   while (input.Next(line)) {
-    PartRecord record;
+    query::PartRecord record;
     const std::string typed = input.PartColumn() < line.fields.size() ? line.fields[input.PartColumn()] : "";
     if (!db.Run([&] { record = records.Build(typed); })) {
       progress.End();
@@ -207,7 +207,7 @@ int RunBomCommand(int argc, char** argv) {
   if (!writer->Finish()) return writeFailed();
   if (toFile) {
     file.close();
-    if (format != BomFormat::kXlsx && file.fail()) return writeFailed();
+    if (format != query::BomFormat::kXlsx && file.fail()) return writeFailed();
     if (o.out.empty()) {
       if (!CopyToStandardOutput(temporary.Path())) return result();
     } else if (!temporary.Commit(problem)) {
@@ -216,10 +216,10 @@ int RunBomCommand(int argc, char** argv) {
     }
   }
 
-  std::cerr << "orvelt bom: " << done << " lines read: " << count(MatchKind::kMaker) << " maker, "
-            << count(MatchKind::kReplacement) << " replacement, " << count(MatchKind::kSuggested) << " suggested, "
-            << count(MatchKind::kNotFound) << " not found, " << count(MatchKind::kNoReplacement)
-            << " no replacement, " << count(MatchKind::kEmpty) << " empty\n";
+  std::cerr << "orvelt bom: " << done << " lines read: " << count(query::MatchKind::kMaker) << " maker, "
+            << count(query::MatchKind::kReplacement) << " replacement, " << count(query::MatchKind::kSuggested) << " suggested, "
+            << count(query::MatchKind::kNotFound) << " not found, " << count(query::MatchKind::kNoReplacement)
+            << " no replacement, " << count(query::MatchKind::kEmpty) << " empty\n";
   return result();
 }
 

@@ -12,7 +12,7 @@
 
 #include "cli/commands.h"
 #include "cli/options.h"
-#include "cli/query_output.h"
+#include "query/query_output.h"
 #include "core/failure_words.h"
 #include "core/file_replacement.h"
 #include "platform/headless/headless_platform.h"
@@ -54,7 +54,7 @@ int RunTerminal(const ViewerOptions& o) {
   }
   TerminalOptions terminal;
   // NO_COLOR asks for the display without colours: the monochrome one.
-  terminal.mono = o.machine.mono || cli::NoColourAsked();
+  terminal.mono = o.machine.mono || query::NoColourAsked();
   terminal.printer = o.machine.printerPath;
   EndReport end;
   ProgramOptions program = o.program;
@@ -109,7 +109,7 @@ int RunCommandLine(int argc, char** argv) {
       const int code = command->run(argc - 1, argv + 1);
       // Output that could not be written (a full disk) is no success; a
       // command that failed has said why already.
-      if (!std::cout.flush() && code != kUsageExitCode && !cli::ReaderGone(STDOUT_FILENO)) {
+      if (!std::cout.flush() && code != kUsageExitCode && !query::ReaderGone(STDOUT_FILENO)) {
         std::cerr << "orvelt " << first << ": cannot write to standard output\n";
         return kUsageExitCode;
       }

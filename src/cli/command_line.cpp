@@ -64,10 +64,10 @@ void CommandLine::AddDataOption(std::string& dataPath) {
       ->type_name("PATH");
 }
 
-void CommandLine::AddFormatOptions(OutputFormat& format) {
-  auto* json = app_.add_flag_callback("--json", [&format] { format = OutputFormat::kJson; },
+void CommandLine::AddFormatOptions(query::OutputFormat& format) {
+  auto* json = app_.add_flag_callback("--json", [&format] { format = query::OutputFormat::kJson; },
                                       "JSON instead of aligned text");
-  auto* csv = app_.add_flag_callback("--csv", [&format] { format = OutputFormat::kCsv; },
+  auto* csv = app_.add_flag_callback("--csv", [&format] { format = query::OutputFormat::kCsv; },
                                      "CSV (RFC 4180) instead of aligned text");
   json->excludes(csv);
 }

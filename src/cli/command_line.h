@@ -32,7 +32,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "cli/query_output.h"
+#include "query/query_output.h"
 
 namespace orvelt::cli {
 
@@ -50,7 +50,7 @@ class CommandLine {
   // --data PATH: the data file set, as every command that reads one takes it.
   void AddDataOption(std::string& dataPath);
   // --json and --csv: one output form instead of aligned text.
-  void AddFormatOptions(OutputFormat& format);
+  void AddFormatOptions(query::OutputFormat& format);
   // --table N: a table number from 1; help says what it means to the command.
   void AddTableOption(int& table, const std::string& help);
   // Every word that is not an option, in order ("--" ends the options).

@@ -16,8 +16,8 @@
 
 #include "cli/command_line.h"
 #include "cli/query_commands.h"
-#include "cli/query_output.h"
-#include "cli/query_records.h"
+#include "query/query_output.h"
+#include "query/query_records.h"
 #include "cli/temporary_output.h"
 #include "core/file_replacement.h"
 #include "platform/loaded_library.h"
@@ -113,7 +113,7 @@ class StagedFiles {
 
 std::string CsvText(const std::vector<std::vector<std::string>>& rows) {
   std::ostringstream out;
-  WriteCsv(out, rows);
+  query::WriteCsv(out, rows);
   return out.str();
 }
 
@@ -228,10 +228,10 @@ std::string Quoted(const std::string& id) {
 }  // namespace
 
 bool WriteJsonExport(const ExportModel& model, const std::string& out, std::string& error) {
-  const std::string text = JsonText(ModelJson(model));
+  const std::string text = query::JsonText(ModelJson(model));
   if (out == "-") {
     std::cout << text;
-    if (std::cout.flush() || ReaderGone(STDOUT_FILENO)) return true;
+    if (std::cout.flush() || query::ReaderGone(STDOUT_FILENO)) return true;
     error = "standard output: cannot write";
     return false;
   }
@@ -428,8 +428,8 @@ int RunExportCommand(int argc, char** argv) {
   if (outs.empty()) return cli.Fail("give the OUT file or directory");
   if (outs.size() > 1) return cli.Fail("give one OUT");
   const std::string out = outs.front();
-  QueryDatabase db;
-  if (!db.Open(ResolveBaseName(dataPath))) {
+  query::QueryDatabase db;
+  if (!db.Open(query::ResolveBaseName(dataPath))) {
     std::cerr << "orvelt export: " << db.Error() << "\n";
     return kQueryError;
   }

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <set>
 
-#include "cli/query_output.h"
-#include "cli/query_records.h"
+#include "query/query_output.h"
+#include "query/query_records.h"
 #include "dbengine/texts.h"
 
 namespace orvelt::cli {
@@ -16,7 +16,7 @@ namespace {
 bool InternalKind(int kind) { return kind == kDictionaryKind || kind == kHeadingKind || kind == 10 || kind == 11; }
 constexpr int kHighestKind = 17;
 
-std::string HeadingOf(QueryDatabase& db, int column) { return ColumnName(db, column); }
+std::string HeadingOf(query::QueryDatabase& db, int column) { return ColumnName(db, column); }
 
 constexpr int kPriceColumn = 7;
 constexpr int kFootnoteColumn = 9;
@@ -24,12 +24,12 @@ constexpr int kFootnoteColumn = 9;
 // A row's footnote references are byte pairs, a column and a letter; they
 // are written as "HEADING=LETTERS" per column, in the order the columns
 // first stand, as the page shows them after each value.
-std::string FootnoteReferences(QueryDatabase& db, const CountedString& pairs) {
+std::string FootnoteReferences(query::QueryDatabase& db, const CountedString& pairs) {
   std::vector<std::pair<int, std::string>> columns;
   for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) {
     const int column = static_cast<unsigned char>(pairs[i]);
     if (column < 1 || column > CurrentTable::kMaxColumns) continue;
-    const std::string letter = Displayed(CountedString(1, pairs[i + 1]));
+    const std::string letter = query::Displayed(CountedString(1, pairs[i + 1]));
     auto same = std::find_if(columns.begin(), columns.end(), [&](const auto& c) { return c.first == column; });
     if (same != columns.end()) same->second += letter;
     else columns.emplace_back(column, letter);
@@ -43,21 +43,21 @@ std::string FootnoteReferences(QueryDatabase& db, const CountedString& pairs) {
 
 // A cell as the screens show it, without footnote marks: prices with their
 // two decimals, footnote references decoded.
-std::string ExportCell(QueryDatabase& db, int row, int column) {
+std::string ExportCell(query::QueryDatabase& db, int row, int column) {
   const CountedString text = db.Cells().CellText(row, column);
   if (column == kFootnoteColumn) return FootnoteReferences(db, text);
   if (column == kPriceColumn) return PriceCell(db, row);
-  return Trim(Displayed(text));
+  return query::Trim(query::Displayed(text));
 }
 
 }  // namespace
 
-ExportModel BuildExportModel(QueryDatabase& db) {
+ExportModel BuildExportModel(query::QueryDatabase& db) {
   ExportModel m;
   CurrentTable& t = db.Table();
   auto& descriptors = db.Engine().Tables();
   for (int f = 1; f <= descriptors.FamilyCount(); ++f) {
-    ExportFamily family{f, Trim(Displayed(descriptors.FamilyName(f))), {}};
+    ExportFamily family{f, query::Trim(query::Displayed(descriptors.FamilyName(f))), {}};
     family.tables = FamilyTables(db, f);
     m.families.push_back(family);
   }
@@ -67,7 +67,7 @@ ExportModel BuildExportModel(QueryDatabase& db) {
     t.SelectTable(number);
     ExportTable table;
     table.number = number;
-    table.name = Trim(Displayed(t.HeadingText(1, 0)));
+    table.name = query::Trim(query::Displayed(t.HeadingText(1, 0)));
     table.category = IsCategoryTable(number);
     table.crossReferenceTable = IsCrossRefTable(number);
     // Columns 1 and 2 are pieces of the part number that column 3 spells whole.
@@ -89,7 +89,7 @@ ExportModel BuildExportModel(QueryDatabase& db) {
       table.rows.push_back(std::move(row));
     }
     for (int i = 1; i <= t.FootnoteCount(); ++i) {
-      const std::string text = Trim(Displayed(t.HeadingText(0, i)));
+      const std::string text = query::Trim(query::Displayed(t.HeadingText(0, i)));
       if (!text.empty()) m.footnotes.push_back({number, std::string(1, static_cast<char>('a' + i - 1)), text});
     }
     if (table.crossReferenceTable && LoadCompatibility(db)) {
@@ -101,7 +101,7 @@ ExportModel BuildExportModel(QueryDatabase& db) {
         x.competitor = CompetitorNumber(db, e);
         x.row = t.LinkedRow(e);
         if (x.row != 0) x.replacement = PartNumber(db, x.row);
-        const Compatibility c = EntryCompatibility(db, e);
+        const query::Compatibility c = EntryCompatibility(db, e);
         x.pin = c.pin;
         x.electrical = c.electrical;
         x.remark = c.remark;
@@ -115,7 +115,7 @@ ExportModel BuildExportModel(QueryDatabase& db) {
   for (int kind = 1; kind <= kHighestKind; ++kind) {
     if (InternalKind(kind)) continue;
     const int count = db.Engine().GetTexts().TextCount(kind);
-    for (int n = 1; n <= count; ++n) m.texts.push_back({kind, n, Displayed(db.Engine().GetText(kind, n))});
+    for (int n = 1; n <= count; ++n) m.texts.push_back({kind, n, query::Displayed(db.Engine().GetText(kind, n))});
   }
   return m;
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/query_database.h"
+#include "query/query_database.h"
 #include "dbbuild/text_rules.h"
 
 namespace orvelt::cli {
@@ -69,7 +69,7 @@ struct ExportModel {
 };
 
 // Reads everything; runs inside QueryDatabase::Run.
-ExportModel BuildExportModel(QueryDatabase& db);
+ExportModel BuildExportModel(query::QueryDatabase& db);
 // Column names of the exports are the compiler's column keys.
 using dbbuild::IdentifierFrom;
 

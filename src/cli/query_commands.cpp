@@ -10,12 +10,12 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/command_line.h"
-#include "cli/json_writer.h"
-#include "cli/part_record.h"
-#include "cli/query_answers.h"
-#include "cli/query_database.h"
-#include "cli/query_output.h"
-#include "cli/query_records.h"
+#include "query/json_writer.h"
+#include "query/part_record.h"
+#include "query/query_answers.h"
+#include "query/query_database.h"
+#include "query/query_output.h"
+#include "query/query_records.h"
 #include "screens/part_number_search.h"
 
 namespace orvelt::cli {
@@ -27,7 +27,7 @@ using Rows = std::vector<std::vector<std::string>>;
 // Options every query takes; the command says which of the others it knows.
 struct QueryOptions {
   std::string dataPath;
-  OutputFormat format = OutputFormat::kText;
+  query::OutputFormat format = query::OutputFormat::kText;
   int table = 0;
   std::vector<std::string> args;
 };
@@ -42,23 +42,23 @@ void DeclareQueryOptions(CommandLine& cli, QueryOptions& o, bool formats, const 
 }
 
 // Opens the data file set; on failure the message names the file.
-bool OpenDatabase(QueryDatabase& db, const QueryOptions& o, const std::string& command) {
-  if (db.Open(ResolveBaseName(o.dataPath))) return true;
+bool OpenDatabase(query::QueryDatabase& db, const QueryOptions& o, const std::string& command) {
+  if (db.Open(query::ResolveBaseName(o.dataPath))) return true;
   std::cerr << "orvelt " << command << ": " << db.Error() << "\n";
   return false;
 }
 
-int DataError(QueryDatabase& db, const std::string& command) {
+int DataError(query::QueryDatabase& db, const std::string& command) {
   std::cerr << "orvelt " << command << ": " << db.Error() << "\n";
   return kQueryError;
 }
 
-void WriteRows(const Rows& rows, OutputFormat format) {
-  if (format == OutputFormat::kCsv) WriteCsv(std::cout, rows);
-  else WriteAligned(std::cout, rows, UseColour(STDOUT_FILENO));
+void WriteRows(const Rows& rows, query::OutputFormat format) {
+  if (format == query::OutputFormat::kCsv) query::WriteCsv(std::cout, rows);
+  else query::WriteAligned(std::cout, rows, query::UseColour(STDOUT_FILENO));
 }
 
-bool CheckTable(QueryDatabase& db, int table, const std::string& command) {
+bool CheckTable(query::QueryDatabase& db, int table, const std::string& command) {
   std::string problem;
   if (!db.Run([&] { problem = NoSuchTable(db, table); })) return false;
   if (!problem.empty()) std::cerr << "orvelt " << command << ": " << problem << "\n";
@@ -85,52 +85,52 @@ int RunLookupCommand(int argc, char** argv) {
   DeclareQueryOptions(cli, o, true, "start the search in table N (default 1)", "NUMBER");
   if (auto done = cli.Parse(argc, argv)) return *done;
   for (const auto& number : o.args) {
-    if (NormalisedNumber(number).empty()) return cli.Fail("an empty part number: give the number to look up");
+    if (query::NormalisedNumber(number).empty()) return cli.Fail("an empty part number: give the number to look up");
   }
-  QueryDatabase db;
+  query::QueryDatabase db;
   if (!OpenDatabase(db, o, "lookup")) return kQueryError;
   const int startTable = o.table == 0 ? 1 : o.table;
   if (!CheckTable(db, startTable, "lookup")) return kQueryError;
 
-  PartRecords records(db, startTable);
+  query::PartRecords records(db, startTable);
   bool anyMissing = false;
   bool first = true;
-  JsonArrayWriter json(std::cout);
-  if (o.format == OutputFormat::kCsv) {
+  query::JsonArrayWriter json(std::cout);
+  if (o.format == query::OutputFormat::kCsv) {
     std::vector<std::string> heading = {"typed", "query"};
-    for (const auto& column : RecordColumns()) heading.push_back(column);
-    WriteCsv(std::cout, {heading});
+    for (const auto& column : query::RecordColumns()) heading.push_back(column);
+    query::WriteCsv(std::cout, {heading});
   }
   // False when the engine ended on damaged data; a failed write ends the
   // list early, and the exit path says whether that was a failure.
   auto one = [&](const std::string& typed) -> bool {
-    if (NormalisedNumber(typed).empty()) return true;
-    PartRecord record;
-    DevicePageRecord page;
+    if (query::NormalisedNumber(typed).empty()) return true;
+    query::PartRecord record;
+    query::DevicePageRecord page;
     std::string element;
     bool found = false;
     const bool ok = db.Run([&] {
-      if (o.format == OutputFormat::kJson) {
-        JsonOut out(element, 1);
+      if (o.format == query::OutputFormat::kJson) {
+        query::JsonOut out(element, 1);
         found = WriteLookupRecord(out, db, records, typed);
         return;
       }
       // The text form says only "not found" for a miss: no candidates to rank.
-      record = records.Build(typed, o.format == OutputFormat::kCsv);
+      record = records.Build(typed, o.format == query::OutputFormat::kCsv);
       found = record.Found();
-      if (record.Found() && o.format == OutputFormat::kText) {
+      if (record.Found() && o.format == query::OutputFormat::kText) {
         page = BuildDevicePage(db, record.row,
-                               record.match == MatchKind::kReplacement ? ToCp437(record.query) : CountedString());
+                               record.match == query::MatchKind::kReplacement ? query::ToCp437(record.query) : CountedString());
       }
     });
     if (!ok) return false;
     if (!found) anyMissing = true;
-    if (o.format == OutputFormat::kJson) {
+    if (o.format == query::OutputFormat::kJson) {
       json.AddWritten(element);
-    } else if (o.format == OutputFormat::kCsv) {
+    } else if (o.format == query::OutputFormat::kCsv) {
       std::vector<std::string> row = {record.typed, record.query};
       for (auto& cell : RecordCells(record)) row.push_back(std::move(cell));
-      WriteCsv(std::cout, {row});
+      query::WriteCsv(std::cout, {row});
     } else {
       if (!first) std::cout << "\n";
       first = false;
@@ -151,16 +151,16 @@ int RunLookupCommand(int argc, char** argv) {
       if (firstLine && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
       if (!line.empty() && line.back() == '\r') line.pop_back();
       if (!one(line)) return DataError(db, "lookup");
-      if (OutputGone()) break;
+      if (query::OutputGone()) break;
     }
   } else {
     for (const auto& number : o.args) {
       if (!std::cout) break;
       if (!one(number)) return DataError(db, "lookup");
-      if (OutputGone()) break;
+      if (query::OutputGone()) break;
     }
   }
-  if (o.format == OutputFormat::kJson) json.Finish();
+  if (o.format == query::OutputFormat::kJson) json.Finish();
   return anyMissing ? kQueryNotFound : kQueryFound;
 }
 
@@ -179,10 +179,10 @@ int RunSearchCommand(int argc, char** argv) {
   DeclareQueryOptions(cli, o, true, "search table N only", "TEXT");
   if (auto done = cli.Parse(argc, argv)) return *done;
   if (o.args.size() != 1) return cli.Fail("give one TEXT to search for");
-  QueryDatabase db;
+  query::QueryDatabase db;
   if (!OpenDatabase(db, o, "search")) return kQueryError;
   if (o.table != 0 && !CheckTable(db, o.table, "search")) return kQueryError;
-  const CountedString text = ToCp437(Upper(o.args[0]));
+  const CountedString text = query::ToCp437(query::Upper(o.args[0]));
 
   nlohmann::json all;
   if (!db.Run([&] { all = SearchRecords(db, text, o.table); })) return DataError(db, "search");
@@ -190,7 +190,7 @@ int RunSearchCommand(int argc, char** argv) {
   for (const auto& j : all) {
     rows.push_back({std::to_string(j["table"].get<int>()), j["partNumber"], j["tableName"]});
   }
-  if (o.format == OutputFormat::kJson) std::cout << JsonText(all);
+  if (o.format == query::OutputFormat::kJson) std::cout << query::JsonText(all);
   else WriteRows(rows, o.format);
   return all.empty() ? kQueryNotFound : kQueryFound;
 }
@@ -211,10 +211,10 @@ int RunXrefCommand(int argc, char** argv) {
   DeclareQueryOptions(cli, o, true, "search table N only", "TEXT");
   if (auto done = cli.Parse(argc, argv)) return *done;
   if (o.args.size() != 1) return cli.Fail("give one TEXT to search for");
-  QueryDatabase db;
+  query::QueryDatabase db;
   if (!OpenDatabase(db, o, "xref")) return kQueryError;
   if (o.table != 0 && !CheckTable(db, o.table, "xref")) return kQueryError;
-  const CountedString text = ToCp437(Upper(o.args[0]));
+  const CountedString text = query::ToCp437(query::Upper(o.args[0]));
 
   nlohmann::json all;
   std::vector<std::string> notes;
@@ -226,7 +226,7 @@ int RunXrefCommand(int argc, char** argv) {
     for (const auto& line : j["compatibility"]) statements += (statements.empty() ? "" : " ") + line.get<std::string>();
     rows.push_back({std::to_string(j["table"].get<int>()), j["competitor"], j["replacement"], statements});
   }
-  if (o.format == OutputFormat::kJson) std::cout << JsonText(all);
+  if (o.format == query::OutputFormat::kJson) std::cout << query::JsonText(all);
   else WriteRows(rows, o.format);
   return all.empty() ? kQueryNotFound : kQueryFound;
 }
@@ -248,7 +248,7 @@ int RunFamiliesCommand(int argc, char** argv) {
   DeclareQueryOptions(cli, o, true, "", "ARGS");
   if (auto done = cli.Parse(argc, argv)) return *done;
   if (!o.args.empty()) return cli.Fail("takes no arguments");
-  QueryDatabase db;
+  query::QueryDatabase db;
   if (!OpenDatabase(db, o, "families")) return kQueryError;
   nlohmann::json all;
   if (!db.Run([&] { all = FamilyRecords(db); })) return DataError(db, "families");
@@ -258,7 +258,7 @@ int RunFamiliesCommand(int argc, char** argv) {
     for (const auto& t : j["tables"]) list += (list.empty() ? "" : " ") + std::to_string(t["table"].get<int>());
     rows.push_back({std::to_string(j["family"].get<int>()), j["name"], list});
   }
-  if (o.format == OutputFormat::kJson) std::cout << JsonText(all);
+  if (o.format == query::OutputFormat::kJson) std::cout << query::JsonText(all);
   else WriteRows(rows, o.format);
   return 0;
 }
@@ -269,7 +269,7 @@ int RunTablesCommand(int argc, char** argv) {
   DeclareQueryOptions(cli, o, true, "", "ARGS");
   if (auto done = cli.Parse(argc, argv)) return *done;
   if (!o.args.empty()) return cli.Fail("takes no arguments");
-  QueryDatabase db;
+  query::QueryDatabase db;
   if (!OpenDatabase(db, o, "tables")) return kQueryError;
   nlohmann::json all;
   if (!db.Run([&] { all = TableRecords(db); })) return DataError(db, "tables");
@@ -279,7 +279,7 @@ int RunTablesCommand(int argc, char** argv) {
     rows.push_back({std::to_string(j["table"].get<int>()), std::to_string(j["devices"].get<int>()),
                     std::to_string(j["crossReferences"].get<int>()), kind, j["name"]});
   }
-  if (o.format == OutputFormat::kJson) std::cout << JsonText(all);
+  if (o.format == query::OutputFormat::kJson) std::cout << query::JsonText(all);
   else WriteRows(rows, o.format);
   return 0;
 }

@@ -8,9 +8,9 @@
 
 #include "cli/command_line.h"
 #include "cli/query_commands.h"
-#include "cli/query_database.h"
-#include "cli/query_output.h"
-#include "cli/query_selection.h"
+#include "query/query_database.h"
+#include "query/query_output.h"
+#include "query/query_selection.h"
 
 namespace orvelt::cli {
 
@@ -31,7 +31,7 @@ constexpr char kSelectHelp[] =
 int RunSelectCommand(int argc, char** argv) {
   CommandLine cli("select", "--table N [--where 'COLUMN OP VALUE']... [OPTIONS]", kSelectHelp);
   std::string dataPath;
-  OutputFormat format = OutputFormat::kText;
+  query::OutputFormat format = query::OutputFormat::kText;
   int table = 0;
   std::vector<std::string> wheres;
   cli.AddTableOption(table, "the table to narrow (required)");
@@ -45,12 +45,12 @@ int RunSelectCommand(int argc, char** argv) {
   if (auto done = cli.Parse(argc, argv)) return *done;
   if (table == 0) return cli.Fail("--table N is required");
 
-  QueryDatabase db;
-  if (!db.Open(ResolveBaseName(dataPath))) {
+  query::QueryDatabase db;
+  if (!db.Open(query::ResolveBaseName(dataPath))) {
     std::cerr << "orvelt select: " << db.Error() << "\n";
     return kQueryError;
   }
-  Selection selection;
+  query::Selection selection;
   if (!db.Run([&] { selection = SelectDevices(db, table, wheres); })) {
     std::cerr << "orvelt select: " << db.Error() << "\n";
     return kQueryError;
@@ -64,13 +64,13 @@ int RunSelectCommand(int argc, char** argv) {
   // Written straight from the table layer: a long selection is thousands
   // of devices of some thirty fields each.
   std::string json;
-  CellRows text;
+  query::CellRows text;
   const bool listed = db.Run([&] {
-    if (format != OutputFormat::kJson) {
+    if (format != query::OutputFormat::kJson) {
       text = SelectedCells(db, table, rows);
       return;
     }
-    JsonOut out(json);
+    query::JsonOut out(json);
     WriteSelectedRecords(out, db, table, rows);
     json += "\n";
   });
@@ -78,9 +78,9 @@ int RunSelectCommand(int argc, char** argv) {
     std::cerr << "orvelt select: " << db.Error() << "\n";
     return kQueryError;
   }
-  if (format == OutputFormat::kJson) std::cout << json;
-  else if (format == OutputFormat::kCsv) WriteCsv(std::cout, text);
-  else WriteAligned(std::cout, text, UseColour(STDOUT_FILENO));
+  if (format == query::OutputFormat::kJson) std::cout << json;
+  else if (format == query::OutputFormat::kCsv) query::WriteCsv(std::cout, text);
+  else query::WriteAligned(std::cout, text, query::UseColour(STDOUT_FILENO));
   return rows.empty() ? kQueryNotFound : kQueryFound;
 }
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "cli/query_answers.h"
-#include "cli/query_output.h"
-#include "cli/query_selection.h"
-#include "web/bom_answer.h"
+#include "query/query_answers.h"
+#include "query/query_output.h"
+#include "query/query_selection.h"
+#include "query/bom_answer.h"
 #include "web/openapi.h"
 #include "web/server.h"
 
@@ -57,7 +57,7 @@ bool CountParameter(const Call& call, const char* name, std::size_t fallback, st
 // 404 when the database has no such table.
 bool TableExists(WebServer& server, const Call& call, int table) {
   std::string problem;
-  if (!server.Engines().Run(call.response, [&](cli::QueryDatabase& db) { problem = cli::NoSuchTable(db, table); })) {
+  if (!server.Engines().Run(call.response, [&](query::QueryDatabase& db) { problem = query::NoSuchTable(db, table); })) {
     return false;
   }
   if (problem.empty()) return true;
@@ -89,9 +89,9 @@ std::string AsParameter(std::string problem) {
 }
 
 // Answers a JSON value built on an engine, unless the engine failed.
-void Answer(WebServer& server, const Call& call, const std::function<nlohmann::json(cli::QueryDatabase&)>& build) {
+void Answer(WebServer& server, const Call& call, const std::function<nlohmann::json(query::QueryDatabase&)>& build) {
   nlohmann::json value;
-  if (server.Engines().Run(call.response, [&](cli::QueryDatabase& db) { value = build(db); })) {
+  if (server.Engines().Run(call.response, [&](query::QueryDatabase& db) { value = build(db); })) {
     SetJson(call.response, value);
   }
 }
@@ -110,16 +110,16 @@ void RegisterApiRoutes(WebServer& server) {
     std::string q;
     int table = 0;
     if (!TextParameter(call, "q", q) || !TableParameter(call, table) || !KnownTable(server, call, table)) return;
-    if (cli::Trim(q).empty()) {
+    if (query::Trim(q).empty()) {
       SetError(call.response, 400, "parameter 'q' is empty");
       return;
     }
     // Written straight as text: the same bytes as the record's document, at
     // a fraction of the cost.
     std::string body;
-    if (server.Engines().Run(call.response, [&](cli::QueryDatabase& db) {
-          cli::JsonOut out = cli::JsonOut::Compact(body);
-          cli::WriteLookupRecord(out, db, db.Records(table == 0 ? 1 : table), q);
+    if (server.Engines().Run(call.response, [&](query::QueryDatabase& db) {
+          query::JsonOut out = query::JsonOut::Compact(body);
+          query::WriteLookupRecord(out, db, db.Records(table == 0 ? 1 : table), q);
         })) {
       call.response.set_content(body, kJsonType);
     }
@@ -130,21 +130,21 @@ void RegisterApiRoutes(WebServer& server) {
     int table = 0;
     if (!TextParameter(call, "q", q) || !TableParameter(call, table) || !KnownTable(server, call, table)) return;
     Answer(server, call,
-           [&](cli::QueryDatabase& db) { return cli::SearchRecords(db, cli::ToCp437(cli::Upper(q)), table); });
+           [&](query::QueryDatabase& db) { return query::SearchRecords(db, query::ToCp437(query::Upper(q)), table); });
   });
 
   routes.Get("/api/xref", [&server](const Call& call) {
     std::string q;
     int table = 0;
     if (!TextParameter(call, "q", q) || !TableParameter(call, table) || !KnownTable(server, call, table)) return;
-    Answer(server, call, [&](cli::QueryDatabase& db) {
+    Answer(server, call, [&](query::QueryDatabase& db) {
       std::vector<std::string> notes;
-      return cli::XrefRecords(db, cli::ToCp437(cli::Upper(q)), table, notes);
+      return query::XrefRecords(db, query::ToCp437(query::Upper(q)), table, notes);
     });
   });
 
-  routes.Get("/api/families", [&server](const Call& call) { Answer(server, call, cli::FamilyRecords); });
-  routes.Get("/api/tables", [&server](const Call& call) { Answer(server, call, cli::TableRecords); });
+  routes.Get("/api/families", [&server](const Call& call) { Answer(server, call, query::FamilyRecords); });
+  routes.Get("/api/tables", [&server](const Call& call) { Answer(server, call, query::TableRecords); });
 
   routes.Get(R"(/api/tables/(\d+)/rows)", [&server](const Call& call) {
     int table = 0;
@@ -154,18 +154,18 @@ void RegisterApiRoutes(WebServer& server) {
       return;
     }
     const std::vector<std::string> wheres = Wheres(call.request);
-    cli::Selection selection;
+    query::Selection selection;
     std::string rows;
-    if (!server.Engines().Run(call.response, [&](cli::QueryDatabase& db) {
-          selection = cli::SelectDevices(db, table, wheres);
+    if (!server.Engines().Run(call.response, [&](query::QueryDatabase& db) {
+          selection = query::SelectDevices(db, table, wheres);
           if (!selection.problem.empty()) return;
           // A page of the list: only its rows are read, written straight as
           // text as the command writes them.
           const std::size_t total = selection.rows.size();
           const auto first = selection.rows.begin() + static_cast<std::ptrdiff_t>(std::min(offset, total));
           const auto last = first + static_cast<std::ptrdiff_t>(std::min(limit, total - std::min(offset, total)));
-          cli::JsonOut out = cli::JsonOut::Compact(rows);
-          cli::WriteSelectedRecords(out, db, table, std::vector<int>(first, last));
+          query::JsonOut out = query::JsonOut::Compact(rows);
+          query::WriteSelectedRecords(out, db, table, std::vector<int>(first, last));
         })) {
       return;
     }
@@ -184,13 +184,13 @@ void RegisterApiRoutes(WebServer& server) {
     const std::string format = call.request.has_param("format") ? call.request.get_param_value("format") : "json";
     struct Form {
       const char* name;
-      cli::BomFormat format;
+      query::BomFormat format;
       const char* type;
     };
     static constexpr Form kForms[] = {
-        {"json", cli::BomFormat::kJson, kJsonType},
-        {"csv", cli::BomFormat::kCsv, "text/csv; charset=utf-8"},
-        {"xlsx", cli::BomFormat::kXlsx, "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
+        {"json", query::BomFormat::kJson, kJsonType},
+        {"csv", query::BomFormat::kCsv, "text/csv; charset=utf-8"},
+        {"xlsx", query::BomFormat::kXlsx, "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
     };
     const Form* form = nullptr;
     for (const Form& f : kForms) form = format == f.name ? &f : form;
@@ -201,8 +201,8 @@ void RegisterApiRoutes(WebServer& server) {
     const std::string& csv =
         call.request.files.empty() ? call.request.body : call.request.files.begin()->second.content;
     const std::string column = call.request.has_param("column") ? call.request.get_param_value("column") : "";
-    BomAnswer answer;
-    if (!server.Engines().Run(call.response, [&](cli::QueryDatabase& db) {
+    query::BomAnswer answer;
+    if (!server.Engines().Run(call.response, [&](query::QueryDatabase& db) {
           AnswerBom(db, csv, column, table == 0 ? 1 : table, form->format, answer);
         })) {
       return;
@@ -211,7 +211,7 @@ void RegisterApiRoutes(WebServer& server) {
       SetError(call.response, answer.status, answer.problem);
       return;
     }
-    if (form->format == cli::BomFormat::kXlsx) {
+    if (form->format == query::BomFormat::kXlsx) {
       call.response.set_header("Content-Disposition", "attachment; filename=\"bom.xlsx\"");
     }
     call.response.set_content(answer.body, form->type);
@@ -224,8 +224,8 @@ void RegisterApiRoutes(WebServer& server) {
     std::string problem;
     bool noTable = false;
     nlohmann::json facets;
-    if (!server.Engines().Run(call.response, [&](cli::QueryDatabase& db) {
-          facets = cli::FacetRecords(db, table, wheres, problem, noTable);
+    if (!server.Engines().Run(call.response, [&](query::QueryDatabase& db) {
+          facets = query::FacetRecords(db, table, wheres, problem, noTable);
         })) {
       return;
     }

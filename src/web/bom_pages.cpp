@@ -11,10 +11,10 @@
 #include <sstream>
 #include <string>
 
-#include "cli/bom_input.h"
-#include "cli/bom_output.h"
-#include "cli/part_record.h"
-#include "cli/query_output.h"
+#include "query/bom_input.h"
+#include "query/bom_output.h"
+#include "query/part_record.h"
+#include "query/query_output.h"
 #include "web/escape.h"
 #include "web/page_session.h"
 
@@ -76,7 +76,7 @@ PageResponse PageSession::BomForm() {
 PageResponse PageSession::BomReport(const PageRequest& request) {
   const auto file = request.files.find("file");
   const std::string text = file != request.files.end() && !file->second.empty() ? file->second : Param(request.params, "csv");
-  const std::string column = cli::Trim(Param(request.params, "column"));
+  const std::string column = query::Trim(Param(request.params, "column"));
   const std::string format = Param(request.params, "format");
   if (format != "" && format != "csv" && format != "xlsx") return ErrorPage(400, "A report is given as csv or xlsx.");
   if (column.size() > kMaxQueryLength) return ErrorPage(400, "The column is named in at most 255 characters.");
@@ -94,7 +94,7 @@ PageResponse PageSession::BomReport(const PageRequest& request) {
     out << text;
     if (upload.Path().empty() || !out) return ErrorPage(500, "The lines could not be kept for reading.");
   }
-  cli::BomInput input;
+  query::BomInput input;
   if (!input.Open(upload.Path(), column)) {
     // The reader names its file; the user knows it as the upload.
     std::string problem = input.Error();
@@ -103,12 +103,12 @@ PageResponse PageSession::BomReport(const PageRequest& request) {
   }
 
   // One pass over the lines, to the page or to a download.
-  auto answer = [&](const std::function<bool(const cli::BomLine&, const cli::PartRecord&)>& take) {
-    cli::PartRecords records(db_);
-    cli::BomLine line;
+  auto answer = [&](const std::function<bool(const query::BomLine&, const query::PartRecord&)>& take) {
+    query::PartRecords records(db_);
+    query::BomLine line;
     bool ok = true;
     while (ok && input.Next(line)) {
-      cli::PartRecord record;
+      query::PartRecord record;
       const std::string typed = input.PartColumn() < line.fields.size() ? line.fields[input.PartColumn()] : "";
       if (!db_.Run([&] { record = records.Build(typed); })) return false;
       ok = take(line, record);
@@ -120,9 +120,9 @@ PageResponse PageSession::BomReport(const PageRequest& request) {
     PageResponse r;
     if (format == "csv") {
       std::ostringstream out;
-      auto writer = cli::MakeStreamWriter(cli::BomFormat::kCsv, out, false);
+      auto writer = query::MakeStreamWriter(query::BomFormat::kCsv, out, false);
       writer->Begin(input.Headers());
-      if (!answer([&](const cli::BomLine& l, const cli::PartRecord& p) { return writer->Write(l, p); })) {
+      if (!answer([&](const query::BomLine& l, const query::PartRecord& p) { return writer->Write(l, p); })) {
         return ErrorPage(500, db_.Error());
       }
       writer->Finish();
@@ -130,9 +130,9 @@ PageResponse PageSession::BomReport(const PageRequest& request) {
       r.body = out.str();
     } else {
       ScratchFile book(".xlsx");
-      auto writer = cli::MakeXlsxWriter(book.Path());
+      auto writer = query::MakeXlsxWriter(book.Path());
       bool written = writer->Begin(input.Headers());
-      if (!answer([&](const cli::BomLine& l, const cli::PartRecord& p) { return written = writer->Write(l, p); })) {
+      if (!answer([&](const query::BomLine& l, const query::PartRecord& p) { return written = writer->Write(l, p); })) {
         return ErrorPage(500, db_.Error());
       }
       if (!written || !writer->Finish()) return ErrorPage(500, "The workbook could not be written: " + writer->Problem());
@@ -146,7 +146,7 @@ PageResponse PageSession::BomReport(const PageRequest& request) {
   std::string rows;
   std::size_t shown = 0, total = 0;
   std::array<std::size_t, 6> counts{};
-  const bool ran = answer([&](const cli::BomLine& line, const cli::PartRecord& record) {
+  const bool ran = answer([&](const query::BomLine& line, const query::PartRecord& record) {
     ++total;
     ++counts[static_cast<std::size_t>(record.match)];
     if (shown == kMaxShownLines) return true;
@@ -154,11 +154,11 @@ PageResponse PageSession::BomReport(const PageRequest& request) {
     rows += "<tr>";
     for (const auto& field : line.fields) rows += "<td>" + EscapeHtml(field) + "</td>";
     for (std::size_t i = line.fields.size(); i < input.Headers().size(); ++i) rows += "<td></td>";
-    const std::vector<std::string> cells = cli::RecordCells(record);
+    const std::vector<std::string> cells = query::RecordCells(record);
     for (std::size_t i = 0; i < cells.size(); ++i) {
-      const bool link = cli::RecordColumns()[i] == "orvelt_part" && record.Found();
+      const bool link = query::RecordColumns()[i] == "orvelt_part" && record.Found();
       rows += link ? "<td><a href=\"" + EscapeAttribute(DeviceHref(record.table, record.row,
-                                                                     record.match == cli::MatchKind::kReplacement ? record.query : "")) +
+                                                                     record.match == query::MatchKind::kReplacement ? record.query : "")) +
                          "\">" + EscapeHtml(cells[i]) + "</a></td>"
                    : "<td>" + EscapeHtml(cells[i]) + "</td>";
     }
@@ -169,11 +169,11 @@ PageResponse PageSession::BomReport(const PageRequest& request) {
 
   std::string main = "<h1>Bill of materials</h1>\n";
   for (const auto& warning : input.Warnings()) main += "<p class=\"notice\">" + EscapeHtml(warning) + "</p>\n";
-  auto count = [&](cli::MatchKind kind) { return std::to_string(counts[static_cast<std::size_t>(kind)]); };
-  main += "<p id=\"bom-summary\">" + std::to_string(total) + " lines read: " + count(cli::MatchKind::kMaker) + " maker, " +
-          count(cli::MatchKind::kReplacement) + " replacement, " + count(cli::MatchKind::kSuggested) + " suggested, " +
-          count(cli::MatchKind::kNotFound) + " not found, " + count(cli::MatchKind::kNoReplacement) + " no replacement, " +
-          count(cli::MatchKind::kEmpty) + " empty.</p>\n";
+  auto count = [&](query::MatchKind kind) { return std::to_string(counts[static_cast<std::size_t>(kind)]); };
+  main += "<p id=\"bom-summary\">" + std::to_string(total) + " lines read: " + count(query::MatchKind::kMaker) + " maker, " +
+          count(query::MatchKind::kReplacement) + " replacement, " + count(query::MatchKind::kSuggested) + " suggested, " +
+          count(query::MatchKind::kNotFound) + " not found, " + count(query::MatchKind::kNoReplacement) + " no replacement, " +
+          count(query::MatchKind::kEmpty) + " empty.</p>\n";
   if (shown < total) {
     main += "<p class=\"notice\">The first " + std::to_string(shown) + " lines are shown; the downloads hold all " +
             std::to_string(total) + ".</p>\n";
@@ -187,7 +187,7 @@ PageResponse PageSession::BomReport(const PageRequest& request) {
           "<a href=\"/bom\">Another list</a>\n</form>\n";
   main += "<div class=\"scroll\"><table class=\"grid\" id=\"report\">\n<thead><tr>";
   for (const auto& h : input.Headers()) main += "<th scope=\"col\">" + EscapeHtml(h) + "</th>";
-  for (const auto& h : cli::RecordColumns()) main += "<th scope=\"col\">" + EscapeHtml(h) + "</th>";
+  for (const auto& h : query::RecordColumns()) main += "<th scope=\"col\">" + EscapeHtml(h) + "</th>";
   main += "</tr></thead>\n<tbody>\n" + rows + "</tbody></table></div>\n";
   return HtmlPage("Bill of materials", main);
 }

@@ -36,7 +36,7 @@ void RegisterPageRoutes(WebServer& server) {
   for (const std::string& path : PagePaths()) {
     auto handler = [&server](const Call& call) {
       const PageRequest request = FromHttp(call.request);
-      server.Engines().Run(call.response, [&](cli::QueryDatabase& db) {
+      server.Engines().Run(call.response, [&](query::QueryDatabase& db) {
         ToHttp(PageSession(db).Handle(request), call.response);
       });
     };

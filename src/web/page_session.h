@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/query_database.h"
+#include "query/query_database.h"
 #include "web/pages.h"
 
 namespace orvelt::web {
@@ -30,7 +30,7 @@ std::string DeviceHref(int table, int row, const std::string& via = {});
 
 class PageSession {
  public:
-  explicit PageSession(cli::QueryDatabase& db) : db_(db) {}
+  explicit PageSession(query::QueryDatabase& db) : db_(db) {}
   PageResponse Handle(const PageRequest& request);
 
   PageResponse Home();
@@ -55,7 +55,7 @@ class PageSession {
   // No device answers: the closest numbers instead.
   PageResponse NotFound(const std::string& number, std::string main);
 
-  cli::QueryDatabase& db_;
+  query::QueryDatabase& db_;
 };
 
 }  // namespace orvelt::web

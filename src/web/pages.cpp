@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "cli/query_output.h"
-#include "cli/query_records.h"
+#include "query/query_output.h"
+#include "query/query_records.h"
 #include "screens/sales_offices.h"
 #include "tables/device_page.h"
 #include "web/escape.h"
@@ -77,7 +77,7 @@ PageResponse PageSession::Handle(const PageRequest& request) {
 
 // --- shared helpers ---
 
-std::string Shown(const CountedString& text) { return cli::Trim(cli::Displayed(text)); }
+std::string Shown(const CountedString& text) { return query::Trim(query::Displayed(text)); }
 
 std::string Param(const Params& params, const std::string& name) {
   const auto it = params.find(name);
@@ -178,7 +178,7 @@ PageResponse PageSession::Families() {
       std::vector<int> tables;
       for (int i = 1; i <= db_.Table().FamilyTableCount(); ++i) tables.push_back(db_.Table().FamilyTable(i));
       for (int t : tables) {
-        const std::string name = cli::TableName(db_, t);
+        const std::string name = query::TableName(db_, t);
         main += "<li><a href=\"/table?t=" + std::to_string(t) + "\">" + EscapeHtml(name) + "</a>";
         main += IsCategoryTable(t) ? " <span class=\"muted\">(category page)</span>"
                                    : " <span class=\"muted\">(" + std::to_string(db_.Table().RowCount()) + " devices)</span>";
@@ -213,9 +213,9 @@ PageResponse PageSession::Info(const Params& params) {
     title = Shown(db_.Table().GetText(3, list.title));
     if (list.first == 0) {
       const int count = db_.Engine().GetTexts().TextCount(6);
-      for (int n = 1; n <= count; ++n) lines += EscapeHtml(cli::Displayed(db_.Table().GetText(6, n))) + "\n";
+      for (int n = 1; n <= count; ++n) lines += EscapeHtml(query::Displayed(db_.Table().GetText(6, n))) + "\n";
     } else {
-      for (int n = list.first; n <= list.last; ++n) lines += EscapeHtml(cli::Displayed(db_.Table().GetText(3, n))) + "\n";
+      for (int n = list.first; n <= list.last; ++n) lines += EscapeHtml(query::Displayed(db_.Table().GetText(3, n))) + "\n";
     }
   });
   if (auto failed = Failed(ran)) return *failed;
@@ -261,10 +261,10 @@ PageResponse PageSession::Offices(const Params& params) {
     }
     std::string lines;
     if (count == 1) {
-      for (int n : kSingleLineTexts) lines += EscapeHtml(cli::Displayed(text(4, n))) + "\n";
+      for (int n : kSingleLineTexts) lines += EscapeHtml(query::Displayed(text(4, n))) + "\n";
     } else {
       for (int n = first; n < first + count; ++n) {
-        lines += EscapeHtml(cli::Displayed(ApplyDistributorRule(text(4, n), kDistributorPairs))) + "\n";
+        lines += EscapeHtml(query::Displayed(ApplyDistributorRule(text(4, n), kDistributorPairs))) + "\n";
       }
     }
     main = "<h1>" + EscapeHtml(title) + "</h1>\n<p class=\"noprint\"><a href=\"/offices\">All areas and regions</a></p>\n"

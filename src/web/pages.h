@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/query_database.h"
+#include "query/query_database.h"
 #include "core/counted_string.h"
 
 namespace orvelt::web {

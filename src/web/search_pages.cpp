@@ -5,10 +5,10 @@
 #include <utility>
 #include <vector>
 
-#include "cli/part_record.h"
-#include "cli/query_answers.h"
-#include "cli/query_output.h"
-#include "cli/query_records.h"
+#include "query/part_record.h"
+#include "query/query_answers.h"
+#include "query/query_output.h"
+#include "query/query_records.h"
 #include "screens/part_number_search.h"
 #include "tables/device_page.h"
 #include "web/escape.h"
@@ -41,7 +41,7 @@ std::string Paragraphs(const std::vector<std::string>& lines) {
 }  // namespace
 
 std::string PageSession::DeviceMain(int row, const CountedString& via, std::string& title) {
-  const cli::DevicePageRecord page = cli::BuildDevicePage(db_, row, via);
+  const query::DevicePageRecord page = query::BuildDevicePage(db_, row, via);
   title = page.category ? page.tableName : page.partNumber;
   std::string main = "<article class=\"device\">\n<h1>" + EscapeHtml(title) + "</h1>\n";
   main += "<p class=\"muted\">" + std::string(page.category ? "Category page of " : "") + "<a href=\"/table?t=" +
@@ -69,7 +69,7 @@ std::string PageSession::DeviceMain(int row, const CountedString& via, std::stri
 PageResponse PageSession::Device(const Params& params) {
   const int tables = TableCount();
   const auto table = IntParam(params, "table", 1, tables);
-  const std::string via = cli::Upper(cli::Trim(Param(params, "via")));
+  const std::string via = query::Upper(query::Trim(Param(params, "via")));
   if (!table || via.size() > kMaxQueryLength) return ErrorPage(404, "There is no such device.");
   std::string title, main;
   bool known = false;
@@ -82,7 +82,7 @@ PageResponse PageSession::Device(const Params& params) {
     // here, so an address cannot put a false statement on the page.
     CountedString replaces;
     if (!via.empty()) {
-      const CountedString text = cli::ToCp437(via);
+      const CountedString text = query::ToCp437(via);
       const int found = db_.Lookup().FindPartNumber(text);
       if (found == *row && db_.Table().Table() == *table && db_.Lookup().MatchedByCrossRef()) replaces = text;
       db_.Lookup().SetMatchedByCrossRef(!replaces.empty());
@@ -100,14 +100,14 @@ PageResponse PageSession::Search(const Params& params) {
   if (typed.size() > kMaxQueryLength) {
     return ErrorPage(400, "A part number has at most " + std::to_string(kMaxQueryLength) + " characters.");
   }
-  const std::string number = cli::Upper(cli::Trim(typed));
+  const std::string number = query::Upper(query::Trim(typed));
   if (number.empty()) {
     PageResponse r;
     r.status = 303;
     r.location = "/";
     return r;
   }
-  const CountedString text = cli::ToCp437(number);
+  const CountedString text = query::ToCp437(number);
   std::string title, main;
   std::vector<PartMatch> parts;
   std::vector<CrossMatch> crosses;
@@ -122,11 +122,11 @@ PageResponse PageSession::Search(const Params& params) {
       return;
     }
     // The same lists as the search and xref commands give.
-    for (const auto& j : cli::SearchRecords(db_, text, 0)) {
+    for (const auto& j : query::SearchRecords(db_, text, 0)) {
       if (parts.size() == kMaxPartMatches) break;
       parts.push_back({j["table"], j["row"], j["partNumber"], j["tableName"]});
     }
-    for (const auto& j : cli::XrefRecords(db_, text, 0, notes)) {
+    for (const auto& j : query::XrefRecords(db_, text, 0, notes)) {
       crosses.push_back({j["table"], j["row"], j["competitor"], j["replacement"], j["tableName"], j["compatibility"]});
     }
   });
@@ -183,11 +183,11 @@ PageResponse PageSession::Search(const Params& params) {
 }
 
 PageResponse PageSession::NotFound(const std::string& number, std::string main) {
-  cli::PartRecord record;
+  query::PartRecord record;
   const bool ran = db_.Run([&] { record = db_.Records(1).Build(number); });
   if (auto failed = Failed(ran)) return *failed;
   main += "<p class=\"notice\" id=\"not-found\">" + EscapeHtml(number + kNotFoundSuffix);
-  if (record.match == cli::MatchKind::kNoReplacement) main += " It is a competitor's number for which no replacement is listed.";
+  if (record.match == query::MatchKind::kNoReplacement) main += " It is a competitor's number for which no replacement is listed.";
   main += "</p>\n";
   if (!record.suggestions.empty()) {
     main += "<h2 id=\"closest\">Closest matches</h2>\n<div class=\"scroll\"><table class=\"grid\" aria-labelledby=\"closest\">\n"
@@ -233,7 +233,7 @@ PageResponse PageSession::Compare(const Params& params) {
         valid = false;
         return;
       }
-      columns.push_back({*t, *r, cli::PartNumber(db_, *r), cli::RowFields(db_, *r)});
+      columns.push_back({*t, *r, query::PartNumber(db_, *r), query::RowFields(db_, *r)});
     }
   });
   if (auto failed = Failed(ran)) return *failed;

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "cli/command_line.h"
-#include "cli/query_database.h"
+#include "query/query_database.h"
 #include "web/server.h"
 
 namespace orvelt::web {
@@ -56,7 +56,7 @@ int RunServeCommand(int argc, char** argv) {
 
   ServerOptions options;
   if (!SplitListen(listen, options.host, options.port)) return cli.Fail("--listen needs HOST:PORT, not '" + listen + "'");
-  options.baseName = cli::ResolveBaseName(dataPath);
+  options.baseName = query::ResolveBaseName(dataPath);
   options.threads = threads;
 
   // The signals are taken by one thread of our own; the workers, started

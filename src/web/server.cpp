@@ -2,8 +2,8 @@
 
 #include <sys/socket.h>
 
-#include "cli/closest_match.h"
-#include "cli/query_records.h"
+#include "query/closest_match.h"
+#include "query/query_records.h"
 #include "web/pages.h"
 
 namespace orvelt::web {
@@ -55,15 +55,15 @@ int DefaultThreads() { return 64; }
 
 // --- engines ---
 
-std::unique_ptr<cli::QueryDatabase> EnginePool::OpenEngine(std::string& error) {
-  auto engine = std::make_unique<cli::QueryDatabase>();
+std::unique_ptr<query::QueryDatabase> EnginePool::OpenEngine(std::string& error) {
+  auto engine = std::make_unique<query::QueryDatabase>();
   if (!engine->Open(baseName_)) {
     error = engine->Error();
     return nullptr;
   }
   if (!matchIndex_) {
     // Built once, up front, so that no request waits for it.
-    if (!engine->Run([&] { matchIndex_ = std::make_shared<const cli::ClosestMatchIndex>(*engine); })) {
+    if (!engine->Run([&] { matchIndex_ = std::make_shared<const query::ClosestMatchIndex>(*engine); })) {
       error = engine->Error();
       return nullptr;
     }
@@ -82,7 +82,7 @@ bool EnginePool::Open(int count, std::string& error) {
   return true;
 }
 
-std::unique_ptr<cli::QueryDatabase> EnginePool::Acquire() {
+std::unique_ptr<query::QueryDatabase> EnginePool::Acquire() {
   std::unique_lock<std::mutex> lock(mutex_);
   returned_.wait(lock, [&] { return !free_.empty(); });
   auto engine = std::move(free_.back());
@@ -90,7 +90,7 @@ std::unique_ptr<cli::QueryDatabase> EnginePool::Acquire() {
   return engine;
 }
 
-void EnginePool::Release(std::unique_ptr<cli::QueryDatabase> engine) {
+void EnginePool::Release(std::unique_ptr<query::QueryDatabase> engine) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     free_.push_back(std::move(engine));
@@ -98,8 +98,8 @@ void EnginePool::Release(std::unique_ptr<cli::QueryDatabase> engine) {
   returned_.notify_one();
 }
 
-bool EnginePool::Run(httplib::Response& response, const std::function<void(cli::QueryDatabase&)>& step) {
-  std::unique_ptr<cli::QueryDatabase> engine = Acquire();
+bool EnginePool::Run(httplib::Response& response, const std::function<void(query::QueryDatabase&)>& step) {
+  std::unique_ptr<query::QueryDatabase> engine = Acquire();
   bool ok = false;
   try {
     ok = engine->Run([&] { step(*engine); });

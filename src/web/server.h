@@ -6,7 +6,7 @@
 //   void RegisterPageRoutes(WebServer& server) {
 //     server.Routes().Get(R"(/device/(\d+)/(\d+))", [&server](const Call& call) {
 //       const int table = std::stoi(call.match[1]);
-//       server.Engines().Run(call.response, [&](cli::QueryDatabase& db) {
+//       server.Engines().Run(call.response, [&](query::QueryDatabase& db) {
 //         ... read db as the query commands do (cli/query_answers.h,
 //         cli/query_selection.h, cli/query_records.h) ...
 //       });
@@ -30,7 +30,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
-#include "cli/query_database.h"
+#include "query/query_database.h"
 
 namespace orvelt::web {
 
@@ -64,19 +64,19 @@ class EnginePool {
   bool Open(int count, std::string& error);
   // Runs step on an engine of its own; false with a 500 error set when the
   // engine ended on damaged data (that engine is then opened afresh).
-  bool Run(httplib::Response& response, const std::function<void(cli::QueryDatabase&)>& step);
+  bool Run(httplib::Response& response, const std::function<void(query::QueryDatabase&)>& step);
 
  private:
   // An engine over the files, sharing the one closest-match index.
-  std::unique_ptr<cli::QueryDatabase> OpenEngine(std::string& error);
-  std::unique_ptr<cli::QueryDatabase> Acquire();
-  void Release(std::unique_ptr<cli::QueryDatabase> engine);
+  std::unique_ptr<query::QueryDatabase> OpenEngine(std::string& error);
+  std::unique_ptr<query::QueryDatabase> Acquire();
+  void Release(std::unique_ptr<query::QueryDatabase> engine);
 
   std::string baseName_;
   std::mutex mutex_;
   std::condition_variable returned_;
-  std::vector<std::unique_ptr<cli::QueryDatabase>> free_;
-  std::shared_ptr<const cli::ClosestMatchIndex> matchIndex_;
+  std::vector<std::unique_ptr<query::QueryDatabase>> free_;
+  std::shared_ptr<const query::ClosestMatchIndex> matchIndex_;
 };
 
 // What a handler gets: the request, the response to fill, the path's match.

@@ -8,9 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/query_output.h"
-#include "cli/query_records.h"
-#include "cli/query_selection.h"
+#include "query/query_output.h"
+#include "query/query_records.h"
+#include "query/query_selection.h"
 #include "tables/category_screen.h"
 #include "tables/device_page.h"
 #include "web/escape.h"
@@ -83,11 +83,11 @@ PageResponse PageSession::TableView(const Params& params) {
   State state{{"t", std::to_string(t)}};
   std::vector<std::string> wheres;
   const bool ran = db_.Run([&] {
-    title = cli::TableName(db_, t);
+    title = query::TableName(db_, t);
     if (IsCategoryTable(t)) {
       const auto [count, start] = db_.Category().CategoryRange();
       std::string text;
-      for (int i = 0; i < count; ++i) text += EscapeHtml(cli::Displayed(db_.Table().GetText(kCategoryTextKind, start + i))) + "\n";
+      for (int i = 0; i < count; ++i) text += EscapeHtml(query::Displayed(db_.Table().GetText(kCategoryTextKind, start + i))) + "\n";
       main = "<h1>" + EscapeHtml(title) + "</h1>\n<pre class=\"page\">" + text + "</pre>\n";
       return;
     }
@@ -96,22 +96,22 @@ PageResponse PageSession::TableView(const Params& params) {
     std::string none;
     bool noTable = false;
     db_.Table().SelectTable(t);
-    const bool whole = db_.Table().RowCount() <= cli::kGuideAllRows;
-    const nlohmann::json offered = whole ? nlohmann::json::object() : cli::FacetRecords(db_, t, {}, none, noTable);
+    const bool whole = db_.Table().RowCount() <= query::kGuideAllRows;
+    const nlohmann::json offered = whole ? nlohmann::json::object() : query::FacetRecords(db_, t, {}, none, noTable);
     if (offered.contains("criteria")) {
       for (const auto& c : offered["criteria"]) {
         const std::string name = "c" + std::to_string(c["criterion"].get<int>());
-        const std::string value = cli::Trim(Param(params, name));
+        const std::string value = query::Trim(Param(params, name));
         if (value.empty() || value.size() > kMaxQueryLength) continue;
         state.emplace_back(name, value);
         wheres.push_back(c["column"].get<std::string>() + " " + c["op"].get<std::string>() + " " + value);
       }
     }
-    facets = whole ? offered : cli::FacetRecords(db_, t, wheres, problem, noTable);
+    facets = whole ? offered : query::FacetRecords(db_, t, wheres, problem, noTable);
     if (!problem.empty()) facets = offered;
-    const cli::Selection selection = cli::SelectDevices(db_, t, problem.empty() ? wheres : std::vector<std::string>{});
+    const query::Selection selection = query::SelectDevices(db_, t, problem.empty() ? wheres : std::vector<std::string>{});
     db_.Table().SelectTable(t);
-    for (int row : selection.rows) devices.push_back({row, cli::RowFields(db_, row)});
+    for (int row : selection.rows) devices.push_back({row, query::RowFields(db_, row)});
   });
   if (auto failed = Failed(ran)) return *failed;
   if (!main.empty()) return HtmlPage(title, main);
@@ -170,14 +170,14 @@ PageResponse PageSession::TableView(const Params& params) {
       anyCriterion = true;
       const std::string name = "c" + std::to_string(c["criterion"].get<int>());
       const std::string column = c["column"].get<std::string>();
-      const std::string current = cli::Trim(Param(params, name));
+      const std::string current = query::Trim(Param(params, name));
       main += "<div class=\"filter\"><label for=\"" + name + "\">" + EscapeHtml(column) + " " +
               EscapeHtml(c.contains("values") ? "is" : OperatorWords(c["op"].get<std::string>())) + "</label>\n";
       if (c.contains("values")) {
         main += "<select id=\"" + name + "\" name=\"" + name + "\">\n<option value=\"\">any</option>\n";
         for (const auto& v : c["values"]) {
           const std::string text = v["value"].get<std::string>();
-          const bool picked = cli::Upper(text) == cli::Upper(current);
+          const bool picked = query::Upper(text) == query::Upper(current);
           main += "<option value=\"" + EscapeAttribute(text) + "\"" + (picked ? " selected" : "") + ">" + EscapeHtml(text) +
                   " (" + std::to_string(v["devices"].get<int>()) + ")</option>\n";
         }

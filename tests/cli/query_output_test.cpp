@@ -8,9 +8,9 @@
 #include <sstream>
 
 #include "cli/export_model.h"
-#include "cli/query_output.h"
+#include "query/query_output.h"
 #include "dbbuild/csv.h"
-#include "cli/query_records.h"
+#include "query/query_records.h"
 #include "startup/base_name.h"
 
 namespace orvelt::cli {
@@ -29,18 +29,18 @@ TEST(QueryOutput, DisplayedTextDropsColourCodesAndStopsAtCaret) {
       {"shown^hidden", "shown"},
       {CountedString(1, static_cast<char>(0xE6)) + "A", "\u00b5A"},  // code page 437 micro sign
   };
-  for (const auto& c : cases) EXPECT_EQ(Displayed(c.in), c.out) << c.out;
+  for (const auto& c : cases) EXPECT_EQ(query::Displayed(c.in), c.out) << c.out;
 }
 
 TEST(QueryOutput, TypedTextBecomesCodePage437) {
-  EXPECT_EQ(ToCp437("2N2222"), CountedString("2N2222"));
-  EXPECT_EQ(ToCp437("\u00b5A"), CountedString(std::string(1, static_cast<char>(0xE6)) + "A"));
-  EXPECT_EQ(ToCp437("\u4e2d"), CountedString("?"));
+  EXPECT_EQ(query::ToCp437("2N2222"), CountedString("2N2222"));
+  EXPECT_EQ(query::ToCp437("\u00b5A"), CountedString(std::string(1, static_cast<char>(0xE6)) + "A"));
+  EXPECT_EQ(query::ToCp437("\u4e2d"), CountedString("?"));
 }
 
 TEST(QueryOutput, CsvQuotesOnlyWhatNeedsIt) {
   std::ostringstream out;
-  WriteCsv(out, {{"plain", "a,b", "say \"hi\"", "two\nlines"}});
+  query::WriteCsv(out, {{"plain", "a,b", "say \"hi\"", "two\nlines"}});
   EXPECT_EQ(out.str(), "plain,\"a,b\",\"say \"\"hi\"\"\",\"two\nlines\"\r\n");
 }
 
@@ -50,7 +50,7 @@ TEST(QueryOutput, CsvReadsBackThroughTheCompilersReader) {
   const std::vector<std::string> fields = {"plain", " spaced ", "a,b", "say \"hi\"", "two\nlines", "#hash", "",
                                            "\u00b5A"};
   std::ostringstream out;
-  WriteCsv(out, {fields, {"second", "row"}});
+  query::WriteCsv(out, {fields, {"second", "row"}});
   std::vector<dbbuild::CsvRecord> records;
   int line = 0;
   std::string problem;
@@ -63,10 +63,10 @@ TEST(QueryOutput, CsvReadsBackThroughTheCompilersReader) {
 
 TEST(QueryOutput, AlignedColumnsCountCharactersNotBytes) {
   std::ostringstream out;
-  WriteAligned(out, {{"A", "B"}, {"\u00b5A", "x"}, {"long", "y"}}, false);
+  query::WriteAligned(out, {{"A", "B"}, {"\u00b5A", "x"}, {"long", "y"}}, false);
   EXPECT_EQ(out.str(), "A     B\n----  -\n\u00b5A    x\nlong  y\n");
   std::ostringstream bold;
-  WriteAligned(bold, {{"A"}, {"b"}}, true);
+  query::WriteAligned(bold, {{"A"}, {"b"}}, true);
   EXPECT_EQ(bold.str(), "\x1b[1mA\x1b[0m\nb\n");
 }
 
@@ -124,7 +124,7 @@ TEST(QueryOutput, ColourOnlyOnATerminalAndNeverWithNoColor) {
   for (const Case& c : cases) {
     ScopedEnv noColor("NO_COLOR", c.noColor);
     ScopedEnv term("TERM", c.term);
-    EXPECT_EQ(UseColour(c.fd), c.colour) << c.fd << " NO_COLOR=" << (c.noColor ? c.noColor : "(unset)")
+    EXPECT_EQ(query::UseColour(c.fd), c.colour) << c.fd << " NO_COLOR=" << (c.noColor ? c.noColor : "(unset)")
                                          << " TERM=" << c.term;
   }
   close(pipeEnds[0]);
@@ -136,7 +136,7 @@ TEST(QueryOutput, ColourOnlyOnATerminalAndNeverWithNoColor) {
 TEST(QueryOutput, JsonTextReplacesBytesThatAreNotUtf8) {
   const nlohmann::json value = {{"query", std::string("2N\xE9" "2222")}};
   std::string text;
-  ASSERT_NO_THROW(text = JsonText(value));
+  ASSERT_NO_THROW(text = query::JsonText(value));
   EXPECT_EQ(text, "{\n  \"query\": \"2N\xEF\xBF\xBD" "2222\"\n}\n");
 }
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/query_database.h"
-#include "cli/query_selection.h"
+#include "query/query_database.h"
+#include "query/query_selection.h"
 #include "dbbuild/build_command.h"
 #include "dbbuild/test_support.h"
 #include "startup/splash.h"
@@ -34,7 +34,7 @@ int Count(const std::string& body, const std::string& part) {
   return n;
 }
 
-PageResponse Ask(cli::QueryDatabase& db, const std::string& path, const Params& params = {}) {
+PageResponse Ask(query::QueryDatabase& db, const std::string& path, const Params& params = {}) {
   PageRequest request;
   request.path = path;
   request.params = params;
@@ -46,7 +46,7 @@ class SamplePages : public ::testing::Test {
   static void SetUpTestSuite() {
     const std::string base = std::string(ORVELT_BINARY_DIR) + "/ORVELT";
     if (!fs::exists(base + ".DAT")) return;
-    db_ = new cli::QueryDatabase;
+    db_ = new query::QueryDatabase;
     ASSERT_TRUE(db_->Open(base)) << db_->Error();
   }
   static void TearDownTestSuite() {
@@ -60,13 +60,13 @@ class SamplePages : public ::testing::Test {
   // The rows `orvelt select` lists for the same criteria.
   static std::vector<int> Selected(int table, const std::vector<std::string>& wheres) {
     std::vector<int> rows;
-    EXPECT_TRUE(db_->Run([&] { rows = cli::SelectDevices(*db_, table, wheres).rows; }));
+    EXPECT_TRUE(db_->Run([&] { rows = query::SelectDevices(*db_, table, wheres).rows; }));
     return rows;
   }
-  static cli::QueryDatabase* db_;
+  static query::QueryDatabase* db_;
 };
 
-cli::QueryDatabase* SamplePages::db_ = nullptr;
+query::QueryDatabase* SamplePages::db_ = nullptr;
 
 TEST_F(SamplePages, CompetitorNumberShowsTheReplacementAndItsCompatibility) {
   const PageResponse r = Get("/search", {{"q", "2n2222"}});
@@ -302,7 +302,7 @@ TEST_F(SamplePages, InformationListsAndSalesOffices) {
   EXPECT_EQ(Get("/offices", {{"region", "0"}}).status, 404);
 }
 
-PageResponse Post(cli::QueryDatabase& db, const Params& params, const std::map<std::string, std::string>& files = {}) {
+PageResponse Post(query::QueryDatabase& db, const Params& params, const std::map<std::string, std::string>& files = {}) {
   PageRequest request;
   request.method = "POST";
   request.path = "/bom";
@@ -539,7 +539,7 @@ class HostilePages : public ::testing::Test {
     dbbuild::testing::WriteTree(*dir_, files);
     std::string problem;
     ASSERT_TRUE(dbbuild::BuildDatabaseFiles(dir_->Path(), *dir_ / "OUT", &problem)) << problem;
-    db_ = new cli::QueryDatabase;
+    db_ = new query::QueryDatabase;
     ASSERT_TRUE(db_->Open(*dir_ / "OUT")) << db_->Error();
   }
   static void TearDownTestSuite() {
@@ -547,11 +547,11 @@ class HostilePages : public ::testing::Test {
     delete dir_;
   }
   static dbbuild::testing::TempDir* dir_;
-  static cli::QueryDatabase* db_;
+  static query::QueryDatabase* db_;
 };
 
 dbbuild::testing::TempDir* HostilePages::dir_ = nullptr;
-cli::QueryDatabase* HostilePages::db_ = nullptr;
+query::QueryDatabase* HostilePages::db_ = nullptr;
 
 TEST_F(HostilePages, TextsFromTheDatabaseAndTheRequestStayText) {
   const std::vector<std::pair<std::string, Params>> pages = {

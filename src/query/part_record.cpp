@@ -1,11 +1,11 @@
-#include "cli/part_record.h"
+#include "query/part_record.h"
 
 #include <charconv>
 
-#include "cli/query_output.h"
-#include "cli/query_records.h"
+#include "query/query_output.h"
+#include "query/query_records.h"
 
-namespace orvelt::cli {
+namespace orvelt::query {
 
 namespace {
 constexpr std::size_t kMaxSuggestions = 3;
@@ -206,4 +206,4 @@ std::vector<std::string> RecordCells(const PartRecord& r) {
   return cells;
 }
 
-}  // namespace orvelt::cli
+}  // namespace orvelt::query

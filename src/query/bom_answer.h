@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "cli/bom_output.h"
-#include "cli/query_database.h"
+#include "query/bom_output.h"
+#include "query/query_database.h"
 
-namespace orvelt::web {
+namespace orvelt::query {
 
 struct BomAnswer {
   std::string body;     // the report in the format asked for
@@ -18,7 +18,7 @@ struct BomAnswer {
 
 // csv: the file's bytes. column: as --column ("" to find it by its header).
 // Call inside QueryDatabase::Run.
-void AnswerBom(cli::QueryDatabase& db, const std::string& csv, const std::string& column, int startTable,
-               cli::BomFormat format, BomAnswer& answer);
+void AnswerBom(QueryDatabase& db, const std::string& csv, const std::string& column, int startTable,
+               BomFormat format, BomAnswer& answer);
 
-}  // namespace orvelt::web
+}  // namespace orvelt::query

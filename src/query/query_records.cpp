@@ -1,9 +1,9 @@
-#include "cli/query_records.h"
+#include "query/query_records.h"
 
-#include "cli/query_output.h"
+#include "query/query_output.h"
 #include "tables/text_rules.h"
 
-namespace orvelt::cli {
+namespace orvelt::query {
 
 namespace {
 
@@ -287,4 +287,4 @@ std::vector<std::string> PageText(const DevicePageRecord& page) {
   return lines;
 }
 
-}  // namespace orvelt::cli
+}  // namespace orvelt::query

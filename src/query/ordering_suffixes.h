@@ -7,7 +7,7 @@
 #include <array>
 #include <string_view>
 
-namespace orvelt::cli {
+namespace orvelt::query {
 
 enum class SuffixKind { kPacking, kLeadFree, kPackage, kGrade };
 
@@ -45,4 +45,4 @@ inline constexpr std::array kOrderingSuffixes = {
     OrderingSuffix{"M", SuffixKind::kGrade, "military grade"},
 };
 
-}  // namespace orvelt::cli
+}  // namespace orvelt::query

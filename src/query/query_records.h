@@ -12,9 +12,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/query_database.h"
+#include "query/query_database.h"
 
-namespace orvelt::cli {
+namespace orvelt::query {
 
 struct DevicePageRecord {
   int table = 0;
@@ -133,4 +133,4 @@ class JsonArrayWriter {
 
 std::vector<std::string> PageText(const DevicePageRecord& page);
 
-}  // namespace orvelt::cli
+}  // namespace orvelt::query

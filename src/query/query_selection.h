@@ -9,11 +9,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/json_writer.h"
-#include "cli/query_database.h"
-#include "cli/query_output.h"
+#include "query/json_writer.h"
+#include "query/query_database.h"
+#include "query/query_output.h"
 
-namespace orvelt::cli {
+namespace orvelt::query {
 
 // Tables this small are listed whole and take no criteria.
 inline constexpr int kGuideAllRows = 16;
@@ -41,4 +41,4 @@ CellRows SelectedCells(QueryDatabase& db, int table, const std::vector<int>& row
 nlohmann::json FacetRecords(QueryDatabase& db, int table, const std::vector<std::string>& wheres,
                             std::string& problem, bool& noTable);
 
-}  // namespace orvelt::cli
+}  // namespace orvelt::query

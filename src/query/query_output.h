@@ -9,7 +9,7 @@
 
 #include "core/counted_string.h"
 
-namespace orvelt::cli {
+namespace orvelt::query {
 
 // A text as the screen shows it, in UTF-8: colour codes take no cell, "~"
 // is a space, "^" ends the text; no trailing spaces.
@@ -75,4 +75,4 @@ bool ReaderGone(int fd);
 // tells a reader gone (quiet) from a failed write (an error).
 bool OutputGone();
 
-}  // namespace orvelt::cli
+}  // namespace orvelt::query

@@ -1,12 +1,12 @@
-#include "cli/query_selection.h"
+#include "query/query_selection.h"
 
 #include <algorithm>
 
-#include "cli/query_answers.h"
-#include "cli/query_output.h"
-#include "cli/query_records.h"
+#include "query/query_answers.h"
+#include "query/query_output.h"
+#include "query/query_records.h"
 
-namespace orvelt::cli {
+namespace orvelt::query {
 
 namespace {
 
@@ -271,4 +271,4 @@ nlohmann::json FacetRecords(QueryDatabase& db, int table, const std::vector<std:
   return {{"table", table}, {"devices", devices}, {"criteria", list}};
 }
 
-}  // namespace orvelt::cli
+}  // namespace orvelt::query

@@ -1,9 +1,9 @@
-#include "cli/query_answers.h"
+#include "query/query_answers.h"
 
-#include "cli/query_output.h"
-#include "cli/query_records.h"
+#include "query/query_output.h"
+#include "query/query_records.h"
 
-namespace orvelt::cli {
+namespace orvelt::query {
 
 namespace {
 constexpr int kMaxXrefMatches = 1000;  // the viewer lists no more
@@ -128,4 +128,4 @@ std::string NoSuchTable(QueryDatabase& db, int table) {
   return "no table " + std::to_string(table) + " in the database (it has 1 to " + std::to_string(count) + ")";
 }
 
-}  // namespace orvelt::cli
+}  // namespace orvelt::query

@@ -1,4 +1,4 @@
-#include "cli/bom_output.h"
+#include "query/bom_output.h"
 
 #include <xlsxwriter.h>
 
@@ -6,12 +6,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/query_output.h"
-#include "cli/query_records.h"
+#include "query/query_output.h"
+#include "query/query_records.h"
 #include "dbbuild/csv.h"
 #include "platform/loaded_library.h"
 
-namespace orvelt::cli {
+namespace orvelt::query {
 
 namespace {
 
@@ -219,4 +219,4 @@ std::unique_ptr<BomWriter> MakeStreamWriter(BomFormat format, std::ostream& out,
 
 std::unique_ptr<BomWriter> MakeXlsxWriter(const std::string& path) { return std::make_unique<XlsxWriter>(path); }
 
-}  // namespace orvelt::cli
+}  // namespace orvelt::query

@@ -1,4 +1,4 @@
-#include "cli/closest_match.h"
+#include "query/closest_match.h"
 
 #include <algorithm>
 #include <bit>
@@ -6,12 +6,12 @@
 #include <set>
 #include <type_traits>
 
-#include "cli/ordering_suffixes.h"
-#include "cli/query_database.h"
-#include "cli/query_output.h"
+#include "query/ordering_suffixes.h"
+#include "query/query_database.h"
+#include "query/query_output.h"
 #include "tables/text_rules.h"
 
-namespace orvelt::cli {
+namespace orvelt::query {
 
 namespace {
 
@@ -343,4 +343,4 @@ std::vector<Candidate> ClosestMatchIndex::WithoutReplacement(const CountedString
   return out;
 }
 
-}  // namespace orvelt::cli
+}  // namespace orvelt::query

@@ -1,4 +1,4 @@
-#include "cli/bom_input.h"
+#include "query/bom_input.h"
 
 #include <unistd.h>
 
@@ -8,7 +8,7 @@
 
 #include "platform/cp437.h"
 
-namespace orvelt::cli {
+namespace orvelt::query {
 
 namespace {
 
@@ -375,4 +375,4 @@ bool BomInput::Next(BomLine& line) {
   return true;
 }
 
-}  // namespace orvelt::cli
+}  // namespace orvelt::query

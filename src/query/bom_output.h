@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "cli/bom_input.h"
-#include "cli/part_record.h"
+#include "query/bom_input.h"
+#include "query/part_record.h"
 
-namespace orvelt::cli {
+namespace orvelt::query {
 
 enum class BomFormat { kCsv, kJson, kText, kXlsx };
 
@@ -32,4 +32,4 @@ class BomWriter {
 std::unique_ptr<BomWriter> MakeStreamWriter(BomFormat format, std::ostream& out, bool terminal);
 std::unique_ptr<BomWriter> MakeXlsxWriter(const std::string& path);
 
-}  // namespace orvelt::cli
+}  // namespace orvelt::query

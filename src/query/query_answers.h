@@ -8,11 +8,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/json_writer.h"
-#include "cli/part_record.h"
-#include "cli/query_database.h"
+#include "query/json_writer.h"
+#include "query/part_record.h"
+#include "query/query_database.h"
 
-namespace orvelt::cli {
+namespace orvelt::query {
 
 // The device page of a number as lookup --json prints it, with "found" and
 // the number's record (part_record.h), written straight as JSON text; true
@@ -34,4 +34,4 @@ nlohmann::json TableRecords(QueryDatabase& db);
 // An empty text when table is one of the database's, else why not.
 std::string NoSuchTable(QueryDatabase& db, int table);
 
-}  // namespace orvelt::cli
+}  // namespace orvelt::query

@@ -24,7 +24,7 @@
 #include "tables/result_list.h"
 #include "ui/ui.h"
 
-namespace orvelt::cli {
+namespace orvelt::query {
 
 class ClosestMatchIndex;
 class PartRecords;
@@ -126,4 +126,4 @@ class QueryDatabase {
   std::map<int, std::unique_ptr<PartRecords>> records_;
 };
 
-}  // namespace orvelt::cli
+}  // namespace orvelt::query

@@ -11,7 +11,7 @@
 
 #include "core/counted_string.h"
 
-namespace orvelt::cli {
+namespace orvelt::query {
 
 class QueryDatabase;
 
@@ -100,4 +100,4 @@ class ClosestMatchIndex {
   int coreShift_ = 64;  // 64 - log2 of the bucket count
 };
 
-}  // namespace orvelt::cli
+}  // namespace orvelt::query

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace orvelt::cli {
+namespace orvelt::query {
 
 inline constexpr std::size_t kMaxBomLines = 500000;
 inline constexpr std::size_t kMaxBomField = 255;  // characters
@@ -70,4 +70,4 @@ class BomInput {
 // that often mean something else (item, type, part, device), else 0.
 int PartHeaderStrength(const std::string& header);
 
-}  // namespace orvelt::cli
+}  // namespace orvelt::query

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "cli/closest_match.h"
-#include "cli/part_record.h"
-#include "cli/query_database.h"
+#include "query/closest_match.h"
+#include "query/part_record.h"
+#include "query/query_database.h"
 #include "param_names.h"
 
-namespace orvelt::cli {
+namespace orvelt::query {
 namespace {
 
 bool SampleBuilt() { return access((std::string(ORVELT_BINARY_DIR) + "/ORVELT.DAT").c_str(), R_OK) == 0; }
@@ -170,4 +170,4 @@ TEST(CompactNumber, TakesOutSpacesDashesSlashesAndDotsOnly) {
 }
 
 }  // namespace
-}  // namespace orvelt::cli
+}  // namespace orvelt::query

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace orvelt::cli {
+namespace orvelt::query {
 
 class JsonOut {
  public:
@@ -52,4 +52,4 @@ class JsonOut {
   bool compact_ = false;
 };
 
-}  // namespace orvelt::cli
+}  // namespace orvelt::query

@@ -1,4 +1,4 @@
-#include "cli/query_database.h"
+#include "query/query_database.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,10 +10,10 @@
 
 #include "dbengine/byte_source.h"
 #include "platform/program_ended.h"
-#include "cli/part_record.h"
+#include "query/part_record.h"
 #include "startup/base_name.h"
 
-namespace orvelt::cli {
+namespace orvelt::query {
 
 namespace {
 
@@ -193,4 +193,4 @@ bool QueryDatabase::Open(const std::string& baseName) {
   });
 }
 
-}  // namespace orvelt::cli
+}  // namespace orvelt::query

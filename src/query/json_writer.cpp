@@ -1,10 +1,10 @@
-#include "cli/json_writer.h"
+#include "query/json_writer.h"
 
 #include <charconv>
 
 #include <nlohmann/json.hpp>
 
-namespace orvelt::cli {
+namespace orvelt::query {
 
 void JsonOut::AppendString(std::string& out, std::string_view text) {
   // Printable ASCII needs only quotes and backslashes escaped; anything else
@@ -100,4 +100,4 @@ JsonOut& JsonOut::Strings(const std::vector<std::string>& texts) {
   return EndArray();
 }
 
-}  // namespace orvelt::cli
+}  // namespace orvelt::query

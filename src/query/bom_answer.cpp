@@ -1,4 +1,4 @@
-#include "web/bom_answer.h"
+#include "query/bom_answer.h"
 
 #include <unistd.h>
 
@@ -9,10 +9,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "cli/bom_input.h"
-#include "cli/part_record.h"
+#include "query/bom_input.h"
+#include "query/part_record.h"
 
-namespace orvelt::web {
+namespace orvelt::query {
 
 namespace {
 
@@ -64,15 +64,15 @@ std::string AsBody(std::string problem, const std::string& path) {
 
 }  // namespace
 
-void AnswerBom(cli::QueryDatabase& db, const std::string& csv, const std::string& column, int startTable,
-               cli::BomFormat format, BomAnswer& answer) {
+void AnswerBom(QueryDatabase& db, const std::string& csv, const std::string& column, int startTable,
+               BomFormat format, BomAnswer& answer) {
   ScratchFile input;
   if (!input.Write(csv)) {
     answer.problem = std::string("cannot keep the body in a scratch file: ") + std::strerror(errno);
     answer.status = 500;
     return;
   }
-  cli::BomInput bom;
+  BomInput bom;
   if (!bom.Open(input.Path(), column)) {
     answer.problem = AsBody(bom.Error(), input.Path());
     answer.status = 400;
@@ -80,14 +80,14 @@ void AnswerBom(cli::QueryDatabase& db, const std::string& csv, const std::string
   }
   ScratchFile workbook;
   std::ostringstream out;
-  std::unique_ptr<cli::BomWriter> writer = format == cli::BomFormat::kXlsx ? cli::MakeXlsxWriter(workbook.Path())
-                                                                           : cli::MakeStreamWriter(format, out, false);
-  cli::PartRecords records(db, startTable);
+  std::unique_ptr<BomWriter> writer = format == BomFormat::kXlsx ? MakeXlsxWriter(workbook.Path())
+                                                                           : MakeStreamWriter(format, out, false);
+  PartRecords records(db, startTable);
   bool written = writer->Begin(bom.Headers());
-  cli::BomLine line;
+  BomLine line;
   while (written && bom.Next(line)) {
     const std::string typed = bom.PartColumn() < line.fields.size() ? line.fields[bom.PartColumn()] : "";
-    cli::PartRecord record;
+    PartRecord record;
     record = records.Build(typed);
     written = writer->Write(line, record);
     ++answer.lines;
@@ -98,7 +98,7 @@ void AnswerBom(cli::QueryDatabase& db, const std::string& csv, const std::string
     answer.status = 500;
     return;
   }
-  answer.body = format == cli::BomFormat::kXlsx ? ReadWhole(workbook.Path()) : out.str();
+  answer.body = format == BomFormat::kXlsx ? ReadWhole(workbook.Path()) : out.str();
 }
 
-}  // namespace orvelt::web
+}  // namespace orvelt::query

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/closest_match.h"
+#include "query/closest_match.h"
 
-namespace orvelt::cli {
+namespace orvelt::query {
 namespace {
 
 const std::vector<IndexedNumber>& Numbers() {
@@ -120,4 +120,4 @@ TEST(ListIndex, AnEmptyListAnswersNothing) {
 }
 
 }  // namespace
-}  // namespace orvelt::cli
+}  // namespace orvelt::query

@@ -1,4 +1,4 @@
-#include "cli/query_output.h"
+#include "query/query_output.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -12,7 +12,7 @@
 #include "dbbuild/csv.h"
 #include "platform/cp437.h"
 
-namespace orvelt::cli {
+namespace orvelt::query {
 
 namespace {
 
@@ -169,4 +169,4 @@ bool ReaderGone(int fd) {
 
 bool OutputGone() { return !std::cout.good() || ReaderGone(STDOUT_FILENO); }
 
-}  // namespace orvelt::cli
+}  // namespace orvelt::query

@@ -6,13 +6,13 @@
 
 #include <string>
 
-#include "cli/query_database.h"
-#include "cli/query_output.h"
-#include "cli/query_records.h"
+#include "query/query_database.h"
+#include "query/query_output.h"
+#include "query/query_records.h"
 #include "tables/current_table.h"
 #include "tables/device_page.h"
 
-namespace orvelt::cli {
+namespace orvelt::query {
 namespace {
 
 TEST(RowFieldReader, FieldsAreThePageLinesWithoutTheirLabels) {
@@ -46,4 +46,4 @@ TEST(RowFieldReader, FieldsAreThePageLinesWithoutTheirLabels) {
 }
 
 }  // namespace
-}  // namespace orvelt::cli
+}  // namespace orvelt::query

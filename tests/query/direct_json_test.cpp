@@ -11,14 +11,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/json_writer.h"
-#include "cli/query_answers.h"
-#include "cli/query_database.h"
-#include "cli/query_output.h"
-#include "cli/query_records.h"
-#include "cli/query_selection.h"
+#include "query/json_writer.h"
+#include "query/query_answers.h"
+#include "query/query_database.h"
+#include "query/query_output.h"
+#include "query/query_records.h"
+#include "query/query_selection.h"
 
-namespace orvelt::cli {
+namespace orvelt::query {
 namespace {
 
 // The lookup's answer as a document: the device page's record with the
@@ -217,4 +217,4 @@ TEST_F(SampleWriters, SelectionsAsTheDocumentGaveThem) {
 }
 
 }  // namespace
-}  // namespace orvelt::cli
+}  // namespace orvelt::query

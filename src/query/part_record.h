@@ -11,10 +11,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/closest_match.h"
-#include "cli/query_database.h"
+#include "query/closest_match.h"
+#include "query/query_database.h"
 
-namespace orvelt::cli {
+namespace orvelt::query {
 
 enum class MatchKind {
   kMaker,          // the maker's own number
@@ -102,4 +102,4 @@ void RecordCells(const PartRecord& record, std::vector<std::string>& cells);
 // "74HC00 -> OV74HC00N (without N (plastic DIP))".
 std::string SuggestionText(const Suggestion& s);
 
-}  // namespace orvelt::cli
+}  // namespace orvelt::query
