@@ -2,6 +2,8 @@
 
 #include <sys/socket.h>
 
+#include <chrono>
+
 #include "query/closest_match.h"
 #include "query/query_records.h"
 #include "web/pages.h"
@@ -37,6 +39,10 @@ const char* Reason(int status) {
     default: return "request failed";
   }
 }
+
+// The request the current worker is answering.
+thread_local std::chrono::steady_clock::time_point started;
+thread_local std::string route;
 
 }  // namespace
 
@@ -129,7 +135,8 @@ std::vector<std::string> Router::Patterns() const {
   return patterns;
 }
 
-void Router::Handle(const httplib::Request& request, httplib::Response& response) const {
+void Router::Handle(const httplib::Request& request, httplib::Response& response, std::string* matched) const {
+  if (matched) matched->clear();
   for (const auto& [name, value] : request.params) {
     if (value.size() > kMaxQueryLength) {
       SetError(response, 400,
@@ -146,6 +153,7 @@ void Router::Handle(const httplib::Request& request, httplib::Response& response
       if (allowed.find(route.method) == std::string::npos) allowed += (allowed.empty() ? "" : ", ") + route.method;
       continue;
     }
+    if (matched) *matched = route.pattern;
     try {
       route.handler(Call{request, response, match});
       if (response.status == -1) response.status = 200;
@@ -207,8 +215,36 @@ bool WebServer::Bind(std::string& error) {
   http_->set_exception_handler([](const httplib::Request&, httplib::Response& response, std::exception_ptr) {
     SetError(response, 500, Reason(500));
   });
+  // The library gives its logger no start time and no route: the worker
+  // thread that reads a request also answers it, so they wait here.
+  http_->set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
+    started = std::chrono::steady_clock::now();
+    route.clear();
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
+  http_->set_logger([this](const httplib::Request& request, const httplib::Response& response) {
+    if (observer_) {
+      RequestRecord record;
+      record.method = request.method;
+      record.target = request.target;
+      record.route = route;
+      record.status = response.status;
+      record.bytes = response.body.size();
+      record.micros = started == std::chrono::steady_clock::time_point{}
+                          ? 0
+                          : std::chrono::duration_cast<std::chrono::microseconds>(
+                                std::chrono::steady_clock::now() - started)
+                                .count();
+      record.remote = request.remote_addr;
+      record.userAgent = request.get_header_value("User-Agent");
+      record.referer = request.get_header_value("Referer");
+      observer_(record);
+    }
+    started = {};
+    route.clear();
+  });
   auto dispatch = [this](const httplib::Request& request, httplib::Response& response) {
-    router_.Handle(request, response);
+    router_.Handle(request, response, &route);
   };
   http_->Get(".*", dispatch);
   http_->Post(".*", dispatch);

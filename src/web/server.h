@@ -19,7 +19,9 @@
 // returns false when the data file turns out damaged.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -31,6 +33,7 @@
 #include <nlohmann/json.hpp>
 
 #include "query/query_database.h"
+#include "web/request_record.h"
 
 namespace orvelt::web {
 
@@ -93,8 +96,9 @@ class Router {
   void Post(const std::string& pattern, Handler handler) { Add("POST", pattern, std::move(handler)); }
   // Finds the route: 404 for an unknown path, 405 (with Allow) for a known
   // path asked with another method, 400 for an over-long parameter; a
-  // handler's exception becomes a 500.
-  void Handle(const httplib::Request& request, httplib::Response& response) const;
+  // handler's exception becomes a 500. route, when given, gets the matched
+  // pattern (empty when none matched).
+  void Handle(const httplib::Request& request, httplib::Response& response, std::string* route = nullptr) const;
   // Paths of the routes as registered, for the API description and tests.
   std::vector<std::string> Patterns() const;
 
@@ -126,6 +130,12 @@ class WebServer {
   void Serve();
   void Stop();
 
+  // Called once for every answered request, from the thread that answered
+  // it (so it must be thread-safe); set before Serve().
+  void SetObserver(std::function<void(const RequestRecord&)> observer) { observer_ = std::move(observer); }
+  // Requests refused because too many were waiting.
+  std::uint64_t Rejected() const { return rejected_.load(std::memory_order_relaxed); }
+
   Router& Routes() { return router_; }
   EnginePool& Engines() { return engines_; }
   const ServerOptions& Options() const { return options_; }
@@ -137,6 +147,8 @@ class WebServer {
   std::unique_ptr<httplib::Server> http_;
   int port_ = 0;
   int listenSocket_ = -1;  // the last socket the library made to bind
+  std::function<void(const RequestRecord&)> observer_;
+  std::atomic<std::uint64_t> rejected_{0};
 };
 
 // The JSON API under /api/ (api.cpp) and the pages (pages*.cpp).
