@@ -1,7 +1,19 @@
 #!/usr/bin/env python3
-"""Whole commands against the sqlite3 program answering the same on the export.
+"""Whole commands against the strongest anchors, then the sqlite3 program on the export.
 
-    python3 bench/process_compare.py BUILD-DIR [--runs N] [--only sample|stress]
+    python3 bench/process_compare.py BUILD-DIR [--runs N] [--only sample|stress] [--anchors-only]
+
+The anchors come first: each lookup against the tuned static SQLite program
+(bench/anchors/tuned_lookup.cpp: one covering WITHOUT ROWID key table opened
+immutable with mmap, one prepared statement) and against the limit program
+(bench/anchors/limit_lookup.cpp: the data file and a sorted key array mapped,
+one binary search), and the searches over all tables against sqlite3 on FTS5
+tables with the trigram tokenizer; bench/make_anchors.py makes what they read
+(the bench_data target runs it). The answers are compared as below, and the
+bytes each side writes are given, since the anchors print only a table and a
+row where the program prints the device page.
+
+Then the older, weaker pairs:
 
 For the sample (BUILD/ORVELT) and the stress database (BUILD/bench-data/STRESS,
 made by the bench_data target), each pair runs `orvelt COMMAND` and `sqlite3
@@ -96,6 +108,68 @@ def lookup_answer_sqlite(text, count):
     # One output line per statement that found something; "" for a miss.
     lines = text.split("\n")
     return [tuple(int(v) for v in lines[i].split("|")) if lines[i] else None for i in range(count)]
+
+
+def anchor_pairs_for(build, label, base, export):
+    """Pairs against the anchors; each Pair's theirs_name names the anchor."""
+    orvelt = str(build / "orvelt")
+    data = ["--data", str(base)]
+    tuned = str(export.parent / (base.name + ".tuned.sqlite"))
+    keys = str(export.parent / (base.name + ".keys"))
+    fts = ["sqlite3", "-batch", "-readonly", "file:%s?immutable=1" % tuned]
+    db = sqlite3.connect("file:%s?mode=ro" % export, uri=True)
+    last_table, = db.execute("SELECT max(device_table) FROM part_numbers WHERE kind = 'maker'").fetchone()
+    last_part, = db.execute("SELECT part_number FROM part_numbers WHERE kind = 'maker' AND device_table = ? "
+                            "ORDER BY row DESC LIMIT 1", (last_table,)).fetchone()
+    competitor, = db.execute("SELECT competitor FROM cross_references ORDER BY device_table DESC, entry DESC "
+                             "LIMIT 1").fetchone()
+    db.close()
+    pairs = []
+
+    def lookup_check(number, anchor):
+        def check():
+            ours = lookup_answer_ours(output([orvelt, "lookup", "--json"] + data + ["--", number]))
+            line = output(anchor).rstrip("\n")
+            theirs = [tuple(int(v) for v in line.split("|")) if line else None]
+            return ours == theirs
+        return check
+
+    for what, number in [("lookup_last_table", last_part), ("lookup_competitor", competitor),
+                         ("lookup_miss", "ZZQ99999X")]:
+        for name, anchor in [("tuned static SQLite", [str(build / "bench" / "bench_tuned_lookup"), tuned, number]),
+                             ("limit program", [str(build / "bench" / "bench_limit_lookup"), str(base) + ".DAT",
+                                                keys, number])]:
+            p = Pair(what, [orvelt, "lookup"] + data + ["--", number], anchor, check=lookup_check(number, anchor))
+            p.theirs_name = name
+            pairs.append(p)
+
+    search_text = "304"
+    search_sql = ("SELECT device_table, part_number FROM part_trigram WHERE part_number LIKE %s "
+                  "ORDER BY rowid;" % sql_text("%" + search_text + "%"))
+
+    def search_check():
+        ours = [(r["table"], r["partNumber"]) for r in json.loads(output([orvelt, "search", "--json"] + data +
+                                                                         ["--", search_text]))]
+        theirs = [(int(t), n) for t, n in (l.split("|") for l in output(fts + [search_sql]).splitlines())]
+        return ours == theirs and len(ours) > 0
+    p = Pair("search_all_tables", [orvelt, "search"] + data + ["--", search_text], fts + [search_sql],
+             check=search_check)
+    p.theirs_name = "sqlite3, FTS5 trigram"
+    pairs.append(p)
+
+    xref_text = "304" if label == "stress" else "22"
+    xref_sql = ("SELECT device_table, competitor, replacement FROM xref_trigram WHERE competitor LIKE %s "
+                "ORDER BY rowid;" % sql_text("%" + xref_text + "%"))
+
+    def xref_check():
+        ours = [(r["table"], r["competitor"], r["replacement"])
+                for r in json.loads(output([orvelt, "xref", "--json"] + data + ["--", xref_text]))]
+        theirs = [(int(t), c, r) for t, c, r in (l.split("|") for l in output(fts + [xref_sql]).splitlines())]
+        return ours == theirs and len(ours) > 0
+    p = Pair("xref", [orvelt, "xref"] + data + ["--", xref_text], fts + [xref_sql], check=xref_check)
+    p.theirs_name = "sqlite3, FTS5 trigram"
+    pairs.append(p)
+    return pairs
 
 
 def pairs_for(build, label, base, export):
@@ -218,12 +292,42 @@ def main(argv):
     ap.add_argument("build", type=Path)
     ap.add_argument("--runs", type=int, default=50)
     ap.add_argument("--only", choices=["sample", "stress"])
+    ap.add_argument("--anchors-only", action="store_true")
     args = ap.parse_args(argv)
     build = args.build.resolve()
     bench = build / "bench-data"
     sets = [("sample", build / "ORVELT", bench / "ORVELT.sqlite"),
             ("stress", bench / "STRESS", bench / "STRESS.sqlite")]
     failed = False
+    print("load average at the start: %s" % open("/proc/loadavg").read().strip())
+    print()
+    print("| data | command | orvelt CPU ms median (min–max) | anchor | anchor CPU ms median (min–max) | ratio "
+          "| bytes written, orvelt / anchor |")
+    print("|---|---|---:|---|---:|---:|---:|")
+    for label, base, export in sets:
+        if args.only and args.only != label:
+            continue
+        if not Path(str(base) + ".DAT").exists() or not export.exists():
+            continue
+        for p in anchor_pairs_for(build, label, base, export):
+            if not p.check():
+                print("%s %s against %s: the answers differ" % (label, p.name, p.theirs_name), file=sys.stderr)
+                failed = True
+                continue
+            ours, theirs = [], []
+            for _ in range(args.runs):
+                ours.append(cpu_run(p.ours, p.stdin_ours))
+                theirs.append(cpu_run(p.theirs, p.stdin_theirs))
+            mo, mt = statistics.median(ours), statistics.median(theirs)
+            print("| %s | %s | %.2f (%.2f–%.2f) | %s | %.2f (%.2f–%.2f) | **%.2f** | %d / %d |" % (
+                label, p.name, mo * 1e3, min(ours) * 1e3, max(ours) * 1e3, p.theirs_name, mt * 1e3,
+                min(theirs) * 1e3, max(theirs) * 1e3, mo / mt if mt > 0 else float("inf"),
+                len(output(p.ours).encode("latin-1")), len(output(p.theirs).encode("latin-1"))))
+            sys.stdout.flush()
+    print("load average after the anchors: %s" % open("/proc/loadavg").read().strip())
+    if args.anchors_only:
+        return 1 if failed else 0
+    print()
     print("| data | command | orvelt CPU ms median (min–max) | sqlite3 CPU ms median (min–max) | ratio |")
     print("|---|---|---:|---:|---:|")
     for label, base, export in sets:

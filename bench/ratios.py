@@ -5,7 +5,8 @@
     python3 bench/ratios.py run.json
 
 Pairs DB/QUERY/ours with every DB/QUERY/sqlite* side of the same query (as
-the export is opened, immutable, with and without the schema read), on CPU
+the export is opened, immutable, with and without the schema read) and the
+in-memory hash map (DB/QUERY/hash_map) of the lookups, on CPU
 time: the median of the repetitions, with the lowest and highest of them as
 the spread. One line per pair; a pair whose answers differed is named on
 standard error and the script exits 1.
@@ -42,7 +43,8 @@ def main(argv):
             continue
         base = name[: -len("/ours")]
         ours = runs[name]
-        for other in sorted(n for n in runs if n.startswith(base + "/sqlite")):
+        others = [n for n in runs if n.startswith(base + "/sqlite") or n == base + "/hash_map"]
+        for other in sorted(others):
             theirs = runs[other]
             print("%-48s %-18s %22s %22s %7.2f" % (base, other[len(base) + 1:], shown(ours), shown(theirs),
                                                   statistics.median(ours) / statistics.median(theirs)))

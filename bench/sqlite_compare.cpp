@@ -16,6 +16,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -67,6 +68,7 @@ class Statement {
     sqlite3_reset(stmt_);
     return out;
   }
+  sqlite3_stmt* Raw() { return stmt_; }
   // The first row's columns as ints; empty when there is no row.
   std::vector<int> FirstRow() {
     std::vector<int> out;
@@ -155,6 +157,27 @@ class Pair {
   CountedString competitor;  // the last entry of the highest cross-reference table
   CountedString partialText, competitorText;
 
+  // Every number of the export, upper case, with the answer of the lookup
+  // from the largest table: {cross reference, table, row}; the first in the
+  // lookup's order (the current table's numbers, its cross references, the
+  // other tables' numbers, every cross reference) wins.
+  const std::unordered_map<std::string, std::vector<int>>& HashMap() {
+    if (map_.empty()) {
+      Statement all(db_, "SELECT upper(trim(part_number)), kind = 'competitor', device_table, coalesce(row, 0) "
+                         "FROM part_numbers ORDER BY device_table <> ?1, kind = 'competitor', device_table, row");
+      all.Bind(1, largest);
+      sqlite3_stmt* raw = all.Raw();
+      while (sqlite3_step(raw) == SQLITE_ROW) {
+        const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(raw, 0));
+        map_.try_emplace(key != nullptr ? key : "", std::vector<int>{sqlite3_column_int(raw, 1),
+                                                                      sqlite3_column_int(raw, 2),
+                                                                      sqlite3_column_int(raw, 3)});
+      }
+      sqlite3_reset(raw);
+    }
+    return map_;
+  }
+
   // The export's name of a column of the largest table, quoted.
   std::string SqlColumn(int column) {
     Statement s(db_, "SELECT sql_column FROM columns WHERE device_table = ?1 AND column_number = ?2");
@@ -216,6 +239,7 @@ class Pair {
   query::QueryDatabase ours_;
   sqlite3* db_ = nullptr;
   sqlite3* immutable_ = nullptr;
+  std::unordered_map<std::string, std::vector<int>> map_;
 };
 
 // The two ways SQLite is opened: as the export is (locking), and immutable.
@@ -289,6 +313,23 @@ void RegisterLookups(Pair& p) {
       for (auto _ : state) {
         hit = OurLookup(*pp, c.text);
         benchmark::DoNotOptimize(hit.data());
+      }
+      state.SetLabel(c.text);
+    });
+    // The in-memory floor: every number in a hash map, holding the answer the
+    // lookup gives from the current table.
+    benchmark::RegisterBenchmark((p.Name() + "/" + c.name + "/hash_map").c_str(), [pp, c](benchmark::State& state) {
+      const std::unordered_map<std::string, std::vector<int>>& map = pp->HashMap();
+      auto answer = [&]() -> std::vector<int> {
+        const auto at = map.find(c.text);
+        return at == map.end() ? std::vector<int>() : at->second;
+      };
+      Check(state, answer() == OurLookup(*pp, c.text), c.name);
+      const std::vector<int>* hit = nullptr;
+      for (auto _ : state) {
+        const auto at = map.find(c.text);
+        hit = at == map.end() ? nullptr : &at->second;
+        benchmark::DoNotOptimize(hit);
       }
       state.SetLabel(c.text);
     });
