@@ -151,6 +151,9 @@ std::string QueryDatabase::ScreenMessage() const {
 
 bool QueryDatabase::Run(const std::function<void()>& step) {
   try {
+    // A lookup that ended on a cross reference leaves its link code behind;
+    // no later step may show that entry's mark.
+    if (table_) table_->SetLinkCode(CurrentTable::kNoLink);
     step();
     return true;
   } catch (const ProgramEnded& end) {

@@ -80,6 +80,9 @@ std::vector<std::pair<std::string, std::string>> RowFields(QueryDatabase& db, in
 
 RowFieldReader::RowFieldReader(QueryDatabase& db) : db_(db) {
   CurrentTable& table = db.Table();
+  // Rows of a list are no lookup's answer: no cross reference's mark, as the
+  // grid clears it before its rows.
+  table.SetLinkCode(CurrentTable::kNoLink);
   db.Facts().headerListMode = true;
   db.Cells().BuildFootnotes();
   BuildPageOrder(table);
