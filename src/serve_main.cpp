@@ -1,4 +1,5 @@
 #include "web/serve_command.h"
 
-// Started by `orvelt serve` with the command's own arguments after its name.
-int main(int argc, char** argv) { return argc < 2 ? 2 : orvelt::web::RunServeCommand(argc - 1, argv + 1); }
+// Run directly or started by `orvelt serve` with the command's arguments
+// after the program's name; argv[0] stands for the command's word.
+int main(int argc, char** argv) { return orvelt::web::RunServeCommand(argc, argv); }

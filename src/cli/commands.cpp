@@ -82,7 +82,7 @@ int RunServe(int argc, char** argv) {
   }
   std::vector<char*> args;
   args.push_back(companion.data());
-  for (int i = 0; i < argc; ++i) args.push_back(argv[i]);
+  for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
   args.push_back(nullptr);
   execv(companion.c_str(), args.data());
   std::cerr << "orvelt serve: cannot run " << companion << ": " << std::strerror(errno) << "\n";

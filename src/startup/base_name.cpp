@@ -71,8 +71,11 @@ std::string PreferInstalled(const std::string& programPath, const std::string& b
 std::string FindBaseName(Platform& platform) {
   int major = platform.DosVersion() & 0xFF;
   if (major < 3) return NameFromScreen(platform);
+  return BaseNameOfProgram(platform.ProgramPath());
+}
+
+std::string BaseNameOfProgram(const std::string& path) {
   // The whole path serves for file names; messages cut it where they must.
-  std::string path = platform.ProgramPath();
   std::size_t exe = path.find(".EXE");
   std::string base = exe == std::string::npos ? path : path.substr(0, exe);
   return PreferInstalled(path, PreferCapitalised(base));

@@ -10,6 +10,9 @@ namespace orvelt {
 // From the program's own path on DOS 3 and later, else from the command
 // line still on the screen. Called before the first mode set.
 std::string FindBaseName(Platform& platform);
+// The same for a program at path on DOS 3 and later: beside it, capitalised,
+// or the installed share/orvelt.
+std::string BaseNameOfProgram(const std::string& path);
 
 // --data PATH: a directory holds the data file set as PATH/ORVELT; any
 // other PATH is a base name.

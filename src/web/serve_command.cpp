@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <ctime>
@@ -11,6 +12,7 @@
 
 #include "cli/command_line.h"
 #include "query/query_database.h"
+#include "startup/base_name.h"
 #include "web/server.h"
 
 namespace orvelt::web {
@@ -27,6 +29,16 @@ bool SplitListen(const std::string& text, std::string& host, int& port) {
   host = text.substr(0, colon);
   if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
   return !host.empty() && port <= 65535;
+}
+
+// The data of the `orvelt` beside this program, as that program finds it,
+// not files named after the server.
+std::string BaseNameBesideProgram() {
+  char self[4096];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length <= 0) return query::ResolveBaseName("");
+  const std::string path(self, static_cast<std::size_t>(length));
+  return BaseNameOfProgram(path.substr(0, path.rfind('/') + 1) + "orvelt");
 }
 
 bool IsLoopback(const std::string& host) {
@@ -56,7 +68,7 @@ int RunServeCommand(int argc, char** argv) {
 
   ServerOptions options;
   if (!SplitListen(listen, options.host, options.port)) return cli.Fail("--listen needs HOST:PORT, not '" + listen + "'");
-  options.baseName = query::ResolveBaseName(dataPath);
+  options.baseName = dataPath.empty() ? BaseNameBesideProgram() : query::ResolveBaseName(dataPath);
   options.threads = threads;
 
   // The signals are taken by one thread of our own; the workers, started
