@@ -5,6 +5,8 @@
 #include "cli/export_commands.h"
 #include "cli/query_commands.h"
 #include "dbbuild/build_command.h"
+#include "query/number_index.h"
+#include "query/query_database.h"
 
 #include <unistd.h>
 
@@ -21,7 +23,8 @@ namespace {
 int RunBuild(int argc, char** argv) {
   cli::CommandLine cli("build", "SOURCE-DIR --out BASE",
                        "Compiles a database source tree (CSV and JSON files) into BASE.DAT and\n"
-                       "BASE.CMT, replacing an older pair only once both new files are whole.\n"
+                       "BASE.CMT, replacing an older pair only once both new files are whole,\n"
+                       "and BASE.IDX beside them, the index of part numbers the searches read.\n"
                        "Exit code: 0 built, 1 a source problem (named with its file and line),\n"
                        "2 usage error, 3 the database could not be written (named with the\n"
                        "system's reason).\n");
@@ -32,7 +35,21 @@ int RunBuild(int argc, char** argv) {
   if (auto done = cli.Parse(argc, argv)) return *done;
   if (sources.size() != 1) return cli.Fail("give one SOURCE-DIR");
   if (base.empty()) return cli.Fail("--out BASE is required");
-  return dbbuild::RunBuildCommand(sources.front(), base);
+  const int built = dbbuild::RunBuildCommand(sources.front(), base);
+  if (built != 0) return built;
+  // The index is derived from the pair: without it the commands build it
+  // again, so a failure here is told but leaves the pair as built.
+  query::QueryDatabase db;
+  std::shared_ptr<const query::NumberIndex> index;
+  std::string problem;
+  if (!db.Open(base) || !db.Run([&] { index = query::NumberIndex::Build(db); })) {
+    problem = db.Error();
+  } else if (query::WriteIndexBeside(*index, base, problem)) {
+    return 0;
+  }
+  unlink((base + ".IDX").c_str());
+  std::cerr << "orvelt build: warning: " << base << ".IDX not written: " << problem << "\n";
+  return 0;
 }
 
 int RunCheck(int argc, char** argv) {

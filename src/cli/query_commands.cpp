@@ -11,6 +11,7 @@
 
 #include "cli/command_line.h"
 #include "query/json_writer.h"
+#include "query/number_index.h"
 #include "query/part_record.h"
 #include "query/query_answers.h"
 #include "query/query_database.h"
@@ -51,6 +52,17 @@ bool OpenDatabase(query::QueryDatabase& db, const QueryOptions& o, const std::st
 int DataError(query::QueryDatabase& db, const std::string& command) {
   std::cerr << "orvelt " << command << ": " << db.Error() << "\n";
   return kQueryError;
+}
+
+// A search over every table reads the index of every number instead of
+// decoding every table; false when the data could not be read.
+bool OpenNumberIndex(query::QueryDatabase& db, const QueryOptions& o, const std::string& command) {
+  std::vector<std::string> notes;
+  auto index = query::OpenNumberIndex(db, query::ResolveBaseName(o.dataPath), notes);
+  for (const std::string& note : notes) std::cerr << "orvelt " << command << ": " << note << "\n";
+  if (!index) return false;
+  db.ShareNumberIndex(std::move(index));
+  return true;
 }
 
 void WriteRows(const Rows& rows, query::OutputFormat format) {
@@ -182,6 +194,7 @@ int RunSearchCommand(int argc, char** argv) {
   query::QueryDatabase db;
   if (!OpenDatabase(db, o, "search")) return kQueryError;
   if (o.table != 0 && !CheckTable(db, o.table, "search")) return kQueryError;
+  if (o.table == 0 && !OpenNumberIndex(db, o, "search")) return DataError(db, "search");
   const CountedString text = query::ToCp437(query::Upper(o.args[0]));
 
   nlohmann::json all;
@@ -214,6 +227,7 @@ int RunXrefCommand(int argc, char** argv) {
   query::QueryDatabase db;
   if (!OpenDatabase(db, o, "xref")) return kQueryError;
   if (o.table != 0 && !CheckTable(db, o.table, "xref")) return kQueryError;
+  if (o.table == 0 && !OpenNumberIndex(db, o, "xref")) return DataError(db, "xref");
   const CountedString text = query::ToCp437(query::Upper(o.args[0]));
 
   nlohmann::json all;

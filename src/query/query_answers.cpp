@@ -1,5 +1,6 @@
 #include "query/query_answers.h"
 
+#include "query/number_index.h"
 #include "query/query_output.h"
 #include "query/query_records.h"
 
@@ -49,6 +50,19 @@ bool WriteLookupRecord(JsonOut& out, QueryDatabase& db, PartRecords& records, co
 nlohmann::json SearchRecords(QueryDatabase& db, const CountedString& text, int table) {
   nlohmann::json all = nlohmann::json::array();
   const int count = db.Table().TableCountInDatabase();
+  if (const NumberIndex* index = db.SharedNumberIndex(); index != nullptr && index->TableCount() == count) {
+    std::vector<int> rows;
+    for (int t = table != 0 ? table : 1; t <= (table != 0 ? table : count); ++t) {
+      rows.clear();
+      index->FindInParts(t, text, rows);
+      if (rows.empty()) continue;
+      const std::string name(index->TableName(t));
+      for (int row : rows) {
+        all.push_back({{"table", t}, {"tableName", name}, {"row", row}, {"partNumber", index->PartNumber(t, row)}});
+      }
+    }
+    return all;
+  }
   for (int t = table != 0 ? table : 1; t <= (table != 0 ? table : count); ++t) {
     const std::string name = TableName(db, t);
     for (int row : FindInPartNumbers(db, text)) {
@@ -62,10 +76,21 @@ nlohmann::json XrefRecords(QueryDatabase& db, const CountedString& text, int tab
                            std::vector<std::string>& notes) {
   nlohmann::json all = nlohmann::json::array();
   const int count = db.Table().TableCountInDatabase();
+  const NumberIndex* index = db.SharedNumberIndex();
+  if (index != nullptr && index->TableCount() != count) index = nullptr;
+  std::vector<int> entries;
   for (int t = table != 0 ? table : 1; t <= (table != 0 ? table : count); ++t) {
-    db.Table().SelectTable(t);
-    if (!IsCrossRefTable(t) || db.Table().CrossRefCount() == 0) continue;
-    const std::vector<int> entries = FindInCrossReferences(db, text);
+    if (index != nullptr) {
+      // Only a table with matches is read.
+      entries.clear();
+      if (IsCrossRefTable(t) && !text.empty()) index->FindInCrossRefs(t, text, entries);
+      if (entries.empty()) continue;
+      db.Table().SelectTable(t);
+    } else {
+      db.Table().SelectTable(t);
+      if (!IsCrossRefTable(t) || db.Table().CrossRefCount() == 0) continue;
+      entries = FindInCrossReferences(db, text);
+    }
     if (entries.size() > static_cast<std::size_t>(kMaxXrefMatches)) {
       notes.push_back("table " + std::to_string(t) + ": " + Trim(Displayed(db.Table().GetText(3, 210))) + " " +
                       Trim(Displayed(db.Table().GetText(3, 211))));
@@ -74,9 +99,12 @@ nlohmann::json XrefRecords(QueryDatabase& db, const CountedString& text, int tab
     const std::string name = TableName(db, t);
     LoadCompatibility(db);
     for (int entry : entries) {
-      const std::string competitor = CompetitorNumber(db, entry);
-      const int row = db.Table().LinkedRow(entry);
-      const std::string replacement = row != 0 ? PartNumber(db, row) : std::string();
+      const std::string competitor(index != nullptr ? std::string(index->CompetitorNumber(t, entry))
+                                                    : CompetitorNumber(db, entry));
+      const int row = index != nullptr ? index->LinkedRow(t, entry) : db.Table().LinkedRow(entry);
+      const std::string replacement = row == 0          ? std::string()
+                                      : index != nullptr ? std::string(index->PartNumber(t, row))
+                                                         : PartNumber(db, row);
       const Compatibility c = EntryCompatibility(db, entry);
       all.push_back({{"table", t},
                      {"tableName", name},

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "dbengine/byte_source.h"
+#include "query/number_index.h"
 #include "platform/program_ended.h"
 #include "query/part_record.h"
 #include "startup/base_name.h"

@@ -27,6 +27,7 @@
 namespace orvelt::query {
 
 class ClosestMatchIndex;
+class NumberIndex;
 class PartRecords;
 
 // What cell texts read of the screen: a colour screen in the first scheme,
@@ -84,6 +85,10 @@ class QueryDatabase {
   // closest-match index instead of each building its own; it is read-only.
   void ShareMatchIndex(std::shared_ptr<const ClosestMatchIndex> index) { matchIndex_ = std::move(index); }
   const ClosestMatchIndex* SharedMatchIndex() const { return matchIndex_.get(); }
+  // The index of every number (number_index.h) the searches read instead of
+  // every table, when the caller opened one; read-only, shared as above.
+  void ShareNumberIndex(std::shared_ptr<const NumberIndex> index) { numberIndex_ = std::move(index); }
+  const NumberIndex* SharedNumberIndex() const { return numberIndex_.get(); }
   // A record builder kept for the life of this engine, one per start table,
   // so that a server's lookups read table names and families once.
   PartRecords& Records(int startTable);
@@ -123,6 +128,7 @@ class QueryDatabase {
   std::unique_ptr<DevicePage> page_;
   std::unique_ptr<CategoryScreen> category_;
   std::shared_ptr<const ClosestMatchIndex> matchIndex_;
+  std::shared_ptr<const NumberIndex> numberIndex_;
   std::map<int, std::unique_ptr<PartRecords>> records_;
 };
 

@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "query/closest_match.h"
+#include "query/number_index.h"
 #include "query/query_records.h"
 #include "web/pages.h"
 
@@ -74,7 +75,18 @@ std::unique_ptr<query::QueryDatabase> EnginePool::OpenEngine(std::string& error)
       return nullptr;
     }
   }
+  if (!numberIndex_) {
+    // The searches over every table read it instead of every table.
+    std::vector<std::string> notes;
+    numberIndex_ = query::OpenNumberIndex(*engine, baseName_, notes);
+    for (const std::string& note : notes) std::cerr << "orvelt-serve: " << note << "\n";
+    if (!numberIndex_) {
+      error = engine->Error();
+      return nullptr;
+    }
+  }
   engine->ShareMatchIndex(matchIndex_);
+  engine->ShareNumberIndex(numberIndex_);
   return engine;
 }
 

@@ -80,6 +80,7 @@ class EnginePool {
   std::condition_variable returned_;
   std::vector<std::unique_ptr<query::QueryDatabase>> free_;
   std::shared_ptr<const query::ClosestMatchIndex> matchIndex_;
+  std::shared_ptr<const query::NumberIndex> numberIndex_;
 };
 
 // What a handler gets: the request, the response to fill, the path's match.

@@ -1,0 +1,110 @@
+// Every part and competitor number of a data set, read once and kept apart
+// from the data files, so that a search over all tables scans one buffer
+// instead of decoding every table again. Derived from ORVELT.DAT and
+// ORVELT.CMT, never a change to them: written beside them by `orvelt build`
+// (BASE.IDX), else into the user's cache on first use, else kept in memory.
+// A stored index is checked before it is used: its version, the data set it
+// was made from, a checksum of its bytes and every offset in it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvelt::query {
+
+class QueryDatabase;
+
+// What tells one data set from another without reading all of it: the
+// sizes and change times of both files and a checksum of the data file's
+// header and hunk directory and of the comment file's first bytes.
+struct DataSetIdentity {
+  std::uint64_t datSize = 0, cmtSize = 0;
+  std::int64_t datChanged = 0, cmtChanged = 0;  // ns since the epoch
+  std::uint64_t directorySum = 0;
+
+  // nullopt with why when a file cannot be read.
+  static std::optional<DataSetIdentity> Of(const std::string& baseName, std::string& why);
+  // The cache file's name: the identity as 16 hex digits.
+  std::string Key() const;
+  bool operator==(const DataSetIdentity&) const = default;
+};
+
+// A 64-bit checksum of bytes (not cryptographic: it finds damage).
+std::uint64_t Checksum(std::span<const std::uint8_t> bytes, std::uint64_t seed = 0);
+
+class NumberIndex {
+ public:
+  static constexpr std::uint32_t kVersion = 1;
+
+  // One pass over every table of the open data set; runs inside
+  // QueryDatabase::Run.
+  static std::shared_ptr<const NumberIndex> Build(QueryDatabase& db);
+  // The stored form, for the data set `identity`.
+  std::string Serialise(const DataSetIdentity& identity) const;
+  // A stored form read back; nullptr with why when it is of another
+  // version or data set, or damaged in any way.
+  static std::shared_ptr<const NumberIndex> FromBytes(std::span<const std::uint8_t> bytes,
+                                                      const DataSetIdentity& expected, std::string& why);
+
+  int TableCount() const { return static_cast<int>(tables_.size()); }
+  // Of table t, 1..TableCount().
+  std::string_view TableName(int t) const;
+  int RowCount(int t) const;
+  int CrossRefCount(int t) const;
+  // Rows whose part number (spaces at the ends left out) contains text, in
+  // row order; none for an empty text.
+  void FindInParts(int t, std::string_view text, std::vector<int>& rows) const;
+  // Cross-reference entries whose number contains text, in entry order.
+  void FindInCrossRefs(int t, std::string_view text, std::vector<int>& entries) const;
+  // The numbers as the commands print them (code page 437 as UTF-8, spaces
+  // at the ends left out).
+  std::string_view PartNumber(int t, int row) const;
+  std::string_view CompetitorNumber(int t, int entry) const;
+  int LinkedRow(int t, int entry) const;
+
+ private:
+  struct Table {
+    std::uint32_t firstPart = 0, firstXref = 0;  // into the global lists
+    std::uint32_t nameStart = 0, nameEnd = 0;    // into names_
+  };
+  // A list of texts back to back, each followed by a NUL, and where each starts.
+  struct Texts {
+    std::string bytes;
+    std::vector<std::uint32_t> starts;  // one more than texts: the end
+    std::string_view At(std::uint32_t i) const {
+      return std::string_view(bytes).substr(starts[i], starts[i + 1] - starts[i] - 1);
+    }
+    void Add(std::string_view text);
+  };
+  std::uint32_t PartEnd(int t) const;
+  std::uint32_t XrefEnd(int t) const;
+  static void Find(const Texts& texts, std::uint32_t first, std::uint32_t end, std::string_view text,
+                   std::vector<int>& found);
+
+  std::vector<Table> tables_;
+  std::string names_;
+  Texts parts_, partShown_, xrefs_, xrefShown_;
+  std::vector<std::uint32_t> linked_;
+};
+
+// Where a command finds the index of the data set at baseName (open in db):
+// BASE.IDX beside it, else the cache ($XDG_CACHE_HOME/orvelt, default
+// ~/.cache/orvelt), else built now and written to the cache (atomically),
+// else kept in memory only. A stored index that fails its checks is named
+// in notes and built again. Runs the engine: call it outside
+// QueryDatabase::Run; nullptr when the data set cannot be read (db's
+// Error() says why).
+std::shared_ptr<const NumberIndex> OpenNumberIndex(QueryDatabase& db, const std::string& baseName,
+                                                   std::vector<std::string>& notes);
+// The cache directory, empty when neither XDG_CACHE_HOME nor HOME is set.
+std::string IndexCacheDirectory();
+// Writes the index of the data set beside it as BASE.IDX (atomically);
+// false with why.
+bool WriteIndexBeside(const NumberIndex& index, const std::string& baseName, std::string& why);
+
+}  // namespace orvelt::query
