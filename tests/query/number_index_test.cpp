@@ -1,0 +1,358 @@
+// The index of every number against the tables it is made from (the sample
+// database), its stored form read back, damaged, of other data or of
+// another version, and where the commands find it: beside the data, in the
+// cache, or built in memory when the cache cannot be written.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "query/number_index.h"
+#include "query/query_answers.h"
+#include "query/query_database.h"
+#include "query/query_output.h"
+#include "query/query_records.h"
+#include "tables/device_page.h"
+
+namespace orvelt::query {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kSample = std::string(ORVELT_BINARY_DIR) + "/ORVELT";
+bool SampleBuilt() { return access((kSample + ".DAT").c_str(), R_OK) == 0; }
+
+std::vector<std::uint8_t> ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+std::vector<std::uint8_t> AsVector(const std::string& text) { return {text.begin(), text.end()}; }
+
+std::uint32_t Get32(const std::vector<std::uint8_t>& b, std::size_t at) {
+  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
+}
+void Set32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+void Set64(std::vector<std::uint8_t>& b, std::size_t at, std::uint64_t v) {
+  for (int i = 0; i < 8; ++i) b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+// Both checksums made right again after a change.
+void Resum(std::vector<std::uint8_t>& b) {
+  Set64(b, 72, Checksum(std::span<const std::uint8_t>(b).subspan(96)));
+  Set64(b, 80, Checksum(std::span<const std::uint8_t>(b).first(80)));
+}
+// Where the table names begin in the stored form.
+std::size_t NamesAt(const std::vector<std::uint8_t>& b) { return 96 + std::size_t{Get32(b, 12)} * 16 + 4; }
+// The stored form with table 1's name starting with `mark`, checksums right:
+// an index that passes every check and tells where it was read from.
+std::vector<std::uint8_t> Marked(std::vector<std::uint8_t> b, const std::string& mark) {
+  for (std::size_t i = 0; i < mark.size(); ++i) b[NamesAt(b) + i] = static_cast<std::uint8_t>(mark[i]);
+  Resum(b);
+  return b;
+}
+
+class SampleIndex : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!SampleBuilt()) GTEST_SKIP() << "the sample database is not built";
+    ASSERT_TRUE(db.Open(kSample)) << db.Error();
+    ASSERT_TRUE(db.Run([&] { index = NumberIndex::Build(db); })) << db.Error();
+    std::string why;
+    identity = DataSetIdentity::Of(kSample, why);
+    ASSERT_TRUE(identity) << why;
+  }
+  QueryDatabase db;
+  std::shared_ptr<const NumberIndex> index;
+  std::optional<DataSetIdentity> identity;
+};
+
+TEST_F(SampleIndex, HoldsWhatTheTablesHold) {
+  const std::vector<CountedString> texts = {"2", "22", "2N", "OV", "4V3", "A", " ", "-", "ZZQ", "2222A"};
+  ASSERT_TRUE(db.Run([&] {
+    const int count = db.Table().TableCountInDatabase();
+    ASSERT_EQ(index->TableCount(), count);
+    for (int t = 1; t <= count; ++t) {
+      EXPECT_EQ(index->TableName(t), TableName(db, t));
+      db.Table().SelectTable(t);
+      ASSERT_EQ(index->RowCount(t), db.Table().RowCount()) << t;
+      for (int row = 1; row <= db.Table().RowCount(); ++row) {
+        EXPECT_EQ(index->PartNumber(t, row), PartNumber(db, row)) << t << " " << row;
+      }
+      if (IsCrossRefTable(t)) {
+        ASSERT_EQ(index->CrossRefCount(t), db.Table().CrossRefCount()) << t;
+        for (int e = 1; e <= db.Table().CrossRefCount(); ++e) {
+          EXPECT_EQ(index->CompetitorNumber(t, e), CompetitorNumber(db, e)) << t << " " << e;
+          EXPECT_EQ(index->LinkedRow(t, e), db.Table().LinkedRow(e)) << t << " " << e;
+        }
+      }
+      for (const CountedString& text : texts) {
+        std::vector<int> rows, entries;
+        index->FindInParts(t, text, rows);
+        EXPECT_EQ(rows, FindInPartNumbers(db, text)) << t << " '" << text << "'";
+        if (IsCrossRefTable(t)) {
+          index->FindInCrossRefs(t, text, entries);
+          EXPECT_EQ(entries, FindInCrossReferences(db, text)) << t << " '" << text << "'";
+        }
+      }
+    }
+  })) << db.Error();
+}
+
+TEST_F(SampleIndex, SearchesOverAllTablesAnswerAsWithoutIt) {
+  QueryDatabase plain;
+  ASSERT_TRUE(plain.Open(kSample)) << plain.Error();
+  db.ShareNumberIndex(index);
+  for (const CountedString text : {"22", "2N", "OV", "4", "ZZQ"}) {
+    nlohmann::json with, without, xrefWith, xrefWithout;
+    std::vector<std::string> notesWith, notesWithout;
+    ASSERT_TRUE(db.Run([&] {
+      with = SearchRecords(db, text, 0);
+      xrefWith = XrefRecords(db, text, 0, notesWith);
+    })) << db.Error();
+    ASSERT_TRUE(plain.Run([&] {
+      without = SearchRecords(plain, text, 0);
+      xrefWithout = XrefRecords(plain, text, 0, notesWithout);
+    })) << plain.Error();
+    EXPECT_EQ(with, without) << text;
+    EXPECT_EQ(xrefWith, xrefWithout) << text;
+    EXPECT_EQ(notesWith, notesWithout) << text;
+  }
+}
+
+TEST_F(SampleIndex, ReadsBackAsWritten) {
+  const std::string stored = index->Serialise(*identity);
+  std::string why;
+  const auto back = NumberIndex::FromBytes(AsVector(stored), *identity, why);
+  ASSERT_TRUE(back) << why;
+  EXPECT_EQ(back->Serialise(*identity), stored);
+}
+
+TEST_F(SampleIndex, TheBuildWroteOneBesideTheSample) {
+  std::string why;
+  const auto beside = NumberIndex::FromBytes(ReadBytes(kSample + ".IDX"), *identity, why);
+  ASSERT_TRUE(beside) << why;
+  EXPECT_EQ(beside->Serialise(*identity), index->Serialise(*identity));
+}
+
+struct Damage {
+  const char* name;
+  std::function<void(std::vector<std::uint8_t>&, DataSetIdentity&)> apply;
+  const char* why;
+};
+void PrintTo(const Damage& d, std::ostream* os) { *os << d.name; }
+
+class DamagedIndex : public SampleIndex, public ::testing::WithParamInterface<Damage> {};
+
+TEST_P(DamagedIndex, IsRefusedWithItsReason) {
+  std::vector<std::uint8_t> bytes = AsVector(index->Serialise(*identity));
+  DataSetIdentity expected = *identity;
+  GetParam().apply(bytes, expected);
+  std::string why;
+  EXPECT_EQ(NumberIndex::FromBytes(bytes, expected, why), nullptr);
+  EXPECT_NE(why.find(GetParam().why), std::string::npos) << why;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stored, DamagedIndex,
+    ::testing::Values(
+        Damage{"empty", [](auto& b, auto&) { b.clear(); }, "not an index"},
+        Damage{"foreign", [](auto& b, auto&) { b = AsVector("a file of another kind, long enough to be read"); },
+               "not an index"},
+        Damage{"cut_short", [](auto& b, auto&) { b.resize(b.size() - 5); }, "bytes long"},
+        Damage{"longer", [](auto& b, auto&) { b.push_back(0); }, "bytes long"},
+        Damage{"body_byte", [](auto& b, auto&) { b[b.size() / 2] ^= 0x20; }, "contents are damaged"},
+        Damage{"header_byte", [](auto& b, auto&) { b[60] ^= 1; }, "header is damaged"},
+        Damage{"other_version",
+               [](auto& b, auto&) {
+                 Set32(b, 8, 2);
+                 Resum(b);
+               },
+               "version 2"},
+        Damage{"other_data", [](auto&, auto& id) { id.datChanged += 1; }, "other data files"},
+        Damage{"changed_directory", [](auto&, auto& id) { id.directorySum ^= 1; }, "other data files"},
+        Damage{"offsets_out_of_order",
+               [](auto& b, auto&) {
+                 // The second number's start put back to the first's.
+                 const std::size_t names = Get32(b, NamesAt(b) - 4);
+                 Set32(b, NamesAt(b) + (names + 3) / 4 * 4 + 4, 0);
+                 Resum(b);
+               },
+               "inconsistent"},
+        Damage{"table_past_the_end",
+               [](auto& b, auto&) {
+                 Set32(b, 96 + 16 + 0, 0xFFFFFF);  // table 2's first number
+                 Resum(b);
+               },
+               "inconsistent"},
+        Damage{"count_too_large",
+               [](auto& b, auto&) {
+                 Set32(b, 56, 0x7FFFFFFF);
+                 Resum(b);
+               },
+               "inconsistent"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+// A copy of the sample in a directory of its own, and a cache directory of
+// its own, so that what the index files do is seen alone.
+class IndexPlaces : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!SampleBuilt()) GTEST_SKIP() << "the sample database is not built";
+    char pattern[] = "/tmp/orvelt-index-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+    fs::copy_file(kSample + ".DAT", dir + "/ORVELT.DAT");
+    fs::copy_file(kSample + ".CMT", dir + "/ORVELT.CMT");
+    base = dir + "/ORVELT";
+    if (const char* old = std::getenv("XDG_CACHE_HOME")) savedCache = old;
+    SetCache(dir + "/cache");
+    ASSERT_TRUE(db.Open(base)) << db.Error();
+    std::string why;
+    identity = DataSetIdentity::Of(base, why);
+    ASSERT_TRUE(identity) << why;
+    ASSERT_TRUE(db.Run([&] { truth = NumberIndex::Build(db); })) << db.Error();
+  }
+  void TearDown() override {
+    if (savedCache) setenv("XDG_CACHE_HOME", savedCache->c_str(), 1);
+    else unsetenv("XDG_CACHE_HOME");
+    if (!dir.empty()) fs::remove_all(dir);
+  }
+  void SetCache(const std::string& path) { setenv("XDG_CACHE_HOME", path.c_str(), 1); }
+  std::string CacheFile() const { return IndexCacheDirectory() + "/" + identity->Key() + ".idx"; }
+  std::vector<std::uint8_t> Stored() const { return AsVector(truth->Serialise(*identity)); }
+  std::shared_ptr<const NumberIndex> Open() {
+    notes.clear();
+    auto index = OpenNumberIndex(db, base, notes);
+    EXPECT_TRUE(index) << db.Error();
+    return index;
+  }
+  std::string TrueName() const { return std::string(truth->TableName(1)); }
+
+  std::string dir, base;
+  std::optional<std::string> savedCache;
+  QueryDatabase db;
+  std::optional<DataSetIdentity> identity;
+  std::shared_ptr<const NumberIndex> truth;
+  std::vector<std::string> notes;
+};
+
+TEST_F(IndexPlaces, MissingEverywhereIsBuiltAndCached) {
+  const auto index = Open();
+  ASSERT_TRUE(index);
+  EXPECT_TRUE(notes.empty());
+  EXPECT_EQ(index->Serialise(*identity), truth->Serialise(*identity));
+  std::string why;
+  EXPECT_TRUE(NumberIndex::FromBytes(ReadBytes(CacheFile()), *identity, why)) << why;
+  EXPECT_FALSE(fs::exists(base + ".IDX"));
+}
+
+TEST_F(IndexPlaces, TheCachedOneIsRead) {
+  fs::create_directories(IndexCacheDirectory());
+  WriteBytes(CacheFile(), Marked(Stored(), "CACHED"));
+  const auto index = Open();
+  ASSERT_TRUE(index);
+  EXPECT_TRUE(notes.empty());
+  EXPECT_EQ(index->TableName(1).substr(0, 6), "CACHED");
+}
+
+TEST_F(IndexPlaces, TheOneBesideTheDataComesFirst) {
+  fs::create_directories(IndexCacheDirectory());
+  WriteBytes(CacheFile(), Marked(Stored(), "CACHED"));
+  WriteBytes(base + ".IDX", Marked(Stored(), "BESIDE"));
+  const auto index = Open();
+  ASSERT_TRUE(index);
+  EXPECT_EQ(index->TableName(1).substr(0, 6), "BESIDE");
+}
+
+TEST_F(IndexPlaces, AStaleOneBesideIsNamedAndNotUsed) {
+  DataSetIdentity other = *identity;
+  other.datSize += 1;
+  WriteBytes(base + ".IDX", Marked(AsVector(truth->Serialise(other)), "STALE!"));
+  const auto index = Open();
+  ASSERT_TRUE(index);
+  EXPECT_EQ(index->TableName(1), TrueName());
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_NE(notes[0].find(base + ".IDX: it was made from other data files"), std::string::npos) << notes[0];
+}
+
+TEST_F(IndexPlaces, AForeignFileBesideIsNamedAndNotUsed) {
+  WriteBytes(base + ".IDX", AsVector("not an index at all, but long enough to have a header of ninety-six bytes...."));
+  const auto index = Open();
+  ASSERT_TRUE(index);
+  EXPECT_EQ(index->TableName(1), TrueName());
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_NE(notes[0].find("not an index"), std::string::npos) << notes[0];
+}
+
+TEST_F(IndexPlaces, ADamagedCachedOneIsBuiltAgainAndReplaced) {
+  fs::create_directories(IndexCacheDirectory());
+  std::vector<std::uint8_t> damaged = Stored();
+  damaged[damaged.size() - 3] ^= 0x55;
+  WriteBytes(CacheFile(), damaged);
+  const auto index = Open();
+  ASSERT_TRUE(index);
+  EXPECT_EQ(index->Serialise(*identity), truth->Serialise(*identity));
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_NE(notes[0].find(CacheFile() + ": its contents are damaged"), std::string::npos) << notes[0];
+  std::string why;
+  EXPECT_TRUE(NumberIndex::FromBytes(ReadBytes(CacheFile()), *identity, why)) << why;
+}
+
+TEST_F(IndexPlaces, ADataFileChangedSinceIsNotAnsweredFromTheOldOne) {
+  fs::create_directories(IndexCacheDirectory());
+  WriteBytes(CacheFile(), Marked(Stored(), "BEFORE"));
+  const std::string before = CacheFile();
+  // The data file touched: its change time is no longer the one the index names.
+  const struct timespec times[2] = {{0, UTIME_NOW}, {1000000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (base + ".DAT").c_str(), times, 0), 0);
+  std::string why;
+  identity = DataSetIdentity::Of(base, why);
+  ASSERT_TRUE(identity) << why;
+  ASSERT_NE(CacheFile(), before);
+  const auto index = Open();
+  ASSERT_TRUE(index);
+  EXPECT_EQ(index->TableName(1), TrueName());
+  EXPECT_TRUE(fs::exists(CacheFile()));
+}
+
+TEST_F(IndexPlaces, AnUnwritableCacheLeavesItInMemory) {
+  // A cache directory under a plain file cannot be made, even by root.
+  WriteBytes(dir + "/plain", AsVector("x"));
+  SetCache(dir + "/plain/cache");
+  const auto index = Open();
+  ASSERT_TRUE(index);
+  EXPECT_TRUE(notes.empty());
+  EXPECT_EQ(index->Serialise(*identity), truth->Serialise(*identity));
+  EXPECT_FALSE(fs::exists(dir + "/plain/cache"));
+  EXPECT_FALSE(fs::exists(base + ".IDX"));
+}
+
+TEST_F(IndexPlaces, NoCacheDirectoryAtAllLeavesItInMemory) {
+  unsetenv("XDG_CACHE_HOME");
+  const std::optional<std::string> home = std::getenv("HOME") ? std::optional<std::string>(std::getenv("HOME"))
+                                                               : std::nullopt;
+  unsetenv("HOME");
+  const auto index = Open();
+  if (home) setenv("HOME", home->c_str(), 1);
+  ASSERT_TRUE(index);
+  EXPECT_EQ(index->Serialise(*identity), truth->Serialise(*identity));
+}
+
+}  // namespace
+}  // namespace orvelt::query
