@@ -91,6 +91,7 @@ void Settings::LoadUserSettings(bool monochromeDisplay) {
   ClampTo(record_.printerKind(), 3);
   ClampTo(record_.colourScheme(), 4);
   ClampTo(record_.columnSetCode(), 5);
+  chosenScheme_ = record_.colourScheme();
   if (monochromeDisplay) record_.colourScheme() = 4;
   record_.monochromeDisplay = monochromeDisplay;
   record_.monochromeLook = monochromeDisplay || record_.colourScheme() == 4;
@@ -103,7 +104,10 @@ void Settings::SaveUserSettings() {
   if (!loaded_) return;
   FileReplacement file(FileName());
   std::string unreported;
-  const auto& bytes = record_.bytes;
+  auto bytes = record_.bytes;
+  // The monochrome display is this run's choice (--mono, NO_COLOR): the
+  // scheme the user chose stays for the runs in colour.
+  if (record_.monochromeDisplay && record_.colourScheme() == 4) bytes[UserSettings::kColourScheme] = chosenScheme_;
   file.Write(std::string_view(reinterpret_cast<const char*>(bytes.data()), UserSettings::kSize), unreported) &&
       file.Commit(unreported);
 }

@@ -43,6 +43,7 @@ class Settings {
   Fatal& fatal_;
   UserSettings record_;
   std::string baseName_;
+  std::uint8_t chosenScheme_ = 1;  // as loaded, before a monochrome display forced 4
   bool loaded_ = false;
 };
 

@@ -116,13 +116,34 @@ TEST(SettingsRun, SavedFileKeepsEveryByteOfTheRecordAfterClamping) {
   std::vector<std::uint8_t> saved = dir.Read("ORVELT.USR");
   ASSERT_EQ(saved.size(), 288u);
   std::vector<std::uint8_t> expected = file;
-  expected[0x00] = 4;  // mono forces scheme 4
+  expected[0x00] = 1;  // 7 clamped; the monochrome display is not saved
   expected[0x01] = 2;
   expected[0x03] = 1;  // 3*7+3 = 24: out of range
   expected[0x04] = 1;  // 31
   expected[0x20] = 1;  // 227
   expected[0x25] = 1;
   EXPECT_EQ(saved, expected);
+}
+
+// The monochrome display (--mono, NO_COLOR) is a choice for one run: the
+// scheme saved is the one the user chose, for the next run in colour.
+TEST(SettingsRun, MonochromeRunSavesTheChosenScheme) {
+  struct Case {
+    std::uint8_t stored;
+    bool mono;
+    std::uint8_t saved;
+  };
+  for (const Case c : {Case{2, true, 2}, Case{3, true, 3}, Case{1, true, 1}, Case{4, true, 4}, Case{0, true, 1},
+                       Case{2, false, 2}}) {
+    TempDir dir;
+    dir.Write("ORVELT.USR", Record({{0, c.stored}, {1, 2}}));
+    HeadlessOptions options;
+    options.mono = c.mono;
+    EXPECT_EQ(RunIn(dir, options), 1);
+    const std::vector<std::uint8_t> saved = dir.Read("ORVELT.USR");
+    ASSERT_EQ(saved.size(), 288u);
+    EXPECT_EQ(saved[0], c.saved) << "stored " << int(c.stored) << " mono " << c.mono;
+  }
 }
 
 TEST(SettingsRun, TenByteFileIsSavedWhole) {
