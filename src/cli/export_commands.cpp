@@ -399,6 +399,27 @@ bool FillSqlite(const ExportModel& m, const std::string& path, const std::string
 
 }  // namespace
 
+// A crashed writer's hot journal, or its -wal and -shm, describe the old
+// database: SQLite would apply them to the new one and damage it. They go
+// before the new file takes the name, beside the name and beside a link's file.
+bool RemoveSideFiles(const std::string& out, std::string& error) {
+  std::vector<std::string> bases{out};
+  if (char* resolved = realpath(out.c_str(), nullptr)) {
+    if (out != resolved) bases.emplace_back(resolved);
+    free(resolved);
+  }
+  for (const std::string& base : bases) {
+    for (const char* side : {"-journal", "-wal", "-shm"}) {
+      const std::string path = base + side;
+      if (unlink(path.c_str()) != 0 && errno != ENOENT) {
+        error = path + ": cannot remove the old database's side file: " + std::strerror(errno);
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 bool WriteSqliteExport(const ExportModel& m, const std::string& out, std::string& error) {
   // A new database each time, built under a temporary name beside OUT and
   // renamed over it when whole: OUT is the old file or the complete export,
@@ -409,7 +430,7 @@ bool WriteSqliteExport(const ExportModel& m, const std::string& out, std::string
   }
   TemporaryOutput temp;
   if (!temp.Make(out, error)) return false;
-  bool ok = FillSqlite(m, temp.Path(), out, error) && temp.Commit(error);
+  bool ok = FillSqlite(m, temp.Path(), out, error) && RemoveSideFiles(out, error) && temp.Commit(error);
   if (!ok) unlink((temp.Path() + "-journal").c_str());
   return ok;
 }

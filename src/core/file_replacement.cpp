@@ -1,5 +1,6 @@
 #include "core/file_replacement.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -9,6 +10,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <algorithm>
 
 namespace orvelt {
 
@@ -32,16 +35,90 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-}  // namespace
+constexpr std::string_view kTemporaryMark = ".tmp-orvelt";
+constexpr std::size_t kUniqueLetters = 6;  // mkstemp's XXXXXX
+constexpr time_t kOrphanAfterSeconds = 60;
 
-FileReplacement::FileReplacement(const std::string& target) : target_(target), place_(target) {
+std::string BaseNameOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The writer's process id when name is one of stem's temporaries, else 0.
+pid_t TemporaryWriter(std::string_view name, const std::string& stem) {
+  if (name.size() <= stem.size() + 1 || name.substr(0, stem.size()) != stem || name[stem.size()] != '.') return 0;
+  name.remove_prefix(stem.size() + 1);
+  for (std::string_view side : {"-journal", "-wal", "-shm"}) {
+    if (name.size() > side.size() && name.substr(name.size() - side.size()) == side) {
+      name.remove_suffix(side.size());
+      break;
+    }
+  }
+  if (name.size() <= kTemporaryMark.size() || name.substr(name.size() - kTemporaryMark.size()) != kTemporaryMark) {
+    return 0;
+  }
+  name.remove_suffix(kTemporaryMark.size());
+  const std::size_t dot = name.find('.');
+  if (dot == 0 || dot == std::string_view::npos || name.size() - dot - 1 != kUniqueLetters) return 0;
+  long pid = 0;
+  for (char c : name.substr(0, dot)) {
+    if (c < '0' || c > '9' || pid > 1'000'000'000) return 0;
+    pid = pid * 10 + (c - '0');
+  }
+  return static_cast<pid_t>(pid);
+}
+
+std::vector<std::pair<std::string, pid_t>> ListTemporaries(const std::string& place) {
+  std::vector<std::pair<std::string, pid_t>> found;
+  const std::string dir = DirectoryOf(place);
+  const std::string stem = BaseNameOf(place);
+  DIR* listing = opendir(dir.c_str());
+  if (listing == nullptr) return found;
+  while (const dirent* entry = readdir(listing)) {
+    if (const pid_t pid = TemporaryWriter(entry->d_name, stem); pid > 0) {
+      found.emplace_back(place.find('/') == std::string::npos ? entry->d_name : dir + "/" + entry->d_name, pid);
+    }
+  }
+  closedir(listing);
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+// The file a replacement of target renames over: a link's file.
+std::string PlaceOf(const std::string& target) {
   struct stat info {};
   if (lstat(target.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-    // The user's link stays; the file it names gets the new version.
     char resolved[PATH_MAX];
-    if (realpath(target.c_str(), resolved) != nullptr) place_ = resolved;
+    if (realpath(target.c_str(), resolved) != nullptr) return resolved;
   }
+  return target;
 }
+
+}  // namespace
+
+std::vector<std::string> TemporariesOf(const std::string& target) {
+  std::vector<std::string> paths;
+  for (auto& [path, pid] : ListTemporaries(PlaceOf(target))) paths.push_back(path);
+  return paths;
+}
+
+std::vector<std::string> RemoveOrphanTemporaries(const std::string& target) {
+  std::vector<std::string> removed;
+  const time_t now = time(nullptr);
+  for (auto& [path, pid] : ListTemporaries(PlaceOf(target))) {
+    // A writer still running (or one we may not signal) keeps its files;
+    // so does a file changed lately, which a writer in another process
+    // namespace may be filling.
+    if (pid == getpid() || kill(pid, 0) == 0 || errno != ESRCH) continue;
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || now - info.st_mtime < kOrphanAfterSeconds) continue;
+    if (unlink(path.c_str()) == 0) removed.push_back(path);
+  }
+  return removed;
+}
+
+// The user's link stays; the file it names gets the new version.
+FileReplacement::FileReplacement(const std::string& target) : target_(target), place_(PlaceOf(target)) {}
 
 FileReplacement::~FileReplacement() { Discard(); }
 
@@ -55,19 +132,30 @@ bool FileReplacement::Create(std::string& error) { return Open("cannot create", 
 
 bool FileReplacement::Open(const std::string& what, std::string& error) {
   Discard();
-  temporary_ = place_ + ".XXXXXX";
+  RemoveOrphanTemporaries(place_);
+  temporary_ = place_ + "." + std::to_string(getpid()) + ".XXXXXX" + std::string(kTemporaryMark);
   // mkstemp creates with O_EXCL: a name that exists, a link included, is
   // never opened.
-  fd_ = mkostemp(temporary_.data(), O_CLOEXEC);
+  fd_ = mkostemps(temporary_.data(), static_cast<int>(kTemporaryMark.size()), O_CLOEXEC);
   if (fd_ < 0) {
     const int why = errno;
     temporary_.clear();
     return Fail(what, why, error);
   }
-  // mkstemp makes the file private; the user's files are made as any other.
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd_, 0666 & ~mask);
+  struct stat old {};
+  if (stat(place_.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+    // A replaced file keeps its owner where we may give it, then its
+    // permissions (set-id bits are not carried over to new contents).
+    if (fchown(fd_, old.st_uid, old.st_gid) != 0 && fchown(fd_, static_cast<uid_t>(-1), old.st_gid) != 0) {
+      // Not ours to give: the new file is the writer's, as any file it makes.
+    }
+    fchmod(fd_, old.st_mode & 0777);
+  } else {
+    // mkstemp makes the file private; a new file is made as any other.
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd_, 0666 & ~mask);
+  }
   return true;
 }
 

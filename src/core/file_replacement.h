@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvelt {
 
@@ -41,6 +42,15 @@ class FileReplacement {
   std::string temporary_;
   int fd_ = -1;
 };
+
+// Temporaries are named TARGET.PID.XXXXXX.tmp-orvelt (SQLite may add
+// -journal, -wal or -shm): a later run can tell those of a writer that is
+// gone. The paths of target's temporaries, of any writer, sorted.
+std::vector<std::string> TemporariesOf(const std::string& target);
+// Removes target's temporaries whose writer is no longer running and that
+// have not changed for a minute (a killed writer's leftovers); returns the
+// paths removed. Every replacement does this before writing.
+std::vector<std::string> RemoveOrphanTemporaries(const std::string& target);
 
 // True when path is a file to be replaced whole: a regular file, a link to
 // one, or a name not yet taken. A device or a pipe is written straight.

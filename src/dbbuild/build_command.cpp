@@ -45,6 +45,10 @@ std::vector<std::string> InterruptedBuildFiles(const std::string& base) {
   const std::filesystem::path dir = basePath.has_parent_path() ? basePath.parent_path() : ".";
   const std::string stem = basePath.filename().string();
   std::vector<std::string> found;
+  for (const char* ext : {".DAT", ".CMT"}) {
+    for (std::string& path : TemporariesOf(base + ext)) found.push_back(std::move(path));
+  }
+  // The names earlier versions gave them.
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
     const std::string name = entry.path().filename().string();

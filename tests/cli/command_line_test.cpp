@@ -299,14 +299,15 @@ TEST_F(CommandLine, DosVersionBelow2IsRefused) {
   EXPECT_FALSE(fs::exists(dir_ / "d" / "ORVELT.USR"));
 }
 
-TEST_F(CommandLine, MonoForcesSchemeFourInTheSavedFile) {
+// --mono is this run's display: the saved scheme stays the user's.
+TEST_F(CommandLine, MonoKeepsTheChosenSchemeInTheSavedFile) {
   fs::create_directory(dir_ / "m");
   std::string record(288, '\0');
   record[0] = 2;
   std::ofstream(dir_ / "m" / "ORVELT.USR", std::ios::binary) << record;
   Result r = Orvelt({"--headless", "--data", (dir_ / "m").string(), "--keys", "", "--mono"});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(ReadFile(dir_ / "m" / "ORVELT.USR")[0], 4);
+  EXPECT_EQ(ReadFile(dir_ / "m" / "ORVELT.USR")[0], 2);
 }
 
 TEST_F(CommandLine, ProgramPathGivesTheBaseName) {
