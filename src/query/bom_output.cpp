@@ -1,8 +1,10 @@
 #include "query/bom_output.h"
 
+#include <minizip/unzip.h>
 #include <xlsxwriter.h>
 
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -145,10 +147,87 @@ const XlsxLibrary& Xlsx() {
   return library;
 }
 
+// The zip reader the workbook library brings with it: a finished workbook is
+// read back, because the library does not check the writes of the
+// temporary files it keeps its sheets in (a full disk, ulimit -f) and
+// would zip a sheet cut short as if it were whole.
+struct UnzipLibrary {
+  decltype(&unzOpen) open = nullptr;
+  decltype(&unzClose) close = nullptr;
+  decltype(&unzGoToFirstFile) first = nullptr;
+  decltype(&unzGoToNextFile) next = nullptr;
+  decltype(&unzGetCurrentFileInfo) info = nullptr;
+  decltype(&unzOpenCurrentFile) openEntry = nullptr;
+  decltype(&unzReadCurrentFile) read = nullptr;
+  decltype(&unzCloseCurrentFile) closeEntry = nullptr;
+  std::string problem;
+};
+
+const UnzipLibrary& Unzip() {
+  static const UnzipLibrary library =
+      LoadFunctions<UnzipLibrary>("libminizip.so.1", "zip library", [](LoadedLibrary& l, UnzipLibrary& f) {
+        l.Find(f.open, "unzOpen");
+        l.Find(f.close, "unzClose");
+        l.Find(f.first, "unzGoToFirstFile");
+        l.Find(f.next, "unzGoToNextFile");
+        l.Find(f.info, "unzGetCurrentFileInfo");
+        l.Find(f.openEntry, "unzOpenCurrentFile");
+        l.Find(f.read, "unzReadCurrentFile");
+        l.Find(f.closeEntry, "unzCloseCurrentFile");
+      });
+  return library;
+}
+
+constexpr const char* kSheetEntry = "xl/worksheets/sheet1.xml";
+
+// Every entry of the workbook reads whole with its checksum, and the sheet
+// holds `rows` rows and its end; else what is wrong.
+std::string WorkbookProblem(const std::string& path, std::size_t rows) {
+  const UnzipLibrary& z = Unzip();
+  if (!z.problem.empty()) return z.problem;
+  unzFile zip = z.open(path.c_str());
+  if (zip == nullptr) return "the workbook written cannot be read back";
+  std::string problem;
+  bool sawSheet = false;
+  std::vector<char> buffer(1 << 16);
+  for (int at = z.first(zip); at == UNZ_OK && problem.empty(); at = z.next(zip)) {
+    char name[256] = {};
+    unz_file_info info{};
+    if (z.info(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK || z.openEntry(zip) != UNZ_OK) {
+      problem = "the workbook written is damaged";
+      break;
+    }
+    const bool sheet = std::string_view(name) == kSheetEntry;
+    std::string end;
+    sawSheet = sawSheet || sheet;
+    std::size_t rowsSeen = 0;
+    // The last bytes read: a "<row " across two reads, and the sheet's end.
+    std::string tail;
+    int got = 0;
+    while ((got = z.read(zip, buffer.data(), static_cast<unsigned>(buffer.size()))) > 0) {
+      if (!sheet) continue;
+      // tail is shorter than "<row ", so no match lies in it alone.
+      const std::string joined = tail + std::string(buffer.data(), static_cast<std::size_t>(got));
+      for (std::size_t p = joined.find("<row "); p != std::string::npos; p = joined.find("<row ", p + 5)) ++rowsSeen;
+      tail = joined.substr(joined.size() > 4 ? joined.size() - 4 : 0);
+      end.append(buffer.data(), static_cast<std::size_t>(got));
+      if (end.size() > 64) end.erase(0, end.size() - 64);
+    }
+    if (z.closeEntry(zip) != UNZ_OK || got < 0) problem = "the workbook written is damaged";
+    else if (sheet && (rowsSeen != rows || end.find("</worksheet>") == std::string::npos)) {
+      problem = "the sheet was cut short (" + std::to_string(rowsSeen) + " of " + std::to_string(rows) +
+                " rows): is the temporary directory full, or a file size limit reached?";
+    }
+  }
+  z.close(zip);
+  if (problem.empty() && !sawSheet) problem = "the workbook written has no sheet";
+  return problem;
+}
+
 // Rows go to disk as they are written (constant memory).
 class XlsxWriter final : public BomWriter {
  public:
-  explicit XlsxWriter(const std::string& path) : x_(Xlsx()) {
+  explicit XlsxWriter(const std::string& path) : x_(Xlsx()), path_(path) {
     if (!x_.problem.empty()) {
       problem_ = x_.problem;
       return;
@@ -176,8 +255,12 @@ class XlsxWriter final : public BomWriter {
     if (workbook_ == nullptr) return false;
     const lxw_error e = x_.close(workbook_);
     workbook_ = nullptr;
-    if (e != LXW_NO_ERROR) problem_ = x_.strerror(e);
-    return e == LXW_NO_ERROR;
+    if (e != LXW_NO_ERROR) {
+      problem_ = x_.strerror(e);
+      return false;
+    }
+    problem_ = WorkbookProblem(path_, row_);
+    return problem_.empty();
   }
 
  private:
@@ -200,6 +283,7 @@ class XlsxWriter final : public BomWriter {
   }
 
   const XlsxLibrary& x_;
+  std::string path_;
   lxw_workbook* workbook_ = nullptr;
   lxw_worksheet* sheet_ = nullptr;
   lxw_format* bold_ = nullptr;

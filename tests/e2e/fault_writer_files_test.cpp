@@ -3,6 +3,7 @@
 // no temporary of a killed writer left for ever.
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -216,6 +219,61 @@ TEST_F(WriterFileFacts, CheckReportsATemporaryOfAnInterruptedBuild) {
   EXPECT_EQ(ran.exitCode, 1);
   EXPECT_NE(ran.out.find(left + ": left by a build that did not finish"), std::string::npos) << ran.out;
 }
+
+// The workbook library keeps its sheet in a temporary file and does not
+// check its writes: a sheet cut short there (a file size limit, a full
+// temporary directory) must not replace a good workbook.
+enum class Shortage { kFileSizeLimit, kFullTemporaryDirectory };
+
+struct WorkbookCase {
+  const char* name;
+  Shortage shortage;
+};
+
+void PrintTo(const WorkbookCase& c, std::ostream* os) { *os << c.name; }
+
+class WorkbookCutShort : public WriterFileFacts, public ::testing::WithParamInterface<WorkbookCase> {
+ protected:
+  void TearDown() override {
+    unsetenv("TMPDIR");
+    if (mounted_) umount2(tmp_.c_str(), MNT_DETACH);
+    WriterFileFacts::TearDown();
+  }
+  std::string tmp_;
+  bool mounted_ = false;
+};
+
+TEST_P(WorkbookCutShort, KeepsTheOldWorkbookAndExitsTwo) {
+  const WorkbookCase& c = GetParam();
+  std::string bom = "part number\n";
+  for (int i = 0; i < 20000; ++i) bom += "2N" + std::to_string(2000 + i % 900) + "\n";
+  ASSERT_TRUE(WriteBytes(dir_ + "/bom.csv", bom));
+  const std::string out = dir_ + "/answered.xlsx";
+  ASSERT_TRUE(WriteBytes(out, "the old workbook"));
+  unsigned long limit = 0;
+  if (c.shortage == Shortage::kFileSizeLimit) {
+    limit = 200 * 1024;
+  } else {
+    tmp_ = dir_ + "/tmp";
+    fs::create_directory(tmp_);
+    ASSERT_EQ(mount("tmpfs", tmp_.c_str(), "tmpfs", 0, "size=64k"), 0) << "cannot mount a tmpfs: " << std::strerror(errno);
+    mounted_ = true;
+    setenv("TMPDIR", tmp_.c_str(), 1);
+  }
+  const Ran ran = RunOrvelt({"bom", dir_ + "/bom.csv", "--out", out, "--data", kSample}, dir_, limit);
+  EXPECT_EQ(ran.signal, 0);
+  EXPECT_EQ(ran.exitCode, 2) << ran.err;
+  EXPECT_NE(ran.err.find(out + ": cannot write: the sheet was cut short"), std::string::npos) << ran.err;
+  EXPECT_EQ(Slurp(out), "the old workbook");
+  std::vector<std::string> expected{"answered.xlsx", "bom.csv", "stderr", "stdout"};
+  if (!tmp_.empty()) expected.push_back("tmp");
+  EXPECT_EQ(Names(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shortages, WorkbookCutShort,
+                         ::testing::Values(WorkbookCase{"FileSizeLimit", Shortage::kFileSizeLimit},
+                                           WorkbookCase{"FullTemporaryDirectory", Shortage::kFullTemporaryDirectory}),
+                         [](const ::testing::TestParamInfo<WorkbookCase>& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace orvelt::fault
