@@ -17,13 +17,15 @@ namespace orvelt::cli {
 namespace {
 
 constexpr char kSelectHelp[] =
-    "Narrows table N by the selection guide's criteria, one --where each, applied\n"
-    "in the order given, and lists the devices in the guide's order.\n"
-    "COLUMN is a column heading (case does not matter); OP is one the table's\n"
-    "criteria list offers for it: <= (at most), >= (at least), = (equal, or a value\n"
-    "picked from the column's list), != (other than); VALUE is typed as in the guide\n"
-    "(an empty VALUE takes the guide's default). A table of 16 devices or fewer\n"
-    "takes no criteria: the guide lists it whole.\n"
+    "Narrows table N by criteria, one --where each, applied in the order given,\n"
+    "and lists the devices in the guide's order (by the first criterion's column,\n"
+    "then the second's, ...). COLUMN is a column heading (case does not matter).\n"
+    "Every column of numbers takes <= (at most) and >= (at least), compared as\n"
+    "numbers; VALUE is a number with an optional unit or SI prefix, a decimal point\n"
+    "or comma: 'Ic (mA) >= 0.1 A', 'Zzt (ohm) <= 1k', 'Vz (V) >= 4,7'. Other columns\n"
+    "take what the table's criteria list offers: = (a value picked from the\n"
+    "column's list) or != (other than, a word as typed in the guide). A table of 16\n"
+    "devices or fewer takes no criteria: the guide lists it whole.\n"
     "Exit code: 0 devices listed, 1 none passed, 2 usage or data error.\n";
 
 }  // namespace

@@ -1,9 +1,13 @@
 #include "query/query_selection.h"
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
+#include <utility>
 
 #include "query/query_answers.h"
 #include "query/query_output.h"
+#include "query/quantity.h"
 #include "query/query_records.h"
 
 namespace orvelt::query {
@@ -80,14 +84,97 @@ bool HeadingMatches(QueryDatabase& db, int column, const std::string& name) {
   return false;
 }
 
-// A criterion as the guide applies it.
+// A column whose values are numbers: the number of each code (NaN for a
+// code that shows none), read once per criterion.
+struct NumberColumn {
+  int column = 0;
+  std::string name;
+  std::vector<double> byCode;  // index: code; 0 is "no value"
+};
+
+// A column most of whose values read as numbers, with those numbers.
+bool ReadNumberColumn(QueryDatabase& db, int column, NumberColumn& n) {
+  CurrentTable& t = db.Table();
+  const int count = t.ColumnCodeCount(column);
+  n.column = column;
+  n.name = ColumnName(db, column);
+  n.byCode.assign(static_cast<std::size_t>(std::max(count, 0)) + 1, std::nan(""));
+  int numbers = 0, texts = 0;
+  for (int k = 1; k <= count; ++k) {
+    const std::string text = Trim(Displayed(db.Cells().CodeText(k, column)));
+    if (text.empty()) continue;
+    if (const auto v = CellQuantity(text)) {
+      n.byCode[static_cast<std::size_t>(k)] = *v;
+      ++numbers;
+    } else {
+      ++texts;
+    }
+  }
+  return numbers > 0 && numbers >= texts;
+}
+
+// A criterion as the guide applies it, or a number compared as a number.
 struct Criterion {
-  int position = 0;  // in the table's criteria list
+  int position = 0;  // in the table's criteria list; 0: none of it
   int column = 0;
   int op = 0;
   CountedString value;
   int picked = 0;
+  // At most / at least a number; the column's numbers then.
+  bool numeric = false;
+  bool atLeast = false;
+  double number = 0;
+  std::shared_ptr<const NumberColumn> numbers;
+  std::string shown;  // "Vceo (V) >= 80", as applied
 };
+
+// The table's columns the page lists, in its order, and those of its
+// criteria list.
+std::vector<int> NamedColumns(CurrentTable& t) {
+  std::vector<int> columns;
+  auto add = [&](int c) {
+    if (c > 0 && std::find(columns.begin(), columns.end(), c) == columns.end()) columns.push_back(c);
+  };
+  for (int i = 1; i <= t.DisplayListCount(); ++i) add(t.DisplayListEntry(i) & 31);
+  for (int i = 1; i <= t.CriteriaCount(); ++i) add(t.CriteriaColumn(i));
+  return columns;
+}
+
+// An at-most or at-least criterion on a number column: any such column takes
+// both, and the value is read as a number with its unit.
+enum class NumberWhere { kNotNumeric, kRead, kBad };
+
+NumberWhere ResolveNumber(QueryDatabase& db, const std::string& text, const Where& w, Criterion& c,
+                          std::string& problem) {
+  if (w.op != "<=" && w.op != ">=") return NumberWhere::kNotNumeric;
+  CurrentTable& t = db.Table();
+  for (int column : NamedColumns(t)) {
+    if (!HeadingMatches(db, column, w.column)) continue;
+    auto numbers = std::make_shared<NumberColumn>();
+    if (!ReadNumberColumn(db, column, *numbers)) return NumberWhere::kNotNumeric;
+    const Quantity q = ReadQuantity(w.value, UnitOfColumn(numbers->name));
+    if (!q.problem.empty()) {
+      problem = "--where '" + text + "': " + (w.value.empty() ? "no value (a number is needed)" : "'" + w.value + "' " + q.problem);
+      return NumberWhere::kBad;
+    }
+    c.numeric = true;
+    c.column = column;
+    c.atLeast = w.op == ">=";
+    c.number = q.value;
+    // The guide's own criterion on the column gives the order's direction.
+    for (int i = 1; i <= t.CriteriaCount(); ++i) {
+      if (t.CriteriaColumn(i) == column && OperatorSymbol(t.CriteriaOperator(i)) == w.op) {
+        c.position = i;
+        c.op = t.CriteriaOperator(i);
+      }
+    }
+    if (c.position == 0) c.op = c.atLeast ? 6 : 2;
+    c.shown = numbers->name + " " + w.op + " " + w.value;
+    c.numbers = std::move(numbers);
+    return NumberWhere::kRead;
+  }
+  return NumberWhere::kNotNumeric;
+}
 
 // The criterion a 'COLUMN OP VALUE' text names, or the problem with it.
 bool Resolve(QueryDatabase& db, int table, const std::string& text, Criterion& c, std::string& problem) {
@@ -96,6 +183,11 @@ bool Resolve(QueryDatabase& db, int table, const std::string& text, Criterion& c
   if (!SplitWhere(text, w)) {
     problem = "--where '" + text + "': write COLUMN OP VALUE with OP one of <= >= = !=";
     return false;
+  }
+  switch (ResolveNumber(db, text, w, c, problem)) {
+    case NumberWhere::kRead: return true;
+    case NumberWhere::kBad: return false;
+    case NumberWhere::kNotNumeric: break;
   }
   std::string offered;
   for (int i = 1; i <= t.CriteriaCount(); ++i) {
@@ -122,6 +214,7 @@ bool Resolve(QueryDatabase& db, int table, const std::string& text, Criterion& c
   }
   c.column = t.CriteriaColumn(c.position);
   c.op = t.CriteriaOperator(c.position);
+  c.shown = ColumnName(db, c.column) + " " + w.op + " " + w.value;
   // Typed letters arrive upper-cased, as in the guide's entry field.
   c.value = ToCp437(Upper(w.value.empty() ? DefaultText(c.op) : w.value));
   if (const std::string why = RefusedValue(c.value, w.value, c.op); c.op != kPickOperator && !why.empty()) {
@@ -149,9 +242,11 @@ bool Resolve(QueryDatabase& db, int table, const std::string& text, Criterion& c
   return true;
 }
 
-// Selects the table and resolves every criterion; false with the problem.
+// Selects the table and resolves the criteria. Strict: false at the first
+// bad one, with its problem. Otherwise a bad criterion is left out and its
+// problem kept by its index in wheres.
 bool Prepare(QueryDatabase& db, int table, const std::vector<std::string>& wheres, std::vector<Criterion>& criteria,
-             std::string& problem, bool& noTable) {
+             std::string& problem, bool& noTable, std::vector<std::pair<std::size_t, std::string>>* leftOut = nullptr) {
   problem = NoSuchTable(db, table);
   if (!problem.empty()) {
     noTable = true;
@@ -165,16 +260,34 @@ bool Prepare(QueryDatabase& db, int table, const std::vector<std::string>& where
               " devices; the guide lists such a table whole and takes no criteria";
     return false;
   }
-  for (const std::string& text : wheres) {
+  for (std::size_t i = 0; i < wheres.size(); ++i) {
     Criterion c;
-    if (!Resolve(db, table, text, c, problem)) return false;
+    std::string why;
+    if (!Resolve(db, table, wheres[i], c, why)) {
+      if (leftOut == nullptr) {
+        problem = why;
+        return false;
+      }
+      leftOut->emplace_back(i, why);
+      continue;
+    }
     criteria.push_back(c);
   }
   return true;
 }
 
-// The rows passing every criterion, in the guide's order; a small table or
-// no criteria lists the table whole.
+// The guide's direction for a criterion: ascending when bit 1 of the operator
+// is set; the price column the other way.
+bool Ascending(int column, int op) {
+  const bool up = (op & 2) != 0;
+  return column == 7 ? !up : up;
+}
+
+// The rows passing every criterion, in the guide's order: by the first
+// criterion's column, rows equal there by the second's, and so on, each in
+// its direction, rows equal in all of them in table order. The guide orders
+// by codes; a number criterion orders by the numbers, as it compares them.
+// A small table or no criteria lists the table whole.
 std::vector<int> Apply(QueryDatabase& db, const std::vector<Criterion>& criteria) {
   CurrentTable& t = db.Table();
   const int rowCount = t.RowCount();
@@ -183,20 +296,62 @@ std::vector<int> Apply(QueryDatabase& db, const std::vector<Criterion>& criteria
     for (int r = 1; r <= rowCount; ++r) rows.push_back(r);
     return rows;
   }
-  db.Results().SetTableRowTotal(rowCount);
-  int pass = 0;
-  for (const Criterion& c : criteria) db.GetCriteria().SelectRows(c.column + c.op * 32, ++pass, c.value, c.picked);
-  db.Results().ListToRows();
-  for (int i = 1; i <= db.Results().RowsCount(); ++i) rows.push_back(db.Results().RowAt(i));
-  return rows;
+  // The guide's value of each coded criterion, with its minus-sign rule.
+  std::vector<std::int32_t> values(criteria.size(), 0);
+  std::vector<int> ops(criteria.size(), 0);
+  for (std::size_t i = 0; i < criteria.size(); ++i) {
+    const Criterion& c = criteria[i];
+    if (c.numeric) continue;
+    values[i] = db.GetCriteria().CriterionValue(c.op, c.column, c.value, c.picked);
+    ops[i] = c.value.find('-') != CountedString::npos && c.op % 2 == 0 ? c.op ^ 6 : c.op;
+  }
+  const std::size_t n = criteria.size();
+  std::vector<double> keys;
+  for (int r = 1; r <= rowCount; ++r) {
+    bool passes = true;
+    for (std::size_t i = 0; i < n && passes; ++i) {
+      const Criterion& c = criteria[i];
+      if (c.numeric) {
+        const std::size_t code = t.FieldCode(r, c.column);
+        const double v = code < c.numbers->byCode.size() ? c.numbers->byCode[code] : std::nan("");
+        passes = !std::isnan(v) && (c.atLeast ? v >= c.number : v <= c.number);
+      } else {
+        passes = db.GetCriteria().RowPasses(r, c.column, ops[i], values[i]);
+      }
+    }
+    if (!passes) continue;
+    rows.push_back(r);
+    for (std::size_t i = 0; i < n; ++i) {
+      const Criterion& c = criteria[i];
+      const std::size_t code = t.FieldCode(r, c.column);
+      const double key = c.numeric ? c.numbers->byCode[code] : static_cast<double>(code);
+      const bool up = Ascending(c.column, c.numeric ? c.op : ops[i]);
+      keys.push_back(up ? key : -key);
+    }
+  }
+  std::vector<std::size_t> order(rows.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return std::lexicographical_compare(keys.begin() + static_cast<std::ptrdiff_t>(a * n),
+                                        keys.begin() + static_cast<std::ptrdiff_t>((a + 1) * n),
+                                        keys.begin() + static_cast<std::ptrdiff_t>(b * n),
+                                        keys.begin() + static_cast<std::ptrdiff_t>((b + 1) * n));
+  });
+  std::vector<int> sorted;
+  sorted.reserve(rows.size());
+  for (std::size_t i : order) sorted.push_back(rows[i]);
+  return sorted;
 }
 
 }  // namespace
 
-Selection SelectDevices(QueryDatabase& db, int table, const std::vector<std::string>& wheres) {
+Selection SelectDevices(QueryDatabase& db, int table, const std::vector<std::string>& wheres, bool leaveOutBad) {
   Selection s;
   std::vector<Criterion> criteria;
-  if (Prepare(db, table, wheres, criteria, s.problem, s.noTable)) s.rows = Apply(db, criteria);
+  if (Prepare(db, table, wheres, criteria, s.problem, s.noTable, leaveOutBad ? &s.leftOut : nullptr)) {
+    s.rows = Apply(db, criteria);
+    for (const Criterion& c : criteria) s.applied.push_back(c.shown);
+  }
   return s;
 }
 
@@ -239,9 +394,12 @@ CellRows SelectedCells(QueryDatabase& db, int table, const std::vector<int>& row
 }
 
 nlohmann::json FacetRecords(QueryDatabase& db, int table, const std::vector<std::string>& wheres,
-                            std::string& problem, bool& noTable) {
+                            std::string& problem, bool& noTable, bool leaveOutBad) {
   std::vector<Criterion> criteria;
-  if (!Prepare(db, table, wheres, criteria, problem, noTable)) return nlohmann::json::object();
+  std::vector<std::pair<std::size_t, std::string>> leftOut;
+  if (!Prepare(db, table, wheres, criteria, problem, noTable, leaveOutBad ? &leftOut : nullptr)) {
+    return nlohmann::json::object();
+  }
   CurrentTable& t = db.Table();
   nlohmann::json list = nlohmann::json::array();
   for (int i = 1; i <= t.CriteriaCount(); ++i) {
@@ -267,8 +425,21 @@ nlohmann::json FacetRecords(QueryDatabase& db, int table, const std::vector<std:
     }
     list.push_back(j);
   }
+  // Every number column takes a minimum and a maximum.
+  nlohmann::json numbers = nlohmann::json::array();
+  for (int column : NamedColumns(t)) {
+    NumberColumn n;
+    if (!ReadNumberColumn(db, column, n)) continue;
+    double low = HUGE_VAL, high = -HUGE_VAL;
+    for (double v : n.byCode) {
+      if (std::isnan(v)) continue;
+      low = std::min(low, v);
+      high = std::max(high, v);
+    }
+    numbers.push_back({{"column", n.name}, {"number", column}, {"unit", UnitOfColumn(n.name).text}, {"min", low}, {"max", high}});
+  }
   const std::size_t devices = Apply(db, criteria).size();
-  return {{"table", table}, {"devices", devices}, {"criteria", list}};
+  return {{"table", table}, {"devices", devices}, {"criteria", list}, {"numbers", numbers}};
 }
 
 }  // namespace orvelt::query

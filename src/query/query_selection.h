@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -24,9 +25,19 @@ struct Selection {
   // the table is not in the database.
   std::string problem;
   bool noTable = false;
+  // The criteria applied, as "COLUMN OP VALUE" with the column's name.
+  std::vector<std::string> applied;
+  // With leaveOutBad: each criterion that could not be applied, by its index
+  // in wheres, and why.
+  std::vector<std::pair<std::size_t, std::string>> leftOut;
 };
 
-Selection SelectDevices(QueryDatabase& db, int table, const std::vector<std::string>& wheres);
+// An at-most or at-least criterion on a column of numbers compares numbers
+// (any such column takes both, the value typed with a unit or SI prefix);
+// the others compare the guide's codes. leaveOutBad: a criterion that cannot
+// be applied is left out instead of ending the selection.
+Selection SelectDevices(QueryDatabase& db, int table, const std::vector<std::string>& wheres,
+                        bool leaveOutBad = false);
 
 // The rows as `select --json` lists them (table, row, partNumber, fields),
 // written straight as JSON text, and as cells: a heading of field labels,
@@ -38,7 +49,8 @@ CellRows SelectedCells(QueryDatabase& db, int table, const std::vector<int>& row
 // The table's criteria with, for each pick-one criterion, every value and the
 // devices it leaves under the other criteria; "devices" is the count under
 // all of them. An empty object with problem set when the criteria are bad.
+// "numbers": the columns of numbers, each with its unit and range.
 nlohmann::json FacetRecords(QueryDatabase& db, int table, const std::vector<std::string>& wheres,
-                            std::string& problem, bool& noTable);
+                            std::string& problem, bool& noTable, bool leaveOutBad = false);
 
 }  // namespace orvelt::query

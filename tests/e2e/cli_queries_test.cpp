@@ -313,7 +313,8 @@ TEST_F(CliE2e, ExitCodesOfEveryCommand) {
       {{"tables"}, 0, ""},
       {{"select", "--table", "5", "--where", "Vceo (V) >= 60"}, 0, ""},
       {{"select", "--table", "5", "--where", "Vceo (V) >= 9999"}, 1, ""},
-      {{"select", "--table", "5", "--where", "Vceo (V) <= 60"}, 2, "takes >= here"},
+      {{"select", "--table", "5", "--where", "Vceo (V) <= 60"}, 0, ""},
+      {{"select", "--table", "5", "--where", "Package <= 60"}, 2, "takes = here"},
       {{"select", "--table", "5", "--where", "Colour = red"}, 2, "no criterion on 'Colour'"},
       {{"select", "--table", "5", "--where", "Package = TO-3"}, 2, "none of the values"},
       {{"select", "--where", "Package = TO-92"}, 2, "--table N is required"},
@@ -576,6 +577,65 @@ TEST_F(CliE2e, SelectKeepsTheRowsTheCriteriaPassInTheGuidesOrder) {
   // The first criterion orders the list.
   EXPECT_TRUE(std::is_sorted(vceo.begin(), vceo.end()) || std::is_sorted(vceo.rbegin(), vceo.rend()));
 }
+
+struct NumberWhereCase {
+  const char* name;
+  const char* table;
+  const char* rows;    // the table's source rows
+  const char* where;
+  const char* label;   // the field the criterion reads
+  const char* source;  // its column in the source rows
+  bool atLeast;
+  double limit;        // in the column's unit
+};
+
+// At-most and at-least compare numbers: a value written with a trailing zero,
+// a decimal comma, a unit or an SI prefix selects what the plain number does,
+// negative numbers stand below positive ones, and the list is ordered by the
+// number.
+class SelectNumbers : public CliE2e, public ::testing::WithParamInterface<NumberWhereCase> {};
+
+TEST_P(SelectNumbers, PassTheRowsWhoseNumbersPass) {
+  const NumberWhereCase& c = GetParam();
+  const auto run = Orvelt({"select", "--table", c.table, "--json", "--where", c.where});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  std::set<std::string> expected;
+  for (const auto& row : SourceRows(c.rows)) {
+    const std::string& v = row.at(c.source);
+    if (v.empty()) continue;
+    const double n = std::stod(v);
+    if (c.atLeast ? n >= c.limit - 1e-9 : n <= c.limit + 1e-9) expected.insert(row.at("part"));
+  }
+  ASSERT_FALSE(expected.empty()) << c.where;
+  std::set<std::string> got;
+  std::vector<double> values;
+  for (const auto& hit : nlohmann::json::parse(run.out)) {
+    std::string part = hit["partNumber"].get<std::string>();
+    got.insert(part.substr(0, part.find(' ')));  // without its footnote marks
+    for (const auto& f : hit["fields"]) {
+      if (f["label"] == c.label) values.push_back(std::stod(f["value"].get<std::string>()));
+    }
+  }
+  EXPECT_EQ(got, expected) << c.where;
+  ASSERT_EQ(values.size(), got.size());
+  EXPECT_TRUE(std::is_sorted(values.begin(), values.end()) || std::is_sorted(values.rbegin(), values.rend())) << c.where;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wheres, SelectNumbers,
+    ::testing::Values(
+        NumberWhereCase{"Whole", "23", "rows/t23.csv", "Vz (V) >= 12", "Vz (V)", "vz", true, 12},
+        NumberWhereCase{"TrailingZero", "23", "rows/t23.csv", "Vz (V) >= 12.0", "Vz (V)", "vz", true, 12},
+        NumberWhereCase{"DecimalComma", "23", "rows/t23.csv", "Vz (V) <= 4,7", "Vz (V)", "vz", false, 4.7},
+        NumberWhereCase{"Millivolts", "23", "rows/t23.csv", "Vz (V) >= 12000 mV", "Vz (V)", "vz", true, 12},
+        NumberWhereCase{"PositiveOnly", "41", "rows/t41.csv", "Vout (V) >= 12", "Vout (V)", "vout", true, 12},
+        NumberWhereCase{"NegativeLimit", "41", "rows/t41.csv", "Vout (V) <= -12", "Vout (V)", "vout", false, -12},
+        NumberWhereCase{"BaseUnit", "5", "rows/t05.csv", "Ic (mA) >= 0.1 A", "Ic (mA)", "ic", true, 100},
+        NumberWhereCase{"AtMostWhereTheGuideTakesAtLeast", "5", "rows/t05.csv", "Vceo (V) <= 45", "Vceo (V)", "vceo",
+                        false, 45},
+        NumberWhereCase{"NotAGuideCriterion", "5", "rows/t05.csv", "hFE max <= 200", "hFE max", "hfemax", false,
+                        200}),
+    [](const ::testing::TestParamInfo<NumberWhereCase>& p) { return std::string(p.param.name); });
 
 struct GridCase {
   const char* name;

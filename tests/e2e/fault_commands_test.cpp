@@ -126,19 +126,27 @@ TEST_P(SelectValues, AValueTheGuidesFieldWouldNotTakeIsAUsageError) {
   }
 }
 
-const char kNotANumber[] = " is not a number (digits, '-' and '.' only)";
-
+// A number column's value is read as a number, with a unit or SI prefix;
+// what is none is refused in words.
 INSTANTIATE_TEST_SUITE_P(
     Values, SelectValues,
     ::testing::Values(ValueCase{"Number", "Vceo (V) >= 80", ""}, ValueCase{"Fraction", "Vceo (V) >= 0.5", ""},
-                      ValueCase{"Negative", "Vceo (V) >= -80", ""}, ValueCase{"Default", "Vceo (V) >= ", ""},
-                      ValueCase{"Letters", "Vceo (V) >= abc", std::string("'abc'") + kNotANumber},
-                      ValueCase{"Hexadecimal", "Vceo (V) >= 0x10", std::string("'0x10'") + kNotANumber},
-                      ValueCase{"Exponent", "Vceo (V) >= 1e999", std::string("'1e999'") + kNotANumber},
-                      ValueCase{"TwoNumbers", "Vceo (V) >= 80 80", std::string("'80 80'") + kNotANumber},
-                      ValueCase{"NoUtf8", "Vceo (V) >= \xff", "'\xff' is not text of the guide's character set"},
-                      ValueCase{"LongerThanTheField", "Vceo (V) >= -99999999999999999999",
-                                "'-99999999999999999999' is longer than the guide's value field of 10 characters"}),
+                      ValueCase{"Negative", "Vceo (V) >= -80", ""}, ValueCase{"Unit", "Vceo (V) >= 80 V", ""},
+                      ValueCase{"Prefix", "Vceo (V) >= 0.08 kV", ""}, ValueCase{"Comma", "Vceo (V) >= 0,5", ""},
+                      ValueCase{"AtMostOnAnAtLeastColumn", "Vceo (V) <= 80", ""},
+                      ValueCase{"Long", "Vceo (V) >= -99999999999999999999", ""},
+                      ValueCase{"Empty", "Vceo (V) >= ", "no value (a number is needed)"},
+                      ValueCase{"Letters", "Vceo (V) >= abc", "'abc' is not a number (no digits)"},
+                      ValueCase{"TwoMarks", "Vceo (V) >= 1.2.3", "'1.2.3' is not a number (more than one decimal mark)"},
+                      ValueCase{"TwoSigns", "Vceo (V) >= --1", "'--1' is not a number (more than one sign)"},
+                      ValueCase{"MarkOnly", "Vceo (V) >= .", "'.' is not a number (no digits)"},
+                      ValueCase{"Hexadecimal", "Vceo (V) >= 0x10",
+                                "'0x10' is not a number with a unit ('x10' is no SI prefix or unit of V)"},
+                      ValueCase{"Exponent", "Vceo (V) >= 1e999", "'1e999' is too large a number"},
+                      ValueCase{"TwoNumbers", "Vceo (V) >= 80 80",
+                                "'80 80' is not a number with a unit ('80' is no SI prefix or unit of V)"},
+                      ValueCase{"OtherUnit", "Vceo (V) >= 80 mA", "'80 mA' is in A, but the column is in V"},
+                      ValueCase{"NoUtf8", "Vceo (V) >= \xff", "'\xff' is not a number (no digits)"}),
     [](const ::testing::TestParamInfo<ValueCase>& param) { return std::string(param.param.name); });
 
 TEST(LookupArguments, AnEmptyNumberIsAUsageError) {
