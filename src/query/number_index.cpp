@@ -1,6 +1,7 @@
 #include "query/number_index.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,37 +54,6 @@ void Pad4(std::string& out) {
   while (out.size() % 4 != 0) out.push_back('\0');
 }
 
-// Reads the stored form front to back; every read is checked against the end.
-class Reader {
- public:
-  explicit Reader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-  bool U32(std::uint32_t& v) {
-    if (bytes_.size() - at_ < 4) return false;
-    v = Get32(bytes_.data() + at_);
-    at_ += 4;
-    return true;
-  }
-  bool U32s(std::size_t count, std::vector<std::uint32_t>& out) {
-    if (count > (bytes_.size() - at_) / 4) return false;
-    out.resize(count);
-    for (std::size_t i = 0; i < count; ++i) out[i] = Get32(bytes_.data() + at_ + 4 * i);
-    at_ += 4 * count;
-    return true;
-  }
-  bool Bytes(std::size_t count, std::string& out) {
-    if (count > bytes_.size() - at_) return false;
-    out.assign(reinterpret_cast<const char*>(bytes_.data() + at_), count);
-    at_ += count;
-    at_ = std::min(bytes_.size(), (at_ + 3) / 4 * 4);
-    return true;
-  }
-  bool AtEnd() const { return at_ == bytes_.size(); }
-
- private:
-  std::span<const std::uint8_t> bytes_;
-  std::size_t at_ = 0;
-};
-
 // Reads up to size bytes from the start of a file; false when it cannot be opened.
 bool ReadHead(const std::string& path, std::size_t size, std::string& out, struct stat& info, std::string& why) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -107,28 +77,6 @@ bool ReadHead(const std::string& path, std::size_t size, std::string& out, struc
 
 std::int64_t ChangeTime(const struct stat& info) {
   return static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-}
-
-// The whole of a file, or nullopt when it cannot be read.
-std::optional<std::string> ReadWhole(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  struct stat info {};
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    close(fd);
-    return std::nullopt;
-  }
-  std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
-  std::size_t got = 0;
-  while (got < bytes.size()) {
-    const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  close(fd);
-  bytes.resize(got);
-  return bytes;
 }
 
 std::span<const std::uint8_t> AsBytes(std::string_view text) {
@@ -194,101 +142,251 @@ std::string DataSetIdentity::Key() const {
   return key;
 }
 
-void NumberIndex::Texts::Add(std::string_view text) {
-  if (starts.empty()) starts.push_back(0);
-  bytes.append(text);
-  bytes.push_back('\0');
-  starts.push_back(static_cast<std::uint32_t>(bytes.size()));
+namespace {
+
+std::string_view TrimmedSpaces(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  return first == std::string_view::npos ? std::string_view()
+                                         : text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-std::shared_ptr<const NumberIndex> NumberIndex::Build(QueryDatabase& db) {
-  auto index = std::make_shared<NumberIndex>();
-  CurrentTable& table = db.Table();
-  const int start = table.Table();
-  const int count = table.TableCountInDatabase();
-  for (Texts* texts : {&index->parts_, &index->partShown_, &index->xrefs_, &index->xrefShown_}) {
-    texts->starts.assign(1, 0);
-  }
-  for (int t = 1; t <= count; ++t) {
-    Table entry;
-    entry.firstPart = static_cast<std::uint32_t>(index->parts_.starts.size() - 1);
-    entry.firstXref = static_cast<std::uint32_t>(index->xrefs_.starts.size() - 1);
-    const std::string name = query::TableName(db, t);
-    entry.nameStart = static_cast<std::uint32_t>(index->names_.size());
-    index->names_ += name;
-    entry.nameEnd = static_cast<std::uint32_t>(index->names_.size());
-    index->tables_.push_back(entry);
-    table.BindTable(t);
-    db.Cells().ForEachPartNumber(0, [&](int, std::string_view number) {
-      // Trimmed as the partial search trims.
-      const std::size_t first = number.find_first_not_of(' ');
-      const std::string_view trimmed = first == std::string_view::npos
-                                           ? std::string_view()
-                                           : number.substr(first, number.find_last_not_of(' ') - first + 1);
-      index->parts_.Add(trimmed);
-      index->partShown_.Add(Trim(Displayed(CountedString(number))));
-    });
-    db.Cells().ForEachPartNumber(1, [&](int entryNumber, std::string_view number) {
-      index->xrefs_.Add(number);
-      index->xrefShown_.Add(Trim(Displayed(CountedString(number))));
-      index->linked_.push_back(static_cast<std::uint32_t>(table.LinkedRow(entryNumber)));
-    });
-  }
-  if (start >= 1 && start <= count) table.BindTable(start);
-  return index;
-}
+// One list of texts as the stored form lays it down.
+struct TextsBuilder {
+  std::vector<std::uint32_t> starts{0};
+  std::string bytes;
+  std::vector<std::uint32_t> shownIndex;
+  std::vector<std::uint32_t> shownStarts{0};
+  std::string shownBytes;
 
-std::string NumberIndex::Serialise(const DataSetIdentity& identity) const {
-  std::string body;
-  for (const Table& t : tables_) {
-    Put32(body, t.firstPart);
-    Put32(body, t.firstXref);
-    Put32(body, t.nameStart);
-    Put32(body, t.nameEnd);
+  void Add(std::string_view text, const std::string& shown) {
+    bytes.append(text);
+    bytes.push_back('\0');
+    starts.push_back(static_cast<std::uint32_t>(bytes.size()));
+    // Most numbers print as they are stored; only the others keep their printed form.
+    if (shown != TrimmedSpaces(text)) {
+      shownIndex.push_back(static_cast<std::uint32_t>(starts.size() - 2));
+      shownBytes += shown;
+      shownBytes.push_back('\0');
+      shownStarts.push_back(static_cast<std::uint32_t>(shownBytes.size()));
+    }
   }
-  Put32(body, static_cast<std::uint32_t>(names_.size()));
-  body += names_;
-  Pad4(body);
-  for (const Texts* texts : {&parts_, &partShown_, &xrefs_, &xrefShown_}) {
-    for (std::uint32_t s : texts->starts) Put32(body, s);
-    Put32(body, static_cast<std::uint32_t>(texts->bytes.size()));
-    body += texts->bytes;
+  std::uint32_t Count() const { return static_cast<std::uint32_t>(starts.size() - 1); }
+  void Write(std::string& body) const {
+    for (std::uint32_t v : starts) Put32(body, v);
+    Put32(body, static_cast<std::uint32_t>(bytes.size()));
+    body += bytes;
+    Pad4(body);
+    Put32(body, static_cast<std::uint32_t>(shownIndex.size()));
+    for (std::uint32_t v : shownIndex) Put32(body, v);
+    for (std::uint32_t v : shownStarts) Put32(body, v);
+    Put32(body, static_cast<std::uint32_t>(shownBytes.size()));
+    body += shownBytes;
     Pad4(body);
   }
-  for (std::uint32_t row : linked_) Put32(body, row);
+};
 
-  std::string out(kMagic, sizeof kMagic);
-  Put32(out, kVersion);
-  Put32(out, static_cast<std::uint32_t>(tables_.size()));
+void PutIdentity(std::string& out, const DataSetIdentity& identity) {
   Put64(out, identity.datSize);
   Put64(out, identity.cmtSize);
   Put64(out, static_cast<std::uint64_t>(identity.datChanged));
   Put64(out, static_cast<std::uint64_t>(identity.cmtChanged));
   Put64(out, identity.directorySum);
-  Put32(out, static_cast<std::uint32_t>(parts_.starts.size() - 1));
-  Put32(out, static_cast<std::uint32_t>(xrefs_.starts.size() - 1));
+}
+
+std::string Header(const DataSetIdentity& identity, std::uint32_t tables, std::uint32_t parts, std::uint32_t xrefs,
+                   const std::string& body) {
+  std::string out(kMagic, sizeof kMagic);
+  Put32(out, NumberIndex::kVersion);
+  Put32(out, tables);
+  PutIdentity(out, identity);
+  Put32(out, parts);
+  Put32(out, xrefs);
   Put64(out, body.size());
   Put64(out, Checksum(AsBytes(body)));
   Put64(out, 0);
   out.resize(kHeaderSize, '\0');
   Set64(out, kHeaderSummed, Checksum(AsBytes(std::string_view(out).substr(0, kHeaderSummed))));
-  return out + body;
+  return out;
 }
 
-std::shared_ptr<const NumberIndex> NumberIndex::FromBytes(std::span<const std::uint8_t> bytes,
-                                                          const DataSetIdentity& expected, std::string& why) {
+// Walks the body front to back; every step is checked against its end.
+class Cursor {
+ public:
+  explicit Cursor(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+  bool Words(std::size_t count, const std::uint8_t*& out) {
+    if (count > (bytes_.size() - at_) / 4) return false;
+    out = bytes_.data() + at_;
+    at_ += 4 * count;
+    return true;
+  }
+  bool Word(std::uint32_t& v) {
+    const std::uint8_t* p = nullptr;
+    if (!Words(1, p)) return false;
+    v = Get32(p);
+    return true;
+  }
+  bool Bytes(std::size_t count, std::string_view& out) {
+    if (count > bytes_.size() - at_) return false;
+    out = std::string_view(reinterpret_cast<const char*>(bytes_.data() + at_), count);
+    at_ = std::min(bytes_.size(), (at_ + count + 3) / 4 * 4);
+    return true;
+  }
+  bool AtEnd() const { return at_ == bytes_.size(); }
+
+ private:
+  std::span<const std::uint8_t> bytes_;
+  std::size_t at_ = 0;
+};
+
+// Starts of texts in a list: from 0, each text ending in a NUL before the next.
+bool TextsInOrder(const std::uint8_t* starts, std::uint32_t count, std::string_view bytes) {
+  if (Get32(starts) != 0 || Get32(starts + 4 * std::size_t{count}) != bytes.size()) return false;
+  std::uint32_t previous = 0;
+  for (std::uint32_t i = 1; i <= count; ++i) {
+    const std::uint32_t next = Get32(starts + 4 * std::size_t{i});
+    if (next <= previous || bytes[next - 1] != '\0') return false;
+    previous = next;
+  }
+  return true;
+}
+
+bool ReadTexts(Cursor& in, std::uint32_t count, const std::uint8_t*& starts, std::string_view& bytes) {
+  std::uint32_t size = 0;
+  return in.Words(std::size_t{count} + 1, starts) && in.Word(size) && in.Bytes(size, bytes) &&
+         TextsInOrder(starts, count, bytes);
+}
+
+}  // namespace
+
+NumberIndex::~NumberIndex() {
+  if (map_ != nullptr) munmap(const_cast<std::uint8_t*>(map_), mapSize_);
+}
+
+std::uint32_t NumberIndex::Texts::Start(std::uint32_t i) const { return Get32(starts + 4 * std::size_t{i}); }
+
+std::string_view NumberIndex::Texts::At(std::uint32_t i) const {
+  const std::uint32_t from = Start(i);
+  return bytes.substr(from, Start(i + 1) - from - 1);
+}
+
+std::string_view NumberIndex::Texts::Shown(std::uint32_t i) const {
+  std::uint32_t low = 0, high = shownCount;
+  while (low < high) {
+    const std::uint32_t mid = low + (high - low) / 2;
+    if (Get32(shownIndex + 4 * std::size_t{mid}) < i) low = mid + 1;
+    else high = mid;
+  }
+  if (low < shownCount && Get32(shownIndex + 4 * std::size_t{low}) == i) {
+    const std::uint32_t from = Get32(shownStarts + 4 * std::size_t{low});
+    return shownBytes.substr(from, Get32(shownStarts + 4 * (std::size_t{low} + 1)) - from - 1);
+  }
+  return TrimmedSpaces(At(i));
+}
+
+std::shared_ptr<NumberIndex> NumberIndex::Build(QueryDatabase& db) {
+  CurrentTable& table = db.Table();
+  const int start = table.Table();
+  const int count = table.TableCountInDatabase();
+  std::string tables, names;
+  TextsBuilder parts, xrefs;
+  std::vector<std::uint32_t> linked;
+  for (int t = 1; t <= count; ++t) {
+    Put32(tables, parts.Count());
+    Put32(tables, xrefs.Count());
+    Put32(tables, static_cast<std::uint32_t>(names.size()));
+    names += query::TableName(db, t);
+    Put32(tables, static_cast<std::uint32_t>(names.size()));
+    table.BindTable(t);
+    db.Cells().ForEachPartNumber(0, [&](int, std::string_view number) {
+      // Trimmed as the partial search trims.
+      parts.Add(TrimmedSpaces(number), Trim(Displayed(CountedString(number))));
+    });
+    db.Cells().ForEachPartNumber(1, [&](int entry, std::string_view number) {
+      xrefs.Add(number, Trim(Displayed(CountedString(number))));
+      linked.push_back(static_cast<std::uint32_t>(table.LinkedRow(entry)));
+    });
+  }
+  if (start >= 1 && start <= count) table.BindTable(start);
+
+  std::string body = tables;
+  Put32(body, static_cast<std::uint32_t>(names.size()));
+  body += names;
+  Pad4(body);
+  parts.Write(body);
+  xrefs.Write(body);
+  for (std::uint32_t row : linked) Put32(body, row);
+  std::shared_ptr<NumberIndex> index(new NumberIndex());
+  index->storage_ = Header(DataSetIdentity{}, static_cast<std::uint32_t>(count), parts.Count(), xrefs.Count(), body) + body;
+  index->bytes_ = AsBytes(index->storage_);
+  std::string why;
+  if (!index->Parse(DataSetIdentity{}, why)) return nullptr;  // cannot happen: the form was just written
+  return index;
+}
+
+std::string NumberIndex::Serialise(const DataSetIdentity& identity) const {
+  std::string out(reinterpret_cast<const char*>(bytes_.data()), bytes_.size());
+  std::string fields;
+  PutIdentity(fields, identity);
+  out.replace(16, fields.size(), fields);
+  Set64(out, kHeaderSummed, Checksum(AsBytes(std::string_view(out).substr(0, kHeaderSummed))));
+  return out;
+}
+
+std::shared_ptr<NumberIndex> NumberIndex::FromBytes(std::span<const std::uint8_t> bytes,
+                                                    const DataSetIdentity& expected, std::string& why) {
+  std::shared_ptr<NumberIndex> index(new NumberIndex());
+  index->storage_.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  index->bytes_ = AsBytes(index->storage_);
+  if (!index->Parse(expected, why)) return nullptr;
+  return index;
+}
+
+std::shared_ptr<NumberIndex> NumberIndex::FromFile(const std::string& path, const DataSetIdentity& expected,
+                                                   std::string& why) {
+  why.clear();
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    // No file there (or no directory to hold one) is no damage.
+    if (errno != ENOENT && errno != ENOTDIR) why = std::string("cannot open: ") + std::strerror(errno);
+    return nullptr;
+  }
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    why = "not a regular file";
+    return nullptr;
+  }
+  std::shared_ptr<NumberIndex> index(new NumberIndex());
+  if (info.st_size > 0) {
+    void* mapped = mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    if (mapped == MAP_FAILED) {
+      close(fd);
+      why = std::string("cannot map: ") + std::strerror(errno);
+      return nullptr;
+    }
+    index->map_ = static_cast<const std::uint8_t*>(mapped);
+    index->mapSize_ = static_cast<std::size_t>(info.st_size);
+    index->bytes_ = std::span<const std::uint8_t>(index->map_, index->mapSize_);
+  }
+  close(fd);
+  if (!index->Parse(expected, why)) return nullptr;
+  return index;
+}
+
+bool NumberIndex::Parse(const DataSetIdentity& expected, std::string& why) {
+  const std::span<const std::uint8_t> bytes = bytes_;
   if (bytes.size() < kHeaderSize || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) {
     why = "not an index of part numbers";
-    return nullptr;
+    return false;
   }
   const std::uint8_t* h = bytes.data();
   if (Get64(h + kHeaderSummed) != Checksum(bytes.first(kHeaderSummed))) {
     why = "its header is damaged (checksum)";
-    return nullptr;
+    return false;
   }
   if (Get32(h + 8) != kVersion) {
     why = "it is of version " + std::to_string(Get32(h + 8)) + ", not " + std::to_string(kVersion);
-    return nullptr;
+    return false;
   }
   DataSetIdentity stored;
   stored.datSize = Get64(h + 16);
@@ -298,9 +396,9 @@ std::shared_ptr<const NumberIndex> NumberIndex::FromBytes(std::span<const std::u
   stored.directorySum = Get64(h + 48);
   if (!(stored == expected)) {
     why = "it was made from other data files (or from these before they changed)";
-    return nullptr;
+    return false;
   }
-  const std::uint32_t tableCount = Get32(h + 12);
+  tableCount_ = Get32(h + 12);
   const std::uint32_t partCount = Get32(h + 56);
   const std::uint32_t xrefCount = Get32(h + 60);
   const std::uint64_t bodySize = Get64(h + 64);
@@ -308,90 +406,77 @@ std::shared_ptr<const NumberIndex> NumberIndex::FromBytes(std::span<const std::u
   if (bodySize != body.size()) {
     why = "it is " + std::to_string(bytes.size()) + " bytes long; its header says " +
           std::to_string(bodySize + kHeaderSize);
-    return nullptr;
+    return false;
   }
   if (Get64(h + 72) != Checksum(body)) {
     why = "its contents are damaged (checksum)";
-    return nullptr;
+    return false;
   }
   const std::string damaged = "its contents are inconsistent";
-  if (tableCount > 255 || partCount > kMaxNumbers || xrefCount > kMaxNumbers) {
+  if (tableCount_ > 255 || partCount > kMaxNumbers || xrefCount > kMaxNumbers) {
     why = damaged + " (counts out of range)";
-    return nullptr;
+    return false;
   }
-  auto index = std::make_shared<NumberIndex>();
-  Reader in(body);
-  std::vector<std::uint32_t> fields;
-  if (!in.U32s(std::size_t{tableCount} * 4, fields)) {
-    why = damaged + " (the table list is cut short)";
-    return nullptr;
-  }
+  Cursor in(body);
   std::uint32_t namesSize = 0;
-  if (!in.U32(namesSize) || !in.Bytes(namesSize, index->names_)) {
-    why = damaged + " (the table names are cut short)";
-    return nullptr;
+  if (!in.Words(std::size_t{tableCount_} * 4, tables_) || !in.Word(namesSize) || !in.Bytes(namesSize, names_)) {
+    why = damaged + " (the table list is cut short)";
+    return false;
   }
   std::uint32_t lastPart = 0, lastXref = 0;
-  for (std::uint32_t t = 0; t < tableCount; ++t) {
-    Table entry{fields[4 * t], fields[4 * t + 1], fields[4 * t + 2], fields[4 * t + 3]};
-    if (entry.firstPart < lastPart || entry.firstPart > partCount || entry.firstXref < lastXref ||
-        entry.firstXref > xrefCount || entry.nameStart > entry.nameEnd || entry.nameEnd > index->names_.size()) {
-      why = damaged + " (table " + std::to_string(t + 1) + ")";
-      return nullptr;
+  for (std::uint32_t t = 1; t <= tableCount_; ++t) {
+    const std::uint32_t firstPart = Field(static_cast<int>(t), 0), firstXref = Field(static_cast<int>(t), 1);
+    const std::uint32_t nameStart = Field(static_cast<int>(t), 2), nameEnd = Field(static_cast<int>(t), 3);
+    if (firstPart < lastPart || firstPart > partCount || firstXref < lastXref || firstXref > xrefCount ||
+        nameStart > nameEnd || nameEnd > names_.size()) {
+      why = damaged + " (table " + std::to_string(t) + ")";
+      return false;
     }
-    lastPart = entry.firstPart;
-    lastXref = entry.firstXref;
-    index->tables_.push_back(entry);
+    lastPart = firstPart;
+    lastXref = firstXref;
   }
-  const std::uint32_t counts[4] = {partCount, partCount, xrefCount, xrefCount};
-  Texts* lists[4] = {&index->parts_, &index->partShown_, &index->xrefs_, &index->xrefShown_};
-  for (int k = 0; k < 4; ++k) {
-    Texts& texts = *lists[k];
-    std::uint32_t size = 0;
-    if (!in.U32s(std::size_t{counts[k]} + 1, texts.starts) || !in.U32(size) || !in.Bytes(size, texts.bytes)) {
-      why = damaged + " (a list of numbers is cut short)";
-      return nullptr;
+  for (auto [texts, count] : {std::pair{&parts_, partCount}, std::pair{&xrefs_, xrefCount}}) {
+    texts->count = count;
+    if (!ReadTexts(in, count, texts->starts, texts->bytes) || !in.Word(texts->shownCount) ||
+        texts->shownCount > count || !in.Words(texts->shownCount, texts->shownIndex) ||
+        !ReadTexts(in, texts->shownCount, texts->shownStarts, texts->shownBytes)) {
+      why = damaged + " (a list of numbers)";
+      return false;
     }
-    // Each text ends in a NUL inside the list, in order.
-    bool ok = texts.starts.front() == 0 && texts.starts.back() == texts.bytes.size();
-    for (std::size_t i = 0; ok && i + 1 < texts.starts.size(); ++i) {
-      ok = texts.starts[i] < texts.starts[i + 1] && texts.bytes[texts.starts[i + 1] - 1] == '\0';
-    }
-    if (!ok) {
-      why = damaged + " (a list of numbers is out of order)";
-      return nullptr;
+    for (std::uint32_t i = 0; i < texts->shownCount; ++i) {
+      const std::uint32_t at = Get32(texts->shownIndex + 4 * std::size_t{i});
+      if (at >= count || (i > 0 && at <= Get32(texts->shownIndex + 4 * (std::size_t{i} - 1)))) {
+        why = damaged + " (the printed forms of a list)";
+        return false;
+      }
     }
   }
-  if (!in.U32s(xrefCount, index->linked_) || !in.AtEnd()) {
+  if (!in.Words(xrefCount, linked_) || !in.AtEnd()) {
     why = damaged + " (the replacement rows)";
-    return nullptr;
+    return false;
   }
-  return index;
+  return true;
 }
 
-std::uint32_t NumberIndex::PartEnd(int t) const {
-  return static_cast<std::size_t>(t) < tables_.size() ? tables_[static_cast<std::size_t>(t)].firstPart
-                                                      : static_cast<std::uint32_t>(parts_.starts.size() - 1);
-}
-std::uint32_t NumberIndex::XrefEnd(int t) const {
-  return static_cast<std::size_t>(t) < tables_.size() ? tables_[static_cast<std::size_t>(t)].firstXref
-                                                      : static_cast<std::uint32_t>(xrefs_.starts.size() - 1);
+std::uint32_t NumberIndex::Field(int t, int k) const {
+  return Get32(tables_ + 16 * (static_cast<std::size_t>(t) - 1) + 4 * static_cast<std::size_t>(k));
 }
 
 std::string_view NumberIndex::TableName(int t) const {
   if (t < 1 || t > TableCount()) return {};
-  const Table& entry = tables_[static_cast<std::size_t>(t) - 1];
-  return std::string_view(names_).substr(entry.nameStart, entry.nameEnd - entry.nameStart);
+  return names_.substr(Field(t, 2), Field(t, 3) - Field(t, 2));
 }
 
 int NumberIndex::RowCount(int t) const {
   if (t < 1 || t > TableCount()) return 0;
-  return static_cast<int>(PartEnd(t) - tables_[static_cast<std::size_t>(t) - 1].firstPart);
+  const std::uint32_t end = t < TableCount() ? Field(t + 1, 0) : parts_.count;
+  return static_cast<int>(end - Field(t, 0));
 }
 
 int NumberIndex::CrossRefCount(int t) const {
   if (t < 1 || t > TableCount()) return 0;
-  return static_cast<int>(XrefEnd(t) - tables_[static_cast<std::size_t>(t) - 1].firstXref);
+  const std::uint32_t end = t < TableCount() ? Field(t + 1, 1) : xrefs_.count;
+  return static_cast<int>(end - Field(t, 1));
 }
 
 void NumberIndex::Find(const Texts& texts, std::uint32_t first, std::uint32_t end, std::string_view text,
@@ -406,42 +491,100 @@ void NumberIndex::Find(const Texts& texts, std::uint32_t first, std::uint32_t en
   // One scan of the table's numbers back to back: a text without a NUL
   // cannot match across the NUL that ends each number.
   const char* base = texts.bytes.data();
-  std::uint32_t from = texts.starts[first];
-  const std::uint32_t stop = texts.starts[end];
+  std::uint32_t from = texts.Start(first);
+  const std::uint32_t stop = texts.Start(end);
   while (from < stop) {
     const void* hit = memmem(base + from, stop - from, text.data(), text.size());
     if (hit == nullptr) break;
     const auto at = static_cast<std::uint32_t>(static_cast<const char*>(hit) - base);
-    const auto next = std::upper_bound(texts.starts.begin() + first, texts.starts.begin() + end + 1, at);
-    const auto i = static_cast<std::uint32_t>(next - texts.starts.begin()) - 1;
-    found.push_back(static_cast<int>(i - first) + 1);
-    from = texts.starts[i + 1];
+    // The number holding the hit: the last one starting at or before it.
+    std::uint32_t low = first, high = end;
+    while (high - low > 1) {
+      const std::uint32_t mid = low + (high - low) / 2;
+      if (texts.Start(mid) <= at) low = mid;
+      else high = mid;
+    }
+    found.push_back(static_cast<int>(low - first) + 1);
+    from = texts.Start(low + 1);
   }
+}
+
+namespace {
+
+std::uint32_t Trigram(const char* p) {
+  return static_cast<std::uint32_t>(static_cast<unsigned char>(p[0])) << 16 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(p[1])) << 8 | static_cast<unsigned char>(p[2]);
+}
+
+}  // namespace
+
+void NumberIndex::BuildPostings() {
+  auto postings = std::make_unique<Postings>();
+  // Each number's trigrams, sorted and without repeats, as (trigram, number) pairs.
+  std::vector<std::uint64_t> pairs;
+  pairs.reserve(std::size_t{parts_.count} * 8);
+  for (std::uint32_t i = 0; i < parts_.count; ++i) {
+    const std::string_view number = parts_.At(i);
+    for (std::size_t at = 0; at + 3 <= number.size(); ++at) {
+      pairs.push_back(std::uint64_t{Trigram(number.data() + at)} << 32 | i);
+    }
+  }
+  std::sort(pairs.begin(), pairs.end());
+  pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+  postings->ids.reserve(pairs.size());
+  for (std::uint64_t pair : pairs) {
+    const auto key = static_cast<std::uint32_t>(pair >> 32);
+    if (postings->keys.empty() || postings->keys.back() != key) {
+      postings->keys.push_back(key);
+      postings->starts.push_back(static_cast<std::uint32_t>(postings->ids.size()));
+    }
+    postings->ids.push_back(static_cast<std::uint32_t>(pair));
+  }
+  postings->starts.push_back(static_cast<std::uint32_t>(postings->ids.size()));
+  postings_ = std::move(postings);
 }
 
 void NumberIndex::FindInParts(int t, std::string_view text, std::vector<int>& rows) const {
   if (t < 1 || t > TableCount()) return;
-  Find(parts_, tables_[static_cast<std::size_t>(t) - 1].firstPart, PartEnd(t), text, rows);
+  const std::uint32_t first = Field(t, 0), end = first + static_cast<std::uint32_t>(RowCount(t));
+  if (!postings_ || text.size() < 3 || text.find('\0') != std::string_view::npos) {
+    Find(parts_, first, end, text, rows);
+    return;
+  }
+  // Every number holding the text holds each of its trigrams: the rarest
+  // one's numbers are the candidates.
+  const Postings& p = *postings_;
+  std::size_t best = 0, bestCount = SIZE_MAX;
+  for (std::size_t at = 0; at + 3 <= text.size(); ++at) {
+    const auto key = std::lower_bound(p.keys.begin(), p.keys.end(), Trigram(text.data() + at));
+    if (key == p.keys.end() || *key != Trigram(text.data() + at)) return;  // no number holds it
+    const auto k = static_cast<std::size_t>(key - p.keys.begin());
+    if (p.starts[k + 1] - p.starts[k] < bestCount) best = k, bestCount = p.starts[k + 1] - p.starts[k];
+  }
+  const auto listEnd = p.ids.begin() + p.starts[best + 1];
+  for (auto id = std::lower_bound(p.ids.begin() + p.starts[best], listEnd, first); id != listEnd && *id < end; ++id) {
+    if (parts_.At(*id).find(text) != std::string_view::npos) rows.push_back(static_cast<int>(*id - first) + 1);
+  }
 }
 
 void NumberIndex::FindInCrossRefs(int t, std::string_view text, std::vector<int>& entries) const {
   if (t < 1 || t > TableCount()) return;
-  Find(xrefs_, tables_[static_cast<std::size_t>(t) - 1].firstXref, XrefEnd(t), text, entries);
+  Find(xrefs_, Field(t, 1), Field(t, 1) + static_cast<std::uint32_t>(CrossRefCount(t)), text, entries);
 }
 
 std::string_view NumberIndex::PartNumber(int t, int row) const {
   if (row < 1 || row > RowCount(t)) return {};
-  return partShown_.At(tables_[static_cast<std::size_t>(t) - 1].firstPart + static_cast<std::uint32_t>(row) - 1);
+  return parts_.Shown(Field(t, 0) + static_cast<std::uint32_t>(row) - 1);
 }
 
 std::string_view NumberIndex::CompetitorNumber(int t, int entry) const {
   if (entry < 1 || entry > CrossRefCount(t)) return {};
-  return xrefShown_.At(tables_[static_cast<std::size_t>(t) - 1].firstXref + static_cast<std::uint32_t>(entry) - 1);
+  return xrefs_.Shown(Field(t, 1) + static_cast<std::uint32_t>(entry) - 1);
 }
 
 int NumberIndex::LinkedRow(int t, int entry) const {
   if (entry < 1 || entry > CrossRefCount(t)) return 0;
-  return static_cast<int>(linked_[tables_[static_cast<std::size_t>(t) - 1].firstXref + static_cast<std::uint32_t>(entry) - 1]);
+  return static_cast<int>(Get32(linked_ + 4 * (std::size_t{Field(t, 1)} + static_cast<std::size_t>(entry) - 1)));
 }
 
 std::string IndexCacheDirectory() {
@@ -468,24 +611,22 @@ namespace {
 
 // A stored index for the data set, or nullptr; a file there that fails its
 // checks is named in notes.
-std::shared_ptr<const NumberIndex> ReadStored(const std::string& path, const DataSetIdentity& identity, int tables,
+std::shared_ptr<NumberIndex> ReadStored(const std::string& path, const DataSetIdentity& identity, int tables,
                                               std::vector<std::string>& notes) {
-  const std::optional<std::string> bytes = ReadWhole(path);
-  if (!bytes) return nullptr;
   std::string why;
-  std::shared_ptr<const NumberIndex> index = NumberIndex::FromBytes(AsBytes(*bytes), identity, why);
+  std::shared_ptr<NumberIndex> index = NumberIndex::FromFile(path, identity, why);
   if (index && index->TableCount() != tables) {
     why = "it lists " + std::to_string(index->TableCount()) + " tables, the data " + std::to_string(tables);
     index = nullptr;
   }
-  if (!index) notes.push_back(path + ": " + why + "; not used");
+  if (!index && !why.empty()) notes.push_back(path + ": " + why + "; not used");
   return index;
 }
 
 }  // namespace
 
-std::shared_ptr<const NumberIndex> OpenNumberIndex(QueryDatabase& db, const std::string& baseName,
-                                                   std::vector<std::string>& notes) {
+std::shared_ptr<NumberIndex> OpenNumberIndex(QueryDatabase& db, const std::string& baseName,
+                                             std::vector<std::string>& notes) {
   std::string why;
   const std::optional<DataSetIdentity> identity = DataSetIdentity::Of(baseName, why);
   int tables = 0;
@@ -498,7 +639,7 @@ std::shared_ptr<const NumberIndex> OpenNumberIndex(QueryDatabase& db, const std:
   if (!cached.empty()) {
     if (auto stored = ReadStored(cached, *identity, tables, notes)) return stored;
   }
-  std::shared_ptr<const NumberIndex> built;
+  std::shared_ptr<NumberIndex> built;
   if (!db.Run([&] { built = NumberIndex::Build(db); })) return nullptr;
   if (!cached.empty()) {
     // The cache is a convenience: when it cannot be written the index

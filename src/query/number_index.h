@@ -39,19 +39,32 @@ std::uint64_t Checksum(std::span<const std::uint8_t> bytes, std::uint64_t seed =
 
 class NumberIndex {
  public:
-  static constexpr std::uint32_t kVersion = 1;
+  static constexpr std::uint32_t kVersion = 2;
+
+  ~NumberIndex();
+  NumberIndex(const NumberIndex&) = delete;
+  NumberIndex& operator=(const NumberIndex&) = delete;
 
   // One pass over every table of the open data set; runs inside
   // QueryDatabase::Run.
-  static std::shared_ptr<const NumberIndex> Build(QueryDatabase& db);
+  static std::shared_ptr<NumberIndex> Build(QueryDatabase& db);
   // The stored form, for the data set `identity`.
   std::string Serialise(const DataSetIdentity& identity) const;
-  // A stored form read back; nullptr with why when it is of another
-  // version or data set, or damaged in any way.
-  static std::shared_ptr<const NumberIndex> FromBytes(std::span<const std::uint8_t> bytes,
-                                                      const DataSetIdentity& expected, std::string& why);
+  // A stored form read back (copied); nullptr with why when it is of
+  // another version or data set, or damaged in any way.
+  static std::shared_ptr<NumberIndex> FromBytes(std::span<const std::uint8_t> bytes,
+                                                const DataSetIdentity& expected, std::string& why);
+  // The same on a stored file, mapped rather than read; nullptr with why
+  // empty when there is no such file.
+  static std::shared_ptr<NumberIndex> FromFile(const std::string& path, const DataSetIdentity& expected,
+                                               std::string& why);
+  // Trigram postings of the part numbers, in memory, so that a search of a
+  // text of three characters or more reads only the numbers holding its
+  // rarest trigram instead of every number: for a process that answers
+  // many searches (the server), built once before the index is shared.
+  void BuildPostings();
 
-  int TableCount() const { return static_cast<int>(tables_.size()); }
+  int TableCount() const { return static_cast<int>(tableCount_); }
   // Of table t, 1..TableCount().
   std::string_view TableName(int t) const;
   int RowCount(int t) const;
@@ -68,28 +81,46 @@ class NumberIndex {
   int LinkedRow(int t, int entry) const;
 
  private:
-  struct Table {
-    std::uint32_t firstPart = 0, firstXref = 0;  // into the global lists
-    std::uint32_t nameStart = 0, nameEnd = 0;    // into names_
-  };
-  // A list of texts back to back, each followed by a NUL, and where each starts.
+  NumberIndex() = default;
+  // A list of texts back to back, each followed by a NUL, where each starts
+  // (one more start than texts: the end), and the printed forms of the few
+  // whose printed form is not the text with its end spaces left out.
   struct Texts {
-    std::string bytes;
-    std::vector<std::uint32_t> starts;  // one more than texts: the end
-    std::string_view At(std::uint32_t i) const {
-      return std::string_view(bytes).substr(starts[i], starts[i + 1] - starts[i] - 1);
-    }
-    void Add(std::string_view text);
+    std::uint32_t count = 0;
+    const std::uint8_t* starts = nullptr;
+    std::string_view bytes;
+    std::uint32_t shownCount = 0;
+    const std::uint8_t* shownIndex = nullptr;  // ascending
+    const std::uint8_t* shownStarts = nullptr;
+    std::string_view shownBytes;
+    std::uint32_t Start(std::uint32_t i) const;
+    std::string_view At(std::uint32_t i) const;
+    std::string_view Shown(std::uint32_t i) const;
   };
-  std::uint32_t PartEnd(int t) const;
-  std::uint32_t XrefEnd(int t) const;
+  // Reads the stored form in storage_ (or the map); false with why.
+  bool Parse(const DataSetIdentity& expected, std::string& why);
+  std::uint32_t Field(int t, int k) const;  // of the table list
   static void Find(const Texts& texts, std::uint32_t first, std::uint32_t end, std::string_view text,
                    std::vector<int>& found);
 
-  std::vector<Table> tables_;
-  std::string names_;
-  Texts parts_, partShown_, xrefs_, xrefShown_;
-  std::vector<std::uint32_t> linked_;
+  // The stored form: owned, or a read-only map of the file.
+  std::string storage_;
+  const std::uint8_t* map_ = nullptr;
+  std::size_t mapSize_ = 0;
+  std::span<const std::uint8_t> bytes_;
+
+  std::uint32_t tableCount_ = 0;
+  const std::uint8_t* tables_ = nullptr;  // four words a table
+  std::string_view names_;
+  Texts parts_, xrefs_;
+  const std::uint8_t* linked_ = nullptr;
+
+  // Numbers (of the global list) holding each trigram, ascending; trigram
+  // keys_[k] has ids_[starts_[k], starts_[k + 1]).
+  struct Postings {
+    std::vector<std::uint32_t> keys, starts, ids;
+  };
+  std::unique_ptr<Postings> postings_;
 };
 
 // Where a command finds the index of the data set at baseName (open in db):
@@ -99,8 +130,8 @@ class NumberIndex {
 // in notes and built again. Runs the engine: call it outside
 // QueryDatabase::Run; nullptr when the data set cannot be read (db's
 // Error() says why).
-std::shared_ptr<const NumberIndex> OpenNumberIndex(QueryDatabase& db, const std::string& baseName,
-                                                   std::vector<std::string>& notes);
+std::shared_ptr<NumberIndex> OpenNumberIndex(QueryDatabase& db, const std::string& baseName,
+                                             std::vector<std::string>& notes);
 // The cache directory, empty when neither XDG_CACHE_HOME nor HOME is set.
 std::string IndexCacheDirectory();
 // Writes the index of the data set beside it as BASE.IDX (atomically);

@@ -78,12 +78,14 @@ std::unique_ptr<query::QueryDatabase> EnginePool::OpenEngine(std::string& error)
   if (!numberIndex_) {
     // The searches over every table read it instead of every table.
     std::vector<std::string> notes;
-    numberIndex_ = query::OpenNumberIndex(*engine, baseName_, notes);
+    std::shared_ptr<query::NumberIndex> index = query::OpenNumberIndex(*engine, baseName_, notes);
     for (const std::string& note : notes) std::cerr << "orvelt-serve: " << note << "\n";
-    if (!numberIndex_) {
+    if (!index) {
       error = engine->Error();
       return nullptr;
     }
+    index->BuildPostings();
+    numberIndex_ = std::move(index);
   }
   engine->ShareMatchIndex(matchIndex_);
   engine->ShareNumberIndex(numberIndex_);

@@ -83,7 +83,13 @@ class SampleIndex : public ::testing::Test {
 };
 
 TEST_F(SampleIndex, HoldsWhatTheTablesHold) {
-  const std::vector<CountedString> texts = {"2", "22", "2N", "OV", "4V3", "A", " ", "-", "ZZQ", "2222A"};
+  const std::vector<CountedString> texts = {"2",   "22",  "2N",    "OV",  "4V3", "A",   " ",
+                                            "-",   "ZZQ", "2222A", "N22", "222", "OVZ", "10-4V3"};
+  // The same index searched through trigram postings.
+  std::string why;
+  const std::shared_ptr<NumberIndex> posted = NumberIndex::FromBytes(AsVector(index->Serialise(*identity)), *identity, why);
+  ASSERT_TRUE(posted) << why;
+  posted->BuildPostings();
   ASSERT_TRUE(db.Run([&] {
     const int count = db.Table().TableCountInDatabase();
     ASSERT_EQ(index->TableCount(), count);
@@ -102,9 +108,11 @@ TEST_F(SampleIndex, HoldsWhatTheTablesHold) {
         }
       }
       for (const CountedString& text : texts) {
-        std::vector<int> rows, entries;
+        std::vector<int> rows, postedRows, entries;
         index->FindInParts(t, text, rows);
         EXPECT_EQ(rows, FindInPartNumbers(db, text)) << t << " '" << text << "'";
+        posted->FindInParts(t, text, postedRows);
+        EXPECT_EQ(postedRows, rows) << t << " '" << text << "'";
         if (IsCrossRefTable(t)) {
           index->FindInCrossRefs(t, text, entries);
           EXPECT_EQ(entries, FindInCrossReferences(db, text)) << t << " '" << text << "'";
@@ -180,10 +188,10 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"header_byte", [](auto& b, auto&) { b[60] ^= 1; }, "header is damaged"},
         Damage{"other_version",
                [](auto& b, auto&) {
-                 Set32(b, 8, 2);
+                 Set32(b, 8, NumberIndex::kVersion + 1);
                  Resum(b);
                },
-               "version 2"},
+               "it is of version"},
         Damage{"other_data", [](auto&, auto& id) { id.datChanged += 1; }, "other data files"},
         Damage{"changed_directory", [](auto&, auto& id) { id.directorySum ^= 1; }, "other data files"},
         Damage{"offsets_out_of_order",
