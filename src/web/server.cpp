@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 
 #include <chrono>
+#include <cstdio>
 
 #include "query/closest_match.h"
 #include "query/number_index.h"
@@ -39,6 +40,28 @@ const char* Reason(int status) {
     case 500: return "internal server error";
     default: return "request failed";
   }
+}
+
+// 64-bit FNV-1a over the files' bytes in turn, as 16 hex digits: tells
+// one edition of a data set from another; "" when a file cannot be read.
+std::string FilesDigest(const std::vector<std::string>& paths) {
+  std::uint64_t hash = 0xcbf29ce484222325ull;
+  std::vector<char> buffer(1 << 16);
+  for (const std::string& path : paths) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return "";
+    std::size_t got = 0;
+    while ((got = std::fread(buffer.data(), 1, buffer.size(), file)) > 0) {
+      for (std::size_t i = 0; i < got; ++i) {
+        hash ^= static_cast<unsigned char>(buffer[i]);
+        hash *= 0x100000001b3ull;
+      }
+    }
+    std::fclose(file);
+  }
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+  return text;
 }
 
 // The request the current worker is answering.
@@ -98,13 +121,34 @@ bool EnginePool::Open(int count, std::string& error) {
     auto engine = OpenEngine(error);
     if (!engine) return false;
     free_.push_back(std::move(engine));
+    ++opened_;
   }
+  edition_ = FilesDigest({baseName_ + ".DAT", baseName_ + ".CMT"});
+  loadedAt_ = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+  ready_.store(true, std::memory_order_relaxed);
   return true;
+}
+
+std::string EnginePool::Edition() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return edition_;
+}
+
+double EnginePool::LoadedAt() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return loadedAt_;
+}
+
+EnginePool::Load EnginePool::Current() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return {opened_, opened_ - static_cast<int>(free_.size()), waiting_};
 }
 
 std::unique_ptr<query::QueryDatabase> EnginePool::Acquire() {
   std::unique_lock<std::mutex> lock(mutex_);
+  ++waiting_;
   returned_.wait(lock, [&] { return !free_.empty(); });
+  --waiting_;
   auto engine = std::move(free_.back());
   free_.pop_back();
   return engine;

@@ -69,6 +69,20 @@ class EnginePool {
   // engine ended on damaged data (that engine is then opened afresh).
   bool Run(httplib::Response& response, const std::function<void(query::QueryDatabase&)>& step);
 
+  // Open and answering (false before Open and after a failed one).
+  bool Ready() const { return ready_.load(std::memory_order_relaxed); }
+  // The open data set: a digest of its two files' bytes, and when it was
+  // opened (seconds since the epoch).
+  std::string Edition() const;
+  double LoadedAt() const;
+  // Engines opened, engines running a request, requests waiting for one.
+  struct Load {
+    int engines = 0;
+    int busy = 0;
+    int waiting = 0;
+  };
+  Load Current() const;
+
  private:
   // An engine over the files, sharing the one closest-match index.
   std::unique_ptr<query::QueryDatabase> OpenEngine(std::string& error);
@@ -76,11 +90,16 @@ class EnginePool {
   void Release(std::unique_ptr<query::QueryDatabase> engine);
 
   std::string baseName_;
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::condition_variable returned_;
   std::vector<std::unique_ptr<query::QueryDatabase>> free_;
   std::shared_ptr<const query::ClosestMatchIndex> matchIndex_;
   std::shared_ptr<const query::NumberIndex> numberIndex_;
+  std::atomic<bool> ready_{false};
+  int opened_ = 0;
+  int waiting_ = 0;
+  std::string edition_;
+  double loadedAt_ = 0;
 };
 
 // What a handler gets: the request, the response to fill, the path's match.
