@@ -13,6 +13,7 @@
 #include "cli/command_line.h"
 #include "query/query_database.h"
 #include "startup/base_name.h"
+#include "web/access_log.h"
 #include "web/server.h"
 
 namespace orvelt::web {
@@ -48,7 +49,7 @@ bool IsLoopback(const std::string& host) {
 }  // namespace
 
 int RunServeCommand(int argc, char** argv) {
-  cli::CommandLine cli("serve", "[--data PATH] [--listen HOST:PORT] [--threads N]",
+  cli::CommandLine cli("serve", "[--data PATH] [--listen HOST:PORT] [--threads N] [--access-log FORMAT]",
                        "Serves the database read-only as web pages and a JSON API (under /api/) over\n"
                        "HTTP, and prints the URL on standard error. SIGTERM or SIGINT stops it after\n"
                        "the requests in flight. Exit code: 0 stopped, 1 the address cannot be\n"
@@ -63,6 +64,13 @@ int RunServeCommand(int argc, char** argv) {
       .add_option("--threads", threads, "requests answered at once (default 64)")
       ->type_name("N")
       ->check(CLI::Range(1, 256));
+  std::string accessLog = "off";
+  cli.App()
+      .add_option("--access-log", accessLog,
+                  "a line per request on standard error: combined (the combined log format, then the route\n"
+                  "and the microseconds), json (an object a line) or off (the default)")
+      ->type_name("FORMAT")
+      ->check(CLI::IsMember({"combined", "json", "off"}));
   cli.AddDataOption(dataPath);
   if (auto done = cli.Parse(argc, argv)) return *done;
 
@@ -92,6 +100,11 @@ int RunServeCommand(int argc, char** argv) {
   if (!IsLoopback(options.host)) {
     std::cerr << "orvelt serve: listening on " << options.host << ", reachable from other machines\n";
   }
+  AccessLog log(*ParseAccessLogFormat(accessLog), STDERR_FILENO);
+  server.SetObserver([&server, &log](const RequestRecord& record) {
+    server.RequestMetrics().Observe(record);
+    log.Write(record);
+  });
   std::cerr << "orvelt serve: serving " << server.Url() << "\n";
 
   // Serve also ends without a signal when the listening socket fails; the

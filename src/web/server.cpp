@@ -8,6 +8,7 @@
 #include "query/closest_match.h"
 #include "query/number_index.h"
 #include "query/query_records.h"
+#include "web/ops_routes.h"
 #include "web/pages.h"
 
 namespace orvelt::web {
@@ -239,6 +240,7 @@ WebServer::~WebServer() = default;
 
 bool WebServer::Open(std::string& error) {
   if (!engines_.Open(options_.threads, error)) return false;
+  RegisterOpsRoutes(*this);
   RegisterApiRoutes(*this);
   RegisterPageRoutes(*this);
   return true;

@@ -33,6 +33,7 @@
 #include <nlohmann/json.hpp>
 
 #include "query/query_database.h"
+#include "web/metrics.h"
 #include "web/request_record.h"
 
 namespace orvelt::web {
@@ -156,6 +157,10 @@ class WebServer {
   // Requests refused because too many were waiting.
   std::uint64_t Rejected() const { return rejected_.load(std::memory_order_relaxed); }
 
+  // What the answered requests add up to, for /metrics; the observer of
+  // the program feeds it.
+  Metrics& RequestMetrics() { return metrics_; }
+
   Router& Routes() { return router_; }
   EnginePool& Engines() { return engines_; }
   const ServerOptions& Options() const { return options_; }
@@ -168,6 +173,7 @@ class WebServer {
   int port_ = 0;
   int listenSocket_ = -1;  // the last socket the library made to bind
   std::function<void(const RequestRecord&)> observer_;
+  Metrics metrics_;
   std::atomic<std::uint64_t> rejected_{0};
 };
 
