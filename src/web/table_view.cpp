@@ -2,6 +2,8 @@
 // as the selection guide applies them, sortable, paged, with a scatter plot
 // of two numeric columns. The address holds the whole state.
 #include <algorithm>
+#include <cstdio>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,6 +35,24 @@ std::string OperatorWords(const std::string& op) {
   if (op == ">=") return "at least";
   if (op == "!=") return "other than";
   return "equal to";
+}
+
+// "Vceo (V) >= 80" as the page says it.
+std::string AppliedWords(const std::string& applied) {
+  for (const char* op : {" >= ", " <= ", " != ", " = "}) {
+    const std::size_t at = applied.find(op);
+    if (at == std::string::npos) continue;
+    const std::string o = std::string(op).substr(1, std::string(op).size() - 2);
+    return applied.substr(0, at) + " " + (o == "=" ? "is" : OperatorWords(o)) + " " + applied.substr(at + std::string(op).size());
+  }
+  return applied;
+}
+
+// A number as short as it reads: 0.35, 80, 1e-06.
+std::string CellText(double v) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%g", v);
+  return buffer;
 }
 
 // Numbers before texts, numbers by value, texts as written.
@@ -81,7 +101,8 @@ PageResponse PageSession::TableView(const Params& params) {
   nlohmann::json facets;
   std::vector<DeviceRow> devices;
   State state{{"t", std::to_string(t)}};
-  std::vector<std::string> wheres;
+  std::vector<std::string> wheres, whereFields, applied;
+  std::map<std::string, std::string> fieldProblems;
   const bool ran = db_.Run([&] {
     title = query::TableName(db_, t);
     if (IsCategoryTable(t)) {
@@ -91,25 +112,56 @@ PageResponse PageSession::TableView(const Params& params) {
       main = "<h1>" + EscapeHtml(title) + "</h1>\n<pre class=\"page\">" + text + "</pre>\n";
       return;
     }
-    // Criteria as the table lists them; a filled field is one criterion,
-    // applied in the list's order.
+    // The table's criteria and its columns of numbers; a filled field is one
+    // criterion. Picks and words in the list's order, then every number
+    // column's minimum and maximum. A field that cannot be read is left out
+    // and said beside it; the others stay applied.
     std::string none;
     bool noTable = false;
     db_.Table().SelectTable(t);
     const bool whole = db_.Table().RowCount() <= query::kGuideAllRows;
     const nlohmann::json offered = whole ? nlohmann::json::object() : query::FacetRecords(db_, t, {}, none, noTable);
     if (offered.contains("criteria")) {
+      auto add = [&](const std::string& field, const std::string& column, const std::string& op, const std::string& value) {
+        if (value.empty() || value.size() > kMaxQueryLength) return;
+        state.emplace_back(field, value);
+        wheres.push_back(column + " " + op + " " + value);
+        whereFields.push_back(field);
+      };
+      // An old address names a number criterion by its place in the list.
+      std::map<std::string, std::string> legacy;
       for (const auto& c : offered["criteria"]) {
         const std::string name = "c" + std::to_string(c["criterion"].get<int>());
         const std::string value = query::Trim(Param(params, name));
-        if (value.empty() || value.size() > kMaxQueryLength) continue;
-        state.emplace_back(name, value);
-        wheres.push_back(c["column"].get<std::string>() + " " + c["op"].get<std::string>() + " " + value);
+        const std::string op = c["op"].get<std::string>();
+        const std::string column = c["column"].get<std::string>();
+        bool number = false;
+        for (const auto& n : offered["numbers"]) number = number || n["column"] == column;
+        if (number && (op == ">=" || op == "<=")) {
+          legacy[(op == ">=" ? "min" : "max") + column] = value;
+          continue;
+        }
+        add(name, column, op, value);
+      }
+      for (const auto& n : offered["numbers"]) {
+        const std::string column = n["column"].get<std::string>();
+        const std::string id = std::to_string(n["number"].get<int>());
+        for (const char* bound : {"min", "max"}) {
+          std::string value = query::Trim(Param(params, bound + id));
+          if (value.empty()) value = legacy[bound + column];
+          add(bound + id, column, std::string(bound) == "min" ? ">=" : "<=", value);
+        }
       }
     }
-    facets = whole ? offered : query::FacetRecords(db_, t, wheres, problem, noTable);
+    facets = whole ? offered : query::FacetRecords(db_, t, wheres, problem, noTable, true);
     if (!problem.empty()) facets = offered;
-    const query::Selection selection = query::SelectDevices(db_, t, problem.empty() ? wheres : std::vector<std::string>{});
+    const query::Selection selection = query::SelectDevices(db_, t, problem.empty() ? wheres : std::vector<std::string>{}, true);
+    applied = selection.applied;
+    for (const auto& [index, why] : selection.leftOut) {
+      // The page's words: the value and what is wrong with it.
+      const std::size_t at = why.find("': ");
+      fieldProblems[whereFields[index]] = at == std::string::npos ? why : why.substr(at + 3);
+    }
     db_.Table().SelectTable(t);
     for (int row : selection.rows) devices.push_back({row, query::RowFields(db_, row)});
   });
@@ -158,6 +210,9 @@ PageResponse PageSession::TableView(const Params& params) {
 
   main = "<h1>" + EscapeHtml(title) + "</h1>\n";
   // --- filters ---
+  const std::size_t filtersApplied = applied.size();
+  main += "<details id=\"filter-panel\" class=\"filter-panel\" open><summary>Filters" +
+          (filtersApplied == 0 ? std::string() : " (" + std::to_string(filtersApplied) + " applied)") + "</summary>\n";
   main += "<form class=\"filters\" id=\"filters\" action=\"/table\" method=\"get\" aria-label=\"Filters\">\n"
           "<input type=\"hidden\" name=\"t\" value=\"" + std::to_string(t) + "\">\n";
   if (sort) {
@@ -165,16 +220,28 @@ PageResponse PageSession::TableView(const Params& params) {
     if (descending) main += "<input type=\"hidden\" name=\"dir\" value=\"desc\">\n";
   }
   bool anyCriterion = false;
+  // A field's error stands beside it and is read with it.
+  auto fieldError = [&](const std::string& name) -> std::pair<std::string, std::string> {
+    const auto it = fieldProblems.find(name);
+    if (it == fieldProblems.end()) return {};
+    return {" aria-invalid=\"true\" aria-describedby=\"" + name + "-error\"",
+            "<span class=\"field-error\" id=\"" + name + "-error\">" + EscapeHtml(it->second) + "</span>"};
+  };
   if (facets.contains("criteria")) {
     for (const auto& c : facets["criteria"]) {
-      anyCriterion = true;
       const std::string name = "c" + std::to_string(c["criterion"].get<int>());
       const std::string column = c["column"].get<std::string>();
+      const std::string op = c["op"].get<std::string>();
+      bool number = false;
+      for (const auto& n : facets["numbers"]) number = number || n["column"] == column;
+      if (number && (op == ">=" || op == "<=")) continue;  // a range below
+      anyCriterion = true;
       const std::string current = query::Trim(Param(params, name));
+      const auto [invalid, error] = fieldError(name);
       main += "<div class=\"filter\"><label for=\"" + name + "\">" + EscapeHtml(column) + " " +
-              EscapeHtml(c.contains("values") ? "is" : OperatorWords(c["op"].get<std::string>())) + "</label>\n";
+              EscapeHtml(c.contains("values") ? "is" : OperatorWords(op)) + "</label>\n";
       if (c.contains("values")) {
-        main += "<select id=\"" + name + "\" name=\"" + name + "\">\n<option value=\"\">any</option>\n";
+        main += "<select id=\"" + name + "\" name=\"" + name + "\"" + invalid + ">\n<option value=\"\">any</option>\n";
         for (const auto& v : c["values"]) {
           const std::string text = v["value"].get<std::string>();
           const bool picked = query::Upper(text) == query::Upper(current);
@@ -184,9 +251,29 @@ PageResponse PageSession::TableView(const Params& params) {
         main += "</select>";
       } else {
         main += "<input type=\"text\" id=\"" + name + "\" name=\"" + name + "\" size=\"8\" maxlength=\"255\" value=\"" +
-                EscapeAttribute(current) + "\">";
+                EscapeAttribute(current) + "\"" + invalid + ">";
       }
-      main += "</div>\n";
+      main += error + "</div>\n";
+    }
+  }
+  if (facets.contains("numbers")) {
+    for (const auto& n : facets["numbers"]) {
+      anyCriterion = true;
+      const std::string column = n["column"].get<std::string>();
+      const std::string id = std::to_string(n["number"].get<int>());
+      main += "<fieldset class=\"filter range\"><legend>" + EscapeHtml(column) + "</legend>";
+      for (const auto& [bound, words] : {std::pair{"min", "at least"}, std::pair{"max", "at most"}}) {
+        const std::string name = bound + id;
+        std::string current;
+        for (const auto& [k, v] : state) current = k == name ? v : current;
+        const auto [invalid, error] = fieldError(name);
+        const double hint = n[bound].get<double>();
+        main += "<span class=\"bound\"><label for=\"" + name + "\">" + words + "</label> <input type=\"text\" inputmode=\"decimal\" id=\"" +
+                name + "\" name=\"" + name + "\" size=\"7\" maxlength=\"255\" placeholder=\"" +
+                EscapeAttribute(query::Trim(CellText(hint))) + "\" value=\"" + EscapeAttribute(current) + "\"" + invalid + ">" + error +
+                "</span>";
+      }
+      main += "</fieldset>\n";
     }
   }
   if (anyCriterion) {
@@ -194,11 +281,21 @@ PageResponse PageSession::TableView(const Params& params) {
   } else {
     main += "<p class=\"muted\">This table is listed whole; it takes no criteria.</p>\n";
   }
-  main += "</form>\n";
+  main += "</form>\n</details>\n";
   if (!problem.empty()) main += "<p class=\"notice error\" role=\"alert\">" + EscapeHtml(problem) + "</p>\n";
 
+  // The count says what was applied, and what was not.
+  std::string criteriaWords;
+  for (const std::string& a : applied) criteriaWords += (criteriaWords.empty() ? "" : "; ") + AppliedWords(a);
   main += "<div id=\"results\">\n<p id=\"device-count\" aria-live=\"polite\"><strong>" + std::to_string(total) +
-          "</strong> " + (total == 1 ? "device" : "devices") + (wheres.empty() ? "" : " pass the criteria") + ".</p>\n";
+          "</strong> " + (total == 1 ? "device" : "devices") +
+          (applied.empty() ? "" : " pass the criteria (" + EscapeHtml(criteriaWords) + ")") + ".";
+  if (!fieldProblems.empty()) {
+    main += " <span class=\"field-error\">" + std::to_string(fieldProblems.size()) +
+            (fieldProblems.size() == 1 ? " filter is" : " filters are") + " not applied: see beside " +
+            (fieldProblems.size() == 1 ? "it" : "them") + ".</span>";
+  }
+  main += "</p>\n";
   // --- chart: above the rows, where it is seen ---
   std::string chart;
   if (numeric.size() >= 2) {
@@ -264,7 +361,7 @@ PageResponse PageSession::TableView(const Params& params) {
             EscapeAttribute(d.fields.empty() ? id : d.fields[0].second) + "\"></td>";
     for (std::size_t c = 0; c < d.fields.size(); ++c) {
       const std::string cell = EscapeHtml(d.fields[c].second);
-      main += c == 0 ? "<td><a href=\"" + EscapeAttribute(DeviceHref(t, d.row)) + "\">" + cell + "</a></td>" : "<td>" + cell + "</td>";
+      main += c == 0 ? "<td class=\"part\"><a href=\"" + EscapeAttribute(DeviceHref(t, d.row)) + "\">" + cell + "</a></td>" : "<td>" + cell + "</td>";
     }
     main += "</tr>\n";
   }

@@ -95,9 +95,9 @@ class Browser(unittest.TestCase):
         Select(self.driver.find_element(By.ID, "c2")).select_by_value("TO-92")
         # The page reloads its results in place: wait for the pick to show.
         self.wait.until(lambda d: "c2=TO-92" in d.current_url)
-        field = self.wait.until(ec.element_to_be_clickable((By.ID, "c3")))
+        field = self.wait.until(ec.element_to_be_clickable((By.ID, "min10")))
         field.send_keys("80", Keys.ENTER)
-        self.wait.until(lambda d: "c3=80" in d.current_url)
+        self.wait.until(lambda d: "min10=80" in d.current_url)
         selected = run_orvelt("select", "--table", "5", "--where", "Package = TO-92", "--where", "Vceo (V) >= 80",
                               "--csv")
         self.assertEqual(selected.returncode, 0, selected.stderr)
@@ -112,8 +112,8 @@ class Browser(unittest.TestCase):
         self.assertEqual(to92, [f"TO-92 ({len(expected)})"])
         # The address holds the state: Back undoes the second filter.
         self.driver.back()
-        self.wait.until(lambda d: "c3=80" not in d.current_url)
-        self.wait.until(lambda d: d.find_element(By.ID, "c3").get_attribute("value") == "")
+        self.wait.until(lambda d: "min10=80" not in d.current_url)
+        self.wait.until(lambda d: d.find_element(By.ID, "min10").get_attribute("value") == "")
 
     def test_3_uploaded_bill_of_materials_shows_its_report(self):
         with tempfile.NamedTemporaryFile("w", suffix=".csv", delete=False, newline="") as f:
@@ -188,6 +188,119 @@ class Browser(unittest.TestCase):
             self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": ""})
         self.assertEqual(shown, {"header.site": False, "form.filters": False, "form.compare": False,
                                  "th.pick": False, "#devices": True})
+
+    def settled(self):
+        """Waits until no reload of the results is in flight."""
+        self.wait.until(lambda d: d.execute_script(
+            "return !document.body.hasAttribute('aria-busy') && !window.liveFiltersTimer"))
+
+    def selected_parts(self, *wheres):
+        args = ["select", "--table", "5", "--csv"]
+        for w in wheres:
+            args += ["--where", w]
+        ran = run_orvelt(*args)
+        self.assertIn(ran.returncode, (0, 1), ran.stderr)
+        return [row[0] for row in csv.reader(io.StringIO(ran.stdout))][1:]
+
+    def test_7_ranges_take_units_and_a_bad_value_is_said_beside_its_field(self):
+        self.open("/table?t=5")
+        self.driver.find_element(By.ID, "min11").send_keys("0.1 A", Keys.ENTER)
+        self.wait.until(lambda d: "min11=0.1+A" in d.current_url)
+        expected = self.selected_parts("Ic (mA) >= 0.1 A")
+        self.wait.until(ec.text_to_be_present_in_element((By.ID, "device-count"), f"{len(expected)} devices"))
+        field = self.wait.until(ec.element_to_be_clickable((By.ID, "max15")))
+        field.send_keys("1.2.3", Keys.ENTER)
+        self.wait.until(lambda d: "max15=1.2.3" in d.current_url)
+        error = self.wait.until(ec.visibility_of_element_located((By.ID, "max15-error")))
+        self.shot("07-range-with-a-bad-value")
+        self.assertIn("not a number (more than one decimal mark)", error.text)
+        self.assertEqual(self.driver.find_element(By.ID, "max15").get_attribute("aria-invalid"), "true")
+        # The other filter stays applied, and the count says so.
+        count = self.driver.find_element(By.ID, "device-count").text
+        self.assertIn(f"{len(expected)} devices pass the criteria (Ic (mA) at least 0.1 A)", count)
+        self.assertIn("1 filter is not applied", count)
+        shown = [c.text for c in self.driver.find_elements(By.CSS_SELECTOR, "#devices tbody tr td:nth-child(2)")]
+        self.assertEqual(shown, expected[:50])
+
+    def test_8_arrow_keys_on_a_pick_list_make_one_history_entry_and_keep_focus(self):
+        self.open("/table?t=5")
+        before = self.driver.execute_script("return history.length")
+        picks = self.driver.find_element(By.ID, "c2")
+        picks.click()
+        picks.send_keys(Keys.ESCAPE)
+        for _ in range(3):
+            webdriver.ActionChains(self.driver).send_keys(Keys.ARROW_DOWN).perform()
+        third = Select(self.driver.find_element(By.ID, "c2")).options[3].get_attribute("value")
+        self.wait.until(lambda d: "c2=" + third in d.current_url)
+        self.settled()
+        self.assertEqual(self.driver.execute_script("return history.length"), before + 1)
+        self.assertEqual(self.driver.switch_to.active_element.get_attribute("id"), "c2")
+
+    def test_9_tab_out_of_a_number_field_applies_it_and_keeps_focus(self):
+        self.open("/table?t=5")
+        field = self.driver.find_element(By.ID, "min10")
+        field.click()
+        webdriver.ActionChains(self.driver).send_keys("80", Keys.TAB).perform()
+        self.wait.until(lambda d: "min10=80" in d.current_url)
+        self.settled()
+        self.assertEqual(self.driver.switch_to.active_element.get_attribute("id"), "max10")
+        self.assertEqual(self.driver.find_element(By.ID, "min10").get_attribute("value"), "80")
+
+    def test_10_compare_page_hides_its_words_for_screen_readers(self):
+        self.open("/compare?d=5-1&d=5-2")
+        marks = self.driver.find_elements(By.CSS_SELECTOR, ".sr")
+        self.assertGreater(len(marks), 0)
+        for mark in marks:
+            box = self.driver.execute_script("var r = arguments[0].getBoundingClientRect(); return [r.width, r.height]", mark)
+            self.assertLessEqual(max(box), 1, mark.get_attribute("outerHTML"))
+
+
+class Phone(unittest.TestCase):
+    """A 375 px wide phone screen."""
+
+    @classmethod
+    def setUpClass(cls):
+        Browser.setUpClass.__func__(cls)
+        cls.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                                   {"width": 375, "height": 667, "deviceScaleFactor": 2, "mobile": True})
+
+    @classmethod
+    def tearDownClass(cls):
+        Browser.tearDownClass.__func__(cls)
+
+    def open(self, path):
+        self.driver.get(self.base + path)
+
+    def test_1_no_page_is_wider_than_the_screen(self):
+        for path in ("/", "/families", "/table?t=5", "/table?t=23&min10=12", "/device?table=5&row=1",
+                     "/search?q=2N22", "/compare?d=5-1&d=5-2", "/bom", "/info", "/offices"):
+            self.open(path)
+            width = self.driver.execute_script("return document.documentElement.scrollWidth")
+            self.assertLessEqual(width, 375, path)
+        self.open("/")
+        search = self.driver.find_element(By.CSS_SELECTOR, "header.site button")
+        self.assertLessEqual(self.driver.execute_script("return arguments[0].getBoundingClientRect().right", search), 375)
+
+    def test_2_splash_keeps_its_shape(self):
+        self.open("/")
+        img = self.driver.find_elements(By.CSS_SELECTOR, "img.splash")
+        self.assertEqual(len(img), 1)
+        self.wait.until(lambda d: d.execute_script("return arguments[0].complete && arguments[0].naturalWidth > 0", img[0]))
+        w, h, nw, nh = self.driver.execute_script(
+            "var i = arguments[0]; var r = i.getBoundingClientRect(); return [r.width, r.height, i.naturalWidth, i.naturalHeight]",
+            img[0])
+        self.assertLessEqual(w, 375)
+        self.assertAlmostEqual(w / h, nw / nh, delta=0.02 * nw / nh)
+
+    def test_3_first_row_of_a_table_is_on_the_first_screen(self):
+        self.open("/table?t=5")
+        top, height = self.driver.execute_script(
+            "return [document.querySelector('#devices tbody tr').getBoundingClientRect().top, window.innerHeight]")
+        Browser.shot(self, "phone-table")
+        self.assertLess(top, height)
+        # The filters are one tap away.
+        self.driver.find_element(By.CSS_SELECTOR, "#filter-panel > summary").click()
+        self.assertTrue(self.driver.find_element(By.ID, "min10").is_displayed())
 
 
 def main():

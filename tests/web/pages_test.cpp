@@ -190,11 +190,57 @@ TEST_F(SamplePages, EveryPickListValueCountsTheDevicesItWouldLeave) {
   EXPECT_GE(checked, 3);
 }
 
-TEST_F(SamplePages, BadCriterionValueKeepsTheFormAndSaysWhy) {
-  const PageResponse r = Get("/table", {{"t", "5"}, {"c2", "NO-SUCH"}});
-  EXPECT_EQ(r.status, 200);
-  EXPECT_TRUE(Has(r.body, "role=\"alert\"")) << r.body;
-  EXPECT_TRUE(Has(r.body, "id=\"c2\""));
+std::vector<int> ShownRows(const std::string& body) {
+  std::vector<int> shown;
+  static const std::regex kRow("name=\"d\" value=\"5-(\\d+)\"");
+  for (auto it = std::sregex_iterator(body.begin(), body.end(), kRow); it != std::sregex_iterator(); ++it) {
+    shown.push_back(std::stoi((*it)[1]));
+  }
+  return shown;
+}
+
+struct RangeCase {
+  const char* name;
+  Params params;
+  std::vector<std::string> wheres;  // what select applies for them
+  std::vector<std::string> badFields;
+  const char* words;  // beside the first bad field
+};
+
+// Every number column takes a minimum and a maximum, typed with units; a
+// value that cannot be read is said beside its field and left out, and the
+// count says what was applied.
+TEST_F(SamplePages, RangesOfNumbersAndValuesThatCannotBeRead) {
+  // Columns of table 5: 10 Vceo (V), 11 Ic (mA), 15 Pd (mW).
+  const RangeCase cases[] = {
+      {"min and max", {{"t", "5"}, {"min11", "0.1 A"}, {"max11", "500"}}, {"Ic (mA) >= 0.1 A", "Ic (mA) <= 500"}, {}, ""},
+      {"old address", {{"t", "5"}, {"c3", "80"}}, {"Vceo (V) >= 80"}, {}, ""},
+      {"max where the guide takes min", {{"t", "5"}, {"max10", "45"}, {"max15", "0,5 W"}},
+       {"Vceo (V) <= 45", "Pd (mW) <= 0,5 W"}, {}, ""},
+      {"bad number", {{"t", "5"}, {"min10", "1.2.3"}, {"max15", "350"}}, {"Pd (mW) <= 350"}, {"min10"},
+       "&#39;1.2.3&#39; is not a number (more than one decimal mark)"},
+      {"wrong unit", {{"t", "5"}, {"min11", "5 V"}}, {}, {"min11"}, "is in V, but the column is in mA"},
+      {"bad pick", {{"t", "5"}, {"c2", "NO-SUCH"}, {"min10", "80"}}, {"Vceo (V) >= 80"}, {"c2"}, "is none of the values"},
+  };
+  for (const RangeCase& c : cases) {
+    const PageResponse r = Get("/table", c.params);
+    ASSERT_EQ(r.status, 200) << c.name;
+    const std::vector<int> rows = Selected(5, c.wheres);
+    const std::vector<int> shown = ShownRows(r.body);
+    EXPECT_EQ(shown, std::vector<int>(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(rows.size(), 50))))
+        << c.name;
+    EXPECT_TRUE(Has(r.body, "<strong>" + std::to_string(rows.size()) + "</strong> devices")) << c.name;
+    for (const std::string& field : c.badFields) {
+      EXPECT_TRUE(Has(r.body, "id=\"" + field + "-error\"")) << c.name;
+      EXPECT_TRUE(Has(r.body, "aria-describedby=\"" + field + "-error\"")) << c.name;
+    }
+    if (!c.badFields.empty()) {
+      EXPECT_TRUE(Has(r.body, c.words)) << c.name;
+      EXPECT_TRUE(Has(r.body, "1 filter is not applied")) << c.name;
+    } else {
+      EXPECT_FALSE(Has(r.body, "field-error")) << c.name;
+    }
+  }
 }
 
 TEST_F(SamplePages, SmallTableIsListedWholeWithoutFilters) {
@@ -212,7 +258,7 @@ TEST_F(SamplePages, SortingByANumericColumnOrdersByValue) {
   const PageResponse r = Get("/table", {{"t", "5"}, {"sort", "3"}, {"dir", "desc"}});
   ASSERT_EQ(r.status, 200);
   EXPECT_TRUE(Has(r.body, "aria-sort=\"descending\""));
-  static const std::regex kRow("<tr><td class=\"pick\"><input[^\n]*?</td>(?:<td>[^\n]*?</td>){3}<td>([^<]*)</td>");
+  static const std::regex kRow("<tr><td class=\"pick\"><input[^\n]*?</td>(?:<td[^>]*>[^\n]*?</td>){3}<td>([^<]*)</td>");
   std::vector<double> values;
   for (auto it = std::sregex_iterator(r.body.begin(), r.body.end(), kRow); it != std::sregex_iterator(); ++it) {
     values.push_back(std::stod((*it)[1]));

@@ -2,12 +2,15 @@
 "use strict";
 
 (function () {
+  var pending = null;  // the table view's request in flight
+  // The field whose changes made the last history entry: further changes
+  // while it keeps the focus replace that entry instead of adding one.
+  var entryField = null;
   // The table view: a changed filter, sort or chart axis reloads the
   // results in place; the address keeps the whole state, so Back works.
   function liveFilters() {
     var form = document.querySelector("form.filters");
     if (!form || !window.fetch || !window.DOMParser) return;
-    var pending = null;
 
     function urlOf(f) {
       var params = new URLSearchParams();
@@ -17,10 +20,12 @@
       return f.getAttribute("action") + "?" + params.toString();
     }
 
-    function load(url, push) {
+    function load(url, push, from) {
       if (pending) pending.abort();
       pending = new AbortController();
-      var focused = document.activeElement && document.activeElement.id;
+      // What a field held when asked: typing on while the answer comes is kept.
+      var asked = document.activeElement;
+      var askedValue = asked && asked.tagName === "INPUT" ? asked.value : null;
       document.body.setAttribute("aria-busy", "true");
       return fetch(url, { signal: pending.signal, headers: { "Accept": "text/html" } })
         .then(function (r) { return r.text(); })
@@ -28,11 +33,31 @@
           var doc = new DOMParser().parseFromString(text, "text/html");
           var fresh = doc.getElementById("main");
           if (!fresh) { window.location.href = url; return; }
+          // Focus stays where it is now (Tab may have moved it since the
+          // request), with what is being typed there and the caret.
+          var active = document.activeElement;
+          var id = active && active !== document.body ? active.id : "";
+          var typing = active && active.tagName === "INPUT" && active.type === "text";
+          var typedOn = typing && active === asked && active.value !== askedValue;
+          var value = typing ? active.value : null;
+          var caret = typing ? [active.selectionStart, active.selectionEnd] : null;
+          var panel = document.getElementById("filter-panel");
+          var panelOpen = panel ? panel.open : null;
           document.getElementById("main").replaceWith(fresh);
           document.title = doc.title;
-          // Enter in a field both changes and submits it: one entry only.
-          if (push && url !== location.pathname + location.search) history.pushState({ live: true }, "", url);
-          if (focused && document.getElementById(focused)) document.getElementById(focused).focus();
+          var freshPanel = document.getElementById("filter-panel");
+          if (freshPanel && panelOpen !== null) freshPanel.open = panelOpen;
+          if (push && url !== location.pathname + location.search) {
+            if (from && from === entryField) history.replaceState({ live: true }, "", url);
+            else history.pushState({ live: true }, "", url);
+            entryField = from || null;
+          }
+          var again = id && document.getElementById(id);
+          if (again) {
+            if (typedOn && again.tagName === "INPUT") again.value = value;
+            again.focus({ preventScroll: true });
+            if (caret && again.setSelectionRange) again.setSelectionRange(caret[0], caret[1]);
+          }
           liveFilters();
           compareCount();
         })
@@ -40,17 +65,43 @@
         .finally(function () { document.body.removeAttribute("aria-busy"); });
     }
 
-    form.addEventListener("submit", function (e) { e.preventDefault(); load(urlOf(form), true); });
+    form.addEventListener("submit", function (e) {
+      e.preventDefault();
+      clearTimeout(window.liveFiltersTimer);
+      window.liveFiltersTimer = null;
+      load(urlOf(form), true);
+    });
     if (!window.liveFiltersBound) {
       window.liveFiltersBound = true;
       // Fields outside the form (the chart's axes) belong to it through
-      // their form attribute, so changes are caught at the document.
+      // their form attribute, so changes are caught at the document. A
+      // change is applied after a short pause, so that arrow keys walking a
+      // pick list or a field left with Tab load the page once, and focus
+      // stays where the user moved it.
       document.addEventListener("change", function (e) {
         var f = document.querySelector("form.filters");
-        if (f && e.target.form === f) load(urlOf(f), true);
+        if (!f || e.target.form !== f) return;
+        var from = e.target.id;
+        clearTimeout(window.liveFiltersTimer);
+        window.liveFiltersTimer = setTimeout(function () {
+          window.liveFiltersTimer = null;
+          var now = document.querySelector("form.filters");
+          if (now) load(urlOf(now), true, from);
+        }, e.target.tagName === "SELECT" ? 700 : 400);
+      });
+      document.addEventListener("focusin", function (e) {
+        if (e.target.id !== entryField) entryField = null;
       });
       window.addEventListener("popstate", function () { load(window.location.href, false); });
     }
+  }
+
+  // On a narrow screen the filters fold away, so that the first rows are on
+  // the first screen; a field with an error keeps them open.
+  function foldFilters() {
+    var panel = document.getElementById("filter-panel");
+    if (!panel || !window.matchMedia || !window.matchMedia("(max-width: 40em)").matches) return;
+    if (!panel.querySelector("[aria-invalid=true]")) panel.open = false;
   }
 
   // Compare takes 2 to 6 devices: the button says how many are ticked.
@@ -73,6 +124,7 @@
   }
 
   document.addEventListener("DOMContentLoaded", function () {
+    foldFilters();
     liveFilters();
     compareCount();
   });
