@@ -146,6 +146,7 @@ int RunCheckCommand(const std::string& setName) {
     std::cout << base << ": " << problems << " problem" << (problems == 1 ? "" : "s") << "\n";
     return 1;
   }
+  for (const auto& w : db.warnings) std::cout << base << ": warning: " << Cp437ToSource(w) << "\n";
   // Sound files that would not fit the screen where the program shows them.
   for (const auto& w : ScreenFitWarnings(db.source)) std::cout << base << ": warning: " << Cp437ToSource(w) << "\n";
   std::size_t rows = 0, entries = 0;

@@ -156,14 +156,19 @@ void DecodeTable(EngineSession& session, int t, DecodedDatabase& out, const std:
     table.criteria.push_back({c, e >> 5, {}});
   }
 
-  // Code order of every column, as the ordered search expects it.
+  // Code order: the ordered search reads the part number's columns and the
+  // criteria's, which must ascend in its text order; other columns may take
+  // any order. A number column's codes out of numeric order are worth a
+  // warning: the guide lists by codes.
   std::vector<int> counts(static_cast<std::size_t>(std::max(n, 3)) + 1, 0);
   for (int j = 1; j <= n; ++j) {
     Kind k = kinds[static_cast<std::size_t>(j)];
     int count = r.CodeCount(j);
     counts[static_cast<std::size_t>(j)] = count;
+    const bool searched = j <= 3 || std::any_of(table.criteria.begin(), table.criteria.end(),
+                                                [&](const CriterionSource& c) { return c.column == j; });
     std::string previous;
-    for (int c = 1; c <= count; ++c) {
+    for (int c = 1; c <= count && searched; ++c) {
       std::string form = r.SearchForm(j, k, static_cast<std::uint16_t>(c));
       if (c > 1 && CompareTexts(previous, form) > 0) {
         r.Problem("column " + std::to_string(j) + ": code " + std::to_string(c) + " \"" + form +
@@ -171,6 +176,26 @@ void DecodeTable(EngineSession& session, int t, DecodedDatabase& out, const std:
         break;
       }
       previous = form;
+    }
+    if (k != Kind::kNumber || j == 2) continue;
+    std::vector<std::string> unused;
+    DecimalValue before;
+    std::string beforeText;
+    for (int c = 1; c <= count; ++c) {
+      const std::string text = TrimSpaces(r.CodeText(j, k, static_cast<std::uint16_t>(c)));
+      const DecimalValue v = ParseShown(text, unused, "");
+      if (c > 1 && v < before) {
+        std::string name;
+        for (const ColumnSource& col : table.columns) name = col.column == j ? col.heading[0] : name;
+        out.warnings.push_back("table " + std::to_string(t) + ": column " + std::to_string(j) +
+                               (name.empty() ? "" : " \"" + TrimSpaces(name) + "\"") + ": code " + std::to_string(c) + " (" +
+                               text + ") stands after " + beforeText +
+                               ": its codes are in text order, not numeric order, so the selection guide lists its "
+                               "devices in text order (the commands and the web server compare the numbers)");
+        break;
+      }
+      before = v;
+      beforeText = text;
     }
   }
   auto checkedCode = [&](int j, std::uint16_t code, const std::string& where) {

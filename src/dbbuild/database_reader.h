@@ -17,6 +17,9 @@ struct DecodedDatabase {
   std::vector<std::string> words;  // the word list, in stored order
   // What is malformed or out of order; empty for a sound database.
   std::vector<std::string> problems;
+  // Sound but worth knowing: number columns whose codes are not in numeric
+  // order (the guide's at-least and at-most order follows the codes).
+  std::vector<std::string> warnings;
   bool readable = false;  // false when the engine refused the files
 };
 

@@ -105,8 +105,11 @@ struct ColumnBuild {
 
 std::string ValueKey(const DecimalValue& v) { return DecimalSourceText(v); }
 
+// searched: the ordered search reads the column (a criterion, the part
+// number), so its codes follow the search's text order; any other column's
+// codes follow the numbers, the set's own order.
 void BuildNumberColumn(ColumnBuild& c, const std::set<DecimalValue>& set, const SourcePlace& place,
-                       const std::string& what) {
+                       const std::string& what, bool searched) {
   c.number = true;
   std::vector<DecimalValue> values(set.begin(), set.end());
   int iw = 1, d = 0;
@@ -115,9 +118,11 @@ void BuildNumberColumn(ColumnBuild& c, const std::set<DecimalValue>& set, const 
     d = std::max(d, static_cast<int>(v.fraction.size()));
   }
   int tw = d > 0 ? iw + 1 + d : iw;
-  std::stable_sort(values.begin(), values.end(), [&](const DecimalValue& a, const DecimalValue& b) {
-    return CompareTexts(DecimalSearchForm(a, iw, tw), DecimalSearchForm(b, iw, tw)) < 0;
-  });
+  if (searched) {
+    std::stable_sort(values.begin(), values.end(), [&](const DecimalValue& a, const DecimalValue& b) {
+      return CompareTexts(DecimalSearchForm(a, iw, tw), DecimalSearchForm(b, iw, tw)) < 0;
+    });
+  }
   c.values = values;
   c.integerWidth = iw;
   c.totalWidth = tw;
@@ -221,7 +226,7 @@ TableBuild PrepareTable(const TableSource& t) {
   for (const auto& r : t.rows) addPart(r.part, b.rowParts);
   for (const auto& x : t.crossRefs) addPart(x.competitor, b.crossParts);
   SetTexts(b.columns[1], OrderedTexts(prefixes, CodeTextForm));
-  BuildNumberColumn(b.columns[2], numbers, t.place, "the part numbers");
+  BuildNumberColumn(b.columns[2], numbers, t.place, "the part numbers", true);
   SetTexts(b.columns[3], OrderedTexts(suffixes, CodeTextForm));
   for (int j = 4; j <= b.columnCount; ++j) {
     const ColumnSource* col = t.Column(j);
@@ -237,7 +242,9 @@ TableBuild PrepareTable(const TableSource& t) {
       else texts.insert(it->second.text);
     }
     if (col->kind == ColumnKind::kNumber) {
-      BuildNumberColumn(c, values, col->place, "column \"" + col->key + "\"");
+      const bool searched = std::any_of(t.criteria.begin(), t.criteria.end(),
+                                        [&](const CriterionSource& k) { return k.column == j; });
+      BuildNumberColumn(c, values, col->place, "column \"" + col->key + "\"", searched);
     } else if (col->kind == ColumnKind::kList) {
       c.list = true;
       SetTexts(c, OrderedTexts(texts, [](const std::string& s) { return TrimSpaces(s); }));

@@ -51,22 +51,38 @@ TEST(Check, ReportsRowsOutOfPartNumberOrder) {
   EXPECT_TRUE(Mentions(decoded.problems, "table 2: row 2 \"A1\" is not after \"B2\"")) << ::testing::PrintToString(decoded.problems);
 }
 
-TEST(Check, ReportsCodesOutOfOrderAndTablesThatDoNotExist) {
-  auto files = testing::BaseTree();
+// Swaps the first two codes of table 2's package column ("P", "Q").
+DecodedDatabase WithPackagesSwapped(std::map<std::string, std::string> files) {
   files["rows/t02.csv"] = "part,package\nA1,P\nB2,Q\n";
   CompiledDatabase db = CompileTree(files);
   EngineSession session;
-  ASSERT_TRUE(session.Open(db.dat, db.cmt));
+  EXPECT_TRUE(session.Open(db.dat, db.cmt));
   const TableDescriptor& d = session.Engine().EnsureTable(2);
   std::size_t hunk = session.Hunks().HunkOffset(d.hunk);
   std::size_t packageTable = hunk + d.columnTables[5];
   std::swap(db.dat[packageTable], db.dat[packageTable + 1]);  // code 1 "Q", code 2 "P"
   std::size_t family = session.Hunks().HunkOffset(2);
   db.dat[family + 7] = 9;  // family 1 lists table 9
+  return DecodeDatabase(db.dat, db.cmt);
+}
 
-  DecodedDatabase decoded = DecodeDatabase(db.dat, db.cmt);
+TEST(Check, ReportsCodesOutOfOrderAndTablesThatDoNotExist) {
+  // The ordered search reads a criterion's codes: they must be in order.
+  auto files = testing::BaseTree();
+  const std::string display = R"("display": ["package"] })";
+  const std::size_t at = files["families.json"].find(display);
+  ASSERT_NE(at, std::string::npos);
+  files["families.json"].replace(at, display.size(),
+                                 R"("display": ["package"], "criteria": [ { "key": "package", "operator": 7 } ] })");
+  DecodedDatabase decoded = WithPackagesSwapped(files);
   EXPECT_TRUE(Mentions(decoded.problems, "table 2: column 5: code 2 \"P\" is out of order after \"Q\""))
       << ::testing::PrintToString(decoded.problems);
+  EXPECT_TRUE(Mentions(decoded.problems, "family 1 lists table 9, which does not exist"));
+}
+
+TEST(Check, TakesAnyCodeOrderInAColumnNoCriterionSearches) {
+  DecodedDatabase decoded = WithPackagesSwapped(testing::BaseTree());
+  EXPECT_FALSE(Mentions(decoded.problems, "out of order")) << ::testing::PrintToString(decoded.problems);
   EXPECT_TRUE(Mentions(decoded.problems, "family 1 lists table 9, which does not exist"));
 }
 

@@ -3,6 +3,7 @@
 // lists, cross references and compatibility records.
 #include <gtest/gtest.h>
 
+#include "dbbuild/database_reader.h"
 #include "dbbuild/database_writer.h"
 #include "dbbuild/engine_session.h"
 #include "dbbuild/source_reader.h"
@@ -84,7 +85,20 @@ TEST_F(ReadBack, NumberColumnsInTheOrderOfTheirSearchForms) {
   EXPECT_EQ(T(5).FormatByte(7), 3 | (2 << 6));
 }
 
-TEST(ReadBackNumbers, NegativesFirstUseTheSignSplit) {
+// A criterion's codes follow the ordered search's text order; another
+// number column's follow the numbers. Negatives at the front use the sign
+// split either way.
+struct NumberOrderCase {
+  const char* name;
+  bool criterion;
+  std::vector<std::string> shown;
+  std::vector<std::string> warnings;  // a part of each
+};
+
+class ReadBackNumberOrder : public ::testing::TestWithParam<NumberOrderCase> {};
+
+TEST_P(ReadBackNumberOrder, NegativesFirstUseTheSignSplit) {
+  const NumberOrderCase& c = GetParam();
   DatabaseSource s;
   TableSource t;
   t.number = 1;
@@ -93,6 +107,7 @@ TEST(ReadBackNumbers, NegativesFirstUseTheSignSplit) {
   col.key = "v";
   col.kind = ColumnKind::kNumber;
   t.columns.push_back(col);
+  if (c.criterion) t.criteria.push_back({4, 6, {}});
   const char* values[] = {"45", "-3", "12", "-7"};
   int i = 0;
   for (const char* v : values) {
@@ -112,9 +127,22 @@ TEST(ReadBackNumbers, NegativesFirstUseTheSignSplit) {
   EXPECT_EQ(object.WordBE(5), 3) << "elements 1 and 2 are negative";
   EXPECT_EQ(object.LongBE(7), 3u) << "the base is the smallest size";
   std::vector<std::string> shown;
-  for (int c = 1; c <= 4; ++c) shown.push_back(DecimalText(object, c, false));
-  EXPECT_EQ(shown, (std::vector<std::string>{"-3", "-7", "12", "45"}));
+  for (int k = 1; k <= 4; ++k) shown.push_back(DecimalText(object, k, false));
+  EXPECT_EQ(shown, c.shown);
+  const DecodedDatabase decoded = DecodeDatabase(db.dat, db.cmt);
+  EXPECT_TRUE(decoded.problems.empty()) << ::testing::PrintToString(decoded.problems);
+  ASSERT_EQ(decoded.warnings.size(), c.warnings.size()) << ::testing::PrintToString(decoded.warnings);
+  for (std::size_t w = 0; w < c.warnings.size(); ++w) {
+    EXPECT_NE(decoded.warnings[w].find(c.warnings[w]), std::string::npos) << decoded.warnings[w];
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Columns, ReadBackNumberOrder,
+    ::testing::Values(NumberOrderCase{"Criterion", true, {"-3", "-7", "12", "45"},
+                                      {"table 1: column 4: code 2 (-7) stands after -3: its codes are in text order"}},
+                      NumberOrderCase{"NoCriterion", false, {"-7", "-3", "12", "45"}, {}}),
+    [](const ::testing::TestParamInfo<NumberOrderCase>& p) { return std::string(p.param.name); });
 
 TEST_F(ReadBack, CodedTextsAreNormalisedPackedAndOrdered) {
   std::vector<std::string> ic;
