@@ -22,6 +22,17 @@ std::unique_ptr<FileByteSource> FileByteSource::Open(const std::string& path) {
       new FileByteSource(fd, static_cast<std::uint64_t>(info.st_size)));
 }
 
+std::unique_ptr<FileByteSource> FileByteSource::FromDescriptor(int fd) {
+  const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (own < 0) return nullptr;
+  struct stat info {};
+  if (::fstat(own, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(own);
+    return nullptr;
+  }
+  return std::unique_ptr<FileByteSource>(new FileByteSource(own, static_cast<std::uint64_t>(info.st_size)));
+}
+
 FileByteSource::~FileByteSource() {
   if (image_ != nullptr) ::munmap(image_, static_cast<std::size_t>(size_));
   ::close(fd_);

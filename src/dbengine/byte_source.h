@@ -38,6 +38,9 @@ class FileByteSource : public ByteSource {
  public:
   // nullptr when the file cannot be opened for reading.
   static std::unique_ptr<FileByteSource> Open(const std::string& path);
+  // A source of its own over a file already open (fd stays the caller's);
+  // nullptr when it is not a regular file.
+  static std::unique_ptr<FileByteSource> FromDescriptor(int fd);
   ~FileByteSource() override;
   FileByteSource(const FileByteSource&) = delete;
   FileByteSource& operator=(const FileByteSource&) = delete;

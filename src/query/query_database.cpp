@@ -11,6 +11,7 @@
 #include "dbengine/byte_source.h"
 #include "query/number_index.h"
 #include "platform/program_ended.h"
+#include "query/data_set_files.h"
 #include "query/part_record.h"
 #include "startup/base_name.h"
 
@@ -189,10 +190,24 @@ bool QueryDatabase::Open(const std::string& baseName) {
     if (!file) return nullptr;
     return std::make_unique<WatchedSource>(std::move(file), path, watch_);
   };
+  return StartUp(watched(baseName + ".DAT"), watched(baseName + ".CMT"));
+}
+
+bool QueryDatabase::Open(const DataSetFiles& files) {
+  baseName_ = files.BaseName();
+  auto watched = [&](int fd, const std::string& path) -> std::unique_ptr<ByteSource> {
+    std::unique_ptr<ByteSource> file = FileByteSource::FromDescriptor(fd);
+    if (!file) return nullptr;
+    return std::make_unique<WatchedSource>(std::move(file), path, watch_);
+  };
+  return StartUp(watched(files.DatDescriptor(), baseName_ + ".DAT"), watched(files.CmtDescriptor(), baseName_ + ".CMT"));
+}
+
+bool QueryDatabase::StartUp(std::unique_ptr<ByteSource> dat, std::unique_ptr<ByteSource> cmt) {
   engine_->SetSplashHook(
       [this](std::span<const std::uint8_t> picture) { splash_.assign(picture.begin(), picture.end()); });
   return Run([&] {
-    engine_->StartUpFrom(baseName, watched(baseName + ".DAT"), watched(baseName + ".CMT"));
+    engine_->StartUpFrom(baseName_, std::move(dat), std::move(cmt));
     table_->SelectTable(1);
   });
 }

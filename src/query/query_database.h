@@ -27,6 +27,7 @@
 namespace orvelt::query {
 
 class ClosestMatchIndex;
+class DataSetFiles;
 class NumberIndex;
 class PartRecords;
 
@@ -65,6 +66,8 @@ class QueryDatabase {
   // Opens BASE.DAT and BASE.CMT; false with Error() naming the file and the
   // problem.
   bool Open(const std::string& baseName);
+  // The same on files already open (BaseName() names them in messages).
+  bool Open(const DataSetFiles& files);
   // Runs a step over the engine; false when the engine ended the run on
   // damaged data (the message is then in Error()).
   bool Run(const std::function<void()>& step);
@@ -105,6 +108,7 @@ class QueryDatabase {
   class EndOnCleanScreen;
 
   std::string ScreenMessage() const;
+  bool StartUp(std::unique_ptr<ByteSource> dat, std::unique_ptr<ByteSource> cmt);
 
   std::string baseName_;
   std::string error_;

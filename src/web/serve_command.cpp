@@ -52,7 +52,8 @@ int RunServeCommand(int argc, char** argv) {
   cli::CommandLine cli("serve", "[--data PATH] [--listen HOST:PORT] [--threads N] [--access-log FORMAT]",
                        "Serves the database read-only as web pages and a JSON API (under /api/) over\n"
                        "HTTP, and prints the URL on standard error. SIGTERM or SIGINT stops it after\n"
-                       "the requests in flight. Exit code: 0 stopped, 1 the address cannot be\n"
+                       "the requests in flight; SIGHUP opens the data set again beside the one\n"
+                       "serving and swaps it in (a damaged one is refused, the old one kept). Exit code: 0 stopped, 1 the address cannot be\n"
                        "listened on, 2 usage error or a data file set that cannot be read.\n");
   std::string dataPath;
   std::string listen = "127.0.0.1:8080";
@@ -85,6 +86,7 @@ int RunServeCommand(int argc, char** argv) {
   sigemptyset(&stopSignals);
   sigaddset(&stopSignals, SIGTERM);
   sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGHUP);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
   WebServer server(options);
@@ -113,7 +115,15 @@ int RunServeCommand(int argc, char** argv) {
   std::thread stopper([&] {
     const timespec pause{0, 100'000'000};
     while (!done.load()) {
-      if (sigtimedwait(&stopSignals, nullptr, &pause) > 0) {
+      const int signal = sigtimedwait(&stopSignals, nullptr, &pause);
+      if (signal == SIGHUP) {
+        std::string why;
+        if (server.Reload(why)) {
+          std::cerr << "orvelt serve: reloaded " << options.baseName << "\n";
+        } else {
+          std::cerr << "orvelt serve: reload refused, still serving the data set opened before: " << why << "\n";
+        }
+      } else if (signal > 0) {
         server.Stop();
         return;
       }

@@ -3,10 +3,7 @@
 #include <sys/socket.h>
 
 #include <chrono>
-#include <cstdio>
 
-#include "query/closest_match.h"
-#include "query/number_index.h"
 #include "query/query_records.h"
 #include "web/ops_routes.h"
 #include "web/pages.h"
@@ -43,28 +40,6 @@ const char* Reason(int status) {
   }
 }
 
-// 64-bit FNV-1a over the files' bytes in turn, as 16 hex digits: tells
-// one edition of a data set from another; "" when a file cannot be read.
-std::string FilesDigest(const std::vector<std::string>& paths) {
-  std::uint64_t hash = 0xcbf29ce484222325ull;
-  std::vector<char> buffer(1 << 16);
-  for (const std::string& path : paths) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return "";
-    std::size_t got = 0;
-    while ((got = std::fread(buffer.data(), 1, buffer.size(), file)) > 0) {
-      for (std::size_t i = 0; i < got; ++i) {
-        hash ^= static_cast<unsigned char>(buffer[i]);
-        hash *= 0x100000001b3ull;
-      }
-    }
-    std::fclose(file);
-  }
-  char text[17];
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
-  return text;
-}
-
 // The request the current worker is answering.
 thread_local std::chrono::steady_clock::time_point started;
 thread_local std::string route;
@@ -83,104 +58,6 @@ void SetJson(httplib::Response& response, const nlohmann::json& value) {
 // A worker holds one connection while it is kept alive, so there are enough
 // for many clients at once; an engine costs about 0.6 MB.
 int DefaultThreads() { return 64; }
-
-// --- engines ---
-
-std::unique_ptr<query::QueryDatabase> EnginePool::OpenEngine(std::string& error) {
-  auto engine = std::make_unique<query::QueryDatabase>();
-  if (!engine->Open(baseName_)) {
-    error = engine->Error();
-    return nullptr;
-  }
-  if (!matchIndex_) {
-    // Built once, up front, so that no request waits for it.
-    if (!engine->Run([&] { matchIndex_ = std::make_shared<const query::ClosestMatchIndex>(*engine); })) {
-      error = engine->Error();
-      return nullptr;
-    }
-  }
-  if (!numberIndex_) {
-    // The searches over every table read it instead of every table.
-    std::vector<std::string> notes;
-    std::shared_ptr<query::NumberIndex> index = query::OpenNumberIndex(*engine, baseName_, notes);
-    for (const std::string& note : notes) std::cerr << "orvelt-serve: " << note << "\n";
-    if (!index) {
-      error = engine->Error();
-      return nullptr;
-    }
-    index->BuildPostings();
-    numberIndex_ = std::move(index);
-  }
-  engine->ShareMatchIndex(matchIndex_);
-  engine->ShareNumberIndex(numberIndex_);
-  return engine;
-}
-
-bool EnginePool::Open(int count, std::string& error) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  for (int i = 0; i < count; ++i) {
-    auto engine = OpenEngine(error);
-    if (!engine) return false;
-    free_.push_back(std::move(engine));
-    ++opened_;
-  }
-  edition_ = FilesDigest({baseName_ + ".DAT", baseName_ + ".CMT"});
-  loadedAt_ = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-  ready_.store(true, std::memory_order_relaxed);
-  return true;
-}
-
-std::string EnginePool::Edition() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return edition_;
-}
-
-double EnginePool::LoadedAt() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return loadedAt_;
-}
-
-EnginePool::Load EnginePool::Current() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return {opened_, opened_ - static_cast<int>(free_.size()), waiting_};
-}
-
-std::unique_ptr<query::QueryDatabase> EnginePool::Acquire() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  ++waiting_;
-  returned_.wait(lock, [&] { return !free_.empty(); });
-  --waiting_;
-  auto engine = std::move(free_.back());
-  free_.pop_back();
-  return engine;
-}
-
-void EnginePool::Release(std::unique_ptr<query::QueryDatabase> engine) {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    free_.push_back(std::move(engine));
-  }
-  returned_.notify_one();
-}
-
-bool EnginePool::Run(httplib::Response& response, const std::function<void(query::QueryDatabase&)>& step) {
-  std::unique_ptr<query::QueryDatabase> engine = Acquire();
-  bool ok = false;
-  try {
-    ok = engine->Run([&] { step(*engine); });
-  } catch (...) {
-    Release(std::move(engine));
-    throw;
-  }
-  if (!ok) {
-    SetError(response, 500, engine->Error());
-    // An engine that ended mid-step keeps no state worth trusting.
-    std::string ignored;
-    if (auto fresh = OpenEngine(ignored)) engine = std::move(fresh);
-  }
-  Release(std::move(engine));
-  return ok;
-}
 
 // --- routing ---
 

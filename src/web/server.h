@@ -20,11 +20,9 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <regex>
 #include <string>
 #include <vector>
@@ -33,6 +31,7 @@
 #include <nlohmann/json.hpp>
 
 #include "query/query_database.h"
+#include "web/engine_pool.h"
 #include "web/metrics.h"
 #include "web/request_record.h"
 
@@ -54,54 +53,6 @@ struct ServerOptions {
 void SetError(httplib::Response& response, int status, const std::string& text);
 // A compact JSON body; bytes that are not UTF-8 become U+FFFD.
 void SetJson(httplib::Response& response, const nlohmann::json& value);
-
-// The engine is not thread-safe: the block table, the current table, the
-// result list and the text caches are all one engine's state. Every worker
-// thread checks out an engine of its own for a request and gives it back
-// after, so no two requests ever share one; there are as many engines as
-// workers, so a checkout never waits in practice. The closest-match index,
-// read-only once built, is the one thing they share.
-class EnginePool {
- public:
-  explicit EnginePool(std::string baseName) : baseName_(std::move(baseName)) {}
-  // Opens count engines; false with the reason (a missing or damaged file).
-  bool Open(int count, std::string& error);
-  // Runs step on an engine of its own; false with a 500 error set when the
-  // engine ended on damaged data (that engine is then opened afresh).
-  bool Run(httplib::Response& response, const std::function<void(query::QueryDatabase&)>& step);
-
-  // Open and answering (false before Open and after a failed one).
-  bool Ready() const { return ready_.load(std::memory_order_relaxed); }
-  // The open data set: a digest of its two files' bytes, and when it was
-  // opened (seconds since the epoch).
-  std::string Edition() const;
-  double LoadedAt() const;
-  // Engines opened, engines running a request, requests waiting for one.
-  struct Load {
-    int engines = 0;
-    int busy = 0;
-    int waiting = 0;
-  };
-  Load Current() const;
-
- private:
-  // An engine over the files, sharing the one closest-match index.
-  std::unique_ptr<query::QueryDatabase> OpenEngine(std::string& error);
-  std::unique_ptr<query::QueryDatabase> Acquire();
-  void Release(std::unique_ptr<query::QueryDatabase> engine);
-
-  std::string baseName_;
-  mutable std::mutex mutex_;
-  std::condition_variable returned_;
-  std::vector<std::unique_ptr<query::QueryDatabase>> free_;
-  std::shared_ptr<const query::ClosestMatchIndex> matchIndex_;
-  std::shared_ptr<const query::NumberIndex> numberIndex_;
-  std::atomic<bool> ready_{false};
-  int opened_ = 0;
-  int waiting_ = 0;
-  std::string edition_;
-  double loadedAt_ = 0;
-};
 
 // What a handler gets: the request, the response to fill, the path's match.
 struct Call {
@@ -150,6 +101,9 @@ class WebServer {
   // Answers until Stop(); requests in flight are finished first.
   void Serve();
   void Stop();
+  // Opens the data set now at the base name beside the one serving and
+  // swaps it in (SIGHUP); false with the reason, the old set kept serving.
+  bool Reload(std::string& error) { return engines_.Reload(error); }
 
   // Called once for every answered request, from the thread that answered
   // it (so it must be thread-safe); set before Serve().

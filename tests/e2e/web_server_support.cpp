@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <regex>
 #include <thread>
@@ -32,23 +34,47 @@ ServedProgram::ServedProgram(const std::string& dataDir, const std::vector<std::
     _exit(127);
   }
   close(err[1]);
+  reader_ = std::thread([this, fd = err[0]] {
+    char buffer[512];
+    for (;;) {
+      const ssize_t got = read(fd, buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (got <= 0) {
+        saidAll_ = true;
+        saidMore_.notify_all();
+        break;
+      }
+      said_.append(buffer, static_cast<std::size_t>(got));
+      saidMore_.notify_all();
+    }
+    close(fd);
+  });
   // The URL line comes once the address is bound.
   const std::regex url(R"(serving http://127\.0\.0\.1:(\d+)/)");
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (std::chrono::steady_clock::now() < deadline) {
-    pollfd p{err[0], POLLIN, 0};
-    if (poll(&p, 1, 200) <= 0) continue;
-    char buffer[512];
-    const ssize_t got = read(err[0], buffer, sizeof buffer);
-    if (got <= 0) break;
-    said_.append(buffer, static_cast<std::size_t>(got));
-    std::smatch m;
-    if (std::regex_search(said_, m, url)) {
-      port_ = std::stoi(m[1]);
-      break;
+  std::unique_lock<std::mutex> lock(mutex_);
+  std::smatch m;
+  while (!std::regex_search(said_, m, url)) {
+    if (saidAll_ || saidMore_.wait_until(lock, deadline) == std::cv_status::timeout) return;
+  }
+  port_ = std::stoi(m[1]);
+}
+
+std::string ServedProgram::Said() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return said_;
+}
+
+bool ServedProgram::WaitForSaid(const std::string& text, std::size_t from, int seconds) const {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (said_.find(text, std::min(from, said_.size())) == std::string::npos) {
+    if (saidAll_ || saidMore_.wait_until(lock, deadline) == std::cv_status::timeout) {
+      return said_.find(text, std::min(from, said_.size())) != std::string::npos;
     }
   }
-  close(err[0]);
+  return true;
 }
 
 ServedProgram::~ServedProgram() {
@@ -56,6 +82,8 @@ ServedProgram::~ServedProgram() {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
+  // The pipe ends with the program (its children hold no copy of it).
+  if (reader_.joinable()) reader_.join();
 }
 
 bool ServedProgram::Running() {

@@ -4,7 +4,10 @@
 
 #include <sys/types.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace orvelt::e2e {
@@ -19,7 +22,13 @@ class ServedProgram {
   ServedProgram& operator=(const ServedProgram&) = delete;
 
   int Port() const { return port_; }
-  const std::string& Said() const { return said_; }
+  // What it wrote on standard error so far (read all along, so that it
+  // never blocks on a full pipe).
+  std::string Said() const;
+  // True once what it wrote holds text, at or after byte from of it;
+  // false when seconds pass or it closes standard error first.
+  bool WaitForSaid(const std::string& text, std::size_t from = 0, int seconds = 30) const;
+  pid_t Pid() const { return pid_; }
   bool Running();
   // SIGTERM, then the exit code (-1 when it did not end within the wait or
   // ended by a signal).
@@ -28,7 +37,11 @@ class ServedProgram {
  private:
   pid_t pid_ = -1;
   int port_ = 0;
+  mutable std::mutex mutex_;
+  mutable std::condition_variable saidMore_;
   std::string said_;
+  bool saidAll_ = false;
+  std::thread reader_;
 };
 
 // Connects to 127.0.0.1:port; -1 when it cannot.
