@@ -9,9 +9,11 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
 
+#include "query/bom_answer.h"
 #include "query/bom_input.h"
 #include "query/bom_output.h"
 #include "cli/command_line.h"
@@ -34,14 +36,26 @@ constexpr char kBomHelp[] =
     "plain list of numbers, one a line. Every input column is kept, followed by\n"
     "match, orvelt_part, table, table_name, family, pin, electrical,\n"
     "compatibility, price_100 and suggestions. A summary goes to standard error.\n"
-    "Exit code: 0 every number matched, 1 any did not, 2 usage, input or data error.\n";
+    "FILE may also be an .xlsx or .ods workbook (--sheet, else the sheet that\n"
+    "scores best). The header row is found among the first 30 lines; the\n"
+    "part-number column by its values and its name. Each line gets a decision\n"
+    "(drop-in, review, not-found, empty), its risk, lifecycle, package, need\n"
+    "and prices.\n"
+    "Exit code: 0 every number matched as a drop-in, 1 any did not match, 3 all\n"
+    "matched but some need review, 2 usage, input or data error.\n";
 
 // A line of the progress bar only pays for itself on long lists.
 constexpr std::size_t kProgressFrom = 2000;
 
+// Every line answered, but some answers need an engineer's look.
+constexpr int kBomNeedsReview = 3;
+
 struct BomOptions {
   std::string input;
   std::string column;
+  std::string sheet;
+  int build = 1;
+  bool loose = false;
   std::string format;
   std::string out;
   std::string dataPath;
@@ -104,8 +118,17 @@ int RunBomCommand(int argc, char** argv) {
   BomOptions o;
   std::vector<std::string> args;
   cli.App()
-      .add_option("--column", o.column, "the part-number column: a header's name or a\nnumber from 1; default: the first header that\nreads like one (part number, P/N, MPN, mfr part,\nitem, type ...)")
+      .add_option("--column", o.column, "the part-number column: a header's name or a\nnumber from 1; default: the column whose values\nthe database knows best, else the first header\nthat reads like one (part number, MPN ...)")
       ->type_name("NAME|N");
+  cli.App()
+      .add_option("--sheet", o.sheet, "a workbook's sheet: its name or number from 1;\ndefault: the sheet that scores best")
+      ->type_name("NAME|N");
+  cli.App()
+      .add_option("--build", o.build, "boards built: need = Qty x N x pieces per\noriginal (default 1)")
+      ->type_name("N")
+      ->check(CLI::Range(1, 1000000));
+  cli.App().add_flag("--loose", o.loose,
+                     "a number that differs only in case, spaces,\ndashes, slashes or ordering suffixes counts as\na match (what was taken off is recorded)");
   cli.App()
       .add_option("--format", o.format, "csv, json, text or xlsx; default: from --out's\nname, else text on a terminal and csv otherwise")
       ->type_name("FORMAT");
@@ -128,13 +151,7 @@ int RunBomCommand(int argc, char** argv) {
     return cli.Fail("a workbook is no text for a terminal; give --out FILE.xlsx or redirect the output");
   }
 
-  query::BomInput input;
-  if (!input.Open(o.input, o.column)) {
-    std::cerr << "orvelt bom: " << input.Error() << "\n";
-    return kQueryError;
-  }
-  for (const auto& warning : input.Warnings()) std::cerr << "orvelt bom: " << warning << "\n";
-
+  // The database first: the reader scores the columns by what it knows.
   query::QueryDatabase db;
   if (!db.Open(query::ResolveBaseName(o.dataPath))) {
     std::cerr << "orvelt bom: " << db.Error() << "\n";
@@ -150,6 +167,18 @@ int RunBomCommand(int argc, char** argv) {
     std::cerr << "orvelt bom: " << problem << "\n";
     return kQueryError;
   }
+  const query::BomRun run = [&db](const std::function<void()>& work) { return db.Run(work); };
+  query::PartRecords scorer(db, startTable);
+  query::BomReadOptions read;
+  read.column = o.column;
+  read.sheet = o.sheet;
+  read.exact = query::ExactTest(scorer, run);
+  query::BomInput input;
+  if (!input.Open(o.input, read)) {
+    std::cerr << "orvelt bom: " << input.Error() << "\n";
+    return kQueryError;
+  }
+  for (const auto& warning : input.Warnings()) std::cerr << "orvelt bom: " << warning << "\n";
 
   // A workbook is written to a file even for standard output; the others
   // stream to the file or to standard output.
@@ -165,15 +194,15 @@ int RunBomCommand(int argc, char** argv) {
     if (format != query::BomFormat::kXlsx) file.open(temporary.Path(), std::ios::binary | std::ios::trunc);
   }
   std::ostream& out = toFile ? static_cast<std::ostream&>(file) : std::cout;
-  std::unique_ptr<query::BomWriter> writer = format == query::BomFormat::kXlsx ? query::MakeXlsxWriter(temporary.Path())
-                                                                 : MakeStreamWriter(format, out, terminalOut && query::UseColour(STDOUT_FILENO));
+  std::unique_ptr<query::BomWriter> writer;
+  if (format == query::BomFormat::kXlsx) writer = query::MakeXlsxWriter(temporary.Path());
+  else if (format == query::BomFormat::kCsv) writer = query::MakeCsvWriter(out, query::DialectOf(input));
+  else writer = query::MakeStreamWriter(format, out, terminalOut && query::UseColour(STDOUT_FILENO));
   const std::string where = o.out.empty() ? (format == query::BomFormat::kXlsx ? "the workbook" : "standard output") : o.out;
-  std::array<std::size_t, 6> counts{};
-  auto count = [&](query::MatchKind kind) { return counts[static_cast<std::size_t>(kind)]; };
+  query::BomSummary summary;
   auto result = [&] {
-    const std::size_t missed =
-        count(query::MatchKind::kSuggested) + count(query::MatchKind::kNotFound) + count(query::MatchKind::kNoReplacement);
-    return missed == 0 ? kQueryFound : kQueryNotFound;
+    if (summary.Missed() > 0) return kQueryNotFound;
+    return summary.decisions[static_cast<std::size_t>(query::BomDecision::kReview)] > 0 ? kBomNeedsReview : kQueryFound;
   };
   auto writeFailed = [&]() {
     // The exit path tells a reader that went away from a failed write.
@@ -183,28 +212,21 @@ int RunBomCommand(int argc, char** argv) {
     return kQueryError;
   };
 
-  query::PartRecords records(db, startTable);
+  query::BomAnswerOptions options;
+  options.startTable = startTable;
+  options.build = o.build;
+  options.loose = o.loose;
   Progress progress(input.LineCount());
-  if (!writer->Begin(input.Headers())) return writeFailed();
-  query::BomLine line;
-  std::size_t done = 0;
-  while (input.Next(line)) {
-    query::PartRecord record;
-    const std::string typed = input.PartColumn() < line.fields.size() ? line.fields[input.PartColumn()] : "";
-    if (!db.Run([&] { record = records.Build(typed); })) {
-      progress.End();
-      std::cerr << "orvelt bom: " << db.Error() << "\n";
+  const bool answered = query::AnswerBom(db, input, options, *writer, summary, run, problem,
+                                         [&](std::size_t done) { progress.Step(done); });
+  progress.End();
+  if (!answered) {
+    if (!db.Error().empty() && problem == db.Error()) {
+      std::cerr << "orvelt bom: " << problem << "\n";
       return kQueryError;
     }
-    ++counts[static_cast<std::size_t>(record.match)];
-    if (!writer->Write(line, record)) {
-      progress.End();
-      return writeFailed();
-    }
-    progress.Step(++done);
+    return writeFailed();
   }
-  progress.End();
-  if (!writer->Finish()) return writeFailed();
   if (toFile) {
     file.close();
     if (format != query::BomFormat::kXlsx && file.fail()) return writeFailed();
@@ -216,10 +238,29 @@ int RunBomCommand(int argc, char** argv) {
     }
   }
 
-  std::cerr << "orvelt bom: " << done << " lines read: " << count(query::MatchKind::kMaker) << " maker, "
-            << count(query::MatchKind::kReplacement) << " replacement, " << count(query::MatchKind::kSuggested) << " suggested, "
-            << count(query::MatchKind::kNotFound) << " not found, " << count(query::MatchKind::kNoReplacement)
-            << " no replacement, " << count(query::MatchKind::kEmpty) << " empty\n";
+  std::cerr << "orvelt bom: " << summary.MatchLine() << "\n";
+  if (!input.PlainList()) {
+    std::cerr << "orvelt bom: " << (summary.sheet.empty() ? "" : "sheet \"" + summary.sheet + "\", ") << "header on line "
+              << summary.headerLine << ", part numbers from \"" << summary.column << "\": " << summary.columnReason
+              << "\n";
+  }
+  if (summary.skippedCount > 0) {
+    std::string lines;
+    for (const auto& s : summary.skipped) lines += (lines.empty() ? "" : ", ") + std::to_string(s.line) + " (" + s.why + ")";
+    std::cerr << "orvelt bom: " << summary.skippedCount << " lines skipped: " << lines
+              << (summary.skippedCount > summary.skipped.size() ? ", ..." : "") << "\n";
+  }
+  const std::size_t review = summary.decisions[static_cast<std::size_t>(query::BomDecision::kReview)];
+  char total[64];
+  std::snprintf(total, sizeof total, "%.2f", summary.total);
+  std::cerr << "orvelt bom: " << summary.decisions[0] << " drop-in, " << review << " need review, "
+            << summary.decisions[2] << " not found; " << summary.dnp << " not placed; total " << total << " for "
+            << summary.build << (summary.build == 1 ? " board" : " boards") << " (" << summary.unpriced
+            << " answered lines without a price)\n";
+  if (summary.unranked > 0) {
+    std::cerr << "orvelt bom: " << summary.unranked << " misses past the first " << options.maxRankedMisses
+              << " were given no suggestions\n";
+  }
   return result();
 }
 

@@ -3,102 +3,399 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
-#include "query/bom_input.h"
-#include "query/part_record.h"
+#include "query/bom_output.h"
+#include "query/query_output.h"
+#include "query/query_records.h"
 
 namespace orvelt::query {
 
 namespace {
 
-// A private scratch file, removed when done: the reader checks its input in
-// a first pass and the workbook writer writes a file.
-class ScratchFile {
- public:
-  ScratchFile() {
-    const char* dir = std::getenv("TMPDIR");
-    std::string pattern = std::string(dir != nullptr && *dir != '\0' ? dir : P_tmpdir) + "/orvelt-serve-XXXXXX";
-    fd_ = mkstemp(pattern.data());
-    if (fd_ >= 0) path_ = pattern;
-  }
-  ~ScratchFile() {
-    if (fd_ >= 0) close(fd_);
-    if (!path_.empty()) unlink(path_.c_str());
-  }
-  ScratchFile(const ScratchFile&) = delete;
-  ScratchFile& operator=(const ScratchFile&) = delete;
+constexpr int kPackageColumn = 5;
 
-  bool Write(const std::string& bytes) {
-    std::size_t done = 0;
-    while (fd_ >= 0 && done < bytes.size()) {
-      const ssize_t n = write(fd_, bytes.data() + done, bytes.size() - done);
-      if (n <= 0) return false;
-      done += static_cast<std::size_t>(n);
-    }
-    return fd_ >= 0;
+// Footnotes that say the device is on its way out or not yet in.
+bool LifecycleNote(const std::string& note) {
+  const std::string upper = Upper(note);
+  for (const char* words : {"NOT FOR NEW DESIGN", "OBSOLETE", "DISCONTINUED", "END OF LIFE", "LAST TIME BUY",
+                            "NOT RECOMMENDED", "CONSULT FACTORY", "SAMPLES ONLY", "PRELIMINARY", "NRND", "EOL"}) {
+    if (upper.find(words) != std::string::npos) return true;
   }
-  const std::string& Path() const { return path_; }
-
- private:
-  int fd_ = -1;
-  std::string path_;
-};
-
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return false;
 }
 
-// The reader names its file; a request's body has no name.
-std::string AsBody(std::string problem, const std::string& path) {
-  for (std::size_t at; (at = problem.find(path)) != std::string::npos;) problem.replace(at, path.size(), "body");
-  return problem;
+// Letters and digits, for comparing packages written differently (TO-92, TO92).
+std::string PackageKey(const std::string& text) {
+  std::string key;
+  for (unsigned char c : Upper(text)) {
+    if (std::isalnum(c) != 0) key.push_back(static_cast<char>(c));
+  }
+  return key;
+}
+
+std::string Joined(const std::vector<std::string>& items, const char* separator) {
+  std::string text;
+  for (const auto& item : items) text += (text.empty() ? "" : separator) + item;
+  return text;
+}
+
+// The device's package and footnotes, read while the lookup's table is still on it.
+void ReadDevice(QueryDatabase& db, BomLineAnswer& a) {
+  const PartRecord& r = a.record;
+  a.package = Trim(Displayed(db.Cells().CellText(r.row, kPackageColumn)));
+  const int link = db.Table().LinkCode();
+  a.pieces = r.match == MatchKind::kReplacement && (link == 2 || link == 3) ? link : 1;
+  db.Cells().BuildFootnotes();
+  db.Cells().CollectRowFootnotes(r.row);
+  std::vector<std::string> lifecycle, notes;
+  const int count = db.Table().FootnoteCount();
+  for (int i = 1; i <= count && i <= 24; ++i) {
+    if (!db.Cells().FootnoteUsed(i)) continue;
+    std::string text = Trim(Displayed(db.Table().HeadingText(0, i)));
+    if (text.empty()) continue;
+    (LifecycleNote(text) ? lifecycle : notes).push_back(std::move(text));
+  }
+  a.lifecycle = Joined(lifecycle, "; ");
+  a.notes = Joined(notes, "; ");
+}
+
+void Decide(BomLineAnswer& a, const BomLine& line, const BomColumns& columns) {
+  const PartRecord& r = a.record;
+  auto cell = [&](std::size_t c) -> const std::string& {
+    static const std::string kNone;
+    return c != kNoColumn && c < line.fields.size() ? line.fields[c] : kNone;
+  };
+  if (r.match == MatchKind::kEmpty) {
+    a.decision = BomDecision::kEmpty;
+  } else if (!r.Found()) {
+    a.decision = BomDecision::kNotFound;
+  } else {
+    if (r.match == MatchKind::kReplacement) {
+      if (r.pin == "No") a.risk = "not pin-compatible";
+      else if (r.electrical == "FE") a.risk = "functional equivalent only";
+      else if (r.pin == "*") a.risk = "pin-compatible on the primary pins only";
+      else if (r.pin == "Yes" && r.electrical == "I") a.risk = "drop-in";
+      else if (r.pin == "Yes" && r.electrical == "E") a.risk = "pin-compatible but electrically different";
+      else a.risk = "compatibility not stated";
+      if (a.risk != "drop-in") a.review.push_back(a.risk);
+      if (a.pieces > 1) a.review.push_back(std::to_string(a.pieces) + " pieces replace one");
+    }
+    if (!a.lifecycle.empty()) a.review.push_back(a.lifecycle);
+    const std::string& wanted = cell(columns.package);
+    if (!wanted.empty() && !a.package.empty()) {
+      const std::string w = PackageKey(wanted), p = PackageKey(a.package);
+      if (!w.empty() && !p.empty() && w.find(p) == std::string::npos && p.find(w) == std::string::npos) {
+        a.review.push_back("package " + a.package + " where the list says " + wanted);
+      }
+    }
+    if (!a.loose.empty()) a.review.push_back("matched " + a.loose);
+    a.decision = a.review.empty() ? BomDecision::kDropIn : BomDecision::kReview;
+  }
+  // Fit: a DNP column marks lines not placed; a Fitted column those it says No to.
+  const std::string fit = Upper(Trim(cell(columns.fit)));
+  if (columns.fit != kNoColumn && !fit.empty()) {
+    const bool yes = fit == "YES" || fit == "Y" || fit == "X" || fit == "1" || fit == "TRUE" || fit == "JA" ||
+                     fit == "OUI" || fit == "SI" || fit == "SÌ" || fit == "DNP" || fit == "DNI";
+    const bool no = fit == "NO" || fit == "N" || fit == "0" || fit == "FALSE" || fit == "NEIN" || fit == "NON" ||
+                    fit == "NF" || fit == "NOFIT" || fit == "DNP" || fit == "DNI" || fit == "NOT FITTED";
+    a.dnp = columns.fitMeansFitted ? no : yes;
+  }
+  // The count of designators against the quantity.
+  a.quantity = QuantityNumber(cell(columns.quantity));
+  const std::string& designators = cell(columns.designators);
+  const std::size_t placed = DesignatorCount(designators);
+  if (a.quantity && placed > 0 && std::fabs(*a.quantity - static_cast<double>(placed)) > 1e-9 && !a.dnp) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%zu designators where Qty is %g", placed, *a.quantity);
+    a.review.push_back(text);
+    if (a.decision == BomDecision::kDropIn) a.decision = BomDecision::kReview;
+  }
+}
+
+void Quantities(BomLineAnswer& a, const BomLine& line, const BomColumns& columns, int build) {
+  const std::size_t placed = columns.designators != kNoColumn && columns.designators < line.fields.size()
+                                 ? DesignatorCount(line.fields[columns.designators])
+                                 : 0;
+  const double each = a.quantity ? *a.quantity
+                      : columns.quantity == kNoColumn ? (placed > 0 ? static_cast<double>(placed) : 1.0)
+                                                      : 0.0;
+  if (!a.record.Found() && !a.quantity && columns.quantity != kNoColumn) return;
+  a.need = a.dnp ? 0.0 : each * build * a.pieces;
+  a.unitPrice = a.record.Found() ? PriceNumber(a.record.price100) : std::nullopt;
+  if (a.unitPrice) a.extended = *a.need * *a.unitPrice;
 }
 
 }  // namespace
 
-void AnswerBom(QueryDatabase& db, const std::string& csv, const std::string& column, int startTable,
-               BomFormat format, BomAnswer& answer) {
-  ScratchFile input;
-  if (!input.Write(csv)) {
-    answer.problem = std::string("cannot keep the body in a scratch file: ") + std::strerror(errno);
-    answer.status = 500;
-    return;
+std::string_view DecisionName(BomDecision d) {
+  switch (d) {
+    case BomDecision::kDropIn: return "drop-in";
+    case BomDecision::kReview: return "review";
+    case BomDecision::kNotFound: return "not-found";
+    case BomDecision::kEmpty: return "empty";
   }
-  BomInput bom;
-  if (!bom.Open(input.Path(), column)) {
-    answer.problem = AsBody(bom.Error(), input.Path());
+  return "";
+}
+
+std::optional<double> PriceNumber(const std::string& text) {
+  std::string digits;
+  for (char c : text) {
+    if ((c >= '0' && c <= '9') || c == '.') digits.push_back(c);
+    else if (c == ',') digits.push_back('.');
+    else if (c != '$' && c != ' ' && c != '\xE2' && c != '\x82' && c != '\xAC') return std::nullopt;
+  }
+  if (digits.empty() || digits == ".") return std::nullopt;
+  double value = 0;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  return value;
+}
+
+std::optional<double> QuantityNumber(const std::string& text) {
+  std::string t = Trim(text);
+  for (char& c : t) {
+    if (c == ',') c = '.';
+  }
+  if (t.empty()) return std::nullopt;
+  double value = 0;
+  const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
+  if (ec != std::errc() || end != t.data() + t.size() || value < 0 || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+std::size_t BomSummary::Missed() const {
+  return matches[static_cast<std::size_t>(MatchKind::kSuggested)] +
+         matches[static_cast<std::size_t>(MatchKind::kNotFound)] +
+         matches[static_cast<std::size_t>(MatchKind::kNoReplacement)];
+}
+
+std::string BomSummary::MatchLine() const {
+  auto n = [&](MatchKind k) { return std::to_string(matches[static_cast<std::size_t>(k)]); };
+  return std::to_string(lines) + " lines read: " + n(MatchKind::kMaker) + " maker, " + n(MatchKind::kReplacement) +
+         " replacement, " + n(MatchKind::kSuggested) + " suggested, " + n(MatchKind::kNotFound) + " not found, " +
+         n(MatchKind::kNoReplacement) + " no replacement, " + n(MatchKind::kEmpty) + " empty";
+}
+
+std::vector<std::pair<std::string, std::string>> BomSummary::Facts() const {
+  auto d = [&](BomDecision k) { return std::to_string(decisions[static_cast<std::size_t>(k)]); };
+  std::vector<std::pair<std::string, std::string>> facts;
+  facts.emplace_back("File", file);
+  if (!sheet.empty()) facts.emplace_back("Sheet", sheet);
+  if (headerLine > 0) facts.emplace_back("Header row", std::to_string(headerLine));
+  facts.emplace_back("Part-number column", column + (columnReason.empty() ? "" : " (" + columnReason + ")"));
+  facts.emplace_back("Lines answered", std::to_string(lines));
+  facts.emplace_back("Drop-in", d(BomDecision::kDropIn));
+  facts.emplace_back("Need review", d(BomDecision::kReview));
+  facts.emplace_back("Not found", d(BomDecision::kNotFound));
+  facts.emplace_back("Empty", d(BomDecision::kEmpty));
+  facts.emplace_back("Not placed (DNP)", std::to_string(dnp));
+  facts.emplace_back("Boards built", std::to_string(build));
+  char totalText[64];
+  std::snprintf(totalText, sizeof totalText, "%.2f", total);
+  facts.emplace_back("Total at the 100-piece price", std::string(totalText) + " (" + std::to_string(priced) +
+                                                      " lines priced, " + std::to_string(unpriced) + " without a price)");
+  if (skippedCount > 0) facts.emplace_back("Lines skipped", std::to_string(skippedCount));
+  if (unranked > 0) {
+    facts.emplace_back("Not ranked", std::to_string(unranked) + " misses past the first were given no suggestions");
+  }
+  for (const auto& w : warnings) facts.emplace_back("Warning", w);
+  return facts;
+}
+
+std::function<bool(const std::string&)> ExactTest(PartRecords& records, const BomRun& run) {
+  return [&records, run](const std::string& number) {
+    bool found = false;
+    run([&] { found = records.Build(number, false).Found(); });
+    return found;
+  };
+}
+
+bool AnswerBom(QueryDatabase& db, BomInput& input, const BomAnswerOptions& options, BomWriter& writer,
+               BomSummary& summary, const BomRun& run, std::string& problem,
+               const std::function<void(std::size_t)>& progress) {
+  summary.file = input.Name();
+  summary.kind = input.Kind();
+  summary.sheet = input.Sheet();
+  summary.headerLine = input.HeaderLine();
+  const BomColumns& columns = input.Columns();
+  summary.column = input.PlainList() ? "the list" : input.Headers()[columns.part];
+  summary.columnReason = input.ColumnReason();
+  summary.warnings = input.Warnings();
+  summary.skipped = input.Skipped();
+  summary.skippedCount = input.SkippedCount();
+  summary.build = options.build;
+
+  PartRecords records(db, options.startTable);
+  if (!writer.Begin(input)) {
+    problem = writer.Problem();
+    return false;
+  }
+  BomLine line;
+  std::size_t ranked = 0;
+  while (input.Next(line)) {
+    BomLineAnswer a;
+    bool ok = true;
+    const bool work = run([&] {
+      // The chosen column's value (each alternate in turn), then the other
+      // part-number columns', until one answers exactly.
+      std::vector<std::pair<std::size_t, std::string>> tries;
+      auto add = [&](std::size_t c) {
+        if (c >= line.fields.size()) return;
+        for (auto& alternate : Alternates(line.fields[c])) tries.emplace_back(c, std::move(alternate));
+      };
+      add(columns.part);
+      if (!input.PlainList()) {
+        for (const std::size_t c : columns.fallbacks) add(c);
+      }
+      const std::string typed = columns.part < line.fields.size() ? line.fields[columns.part] : "";
+      for (const auto& [c, number] : tries) {
+        if (Trim(number).empty()) continue;
+        PartRecord r = records.Build(number, false);
+        if (r.Found()) {
+          a.record = std::move(r);
+          a.answeredBy = input.Headers()[c];
+          break;
+        }
+      }
+      if (!a.record.Found()) {
+        // The line's own value, with suggestions (within the bound).
+        const bool rank = ranked < options.maxRankedMisses;
+        a.record = records.Build(typed, rank);
+        if (a.record.match != MatchKind::kEmpty && !a.record.Found()) {
+          if (rank) ++ranked;
+          else ++summary.unranked;
+        }
+        if (options.loose && a.record.match == MatchKind::kSuggested) {
+          // Only the rules that take off punctuation and ordering suffixes.
+          for (const Suggestion& s : a.record.suggestions) {
+            if (s.rule != MatchRule::kPunctuation && s.rule != MatchRule::kSuffix) continue;
+            PartRecord r = records.Build(s.number, false);
+            if (!r.Found()) continue;
+            a.loose = "as " + s.number + " (" + s.reason + ")";
+            r.typed = typed;
+            a.record = std::move(r);
+            break;
+          }
+        }
+        if (!a.record.Found()) {
+          a.answeredBy = input.PlainList() ? "" : input.Headers()[columns.part];
+          return;
+        }
+        a.answeredBy = input.PlainList() ? "" : input.Headers()[columns.part];
+      }
+      ReadDevice(db, a);
+    });
+    if (!work) {
+      problem = db.Error();
+      return false;
+    }
+    Decide(a, line, columns);
+    Quantities(a, line, columns, options.build);
+    ++summary.lines;
+    ++summary.matches[static_cast<std::size_t>(a.record.match)];
+    ++summary.decisions[static_cast<std::size_t>(a.decision)];
+    if (a.dnp) ++summary.dnp;
+    if (a.extended) {
+      ++summary.priced;
+      summary.total += *a.extended;
+    } else if (a.record.Found() && !a.dnp) {
+      ++summary.unpriced;
+    }
+    if (a.need) summary.pieces += *a.need;
+    ok = writer.Write(line, a);
+    if (!ok) {
+      problem = writer.Problem();
+      return false;
+    }
+    if (progress) progress(summary.lines);
+  }
+  if (!writer.Finish(summary)) {
+    problem = writer.Problem();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace orvelt::query
+
+namespace orvelt::query {
+
+namespace {
+
+// The workbook library writes files: a private one, removed when done.
+class ScratchFile {
+ public:
+  ScratchFile() {
+    const char* dir = std::getenv("TMPDIR");
+    std::string pattern = std::string(dir != nullptr && *dir != '\0' ? dir : P_tmpdir) + "/orvelt-bom-XXXXXX";
+    const int fd = mkstemp(pattern.data());
+    if (fd >= 0) {
+      close(fd);
+      path_ = pattern;
+    }
+  }
+  ~ScratchFile() {
+    if (!path_.empty()) unlink(path_.c_str());
+  }
+  ScratchFile(const ScratchFile&) = delete;
+  ScratchFile& operator=(const ScratchFile&) = delete;
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace
+
+void AnswerBomBytes(QueryDatabase& db, const std::string& bytes, const std::string& name, const BomReadOptions& read,
+                    const BomAnswerOptions& options, BomFormat format, bool withSummary, BomHttpAnswer& answer) {
+  // Already inside the engine's run: work goes straight to the database.
+  const BomRun run = [](const std::function<void()>& work) {
+    work();
+    return true;
+  };
+  PartRecords scorer(db, options.startTable);
+  BomReadOptions withScore = read;
+  withScore.exact = ExactTest(scorer, run);
+  BomInput input;
+  if (!input.OpenBytes(bytes, name, withScore)) {
+    answer.problem = input.Error();
     answer.status = 400;
     return;
   }
-  ScratchFile workbook;
   std::ostringstream out;
-  std::unique_ptr<BomWriter> writer = format == BomFormat::kXlsx ? MakeXlsxWriter(workbook.Path())
-                                                                           : MakeStreamWriter(format, out, false);
-  PartRecords records(db, startTable);
-  bool written = writer->Begin(bom.Headers());
-  BomLine line;
-  while (written && bom.Next(line)) {
-    const std::string typed = bom.PartColumn() < line.fields.size() ? line.fields[bom.PartColumn()] : "";
-    PartRecord record;
-    record = records.Build(typed);
-    written = writer->Write(line, record);
-    ++answer.lines;
-  }
-  written = written && writer->Finish();
-  if (!written) {
-    answer.problem = "cannot write the report: " + writer->Problem();
+  ScratchFile workbook;
+  if (format == BomFormat::kXlsx && workbook.Path().empty()) {
+    answer.problem = std::string("cannot make a scratch file for the workbook: ") + std::strerror(errno);
     answer.status = 500;
     return;
   }
-  answer.body = format == BomFormat::kXlsx ? ReadWhole(workbook.Path()) : out.str();
+  std::unique_ptr<BomWriter> writer = format == BomFormat::kXlsx  ? MakeXlsxWriter(workbook.Path())
+                                      : format == BomFormat::kCsv ? MakeCsvWriter(out, DialectOf(input))
+                                                                  : MakeStreamWriter(format, out, false, withSummary);
+  std::string problem;
+  if (!AnswerBom(db, input, options, *writer, answer.summary, run, problem)) {
+    answer.problem = "cannot write the report: " + problem;
+    answer.status = 500;
+    return;
+  }
+  if (format == BomFormat::kXlsx) {
+    std::ifstream in(workbook.Path(), std::ios::binary);
+    answer.body.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) {
+      answer.problem = "cannot read the workbook back";
+      answer.status = 500;
+    }
+  } else {
+    answer.body = out.str();
+  }
 }
 
 }  // namespace orvelt::query

@@ -3,69 +3,197 @@
 #include <minizip/unzip.h>
 #include <xlsxwriter.h>
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
 
-#include "query/query_output.h"
-#include "query/query_records.h"
 #include "dbbuild/csv.h"
 #include "platform/loaded_library.h"
+#include "query/query_output.h"
+#include "query/query_records.h"
 
 namespace orvelt::query {
 
 namespace {
 
-std::vector<std::string> HeaderRow(const std::vector<std::string>& headers) {
-  std::vector<std::string> row = headers;
-  for (const auto& column : RecordColumns()) row.push_back(column);
-  return row;
+// Numbers as short as they are exact to a hundredth of a cent.
+std::string Number(double value) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%.4f", value);
+  std::string s = text;
+  while (!s.empty() && s.back() == '0') s.pop_back();
+  if (!s.empty() && s.back() == '.') s.pop_back();
+  return s == "-0" ? "0" : s;
 }
 
-std::vector<std::string> LineRow(const BomLine& line, const PartRecord& record) {
-  std::vector<std::string> row = line.fields;
-  for (auto& cell : RecordCells(record)) row.push_back(std::move(cell));
-  return row;
+std::string Number(const std::optional<double>& value) { return value ? Number(*value) : ""; }
+
+std::size_t Characters(const std::string& utf8) {
+  std::size_t n = 0;
+  for (unsigned char c : utf8) n += (c & 0xC0) != 0x80 ? 1 : 0;
+  return n;
+}
+
+bool PlainNumber(const std::string& s) {
+  std::size_t i = 0;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  const std::size_t digits = i;
+  while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+  if (i == digits) return false;
+  if (i < s.size() && (s[i] == '.' || s[i] == ',')) {
+    ++i;
+    const std::size_t fraction = i;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+    if (i == fraction) return false;
+  }
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    const std::size_t exponent = i;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+    if (i == exponent) return false;
+  }
+  return i == s.size();
+}
+
+// The decision's columns: which hold numbers.
+enum class Kind { kText, kNumber, kMoney };
+struct Column {
+  const char* key;
+  const char* heading;
+  Kind kind;
+};
+constexpr Column kRecordHeadings[] = {
+    {"match", "Match", Kind::kText},
+    {"orvelt_part", "Orvelt part", Kind::kText},
+    {"table", "Table", Kind::kNumber},
+    {"table_name", "Table name", Kind::kText},
+    {"family", "Family", Kind::kText},
+    {"pin", "Pin-compatible", Kind::kText},
+    {"electrical", "Electrical", Kind::kText},
+    {"compatibility", "Compatibility", Kind::kText},
+    {"price_100", "Price (100+)", Kind::kMoney},
+    {"suggestions", "Suggestions", Kind::kText},
+};
+constexpr Column kDecisionColumns[] = {
+    {"decision", "Decision", Kind::kText},
+    {"risk", "Risk", Kind::kText},
+    {"lifecycle", "Lifecycle", Kind::kText},
+    {"notes", "Device notes", Kind::kText},
+    {"package", "Package", Kind::kText},
+    {"answered_by", "Answered by column", Kind::kText},
+    {"review", "Needs review because", Kind::kText},
+    {"dnp", "Not placed", Kind::kText},
+    {"quantity", "Qty", Kind::kNumber},
+    {"need", "Need", Kind::kNumber},
+    {"unit_price", "Unit price", Kind::kMoney},
+    {"extended", "Extended", Kind::kMoney},
+};
+constexpr std::size_t kRecordCount = std::size(kRecordHeadings);
+
+Kind KindOf(std::size_t answerColumn) {
+  return answerColumn < kRecordCount ? kRecordHeadings[answerColumn].kind
+                                     : kDecisionColumns[answerColumn - kRecordCount].kind;
+}
+
+std::string Joined(const std::vector<std::string>& items, const char* separator) {
+  std::string text;
+  for (const auto& item : items) text += (text.empty() ? "" : separator) + item;
+  return text;
 }
 
 class CsvWriter final : public BomWriter {
  public:
-  explicit CsvWriter(std::ostream& out) : out_(out) {}
-  bool Begin(const std::vector<std::string>& headers) override { return Put(headers, RecordColumns()); }
-  bool Write(const BomLine& line, const PartRecord& record) override {
-    RecordCells(record, cells_);
-    return Put(line.fields, cells_);
+  CsvWriter(std::ostream& out, const BomCsvDialect& dialect) : out_(out), dialect_(dialect) {}
+  bool Begin(const BomInput& input) override {
+    if (dialect_.byteOrderMark) out_ << "\xEF\xBB\xBF";
+    return Put(input.Headers(), BomColumnKeys(), false);
   }
-  bool Finish() override { return static_cast<bool>(out_.flush()); }
+  bool Write(const BomLine& line, const BomLineAnswer& answer) override {
+    BomCells(answer, cells_);
+    return Put(line.fields, cells_, true);
+  }
+  bool Finish(const BomSummary&) override { return static_cast<bool>(out_.flush()); }
 
  private:
   // A line at a time, in buffers kept from line to line.
-  bool Put(const std::vector<std::string>& input, const std::vector<std::string>& answer) {
+  bool Put(const std::vector<std::string>& input, const std::vector<std::string>& answer, bool numbers) {
     line_.clear();
     bool first = true;
     for (const auto* part : {&input, &answer}) {
-      for (const std::string& field : *part) {
-        if (!first) line_ += ',';
+      for (std::size_t i = 0; i < part->size(); ++i) {
+        if (!first) line_ += dialect_.delimiter;
         first = false;
-        dbbuild::AppendCsvField(line_, field);
+        const std::string& field = (*part)[i];
+        cell_ = dialect_.spreadsheetSafe && part == &input ? SpreadsheetSafe(field) : field;
+        if (part == &answer) {
+          if (numbers && dialect_.decimalComma && KindOf(i) != Kind::kText && i != 8) {
+            std::replace(cell_.begin(), cell_.end(), '.', ',');
+          }
+          if (dialect_.spreadsheetSafe) cell_ = SpreadsheetSafe(cell_);
+        }
+        AppendField(cell_);
       }
     }
     line_ += "\r\n";
     out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
     return static_cast<bool>(out_);
   }
+  void AppendField(const std::string& field) {
+    if (dialect_.delimiter == ',') {
+      dbbuild::AppendCsvField(line_, field);
+      return;
+    }
+    if (field.find_first_of(std::string("\"\r\n") + dialect_.delimiter) == std::string::npos) {
+      line_ += field;
+      return;
+    }
+    line_ += '"';
+    for (char c : field) {
+      if (c == '"') line_ += '"';
+      line_ += c;
+    }
+    line_ += '"';
+  }
   std::ostream& out_;
-  std::string line_;
+  BomCsvDialect dialect_;
+  std::string line_, cell_;
   std::vector<std::string> cells_;
 };
 
-// Each element: the line number, the input's cells by header, the record.
+nlohmann::ordered_json AnswerJson(const BomLineAnswer& a) {
+  nlohmann::ordered_json j;
+  j["decision"] = DecisionName(a.decision);
+  j["risk"] = a.risk;
+  j["lifecycle"] = a.lifecycle;
+  j["notes"] = a.notes;
+  j["package"] = a.package;
+  j["answered_by"] = a.answeredBy;
+  j["review"] = a.review;
+  j["dnp"] = a.dnp;
+  j["pieces"] = a.pieces;
+  auto number = [](const std::optional<double>& v) { return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json(); };
+  j["quantity"] = number(a.quantity);
+  j["need"] = number(a.need);
+  j["unit_price"] = number(a.unitPrice);
+  j["extended"] = number(a.extended);
+  if (!a.loose.empty()) j["loose"] = a.loose;
+  return j;
+}
+
+// Each element: the line number, the input's cells by header, the record
+// and the decision.
 class JsonWriter final : public BomWriter {
  public:
-  explicit JsonWriter(std::ostream& out) : out_(out), array_(out) {}
-  bool Begin(const std::vector<std::string>& headers) override {
+  JsonWriter(std::ostream& out, bool withSummary) : out_(out), array_(out), withSummary_(withSummary) {}
+  bool Begin(const BomInput& input) override {
     // Names that stand twice, or not at all, get their column's number.
+    const auto& headers = input.Headers();
     for (std::size_t i = 0; i < headers.size(); ++i) {
       std::string name = headers[i].empty() ? "column " + std::to_string(i + 1) : headers[i];
       for (std::size_t j = 0; j < i; ++j) {
@@ -73,48 +201,115 @@ class JsonWriter final : public BomWriter {
       }
       names_.push_back(name);
     }
+    if (withSummary_) out_ << "{\n\"lines\": ";
     return static_cast<bool>(out_);
   }
-  bool Write(const BomLine& line, const PartRecord& record) override {
+  bool Write(const BomLine& line, const BomLineAnswer& a) override {
     nlohmann::ordered_json j;
     j["line"] = line.line;
     nlohmann::ordered_json input = nlohmann::ordered_json::object();
     for (std::size_t i = 0; i < names_.size() && i < line.fields.size(); ++i) input[names_[i]] = line.fields[i];
     j["input"] = input;
-    const nlohmann::json fields = ToJson(record);
+    const nlohmann::json fields = ToJson(a.record);
     for (const auto& column : RecordColumns()) j[column] = fields[column];
-    j["typed"] = record.typed;
-    j["query"] = record.query;
+    j["typed"] = a.record.typed;
+    j["query"] = a.record.query;
+    const nlohmann::ordered_json decision = AnswerJson(a);
+    for (const auto& [key, value] : decision.items()) j[key] = value;
     return array_.Add(j);
   }
-  bool Finish() override { return array_.Finish() && out_.flush(); }
-
- private:
-  std::ostream& out_;
-  JsonArrayWriter array_;
-  std::vector<std::string> names_;
-};
-
-class TextWriter final : public BomWriter {
- public:
-  TextWriter(std::ostream& out, bool terminal) : out_(out), terminal_(terminal) {}
-  bool Begin(const std::vector<std::string>& headers) override {
-    rows_.push_back(HeaderRow(headers));
-    return true;
-  }
-  bool Write(const BomLine& line, const PartRecord& record) override {
-    rows_.push_back(LineRow(line, record));
-    return true;
-  }
-  bool Finish() override {
-    WriteAligned(out_, rows_, terminal_);
+  bool Finish(const BomSummary& summary) override {
+    if (!array_.Finish()) return false;
+    if (withSummary_) out_ << ",\n\"summary\": " << SummaryJson(summary).dump(2) << "\n}\n";
     return static_cast<bool>(out_.flush());
   }
 
  private:
   std::ostream& out_;
+  JsonArrayWriter array_;
+  bool withSummary_;
+  std::vector<std::string> names_;
+};
+
+// Widths from the first lines, which are held; later lines are written at
+// once with those widths, so that a long list takes no more memory.
+class TextWriter final : public BomWriter {
+ public:
+  static constexpr std::size_t kHeld = 2000;
+  TextWriter(std::ostream& out, bool terminal) : out_(out), terminal_(terminal) {}
+  bool Begin(const BomInput& input) override {
+    std::vector<std::string> row = input.Headers();
+    for (const auto& key : BomColumnKeys()) row.push_back(key);
+    rows_.push_back(std::move(row));
+    return true;
+  }
+  bool Write(const BomLine& line, const BomLineAnswer& answer) override {
+    std::vector<std::string> row = line.fields;
+    BomCells(answer, cells_);
+    row.insert(row.end(), cells_.begin(), cells_.end());
+    if (!flushed_) {
+      rows_.push_back(std::move(row));
+      if (rows_.size() > kHeld) return Flush();
+      return true;
+    }
+    text_.clear();
+    Line(row);
+    out_ << text_;
+    return static_cast<bool>(out_);
+  }
+  bool Finish(const BomSummary&) override {
+    if (!flushed_ && !Flush()) return false;
+    return static_cast<bool>(out_.flush());
+  }
+
+ private:
+  bool Flush() {
+    flushed_ = true;
+    for (const auto& row : rows_) {
+      if (width_.size() < row.size()) width_.resize(row.size(), 0);
+      for (std::size_t i = 0; i < row.size(); ++i) width_[i] = std::max(width_[i], Characters(row[i]));
+    }
+    text_.clear();
+    if (terminal_) {
+      text_ += "\x1b[1m";
+      Line(rows_[0]);
+      text_.insert(text_.size() - 1, "\x1b[0m");
+    } else {
+      Line(rows_[0]);
+      for (std::size_t i = 0; i < rows_[0].size(); ++i) {
+        if (i > 0) text_ += "  ";
+        text_.append(width_[i], '-');
+      }
+      text_ += '\n';
+    }
+    for (std::size_t r = 1; r < rows_.size(); ++r) {
+      Line(rows_[r]);
+      if (text_.size() >= 65536) {
+        out_ << text_;
+        text_.clear();
+      }
+    }
+    out_ << text_;
+    rows_.clear();
+    rows_.shrink_to_fit();
+    return static_cast<bool>(out_);
+  }
+  void Line(const std::vector<std::string>& row) {
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      if (i > 0) text_ += "  ";
+      text_ += row[i];
+      const std::size_t w = Characters(row[i]);
+      if (i + 1 < row.size() && i < width_.size() && w < width_[i]) text_.append(width_[i] - w, ' ');
+    }
+    text_ += '\n';
+  }
+  std::ostream& out_;
   bool terminal_;
+  bool flushed_ = false;
   std::vector<std::vector<std::string>> rows_;
+  std::vector<std::size_t> width_;
+  std::vector<std::string> cells_;
+  std::string text_;
 };
 
 // The workbook library (and the compression and crypto libraries it brings)
@@ -125,9 +320,14 @@ struct XlsxLibrary {
   decltype(&workbook_add_worksheet) addWorksheet = nullptr;
   decltype(&workbook_add_format) addFormat = nullptr;
   decltype(&format_set_bold) setBold = nullptr;
+  decltype(&format_set_bg_color) setBackground = nullptr;
+  decltype(&format_set_num_format) setNumberFormat = nullptr;
   decltype(&workbook_close) close = nullptr;
   decltype(&worksheet_write_number) writeNumber = nullptr;
   decltype(&worksheet_write_string) writeString = nullptr;
+  decltype(&worksheet_freeze_panes) freezePanes = nullptr;
+  decltype(&worksheet_autofilter) autofilter = nullptr;
+  decltype(&worksheet_set_column) setColumn = nullptr;
   decltype(&lxw_strerror) strerror = nullptr;
   std::string problem;
 };
@@ -139,9 +339,14 @@ const XlsxLibrary& Xlsx() {
         l.Find(f.addWorksheet, "workbook_add_worksheet");
         l.Find(f.addFormat, "workbook_add_format");
         l.Find(f.setBold, "format_set_bold");
+        l.Find(f.setBackground, "format_set_bg_color");
+        l.Find(f.setNumberFormat, "format_set_num_format");
         l.Find(f.close, "workbook_close");
         l.Find(f.writeNumber, "worksheet_write_number");
         l.Find(f.writeString, "worksheet_write_string");
+        l.Find(f.freezePanes, "worksheet_freeze_panes");
+        l.Find(f.autofilter, "worksheet_autofilter");
+        l.Find(f.setColumn, "worksheet_set_column");
         l.Find(f.strerror, "lxw_strerror");
       });
   return library;
@@ -224,7 +429,8 @@ std::string WorkbookProblem(const std::string& path, std::size_t rows) {
   return problem;
 }
 
-// Rows go to disk as they are written (constant memory).
+// Rows go to disk as they are written (constant memory). Each line is
+// coloured by its decision; numbers are numbers.
 class XlsxWriter final : public BomWriter {
  public:
   explicit XlsxWriter(const std::string& path) : x_(Xlsx()), path_(path) {
@@ -240,64 +446,245 @@ class XlsxWriter final : public BomWriter {
       return;
     }
     sheet_ = x_.addWorksheet(workbook_, "BOM");
+    summarySheet_ = x_.addWorksheet(workbook_, "Summary");
     bold_ = x_.addFormat(workbook_);
     x_.setBold(bold_);
+    // Drop-in green, review amber, not found red, empty plain.
+    constexpr lxw_color_t kColours[4] = {0xC6EFCE, 0xFFEB9C, 0xFFC7CE, 0};
+    for (std::size_t d = 0; d < 4; ++d) {
+      for (std::size_t k = 0; k < 3; ++k) {
+        lxw_format* f = x_.addFormat(workbook_);
+        if (kColours[d] != 0) x_.setBackground(f, kColours[d]);
+        if (k == 2) x_.setNumberFormat(f, "0.00##");
+        formats_[d][k] = f;
+      }
+    }
+    money_ = x_.addFormat(workbook_);
+    x_.setNumberFormat(money_, "0.00");
+    x_.setBold(money_);
   }
   ~XlsxWriter() override {
     if (workbook_ != nullptr) x_.close(workbook_);
   }
-  bool Begin(const std::vector<std::string>& headers) override {
-    tableColumn_ = headers.size() + 2;  // match, orvelt_part, then table
-    return Put(HeaderRow(headers), bold_);
+  bool Begin(const BomInput& input) override {
+    if (sheet_ == nullptr || summarySheet_ == nullptr) return Fail(LXW_ERROR_MEMORY_MALLOC_FAILED);
+    inputColumns_ = input.Headers().size();
+    std::vector<std::string> row = input.Headers();
+    for (const auto& h : BomColumnHeadings()) row.push_back(h);
+    columns_ = row.size();
+    // Widths from the headings and what the answer's columns usually hold,
+    // set before the rows (the sheet is streamed).
+    for (std::size_t c = 0; c < row.size(); ++c) {
+      double width = std::clamp<double>(static_cast<double>(Characters(row[c])) + 2, 8, 40);
+      if (c >= inputColumns_) {
+        const std::string& key = BomColumnKeys()[c - inputColumns_];
+        if (key == "compatibility" || key == "suggestions" || key == "review" || key == "table_name") width = 40;
+        else if (key == "orvelt_part" || key == "family" || key == "risk" || key == "lifecycle") width = 22;
+      }
+      if (Check(x_.setColumn(sheet_, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), width, nullptr))) {
+        return false;
+      }
+    }
+    x_.freezePanes(sheet_, 1, 0);
+    for (std::size_t c = 0; c < row.size(); ++c) {
+      if (Check(x_.writeString(sheet_, 0, static_cast<lxw_col_t>(c), row[c].c_str(), bold_))) return false;
+    }
+    row_ = 1;
+    return true;
   }
-  bool Write(const BomLine& line, const PartRecord& record) override { return Put(LineRow(line, record), nullptr); }
-  bool Finish() override {
+  bool Write(const BomLine& line, const BomLineAnswer& answer) override {
+    if (sheet_ == nullptr) return false;
+    auto& formats = formats_[static_cast<std::size_t>(answer.decision)];
+    for (std::size_t c = 0; c < line.fields.size(); ++c) {
+      if (!Cell(c, line.fields[c], Kind::kText, formats)) return false;
+    }
+    BomCells(answer, cells_);
+    for (std::size_t i = 0; i < cells_.size(); ++i) {
+      if (!Cell(inputColumns_ + i, cells_[i], KindOf(i), formats)) return false;
+    }
+    ++row_;
+    return true;
+  }
+  bool Finish(const BomSummary& summary) override {
     if (workbook_ == nullptr) return false;
-    const lxw_error e = x_.close(workbook_);
-    workbook_ = nullptr;
-    if (e != LXW_NO_ERROR) {
-      problem_ = x_.strerror(e);
+    if (row_ > 1 && Check(x_.autofilter(sheet_, 0, 0, row_ - 1, static_cast<lxw_col_t>(columns_ - 1)))) return false;
+    // A totals line under the list, outside the filter.
+    const auto column = [&](const char* key) {
+      const auto& keys = BomColumnKeys();
+      return static_cast<lxw_col_t>(inputColumns_ + static_cast<std::size_t>(
+                                                        std::find(keys.begin(), keys.end(), key) - keys.begin()));
+    };
+    const lxw_row_t totals = row_ + 1;
+    if (Check(x_.writeString(sheet_, totals, 0, "Total", bold_)) ||
+        Check(x_.writeNumber(sheet_, totals, column("need"), summary.pieces, bold_)) ||
+        Check(x_.writeNumber(sheet_, totals, column("extended"), summary.total, money_))) {
       return false;
     }
-    problem_ = WorkbookProblem(path_, row_);
+    if (Check(x_.setColumn(summarySheet_, 0, 0, 30, nullptr)) || Check(x_.setColumn(summarySheet_, 1, 1, 80, nullptr))) {
+      return false;
+    }
+    lxw_row_t r = 0;
+    for (const auto& [label, value] : summary.Facts()) {
+      if (Check(x_.writeString(summarySheet_, r, 0, label.c_str(), bold_))) return false;
+      // Counts and the total as numbers; sentences as text.
+      const bool number = !value.empty() && PlainNumber(value);
+      if (Check(number ? x_.writeNumber(summarySheet_, r, 1, std::stod(value), nullptr)
+                       : x_.writeString(summarySheet_, r, 1, value.c_str(), nullptr))) {
+        return false;
+      }
+      ++r;
+    }
+    if (Check(x_.writeString(summarySheet_, r, 0, "Total", bold_)) ||
+        Check(x_.writeNumber(summarySheet_, r, 1, summary.total, money_))) {
+      return false;
+    }
+    const lxw_error e = x_.close(workbook_);
+    workbook_ = nullptr;
+    if (Check(e)) return false;
+    // The lines, the heading and the totals row.
+    problem_ = WorkbookProblem(path_, row_ + 1);
     return problem_.empty();
   }
 
  private:
-  bool Put(const std::vector<std::string>& row, lxw_format* format) {
-    if (sheet_ == nullptr) return false;
-    for (std::size_t c = 0; c < row.size(); ++c) {
-      if (row[c].empty()) continue;
-      const auto col = static_cast<lxw_col_t>(c);
-      // The table number is a number a buyer can sort and filter by.
-      const lxw_error e = c == tableColumn_ && row_ > 0
-                              ? x_.writeNumber(sheet_, row_, col, std::stod(row[c]), format)
-                              : x_.writeString(sheet_, row_, col, row[c].c_str(), format);
-      if (e != LXW_NO_ERROR) {
-        problem_ = x_.strerror(e);
-        return false;
-      }
-    }
-    ++row_;
+  bool Fail(lxw_error e) {
+    problem_ = x_.strerror(e);
+    return false;
+  }
+  // True when e is a failure (and says so).
+  bool Check(lxw_error e) {
+    if (e == LXW_NO_ERROR) return false;
+    problem_ = x_.strerror(e);
     return true;
+  }
+  bool Cell(std::size_t c, const std::string& text, Kind kind, lxw_format* (&formats)[3]) {
+    const auto col = static_cast<lxw_col_t>(c);
+    lxw_format* format = formats[kind == Kind::kText ? 0 : kind == Kind::kNumber ? 1 : 2];
+    if (text.empty()) {
+      // The colour runs through the line.
+      return !Check(x_.writeString(sheet_, row_, col, "", format));
+    }
+    // Numbers the buyer sorts and sums, also in the input's own columns.
+    // A leading zero (0805, a package) keeps the text.
+    const bool zeroLed = text.size() > 1 && text[0] == '0' && text[1] != '.';
+    const bool number = PlainNumber(text) && text.find(',') == std::string::npos &&
+                        (kind != Kind::kText || (c < inputColumns_ && text.size() < 16 && !zeroLed));
+    if (number) {
+      double value = 0;
+      std::from_chars(text.data(), text.data() + text.size(), value);
+      return !Check(x_.writeNumber(sheet_, row_, col, value, format));
+    }
+    return !Check(x_.writeString(sheet_, row_, col, text.c_str(), format));
   }
 
   const XlsxLibrary& x_;
   std::string path_;
   lxw_workbook* workbook_ = nullptr;
   lxw_worksheet* sheet_ = nullptr;
+  lxw_worksheet* summarySheet_ = nullptr;
   lxw_format* bold_ = nullptr;
+  lxw_format* money_ = nullptr;
+  lxw_format* formats_[4][3] = {};
   lxw_row_t row_ = 0;
-  std::size_t tableColumn_ = 0;
+  std::size_t inputColumns_ = 0, columns_ = 0;
+  std::vector<std::string> cells_;
 };
 
 }  // namespace
 
-std::unique_ptr<BomWriter> MakeStreamWriter(BomFormat format, std::ostream& out, bool terminal) {
+const std::vector<std::string>& BomColumnKeys() {
+  static const std::vector<std::string> kKeys = [] {
+    std::vector<std::string> keys = RecordColumns();
+    for (const Column& c : kDecisionColumns) keys.emplace_back(c.key);
+    return keys;
+  }();
+  return kKeys;
+}
+
+const std::vector<std::string>& BomColumnHeadings() {
+  static const std::vector<std::string> kHeadings = [] {
+    std::vector<std::string> headings;
+    for (const Column& c : kRecordHeadings) headings.emplace_back(c.heading);
+    for (const Column& c : kDecisionColumns) headings.emplace_back(c.heading);
+    return headings;
+  }();
+  return kHeadings;
+}
+
+void BomCells(const BomLineAnswer& a, std::vector<std::string>& cells) {
+  RecordCells(a.record, cells);
+  cells.resize(kRecordCount);
+  cells.emplace_back(DecisionName(a.decision));
+  cells.push_back(a.risk);
+  cells.push_back(a.lifecycle);
+  cells.push_back(a.notes);
+  cells.push_back(a.package);
+  cells.push_back(a.answeredBy);
+  cells.push_back(Joined(a.review, "; "));
+  cells.push_back(a.dnp ? "DNP" : "");
+  cells.push_back(Number(a.quantity));
+  cells.push_back(Number(a.need));
+  cells.push_back(Number(a.unitPrice));
+  cells.push_back(Number(a.extended));
+}
+
+std::string SpreadsheetSafe(const std::string& cell) {
+  if (cell.empty()) return cell;
+  const char c = cell[0];
+  if (c != '=' && c != '+' && c != '-' && c != '@' && c != '\t' && c != '\r') return cell;
+  if ((c == '+' || c == '-') && PlainNumber(cell)) return cell;
+  return "'" + cell;
+}
+
+BomCsvDialect DialectOf(const BomInput& input) {
+  BomCsvDialect d;
+  d.delimiter = input.Kind() == "csv" ? input.Delimiter() : ',';
+  d.decimalComma = input.DecimalComma();
+  d.byteOrderMark = input.ByteOrderMark();
+  return d;
+}
+
+nlohmann::json SummaryJson(const BomSummary& s) {
+  nlohmann::json j;
+  j["lines"] = s.lines;
+  nlohmann::json matches;
+  for (std::size_t k = 0; k < s.matches.size(); ++k) matches[std::string(MatchName(static_cast<MatchKind>(k)))] = s.matches[k];
+  j["matches"] = matches;
+  nlohmann::json decisions;
+  for (std::size_t k = 0; k < s.decisions.size(); ++k) {
+    decisions[std::string(DecisionName(static_cast<BomDecision>(k)))] = s.decisions[k];
+  }
+  j["decisions"] = decisions;
+  j["need_review"] = s.decisions[static_cast<std::size_t>(BomDecision::kReview)];
+  j["dnp"] = s.dnp;
+  j["build"] = s.build;
+  j["total"] = s.total;
+  j["pieces"] = s.pieces;
+  j["priced"] = s.priced;
+  j["unpriced"] = s.unpriced;
+  j["unranked"] = s.unranked;
+  j["kind"] = s.kind;
+  j["sheet"] = s.sheet;
+  j["header_line"] = s.headerLine;
+  j["column"] = s.column;
+  j["column_reason"] = s.columnReason;
+  j["warnings"] = s.warnings;
+  nlohmann::json skipped = nlohmann::json::array();
+  for (const auto& k : s.skipped) skipped.push_back({{"line", k.line}, {"why", k.why}});
+  j["skipped"] = skipped;
+  j["skipped_count"] = s.skippedCount;
+  return j;
+}
+
+std::unique_ptr<BomWriter> MakeCsvWriter(std::ostream& out, const BomCsvDialect& dialect) {
+  return std::make_unique<CsvWriter>(out, dialect);
+}
+
+std::unique_ptr<BomWriter> MakeStreamWriter(BomFormat format, std::ostream& out, bool terminal, bool withSummary) {
   switch (format) {
-    case BomFormat::kJson: return std::make_unique<JsonWriter>(out);
+    case BomFormat::kJson: return std::make_unique<JsonWriter>(out, withSummary);
     case BomFormat::kText: return std::make_unique<TextWriter>(out, terminal);
-    default: return std::make_unique<CsvWriter>(out);
+    default: return std::make_unique<CsvWriter>(out, BomCsvDialect{});
   }
 }
 

@@ -8,6 +8,7 @@
 #include "query/query_output.h"
 #include "query/query_selection.h"
 #include "query/bom_answer.h"
+#include "query/bom_output.h"
 #include "web/openapi.h"
 #include "web/server.h"
 
@@ -200,10 +201,24 @@ void RegisterApiRoutes(WebServer& server) {
     }
     const std::string& csv =
         call.request.files.empty() ? call.request.body : call.request.files.begin()->second.content;
-    const std::string column = call.request.has_param("column") ? call.request.get_param_value("column") : "";
-    query::BomAnswer answer;
+    query::BomReadOptions read;
+    read.column = call.request.has_param("column") ? call.request.get_param_value("column") : "";
+    read.sheet = call.request.has_param("sheet") ? call.request.get_param_value("sheet") : "";
+    query::BomAnswerOptions options;
+    options.startTable = table == 0 ? 1 : table;
+    if (call.request.has_param("build")) {
+      const std::string build = call.request.get_param_value("build");
+      if (build.empty() || build.size() > 7 || build.find_first_not_of("0123456789") != std::string::npos ||
+          std::stoi(build) < 1) {
+        SetError(call.response, 400, "parameter 'build' is a number of boards from 1, not '" + build + "'");
+        return;
+      }
+      options.build = std::stoi(build);
+    }
+    options.loose = call.request.has_param("loose") && call.request.get_param_value("loose") != "0";
+    query::BomHttpAnswer answer;
     if (!server.Engines().Run(call.response, [&](query::QueryDatabase& db) {
-          AnswerBom(db, csv, column, table == 0 ? 1 : table, form->format, answer);
+          query::AnswerBomBytes(db, csv, "body", read, options, form->format, true, answer);
         })) {
       return;
     }

@@ -28,6 +28,15 @@ class BomE2e : public ::testing::Test {
 const std::vector<std::string> kRecordColumns = {"match", "orvelt_part", "table", "table_name", "family",
                                                  "pin", "electrical", "compatibility", "price_100",
                                                  "suggestions"};
+// What a bill of materials adds after the record's columns.
+const std::vector<std::string> kBomColumns = [] {
+  std::vector<std::string> all = kRecordColumns;
+  for (const char* key : {"decision", "risk", "lifecycle", "notes", "package", "answered_by", "review", "dnp",
+                          "quantity", "need", "unit_price", "extended"}) {
+    all.emplace_back(key);
+  }
+  return all;
+}();
 
 std::string Joined(const nlohmann::json& lines) {
   std::string text;
@@ -158,14 +167,20 @@ TEST_F(BomE2e, SpreadsheetBomKeepsItsColumnsAndAnswersEachLine) {
   const std::string bom = WriteInput(dir, "bom.csv", kSpreadsheetBom);
   const CommandRun run = RunCommand(ORVELT_EXE, {"bom", bom, "--data", data});
   EXPECT_EQ(run.exitCode, 1) << run.err;
-  EXPECT_EQ(run.err,
-            "orvelt bom: 7 lines read: 1 maker, 1 replacement, 2 suggested, 1 not found, 1 no replacement, 1 empty\n");
+  EXPECT_EQ(run.err.rfind(
+                "orvelt bom: 7 lines read: 1 maker, 1 replacement, 2 suggested, 1 not found, 1 no replacement, 1 empty\n"
+                "orvelt bom: header on line 1, part numbers from \"Mfr Part Number\": ",
+                0),
+            0u)
+      << run.err;
 
+  // The input's byte-order mark is kept, for the spreadsheet that opens it.
+  ASSERT_EQ(run.out.substr(0, 3), "\xEF\xBB\xBF");
   const Table in = ParseCsv(kSpreadsheetBom.substr(3));
-  const Table out = ParseCsv(run.out);
+  const Table out = ParseCsv(run.out.substr(3));
   ASSERT_EQ(out.size(), in.size()) << run.out;
   for (std::size_t r = 0; r < in.size(); ++r) {
-    ASSERT_EQ(out[r].size(), in[0].size() + 10) << r;
+    ASSERT_EQ(out[r].size(), in[0].size() + kBomColumns.size()) << r;
     // The input's cells, untouched.
     EXPECT_EQ(std::vector<std::string>(out[r].begin(), out[r].begin() + 5), in[r]) << r;
   }
@@ -198,8 +213,9 @@ TEST_F(BomE2e, JsonAndWorkbookHoldTheCellsOfTheCsv) {
   ASSERT_FALSE(data.empty());
   const std::string dir = MakeTestDir("bom-forms");
   const std::string bom = WriteInput(dir, "bom.csv", kSpreadsheetBom);
-  const Table csv = ParseCsv(RunCommand(ORVELT_EXE, {"bom", bom, "--data", data}).out);
+  const Table csv = ParseCsv(RunCommand(ORVELT_EXE, {"bom", bom, "--data", data}).out.substr(3));
   ASSERT_EQ(csv.size(), 8u);
+  const std::size_t inputs = 5;
 
   const CommandRun json = RunCommand(ORVELT_EXE, {"bom", bom, "--format", "json", "--data", data});
   EXPECT_EQ(json.exitCode, 1) << json.err;
@@ -222,8 +238,9 @@ TEST_F(BomE2e, JsonAndWorkbookHoldTheCellsOfTheCsv) {
         cells.push_back(text);
       } else cells.push_back(v);
     }
-    EXPECT_EQ(cells, std::vector<std::string>(row.begin(), row.end() - 1)) << i;
-    EXPECT_EQ(j["suggestions"].empty(), row.back().empty()) << i;
+    EXPECT_EQ(cells, std::vector<std::string>(row.begin(), row.begin() + inputs + 9)) << i;
+    EXPECT_EQ(j["suggestions"].empty(), row[inputs + 9].empty()) << i;
+    EXPECT_EQ(j["decision"], row[inputs + 10]) << i;
   }
   EXPECT_EQ(lines[2]["suggestions"][0]["replacement"], "OV74HC00N");
 
@@ -238,12 +255,20 @@ TEST_F(BomE2e, JsonAndWorkbookHoldTheCellsOfTheCsv) {
       workbook});
   ASSERT_EQ(read.exitCode, 0) << read.err;
   const auto sheet = nlohmann::json::parse(read.out);
-  ASSERT_EQ(sheet.size(), csv.size());
-  for (std::size_t r = 0; r < csv.size(); ++r) {
+  // The lines, a blank row and the totals.
+  ASSERT_EQ(sheet.size(), csv.size() + 2);
+  // Headings in words after the input's own.
+  std::vector<std::string> heading = sheet[0];
+  EXPECT_EQ(std::vector<std::string>(heading.begin(), heading.begin() + inputs),
+            std::vector<std::string>(csv[0].begin(), csv[0].begin() + inputs));
+  EXPECT_EQ(heading[inputs], "Match");
+  EXPECT_EQ(heading[inputs + 10], "Decision");
+  for (std::size_t r = 1; r < csv.size(); ++r) {
     std::vector<std::string> cells = sheet[r];
     cells.resize(csv[r].size());
     EXPECT_EQ(cells, csv[r]) << r;
   }
+  EXPECT_EQ(sheet[csv.size() + 1][0], "Total");
   // Written whole, and nothing else beside it.
   std::vector<std::string> files;
   for (const auto& entry : fs::directory_iterator(dir)) files.push_back(entry.path().filename().string());
@@ -257,7 +282,45 @@ struct FormCase {
   std::vector<std::string> args;
   std::vector<std::string> numbers;  // what each output line looked up, in order
   std::string column;                // the header of the kept part-number column
+  char delimiter = ',';              // of the answer
 };
+
+// RFC 4180 with any separator.
+Table ParseDelimited(const std::string& all, char delimiter) {
+  // The answer keeps the input's byte-order mark.
+  const std::string text = all.rfind("\xEF\xBB\xBF", 0) == 0 ? all.substr(3) : all;
+  Table rows;
+  std::vector<std::string> row;
+  std::string field;
+  bool quoted = false, any = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') field += text[++i];
+      else if (c == '"') quoted = false;
+      else field += c;
+    } else if (c == '"') {
+      quoted = any = true;
+    } else if (c == delimiter) {
+      row.push_back(field);
+      field.clear();
+    } else if (c == '\r') {
+    } else if (c == '\n') {
+      row.push_back(field);
+      rows.push_back(row);
+      row.clear();
+      field.clear();
+    } else {
+      field += c;
+      any = true;
+    }
+  }
+  if (!field.empty() || !row.empty()) {
+    row.push_back(field);
+    rows.push_back(row);
+  }
+  return rows;
+}
 
 class BomForms : public BomE2e, public ::testing::WithParamInterface<FormCase> {};
 
@@ -268,8 +331,9 @@ TEST_P(BomForms, OneLinePerInputLine) {
   std::vector<std::string> args = {"bom", WriteInput(dir, "in.csv", c.bytes)};
   args.insert(args.end(), c.args.begin(), c.args.end());
   const CommandRun run = RunOrvelt(args);
-  EXPECT_LE(run.exitCode, 1) << run.err;
-  const Table out = ParseCsv(run.out);
+  EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 1 || run.exitCode == 3) << run.err;
+  // The answer keeps the input's separator.
+  const Table out = ParseDelimited(run.out, c.delimiter);
   ASSERT_EQ(out.size(), c.numbers.size() + 1) << run.out << run.err;
   const std::size_t at = Column(out[0], c.column);
   const std::size_t match = Column(out[0], "match");
@@ -285,14 +349,20 @@ INSTANTIATE_TEST_SUITE_P(
         FormCase{"PlainList", "OV74HC00N\n\nOVM2222A\n", {}, {"OV74HC00N", "", "OVM2222A"}, "part_number"},
         FormCase{"PlainListCrLfNoLastLineEnd", "OV74HC00N\r\nOVM2222A", {}, {"OV74HC00N", "OVM2222A"}, "part_number"},
         FormCase{"OneColumnWithHeader", "MPN\nOV74HC00N\n", {}, {"OV74HC00N"}, "MPN"},
-        FormCase{"Semicolons", "Pos;Menge;Teilenummer;P/N\n1;3,5;x;OVM2222A\n", {}, {"OVM2222A"}, "P/N"},
-        FormCase{"Tabs", "Qty\tPart Number\tNote\n2\tOVM2222A\ta, b\n", {}, {"OVM2222A"}, "Part Number"},
+        FormCase{"Semicolons", "Pos;Menge;Teilenummer;P/N\n1;3,5;x;OVM2222A\n", {}, {"OVM2222A"}, "P/N", ';'},
+        FormCase{"Tabs", "Qty\tPart Number\tNote\n2\tOVM2222A\ta, b\n", {}, {"OVM2222A"}, "Part Number", '\t'},
+        FormCase{"Bars", "Qty|Part Number\n2|OVM2222A\n", {}, {"OVM2222A"}, "Part Number", '|'},
+        FormCase{"Utf16LittleEndianWithMark", std::string("\xFF\xFE\x4D\x00\x50\x00\x4E\x00\x0A\x00\x4F\x00\x56\x00\x4D\x00\x32\x00\x32\x00\x32\x00\x32\x00\x41\x00\x0A\x00", 28), {},
+                 {"OVM2222A"}, "MPN"},
+        FormCase{"Utf16BigEndianNoMark", std::string("\x00\x4D\x00\x50\x00\x4E\x00\x0A\x00\x4F\x00\x56\x00\x4D\x00\x32\x00\x32\x00\x32\x00\x32\x00\x41\x00\x0A", 26), {},
+                 {"OVM2222A"}, "MPN"},
         // A plain name beats an item number standing before it.
         FormCase{"ItemNumberBeforeThePartNumber", "Item,Part No.\n1,OVM2222A\n", {}, {"OVM2222A"}, "Part No."},
         FormCase{"ColumnByName", "Ref,Ours\nR1,OVM2222A\n", {"--column", "ours"}, {"OVM2222A"}, "Ours"},
         FormCase{"ColumnByNumber", "Ref,Ours\nR1,OVM2222A\n", {"--column", "2"}, {"OVM2222A"}, "Ours"},
         FormCase{"QuotedLineBreak", "Note,MPN\n\"two\r\nlines\",OVM2222A\n", {}, {"OVM2222A"}, "MPN"},
-        FormCase{"BlankLineInsideACsv", "Qty,MPN\n1,OVM2222A\n\n2,OV74HC00N\n", {}, {"OVM2222A", "", "OV74HC00N"},
+        // A blank line in a table is skipped (and said), not answered.
+        FormCase{"BlankLineInsideACsv", "Qty,MPN\n1,OVM2222A\n\n2,OV74HC00N\n", {}, {"OVM2222A", "OV74HC00N"},
                  "MPN"}),
     [](const ::testing::TestParamInfo<FormCase>& p) { return std::string(p.param.name); });
 
@@ -342,9 +412,11 @@ std::string ManyLines(std::size_t n) {
 INSTANTIATE_TEST_SUITE_P(
     Inputs, BomBadInput,
     ::testing::Values(
-        BadCase{"Workbook", std::string("PK\x03\x04\x14\x00\x06\x00", 8) + "[Content_Types].xml", {},
-                ": a spreadsheet workbook (.xlsx), not CSV text; save it as CSV"},
-        BadCase{"Utf16", std::string("\xFF\xFEM\0P\0N\0\n\0", 10), {}, ": UTF-16 text; save it as CSV in UTF-8"},
+        BadCase{"DamagedWorkbook", std::string("PK\x03\x04\x14\x00\x06\x00", 8) + "[Content_Types].xml", {},
+                ": not a readable workbook ("},
+        BadCase{"OldBinaryWorkbook", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8), {},
+                ": a spreadsheet workbook in the old binary form (.xls)"},
+        BadCase{"SheetOfACsv", "MPN\nOVM2222A\n", {"--sheet", "2"}, ": --sheet 2: CSV text has no sheets"},
         BadCase{"NulByte", std::string("MPN\nOVM2222A\nOV\0X\n", 17), {}, ":3: a NUL byte"},
         BadCase{"Binary", "MPN\n\x01\x02\x03\x04\n", {}, ":2: control byte 1: a binary file"},
         BadCase{"NoPartNumberHeader", "Qty,Reference,Value\n1,R1,10k\n", {},

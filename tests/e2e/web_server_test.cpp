@@ -169,8 +169,18 @@ TEST_P(BomAsCommandLine, PostedCsvGetsTheReportOfOrveltBom) {
   EXPECT_EQ(r->get_header_value("Content-Type"), f.type);
   const std::string expected =
       RunCommand(ORVELT_EXE, {"bom", "--format", f.format, "--data", ORVELT_BINARY_DIR, file}).out;
-  EXPECT_EQ(r->body, expected);
   EXPECT_NE(expected.find("OVM2222A"), std::string::npos) << expected;
+  if (std::string(f.format) == "json") {
+    // The lines as the command gives them, and the summary beside them.
+    const json answer = json::parse(r->body);
+    EXPECT_EQ(answer["lines"], json::parse(expected));
+    EXPECT_EQ(answer["summary"]["lines"], 4);
+    EXPECT_EQ(answer["summary"]["column"], "Part Number");
+    EXPECT_EQ(answer["summary"]["header_line"], 1);
+    EXPECT_EQ(answer["summary"]["matches"]["empty"], 1);
+  } else {
+    EXPECT_EQ(r->body, expected);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, BomAsCommandLine,
@@ -202,7 +212,14 @@ TEST_F(WebServerE2e, BomAsAWorkbookHoldsTheSameCellsAsTheCsvReport) {
   }
   const CommandRun cells = RunCommand("/usr/bin/python3", {script, dir + "/bom.xlsx"});
   EXPECT_EQ(cells.exitCode, 0) << cells.err;
-  EXPECT_EQ(cells.out, csv->body);
+  // The lines alike (the CSV keeps the input's byte-order mark; the
+  // workbook has headings in words, a blank row and the totals).
+  const std::string body = csv->body.substr(3);
+  const std::string lines = cells.out.substr(cells.out.find("\r\n") + 2);
+  const std::string csvLines = body.substr(body.find("\r\n") + 2);
+  EXPECT_EQ(lines.substr(0, csvLines.size()), csvLines);
+  EXPECT_EQ(lines.find("\r\nTotal,", csvLines.size()), lines.find("\r\n", csvLines.size())) << lines;
+  EXPECT_EQ(cells.out.rfind("Ref,Part Number,Qty,Match,", 0), 0u) << cells.out;
 }
 
 TEST_F(WebServerE2e, ABomWithoutAPartNumberColumnIsRefusedNamingTheHeaders) {

@@ -373,8 +373,10 @@ TEST_F(SamplePages, UploadedBillOfMaterialsIsReportedLineByLine) {
   EXPECT_TRUE(Has(r.body, "4 lines read: 1 maker, 1 replacement, 0 suggested, 1 not found, 0 no replacement, 1 empty."));
   // The replacement links to its page through the competitor's number.
   EXPECT_TRUE(Has(r.body, "&amp;via&#61;2N2222\">OVM2222A</a>"));
-  // The downloads are posted with the same lines.
-  EXPECT_TRUE(Has(r.body, "<textarea name=\"csv\" hidden>"));
+  // The downloads send the upload back byte for byte (base64), never as
+  // text in a box.
+  EXPECT_TRUE(Has(r.body, "<input type=\"hidden\" name=\"upload\" value=\"77u/UXR5"));
+  EXPECT_FALSE(Has(r.body, "<textarea name=\"csv\" hidden>"));
 }
 
 TEST_F(SamplePages, PastedLinesGiveTheCommandsCsvAndAWorkbook) {
