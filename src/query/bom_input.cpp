@@ -777,6 +777,7 @@ bool BomInput::Check(const BomReadOptions& options) {
   if (!problem.empty()) return Fail(problemLine, problem);
   if (scanner_->ReadFailed()) return Fail(0, "cannot read: " + Errno());
   if (headerLine_ > 1) {
+    skippedCount_ += static_cast<std::size_t>(headerLine_ - 1);
     skipped_.insert(skipped_.begin(), {1, "above the header (" + std::to_string(headerLine_ - 1) +
                                               (headerLine_ == 2 ? " line)" : " lines)")});
   }
@@ -994,14 +995,20 @@ void BomInput::FindRoles() {
 
 const char* BomInput::SkipReason(const BomLine& r) const {
   if (Blank(r)) return "blank";
-  const std::string& part = columns_.part < r.fields.size() ? r.fields[columns_.part] : std::string();
-  if (part.find_first_not_of(" \t") != std::string::npos) return nullptr;
-  for (const auto& f : r.fields) {
+  auto total = [](const std::string& f) {
     const std::string key = Normalised(f);
     for (const char* word : {"total", "subtotal", "grandtotal", "sum", "summe", "gesamt", "gesamtsumme",
                              "totale", "totaal", "totalgeneral", "goukei"}) {
-      if (key.rfind(word, 0) == 0 && key.size() <= std::strlen(word) + 12) return "a total";
+      if (key.rfind(word, 0) == 0 && key.size() <= std::strlen(word) + 12) return true;
     }
+    return false;
+  };
+  // A total names itself in some cell, and has no number of its own (its
+  // part-number cell is empty, or is the word).
+  const std::string& part = columns_.part < r.fields.size() ? r.fields[columns_.part] : std::string();
+  if (part.find_first_not_of(" \t") != std::string::npos && !total(part)) return nullptr;
+  for (const auto& f : r.fields) {
+    if (total(f)) return "a total";
   }
   return nullptr;
 }
