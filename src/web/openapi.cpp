@@ -61,15 +61,22 @@ json OpenApiDescription() {
   paths["/api/health"] = Get("a fixed answer: the server is up", json::array());
   paths["/api/openapi.json"] = Get("this description", json::array());
   json bomResponses = ErrorResponses();
-  bomResponses["200"] = {{"description", "one record per line of the bill of materials"}};
+  bomResponses["200"] = {{"description", "JSON: {lines: one record per line, summary: counts, sheet, header line, "
+                                         "column used and why, lines skipped, warnings, total}; or CSV, or XLSX"}};
   bomResponses["413"] = bomResponses["400"];
   paths["/api/bom"] = {{"post",
-                        {{"summary", "a bill of materials (CSV, at most 8 MB) cross-referenced line by line, "
+                        {{"summary", "a bill of materials (CSV, .xlsx or .ods, at most 8 MB) cross-referenced line by line, "
                                      "as orvelt bom answers it"},
                          {"parameters",
                           json::array({Parameter("format", "query", false, "string", "json (default), csv or xlsx"),
                                        Parameter("column", "query", false, "string",
                                                  "the part-number column: a header's name or a number from 1"),
+                                       Parameter("sheet", "query", false, "string",
+                                                 "a workbook's sheet: its name or a number from 1"),
+                                       Parameter("build", "query", false, "integer",
+                                                 "boards built: need = Qty x build x pieces per original"),
+                                       Parameter("loose", "query", false, "string",
+                                                 "1: differences of case, punctuation and ordering suffixes match"),
                                        table})},
                          {"requestBody", {{"required", true}, {"content", {{"text/csv", json::object()}}}}},
                          {"responses", bomResponses}}}};

@@ -67,7 +67,7 @@ TEST_P(ReplacedOutput, KeepsTheOldFilesModeAndOwner) {
   if (root) {
     ASSERT_EQ(chown(out.c_str(), 65534, 65534), 0);
   }
-  ASSERT_TRUE(WriteBytes(dir_ + "/bom.csv", "part number\n2N2222\n"));
+  ASSERT_TRUE(WriteBytes(dir_ + "/bom.csv", "part number\nOV74HC00N\n"));
   std::vector<std::string> args;
   for (const std::string& a : c.args) {
     args.push_back(a == "OUT" ? (std::string(c.name) == "Build" ? dir_ + "/DB" : out) : a == "BOM" ? dir_ + "/bom.csv" : a);
