@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -40,30 +41,40 @@ std::string PackageKey(const std::string& text) {
   return key;
 }
 
-std::string Joined(const std::vector<std::string>& items, const char* separator) {
-  std::string text;
-  for (const auto& item : items) text += (text.empty() ? "" : separator) + item;
-  return text;
-}
+// Each table's footnote texts, read once.
+struct FootnoteTexts {
+  std::vector<std::vector<std::string>> byTable;
+  std::vector<bool> read;
+  const std::vector<std::string>& Of(QueryDatabase& db, int table) {
+    const auto t = static_cast<std::size_t>(table);
+    if (t >= read.size()) {
+      read.resize(t + 1, false);
+      byTable.resize(t + 1);
+    }
+    if (!read[t]) {
+      read[t] = true;
+      const int count = std::min<int>(db.Table().FootnoteCount(), 24);
+      for (int i = 1; i <= count; ++i) byTable[t].push_back(Trim(Displayed(db.Table().HeadingText(0, i))));
+    }
+    return byTable[t];
+  }
+};
 
 // The device's package and footnotes, read while the lookup's table is still on it.
-void ReadDevice(QueryDatabase& db, BomLineAnswer& a) {
+void ReadDevice(QueryDatabase& db, BomLineAnswer& a, FootnoteTexts& texts) {
   const PartRecord& r = a.record;
   a.package = Trim(Displayed(db.Cells().CellText(r.row, kPackageColumn)));
   const int link = db.Table().LinkCode();
   a.pieces = r.match == MatchKind::kReplacement && (link == 2 || link == 3) ? link : 1;
-  db.Cells().BuildFootnotes();
+  // Only which footnotes the row uses: their texts are the table's.
+  db.Cells().ResetFootnotes();
   db.Cells().CollectRowFootnotes(r.row);
-  std::vector<std::string> lifecycle, notes;
-  const int count = db.Table().FootnoteCount();
-  for (int i = 1; i <= count && i <= 24; ++i) {
-    if (!db.Cells().FootnoteUsed(i)) continue;
-    std::string text = Trim(Displayed(db.Table().HeadingText(0, i)));
-    if (text.empty()) continue;
-    (LifecycleNote(text) ? lifecycle : notes).push_back(std::move(text));
+  const std::vector<std::string>& notes = texts.Of(db, db.Table().Table());
+  for (std::size_t i = 0; i < notes.size(); ++i) {
+    if (notes[i].empty() || !db.Cells().FootnoteUsed(static_cast<int>(i) + 1)) continue;
+    std::string& field = LifecycleNote(notes[i]) ? a.lifecycle : a.notes;
+    field += (field.empty() ? "" : "; ") + notes[i];
   }
-  a.lifecycle = Joined(lifecycle, "; ");
-  a.notes = Joined(notes, "; ");
 }
 
 void Decide(BomLineAnswer& a, const BomLine& line, const BomColumns& columns) {
@@ -239,6 +250,7 @@ bool AnswerBom(QueryDatabase& db, BomInput& input, const BomAnswerOptions& optio
   }
   BomLine line;
   std::size_t ranked = 0;
+  FootnoteTexts footnotes;
   while (input.Next(line)) {
     BomLineAnswer a;
     bool ok = true;
@@ -290,7 +302,7 @@ bool AnswerBom(QueryDatabase& db, BomInput& input, const BomAnswerOptions& optio
         }
         a.answeredBy = input.PlainList() ? "" : input.Headers()[columns.part];
       }
-      ReadDevice(db, a);
+      ReadDevice(db, a, footnotes);
     });
     if (!work) {
       problem = db.Error();
