@@ -29,6 +29,14 @@ class LoadedLibrary {
   std::string missing_;
 };
 
+// The Debian package that brings a library loaded at run time, "" when it
+// is none of those: the package only recommends them, so a missing one is
+// named to the user with its package.
+std::string PackageOfLibrary(const std::string& file);
+// What a load of file that failed for reason says, with the package to
+// install when there is one.
+std::string LoadProblem(const std::string& what, const std::string& file, const std::string& reason);
+
 // A library's functions, looked up by findEach(library, functions); what
 // names the library in functions.problem when it cannot be loaded or lacks
 // one of them.
@@ -38,7 +46,7 @@ Functions LoadFunctions(const std::string& file, const std::string& what, FindEa
   LoadedLibrary library;
   std::string reason;
   if (!library.Load(file, reason)) {
-    functions.problem = "cannot load the " + what + ": " + reason;
+    functions.problem = LoadProblem(what, file, reason);
     return functions;
   }
   findEach(library, functions);
