@@ -4,11 +4,15 @@ docs/deployment.md sets them up: TLS ended at the proxy, health checks on
 /readyz, /metrics kept from the public side, retries and redispatch.
 
 Under a bounded wrk load one replica is stopped: no request fails. It is
-started again: the proxy's checks bring it back and it answers again. Every
+started again: the proxy's checks bring it back and it answers again. A new
+edition of the data is published (one rename of a link to the pair) and the
+replicas reload on SIGHUP one by one while clients ask: every answer comes
+from the old edition or the new one. Every
 step waits for what it needs (a count, the proxy's view of a server), never
 for a length of time. A missing haproxy, wrk or openssl fails the test.
 """
 import argparse
+import collections
 import http.client
 import json
 import os
@@ -21,6 +25,7 @@ import ssl
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import urllib.error
 import urllib.request
@@ -71,9 +76,20 @@ class Replica:
                           text, re.M)
         return int(match.group(1)) if match else 0
 
+    def edition(self):
+        """The edition this replica serves, from its own /metrics."""
+        with urllib.request.urlopen(f"http://127.0.0.1:{self.port}/metrics", timeout=10) as answer:
+            match = re.search(r'^orvelt_data_info\{edition="([0-9a-f]*)"\} 1$', answer.read().decode(), re.M)
+        return match.group(1) if match else ""
+
     def stop(self):
         self.process.send_signal(signal.SIGTERM)
         return self.process.wait(timeout=DEADLINE)
+
+
+def get(tls, port, path):
+    with urllib.request.urlopen(f"https://localhost:{port}{path}", context=tls, timeout=10) as answer:
+        return answer.status, answer.read()
 
 
 def haproxy_config(work, http_port, https_port, replicas):
@@ -126,7 +142,8 @@ def wrk(url, seconds):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--orvelt", required=True)
-    parser.add_argument("--data", required=True)
+    parser.add_argument("--data", required=True, help="the built sample's base name")
+    parser.add_argument("--sources", required=True, help="the sample's sources, to build a new edition from")
     args = parser.parse_args()
     for tool in ("haproxy", "wrk", "openssl"):
         if shutil.which(tool) is None and not os.path.exists(f"/usr/sbin/{tool}"):
@@ -147,7 +164,16 @@ def main():
                 with open(os.path.join(work, part)) as f:
                     pem.write(f.read())
 
-        replicas = [Replica(args.orvelt, args.data) for _ in range(2)]
+        # The data the replicas serve: a link to an edition's directory, so
+        # that a new edition is published as its pair at once (one rename).
+        editions = os.path.join(work, "editions")
+        os.makedirs(os.path.join(editions, "1"))
+        for suffix in (".DAT", ".CMT"):
+            shutil.copy(args.data + suffix, os.path.join(editions, "1", "ORVELT" + suffix))
+        current = os.path.join(work, "current")
+        os.symlink(os.path.join(editions, "1"), current)
+        data = current
+        replicas = [Replica(args.orvelt, data) for _ in range(2)]
         http_port, https_port = free_port(), free_port()
         config = haproxy_config(work, http_port, https_port, replicas)
         check = subprocess.run([haproxy, "-c", "-f", config], capture_output=True, text=True)
@@ -197,7 +223,7 @@ def main():
             failures.append(f"requests failed while a replica stopped:\n{out}")
 
         # Started again on its address, it rejoins and answers again.
-        replicas[0] = Replica(args.orvelt, args.data, replicas[0].port)
+        replicas[0] = Replica(args.orvelt, data, replicas[0].port)
         wait_for("the proxy bringing the replica back", lambda: server_states(work).get("r0") == "UP")
         requests, failed, out = wrk(url, 2)
         rejoined = replicas[0].lookups()
@@ -206,6 +232,62 @@ def main():
             failures.append(f"requests failed after the replica rejoined:\n{out}")
         if rejoined == 0:
             failures.append("the replica started again answers nothing")
+
+        # A rolling update: a new edition (another price) is published, the
+        # replicas take it up one by one on SIGHUP while clients keep asking;
+        # every answer is the old edition's or the new one's.
+        source = os.path.join(work, "source")
+        shutil.copytree(args.sources, source)
+        rows = os.path.join(source, "rows", "t05.csv")
+        with open(rows, encoding="utf-8") as f:
+            text = f.read()
+        with open(rows, "w", encoding="utf-8") as f:
+            f.write(text.replace("OVM2222A,N,TO-18,Si,1.14,", "OVM2222A,N,TO-18,Si,1.27,"))
+        os.makedirs(os.path.join(editions, "2"))
+        subprocess.run([args.orvelt, "build", source, "--out", os.path.join(editions, "2", "ORVELT")], check=True,
+                       capture_output=True)
+        old_answer = get(tls, https_port, "/api/lookup?q=2N2222")[1]
+        answers, stop = collections.Counter(), threading.Event()
+
+        def ask():
+            connection = http.client.HTTPSConnection("localhost", https_port, context=tls, timeout=30)
+            while not stop.is_set():
+                try:
+                    connection.request("GET", "/api/lookup?q=2N2222")
+                    answer = connection.getresponse()
+                    answers[(answer.status, answer.read())] += 1
+                except (OSError, http.client.HTTPException) as error:
+                    answers[("error", str(error))] += 1
+                    connection.close()
+                    connection = http.client.HTTPSConnection("localhost", https_port, context=tls, timeout=30)
+            connection.close()
+
+        clients = [threading.Thread(target=ask) for _ in range(4)]
+        for client in clients:
+            client.start()
+        wait_for("answers before the roll", lambda: sum(answers.values()) >= 100)
+        os.symlink(os.path.join(editions, "2"), current + ".new")
+        os.rename(current + ".new", current)
+        new_edition = None
+        for replica in replicas:
+            before = replica.edition()
+            replica.process.send_signal(signal.SIGHUP)
+            wait_for("a replica taking up the new edition", lambda: replica.edition() not in (before, ""))
+            new_edition = replica.edition()
+            seen = sum(answers.values())
+            wait_for("answers after a replica's reload", lambda: sum(answers.values()) >= seen + 100)
+        stop.set()
+        for client in clients:
+            client.join(timeout=DEADLINE)
+        new_answer = get(tls, https_port, "/api/lookup?q=2N2222")[1]
+        if new_answer == old_answer or b"1.27" not in new_answer:
+            failures.append("the new edition's answer does not show its price")
+        kinds = {"old": answers[(200, old_answer)], "new": answers[(200, new_answer)]}
+        other = sum(answers.values()) - kinds["old"] - kinds["new"]
+        print(f"rolling update to edition {new_edition}: {kinds['old']} answers from the old edition, "
+              f"{kinds['new']} from the new, {other} other")
+        if other or not kinds["old"] or not kinds["new"]:
+            failures.append(f"answers during the roll: {[(k[0], k[1][:60]) for k in answers if k[0] != 200 or k[1] not in (old_answer, new_answer)]}")
     except RuntimeError as error:
         failures.append(str(error))
     finally:

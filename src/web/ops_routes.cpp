@@ -23,18 +23,24 @@ void RegisterOpsRoutes(WebServer& server) {
   const double startedAt = Now();
   server.Routes().Get(kHealthzPath, [](const Call& call) { call.response.set_content("ok\n", kTextType); });
   server.Routes().Get(kReadyzPath, [&server](const Call& call) {
-    if (server.Engines().Ready()) {
+    const PoolStatus status = server.Engines().Status();
+    if (status.ready) {
       call.response.set_content("ready\n", kTextType);
     } else {
       call.response.status = 503;
-      call.response.set_content("not ready: the data set is not open\n", kTextType);
+      call.response.set_content(status.reloading ? "not ready: reloading the data set\n"
+                                                 : "not ready: the data set is not open\n",
+                                kTextType);
     }
   });
   server.Routes().Get(kMetricsPath, [&server, startedAt](const Call& call) {
     const EnginePool& engines = server.Engines();
     const EnginePool::Load load = engines.Current();
+    const PoolStatus status = engines.Status();
     ServingState state;
-    state.ready = engines.Ready();
+    state.ready = status.ready;
+    state.reloadsSucceeded = status.reloads;
+    state.reloadsFailed = status.reloadsRefused;
     state.engines = load.engines;
     state.busy = load.busy;
     state.waiting = load.waiting;
