@@ -77,6 +77,34 @@ void ReadDevice(QueryDatabase& db, BomLineAnswer& a, FootnoteTexts& texts) {
   }
 }
 
+
+// Suggestions a buyer can use: the same kind of device as the best one
+// (its family), and a digit core of at least four digits when another
+// maker's letters are all that differ; each with its package and price.
+void KeepLikeSuggestions(QueryDatabase& db, PartRecords& records, BomLineAnswer& a) {
+  std::vector<Suggestion>& all = a.record.suggestions;
+  if (all.empty()) return;
+  // The digits of the core, from the first digit on (74HC00N: four).
+  auto digits = [](const std::string& number) {
+    std::size_t n = 0;
+    for (char c : number) n += std::isdigit(static_cast<unsigned char>(c)) != 0 ? 1 : 0;
+    return n;
+  };
+  std::vector<Suggestion> kept;
+  std::string bestFamily;
+  for (Suggestion& s : all) {
+    if (s.rule == MatchRule::kOtherMakerPrefix && digits(s.number) < 4) continue;
+    PartRecord device = records.Build(s.replacement.empty() ? s.number : s.replacement, false);
+    if (!device.Found()) continue;
+    if (kept.empty()) bestFamily = device.family;
+    else if (device.family != bestFamily) continue;
+    a.suggestionFacts.emplace_back(Trim(Displayed(db.Cells().CellText(device.row, kPackageColumn))), device.price100);
+    kept.push_back(std::move(s));
+  }
+  all = std::move(kept);
+  if (all.empty() && a.record.match == MatchKind::kSuggested) a.record.match = MatchKind::kNotFound;
+}
+
 void Decide(BomLineAnswer& a, const BomLine& line, const BomColumns& columns) {
   const PartRecord& r = a.record;
   auto cell = [&](std::size_t c) -> const std::string& {
@@ -298,6 +326,7 @@ bool AnswerBom(QueryDatabase& db, BomInput& input, const BomAnswerOptions& optio
         }
         if (!a.record.Found()) {
           a.answeredBy = input.PlainList() ? "" : input.Headers()[columns.part];
+          KeepLikeSuggestions(db, records, a);
           return;
         }
         a.answeredBy = input.PlainList() ? "" : input.Headers()[columns.part];

@@ -41,6 +41,8 @@ struct BomLineAnswer {
   int pieces = 1;                   // the replacement's pieces for one original
   std::optional<double> quantity, need, unitPrice, extended;
   std::string loose;  // what --loose took off to match
+  // Per suggestion kept: the suggested device's package and 100-piece price.
+  std::vector<std::pair<std::string, std::string>> suggestionFacts;
 };
 
 struct BomAnswerOptions {

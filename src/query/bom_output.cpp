@@ -93,6 +93,7 @@ constexpr Column kDecisionColumns[] = {
     {"need", "Need", Kind::kNumber},
     {"unit_price", "Unit price", Kind::kMoney},
     {"extended", "Extended", Kind::kMoney},
+    {"suggested_package_price", "Suggestions' package and price", Kind::kText},
 };
 constexpr std::size_t kRecordCount = std::size(kRecordHeadings);
 
@@ -210,7 +211,12 @@ class JsonWriter final : public BomWriter {
     nlohmann::ordered_json input = nlohmann::ordered_json::object();
     for (std::size_t i = 0; i < names_.size() && i < line.fields.size(); ++i) input[names_[i]] = line.fields[i];
     j["input"] = input;
-    const nlohmann::json fields = ToJson(a.record);
+    nlohmann::json fields = ToJson(a.record);
+    // Each suggestion with its device's package and price.
+    for (std::size_t i = 0; i < a.suggestionFacts.size() && i < fields["suggestions"].size(); ++i) {
+      fields["suggestions"][i]["package"] = a.suggestionFacts[i].first;
+      fields["suggestions"][i]["price_100"] = a.suggestionFacts[i].second;
+    }
     for (const auto& column : RecordColumns()) j[column] = fields[column];
     j["typed"] = a.record.typed;
     j["query"] = a.record.query;
@@ -626,6 +632,11 @@ void BomCells(const BomLineAnswer& a, std::vector<std::string>& cells) {
   cells.push_back(Number(a.need));
   cells.push_back(Number(a.unitPrice));
   cells.push_back(Number(a.extended));
+  std::string facts;
+  for (const auto& [package, price] : a.suggestionFacts) {
+    facts += (facts.empty() ? "" : "; ") + (package.empty() ? "-" : package) + " " + (price.empty() ? "-" : price);
+  }
+  cells.push_back(std::move(facts));
 }
 
 std::string SpreadsheetSafe(const std::string& cell) {

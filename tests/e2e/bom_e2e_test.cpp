@@ -32,7 +32,7 @@ const std::vector<std::string> kRecordColumns = {"match", "orvelt_part", "table"
 const std::vector<std::string> kBomColumns = [] {
   std::vector<std::string> all = kRecordColumns;
   for (const char* key : {"decision", "risk", "lifecycle", "notes", "package", "answered_by", "review", "dnp",
-                          "quantity", "need", "unit_price", "extended"}) {
+                          "quantity", "need", "unit_price", "extended", "suggested_package_price"}) {
     all.emplace_back(key);
   }
   return all;

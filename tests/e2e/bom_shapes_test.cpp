@@ -6,6 +6,7 @@
 // for the OpenDocument form and the hostile ones, by Python's zipfile.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -278,7 +279,9 @@ TEST_P(BomDecisions, EachLineGetsItsDecisionAndNeed) {
   // The CSV's extended price, as a number a spreadsheet sums.
   const auto csv = ParseCsv(RunOrvelt({"bom", in, "--build", "10"}).out);
   ASSERT_EQ(csv.size(), 2u);
-  EXPECT_EQ(csv[1].back(), c.extended);
+  const auto extended = std::find(csv[0].begin(), csv[0].end(), "extended") - csv[0].begin();
+  ASSERT_LT(static_cast<std::size_t>(extended), csv[1].size());
+  EXPECT_EQ(csv[1][static_cast<std::size_t>(extended)], c.extended);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -328,7 +331,45 @@ TEST_F(BomE2eShapes, CsvKeepsTheDialectAndNeutralisesFormulas) {
   EXPECT_NE(run.out.find("\r\n1;OV74HC00N;'@SUM(A1);"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("\r\n1;OV74HC00N;'-x;"), std::string::npos) << run.out;
   // Unit price 1.14 with the locale's decimal comma; need 2.
-  EXPECT_NE(run.out.find(";2;2;1,14;2,28\r\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(";2;2;1,14;2,28;\r\n"), std::string::npos) << run.out;
+}
+
+// Exact stays exact; --loose takes a number that differs only in
+// punctuation or an ordering suffix, and says what it took off.
+TEST_F(BomE2eShapes, LooseMatchingIsAskedForAndSaid) {
+  const std::string dir = MakeTestDir("bom-loose");
+  const std::string in = Write(dir + "/in.csv", "MPN\nov-74hc00n\nLM741CN\n");
+  const json exact = json::parse(RunOrvelt({"bom", in, "--format", "json"}).out);
+  ASSERT_EQ(exact.size(), 2u);
+  EXPECT_EQ(exact[0]["match"], "suggested");
+  EXPECT_EQ(exact[1]["match"], "suggested");
+  const CommandRun run = RunOrvelt({"bom", in, "--format", "json", "--loose"});
+  EXPECT_EQ(run.exitCode, 3) << run.err;
+  const json loose = json::parse(run.out);
+  ASSERT_EQ(loose.size(), 2u);
+  EXPECT_EQ(loose[0]["orvelt_part"], "OV74HC00N");
+  EXPECT_EQ(loose[0]["decision"], "review");
+  EXPECT_EQ(loose[0]["loose"].get<std::string>().rfind("as OV74HC00N (", 0), 0u) << loose[0].dump();
+  EXPECT_EQ(loose[1]["orvelt_part"], "OV741N");
+  EXPECT_NE(loose[1]["review"].dump().find("matched as LM741N"), std::string::npos) << loose[1].dump();
+}
+
+// A miss's suggestions keep to the best one's family and show each
+// device's package and price.
+TEST_F(BomE2eShapes, SuggestionsShowTheirPackageAndPrice) {
+  const std::string dir = MakeTestDir("bom-suggest");
+  const std::string in = Write(dir + "/in.csv", "MPN\nSN74HC00N\n");
+  const json lines = json::parse(RunOrvelt({"bom", in, "--format", "json"}).out);
+  ASSERT_EQ(lines.size(), 1u);
+  const json& s = lines[0]["suggestions"];
+  ASSERT_FALSE(s.empty()) << lines.dump();
+  for (const auto& one : s) {
+    EXPECT_EQ(one["package"], "DIP-14") << one.dump();
+    EXPECT_EQ(one["price_100"], "0.15") << one.dump();
+  }
+  const auto csv = ParseCsv(RunOrvelt({"bom", in}).out);
+  ASSERT_EQ(csv.size(), 2u);
+  EXPECT_EQ(csv[1].back().rfind("DIP-14 0.15", 0), 0u) << csv[1].back();
 }
 
 // With no column to score and no heading that names one: exit 2, the
