@@ -9,6 +9,7 @@
 #include <iostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "cli/command_line.h"
 #include "query/query_database.h"
@@ -52,9 +53,10 @@ int RunServeCommand(int argc, char** argv) {
   cli::CommandLine cli("serve", "[--data PATH] [--listen HOST:PORT] [--threads N] [--access-log FORMAT]",
                        "Serves the database read-only as web pages and a JSON API (under /api/) over\n"
                        "HTTP, and prints the URL on standard error. SIGTERM or SIGINT stops it after\n"
-                       "the requests in flight; SIGHUP opens the data set again beside the one\n"
-                       "serving and swaps it in (a damaged one is refused, the old one kept). Exit code: 0 stopped, 1 the address cannot be\n"
-                       "listened on, 2 usage error or a data file set that cannot be read.\n");
+                       "the requests in flight (at most 10 s); SIGHUP opens the data set again beside\n"
+                       "the one serving and swaps it in (a damaged one is refused, the old one kept).\n"
+                       "Exit code: 0 stopped, 1 the address cannot be listened on, 2 usage error or a\n"
+                       "data file set that cannot be read.\n");
   std::string dataPath;
   std::string listen = "127.0.0.1:8080";
   int threads = 0;
@@ -72,6 +74,17 @@ int RunServeCommand(int argc, char** argv) {
                   "and the microseconds), json (an object a line) or off (the default)")
       ->type_name("FORMAT")
       ->check(CLI::IsMember({"combined", "json", "off"}));
+  int maxWaiting = 256;
+  cli.App()
+      .add_option("--max-waiting", maxWaiting,
+                  "requests waiting for a worker before more are answered 503 (default 256)")
+      ->type_name("N")
+      ->check(CLI::Range(1, 100000));
+  std::vector<std::string> hostsAllowed;
+  cli.App()
+      .add_option("--allow-host", hostsAllowed,
+                  "a Host name answered besides the loopback names when listening on loopback (repeatable)")
+      ->type_name("NAME");
   cli.AddDataOption(dataPath);
   if (auto done = cli.Parse(argc, argv)) return *done;
 
@@ -79,6 +92,8 @@ int RunServeCommand(int argc, char** argv) {
   if (!SplitListen(listen, options.host, options.port)) return cli.Fail("--listen needs HOST:PORT, not '" + listen + "'");
   options.baseName = dataPath.empty() ? BaseNameBesideProgram() : query::ResolveBaseName(dataPath);
   options.threads = threads;
+  options.maxWaiting = static_cast<std::size_t>(maxWaiting);
+  options.hostsAllowed = hostsAllowed;
 
   // The signals are taken by one thread of our own; the workers, started
   // after this, inherit the mask and never see them.

@@ -1,6 +1,7 @@
-// The web server: HTTP through cpp-httplib, a routing table of our own (so
-// that handlers can be called without a network), limits, security headers,
-// JSON errors, and the engines the handlers run on.
+// The web server: HTTP through web/http_transport.h (handlers take
+// cpp-httplib's request and response types), a routing table of our own (so
+// that handlers can be called without a network), JSON errors, and the
+// engines the handlers run on.
 //
 // For page routes (src/web/pages*.cpp implements RegisterPageRoutes):
 //   void RegisterPageRoutes(WebServer& server) {
@@ -32,6 +33,7 @@
 
 #include "query/query_database.h"
 #include "web/engine_pool.h"
+#include "web/http_transport.h"
 #include "web/metrics.h"
 #include "web/request_record.h"
 
@@ -47,6 +49,9 @@ struct ServerOptions {
   int port = 8080;  // 0: a free port
   int threads = 0;  // 0: DefaultThreads()
   int idleSeconds = 5;  // a connection that sends nothing for this long is closed
+  std::size_t maxWaiting = 256;  // requests waiting for a worker; past it 503
+  int stopSeconds = 10;  // Stop() waits this long for answers in flight
+  std::vector<std::string> hostsAllowed{};  // Host names answered besides loopback's
 };
 
 // Sets status and a {"error": text} body.
@@ -108,8 +113,9 @@ class WebServer {
   // Called once for every answered request, from the thread that answered
   // it (so it must be thread-safe); set before Serve().
   void SetObserver(std::function<void(const RequestRecord&)> observer) { observer_ = std::move(observer); }
-  // Requests refused because too many were waiting.
-  std::uint64_t Rejected() const { return rejected_.load(std::memory_order_relaxed); }
+  // Requests refused because too many were waiting, and those waiting now.
+  std::uint64_t Rejected() const { return http_ ? http_->Rejected() : 0; }
+  std::size_t Waiting() const { return http_ ? http_->Waiting() : 0; }
 
   // What the answered requests add up to, for /metrics; the observer of
   // the program feeds it.
@@ -123,12 +129,10 @@ class WebServer {
   ServerOptions options_;
   EnginePool engines_;
   Router router_;
-  std::unique_ptr<httplib::Server> http_;
+  std::unique_ptr<HttpTransport> http_;
   int port_ = 0;
-  int listenSocket_ = -1;  // the last socket the library made to bind
   std::function<void(const RequestRecord&)> observer_;
   Metrics metrics_;
-  std::atomic<std::uint64_t> rejected_{0};
 };
 
 // The JSON API under /api/ (api.cpp) and the pages (pages*.cpp).

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <fstream>
+#include <string>
 #include <regex>
 #include <thread>
 
@@ -106,6 +108,19 @@ int ServedProgram::Stop(int waitSeconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return -1;
+}
+
+long ServedProgram::ResidentKb() const {
+  std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return 0;
+}
+
+void ServedProgram::Signal(int number) const {
+  if (pid_ > 0) kill(pid_, number);
 }
 
 int Connect(int port) {

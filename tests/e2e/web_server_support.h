@@ -29,6 +29,10 @@ class ServedProgram {
   // false when seconds pass or it closes standard error first.
   bool WaitForSaid(const std::string& text, std::size_t from = 0, int seconds = 30) const;
   pid_t Pid() const { return pid_; }
+  // The process's resident memory in KB (0 when it is gone).
+  long ResidentKb() const;
+  // Sends a signal to the running program.
+  void Signal(int number) const;
   bool Running();
   // SIGTERM, then the exit code (-1 when it did not end within the wait or
   // ended by a signal).

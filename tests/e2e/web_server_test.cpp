@@ -260,7 +260,7 @@ TEST_P(ApiStatus, AnswersTheStatusAsJsonWithTheSecurityHeaders) {
   EXPECT_TRUE(Answers());
 }
 
-std::string GetRequest(const std::string& target) { return "GET " + target + " HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n"; }
+std::string GetRequest(const std::string& target) { return "GET " + target + " HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n"; }
 
 INSTANTIATE_TEST_SUITE_P(
     Requests, ApiStatus,
@@ -271,16 +271,16 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"UnknownPath", GetRequest("/etc/passwd"), "HTTP/1.1 404"},
         StatusCase{"DotDotPath", GetRequest("/api/../../etc/passwd"), "HTTP/1.1 404"},
         StatusCase{"UnknownTable", GetRequest("/api/tables/999/facets"), "HTTP/1.1 404"},
-        StatusCase{"WrongMethod", "DELETE /api/tables HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n", "HTTP/1.1 405"},
+        StatusCase{"WrongMethod", "DELETE /api/tables HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n", "HTTP/1.1 405"},
         StatusCase{"BodyOver8MB",
-                   "POST /api/bom HTTP/1.1\r\nHost: t\r\nConnection: close\r\nContent-Length: 8388609\r\n\r\n" +
+                   "POST /api/bom HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\nContent-Length: 8388609\r\n\r\n" +
                        std::string(8388609, 'x'),
                    "HTTP/1.1 413"},
         StatusCase{"MalformedRequestLine", "GET\r\n\r\n", "HTTP/1.1 400"}),
     [](const ::testing::TestParamInfo<StatusCase>& p) { return std::string(p.param.name); });
 
 TEST_F(WebServerE2e, AMegabyteHeaderIsRefusedAndTheServerGoesOn) {
-  const std::string answer = RawExchange(served_->Port(), "GET /api/health HTTP/1.1\r\nHost: t\r\nX-Big: " +
+  const std::string answer = RawExchange(served_->Port(), "GET /api/health HTTP/1.1\r\nHost: localhost\r\nX-Big: " +
                                                               std::string(1 << 20, 'a') + "\r\n\r\n");
   EXPECT_EQ(answer.find("200 OK"), std::string::npos) << answer.substr(0, 200);
   EXPECT_TRUE(Answers());
@@ -291,7 +291,7 @@ TEST_F(WebServerE2e, AMegabyteHeaderIsRefusedAndTheServerGoesOn) {
 TEST_F(WebServerE2e, ASlowClientIsCutOffAndOthersAreAnsweredMeanwhile) {
   const int fd = Connect(served_->Port());
   ASSERT_GE(fd, 0);
-  ASSERT_TRUE(SendAll(fd, "GET /api/health HTTP/1.1\r\nHost: t\r\n"));
+  ASSERT_TRUE(SendAll(fd, "GET /api/health HTTP/1.1\r\nHost: localhost\r\n"));
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < 10; ++i) EXPECT_TRUE(Answers());
   const std::string answer = ReceiveAll(fd, 15);  // ends when the server closes
@@ -307,15 +307,15 @@ TEST_F(WebServerE2e, AThousandMalformedRequestsLeaveItAnswering) {
       "\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03",  // a TLS hello
       "GET / HTTP/9.9\r\n\r\n",
       "GET /api/health HTTP/1.1\r\nNo colon here\r\n\r\n",
-      "POST /api/families HTTP/1.1\r\nHost: t\r\nContent-Length: -5\r\n\r\n",
-      "POST /api/families HTTP/1.1\r\nHost: t\r\nContent-Length: 99999999999999999999\r\n\r\n",
-      "POST /api/families HTTP/1.1\r\nHost: t\r\nTransfer-Encoding: chunked\r\n\r\nZZ\r\nabc\r\n",
-      "POST /api/families HTTP/1.1\r\nHost: t\r\nContent-Length: 100\r\n\r\nshort",
-      std::string("GET /api/lookup?q=\0\xff%00%zz HTTP/1.1\r\nHost: t\r\n\r\n", 43),
-      "GET /api/lookup?q=%E0%80%80%C0%AF HTTP/1.1\r\nHost: t\r\n\r\n",
+      "POST /api/families HTTP/1.1\r\nHost: localhost\r\nContent-Length: -5\r\n\r\n",
+      "POST /api/families HTTP/1.1\r\nHost: localhost\r\nContent-Length: 99999999999999999999\r\n\r\n",
+      "POST /api/families HTTP/1.1\r\nHost: localhost\r\nTransfer-Encoding: chunked\r\n\r\nZZ\r\nabc\r\n",
+      "POST /api/families HTTP/1.1\r\nHost: localhost\r\nContent-Length: 100\r\n\r\nshort",
+      std::string("GET /api/lookup?q=\0\xff%00%zz HTTP/1.1\r\nHost: localhost\r\n\r\n", 43),
+      "GET /api/lookup?q=%E0%80%80%C0%AF HTTP/1.1\r\nHost: localhost\r\n\r\n",
       "\r\n\r\n\r\n",
       std::string(5000, 'G'),
-      "GET /api/tables/99999999999999999999/rows HTTP/1.1\r\nHost: t\r\n\r\n",
+      "GET /api/tables/99999999999999999999/rows HTTP/1.1\r\nHost: localhost\r\n\r\n",
   };
   int unanswered = 0;
   for (int i = 0; i < 1000; ++i) {
@@ -364,7 +364,7 @@ TEST(WebServerStop, SigtermFinishesTheRequestInFlightAndExitsZero) {
   ASSERT_GT(served.Port(), 0) << served.Said();
   const int fd = Connect(served.Port());
   ASSERT_GE(fd, 0);
-  ASSERT_TRUE(SendAll(fd, "POST /api/families HTTP/1.1\r\nHost: t\r\nContent-Length: 10\r\n\r\n12345"));
+  ASSERT_TRUE(SendAll(fd, "POST /api/families HTTP/1.1\r\nHost: localhost\r\nContent-Length: 10\r\n\r\n12345"));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   auto stopped = std::async(std::launch::async, [&] { return served.Stop(); });
   std::this_thread::sleep_for(std::chrono::milliseconds(300));

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -19,12 +20,24 @@ namespace {
 
 class Observed : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { Start(2, 256); }
+  void Start(int threads, std::size_t maxWaiting) {
     const std::string base = std::string(ORVELT_BINARY_DIR) + "/ORVELT";
     if (!std::filesystem::exists(base + ".DAT")) GTEST_SKIP() << "the sample database is not built";
-    server_ = std::make_unique<WebServer>(ServerOptions{.baseName = base, .port = 0, .threads = 2});
+    server_ = std::make_unique<WebServer>(
+        ServerOptions{.baseName = base, .port = 0, .threads = threads, .maxWaiting = maxWaiting});
     std::string error;
     ASSERT_TRUE(server_->Open(error)) << error;
+    // A route that answers when the test lets it.
+    server_->Routes().Get("/test/held", [this](const Call& call) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++entered_;
+      }
+      seen_.notify_all();
+      release_.wait();
+      call.response.set_content("{}", kJsonType);
+    });
     server_->SetObserver([this](const RequestRecord& record) {
       std::lock_guard<std::mutex> lock(mutex_);
       records_.push_back(record);
@@ -35,6 +48,10 @@ class Observed : public ::testing::Test {
   }
   void TearDown() override {
     if (!server_) return;
+    if (!releasedSet_) {
+      releasedSet_ = true;
+      released_.set_value();
+    }
     server_->Stop();
     if (serving_.joinable()) serving_.join();
   }
@@ -50,6 +67,10 @@ class Observed : public ::testing::Test {
   std::mutex mutex_;
   std::condition_variable seen_;
   std::vector<RequestRecord> records_;
+  int entered_ = 0;
+  std::promise<void> released_;
+  bool releasedSet_ = false;
+  std::shared_future<void> release_ = released_.get_future().share();
 };
 
 TEST_F(Observed, EveryAnsweredRequestIsRecordedOnceWithItsRouteStatusAndSize) {
@@ -83,6 +104,47 @@ TEST_F(Observed, EveryAnsweredRequestIsRecordedOnceWithItsRouteStatusAndSize) {
   EXPECT_EQ(records[2].status, 413);
   EXPECT_EQ(records[2].route, "");
   EXPECT_EQ(server_->Rejected(), 0u);
+}
+
+// One worker, one place in the queue: the third request at once is refused
+// at once with 503 and Retry-After, counted; the other two are answered.
+TEST_F(Observed, PastTheQueuesBoundRequestsAreAnswered503AndCounted) {
+  TearDown();
+  records_.clear();
+  released_ = std::promise<void>();
+  releasedSet_ = false;
+  release_ = released_.get_future().share();
+  Start(1, 1);
+  auto ask = [this] {
+    httplib::Client client("127.0.0.1", server_->Port());
+    client.set_read_timeout(20, 0);
+    auto r = client.Get("/test/held");
+    return r ? r->status : -1;
+  };
+  auto first = std::async(std::launch::async, ask);
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    ASSERT_TRUE(seen_.wait_for(lock, std::chrono::seconds(10), [&] { return entered_ == 1; }));
+  }
+  auto second = std::async(std::launch::async, ask);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (server_->Waiting() < 1 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  ASSERT_EQ(server_->Waiting(), 1u);
+
+  httplib::Client client("127.0.0.1", server_->Port());
+  auto refused = client.Get("/test/held");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 503);
+  EXPECT_EQ(refused->get_header_value("Retry-After"), "1");
+  EXPECT_EQ(server_->Rejected(), 1u);
+
+  releasedSet_ = true;
+  released_.set_value();
+  EXPECT_EQ(first.get(), 200);
+  EXPECT_EQ(second.get(), 200);
+  const std::vector<RequestRecord> records = WaitFor(3);
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[0].status, 503);
 }
 
 }  // namespace
