@@ -42,8 +42,7 @@ const httplib::Headers& SecurityHeaders() {
   return kHeaders;
 }
 
-// Level 6 packs the pages and lists within a few per cent of level 9 at
-// about a third of its time (docs/performance.md).
+// zlib's default level; not yet chosen by measurement against the others.
 constexpr int kGzipLevel = 6;
 constexpr std::size_t kSmallestCompressed = 1024;
 
