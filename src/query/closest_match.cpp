@@ -9,6 +9,7 @@
 #include "query/ordering_suffixes.h"
 #include "query/query_database.h"
 #include "query/query_output.h"
+#include "query/sorted_runs.h"
 #include "tables/text_rules.h"
 
 namespace orvelt::query {
@@ -182,43 +183,8 @@ void ClosestMatchIndex::Finish() {
     }
     return a.offset < b.offset;
   };
-  // A table keeps its numbers in order, so the entries come in sorted runs:
-  // merging them costs less than sorting the whole. A short run (a list in
-  // another order) is sorted with what follows it into a longer one.
-  constexpr std::size_t kMinRun = 64;
-  const std::size_t n = entries_.size();
-  auto at = [&](std::size_t i) { return entries_.begin() + static_cast<std::ptrdiff_t>(i); };
-  auto inOrderUpTo = [&](std::size_t end) {
-    while (end < n && !less(entries_[end], entries_[end - 1])) ++end;
-    return end;
-  };
-  std::vector<std::size_t> runs{0};
-  for (std::size_t start = 0; start < n;) {
-    std::size_t end = inOrderUpTo(start + 1);
-    if (end - start < kMinRun && end < n) {
-      end = std::min(n, start + kMinRun);
-      std::sort(at(start), at(end), less);
-      end = inOrderUpTo(end);
-    }
-    runs.push_back(end);
-    start = end;
-  }
-  while (runs.size() > 2) {
-    std::vector<std::size_t> merged{0};
-    for (std::size_t r = 0; r + 1 < runs.size(); r += 2) {
-      const std::size_t end = r + 2 < runs.size() ? runs[r + 2] : runs[r + 1];
-      const auto mid = at(runs[r + 1]);
-      if (r + 2 < runs.size() && less(*mid, *(mid - 1))) {
-        // What already lies in place at either end stays out of the merge:
-        // tables whose numbers do not overlap merge at no cost.
-        const auto first = std::upper_bound(at(runs[r]), mid, *mid, less);
-        const auto last = std::lower_bound(mid, at(end), *(mid - 1), less);
-        std::inplace_merge(first, mid, last, less);
-      }
-      merged.push_back(end);
-    }
-    runs = std::move(merged);
-  }
+  // A table keeps its numbers in order, so the entries come in sorted runs.
+  SortRuns(entries_, less);
 
   // Cores are only ever looked up whole: buckets by their hash, each in
   // entry order, instead of a second sort; about eight entries a bucket,

@@ -4,6 +4,8 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,7 +13,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <regex>
 #include <thread>
@@ -159,6 +163,65 @@ std::string ReceiveAll(int fd, int seconds) {
     answer.append(buffer, static_cast<std::size_t>(got));
   }
   return answer;
+}
+
+namespace {
+
+struct TcpSocket {
+  unsigned localPort = 0;
+  unsigned remotePort = 0;
+  unsigned state = 0;  // 1 established, 10 listening
+  unsigned long unread = 0;
+};
+
+std::vector<TcpSocket> LoopbackSockets() {
+  std::vector<TcpSocket> found;
+  std::ifstream in("/proc/net/tcp");
+  std::string line;
+  std::getline(in, line);  // the heading
+  while (std::getline(in, line)) {
+    // sl local_address rem_address st tx_queue:rx_queue ...
+    unsigned localAddress = 0, remoteAddress = 0, unsent = 0;
+    TcpSocket s;
+    if (std::sscanf(line.c_str(), " %*u: %X:%X %X:%X %X %X:%lX", &localAddress, &s.localPort, &remoteAddress,
+                    &s.remotePort, &s.state, &unsent, &s.unread) == 7 &&
+        localAddress == htonl(INADDR_LOOPBACK) /* printed in memory order */) {
+      found.push_back(s);
+    }
+  }
+  return found;
+}
+
+}  // namespace
+
+bool ServerReadAll(int fd, int port) {
+  int unacknowledged = 0;
+  if (ioctl(fd, SIOCOUTQ, &unacknowledged) != 0 || unacknowledged != 0) return false;
+  sockaddr_in own{};
+  socklen_t length = sizeof own;
+  if (getsockname(fd, reinterpret_cast<sockaddr*>(&own), &length) != 0) return false;
+  for (const TcpSocket& s : LoopbackSockets()) {
+    if (s.state == 1 && s.localPort == static_cast<unsigned>(port) && s.remotePort == ntohs(own.sin_port)) {
+      return s.unread == 0;
+    }
+  }
+  return false;
+}
+
+bool Listening(int port) {
+  for (const TcpSocket& s : LoopbackSockets()) {
+    if (s.state == 10 && s.localPort == static_cast<unsigned>(port)) return true;
+  }
+  return false;
+}
+
+bool WaitUntil(const std::function<bool()>& pred, int seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
 }
 
 std::string RawExchange(int port, const std::string& bytes, int seconds, bool halfClose) {

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -54,6 +55,16 @@ int Connect(int port);
 bool SendAll(int fd, const std::string& bytes);
 // What the server sends until it closes or seconds pass.
 std::string ReceiveAll(int fd, int seconds);
+// What the kernel shows of the server's side of loopback TCP (/proc/net/tcp),
+// for tests that wait on the event itself rather than on a guess of time:
+// true when every byte sent on fd has been read by the server's program
+// (acknowledged, and none left unread in the server's socket).
+bool ServerReadAll(int fd, int port);
+// True while a socket listens on 127.0.0.1:port.
+bool Listening(int port);
+// Polls until pred() holds; false after `seconds`.
+bool WaitUntil(const std::function<bool()>& pred, int seconds = 15);
+
 // One connection: send the bytes, close the sending side when halfClose
 // (the server then takes the request as abandoned), read the answer.
 std::string RawExchange(int port, const std::string& bytes, int seconds = 5, bool halfClose = true);

@@ -357,17 +357,20 @@ TEST_F(WebServerE2e, SeveralRequestsAtOnceGetTheirOwnAnswers) {
 }
 
 // SIGTERM during a request being read: the request is answered whole and
-// the server then ends with exit code 0.
+// the server then ends with exit code 0. The signal goes once the server
+// has read the request's first half, and the second half once the server
+// has stopped listening.
 TEST(WebServerStop, SigtermFinishesTheRequestInFlightAndExitsZero) {
   if (!SampleDatabaseBuilt()) GTEST_SKIP() << "the sample database is not built";
   ServedProgram served;
-  ASSERT_GT(served.Port(), 0) << served.Said();
-  const int fd = Connect(served.Port());
+  const int port = served.Port();
+  ASSERT_GT(port, 0) << served.Said();
+  const int fd = Connect(port);
   ASSERT_GE(fd, 0);
   ASSERT_TRUE(SendAll(fd, "POST /api/families HTTP/1.1\r\nHost: localhost\r\nContent-Length: 10\r\n\r\n12345"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(WaitUntil([&] { return ServerReadAll(fd, port); }));
   auto stopped = std::async(std::launch::async, [&] { return served.Stop(); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(WaitUntil([&] { return !Listening(port); }));
   ASSERT_TRUE(SendAll(fd, "67890"));
   const std::string answer = ReceiveAll(fd, 10);
   close(fd);

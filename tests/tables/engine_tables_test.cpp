@@ -162,9 +162,11 @@ TEST_F(EngineTables, LookupAcrossTables) {
 TEST_F(EngineTables, ReadsSurviveAPurge) {
   const int r = Row("OV2907A");
   const CountedString before = cells.CellText(r, 11);
+  const std::uint16_t code = table.FieldCode(r, 10);
+  ASSERT_NE(code, 0);
   blocks.PurgeBlocks();
   EXPECT_EQ(cells.CellText(r, 11), before);
-  EXPECT_EQ(table.FieldCode(r, 10), table.FieldCode(r, 10));
+  EXPECT_EQ(table.FieldCode(r, 10), code);
   EXPECT_EQ(lookup.FindPartNumber("QQ5"), 1);
 }
 
