@@ -223,10 +223,10 @@ class Pair {
     CurrentTable& t = Table();
     CellFormat& cells = ours_.Cells();
     t.SelectTable(largest);
-    ownPart = table_text::TrimSpaces(cells.RowFieldText((t.RowCount() + 1) / 2, 3, 9));
+    ownPart = TrimSpaces(cells.RowFieldText((t.RowCount() + 1) / 2, 3, 9));
     partialText = Digits(ownPart);
     t.SelectTable(last);
-    lastPart = table_text::TrimSpaces(cells.RowFieldText(t.RowCount(), 3, 9));
+    lastPart = TrimSpaces(cells.RowFieldText(t.RowCount(), 3, 9));
     t.SelectTable(xrefTable);
     competitor = cells.CrossRefPartNumber(t.CrossRefCount());
     t.SelectTable(largestXref);
@@ -483,7 +483,7 @@ std::vector<Criterion> ChooseCriteria(Pair& p) {
     for (const auto& c : chosen) again = again || (c.criterion & 31) == column;
     if (again) continue;
     Criterion c;
-    const CountedString shown = table_text::TrimSpaces(p.Ours().GetCriteria().ComparedCodeText(code, column));
+    const CountedString shown = TrimSpaces(p.Ours().GetCriteria().ComparedCodeText(code, column));
     // A minus sign turns an even operator round, and a negative number's
     // text order is not its numeric order: leave such values out.
     if ((op & 1) == 0 && shown.find('-') != CountedString::npos) continue;

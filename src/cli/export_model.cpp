@@ -47,7 +47,7 @@ std::string ExportCell(query::QueryDatabase& db, int row, int column) {
   const CountedString text = db.Cells().CellText(row, column);
   if (column == kFootnoteColumn) return FootnoteReferences(db, text);
   if (column == kPriceColumn) return PriceCell(db, row);
-  return query::Trim(query::Displayed(text));
+  return TrimSpaces(query::Displayed(text));
 }
 
 }  // namespace
@@ -57,7 +57,7 @@ ExportModel BuildExportModel(query::QueryDatabase& db) {
   CurrentTable& t = db.Table();
   auto& descriptors = db.Engine().Tables();
   for (int f = 1; f <= descriptors.FamilyCount(); ++f) {
-    ExportFamily family{f, query::Trim(query::Displayed(descriptors.FamilyName(f))), {}};
+    ExportFamily family{f, TrimSpaces(query::Displayed(descriptors.FamilyName(f))), {}};
     family.tables = FamilyTables(db, f);
     m.families.push_back(family);
   }
@@ -67,7 +67,7 @@ ExportModel BuildExportModel(query::QueryDatabase& db) {
     t.SelectTable(number);
     ExportTable table;
     table.number = number;
-    table.name = query::Trim(query::Displayed(t.HeadingText(1, 0)));
+    table.name = TrimSpaces(query::Displayed(t.HeadingText(1, 0)));
     table.category = IsCategoryTable(number);
     table.crossReferenceTable = IsCrossRefTable(number);
     // Columns 1 and 2 are pieces of the part number that column 3 spells whole.
@@ -89,7 +89,7 @@ ExportModel BuildExportModel(query::QueryDatabase& db) {
       table.rows.push_back(std::move(row));
     }
     for (int i = 1; i <= t.FootnoteCount(); ++i) {
-      const std::string text = query::Trim(query::Displayed(t.HeadingText(0, i)));
+      const std::string text = TrimSpaces(query::Displayed(t.HeadingText(0, i)));
       if (!text.empty()) m.footnotes.push_back({number, std::string(1, static_cast<char>('a' + i - 1)), text});
     }
     if (table.crossReferenceTable && LoadCompatibility(db)) {

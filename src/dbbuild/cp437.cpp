@@ -2,18 +2,10 @@
 
 #include <cstdio>
 
-#include "platform/cp437.h"
+#include "text/cp437.h"
 
 namespace orvelt::dbbuild {
 namespace {
-
-// The code page byte of a Unicode character, or -1. Accepts the common
-// look-alikes that authors type for the code page's own glyphs.
-int SourceCharToCp437(char32_t u) {
-  if (u == 0x03BC) return 0xE6;  // Greek mu for the micro sign
-  if (u == 0x2126) return 0xEA;  // ohm sign for omega
-  return UnicodeToCp437(u);
-}
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -56,7 +48,7 @@ std::optional<std::string> SourceToCp437(std::string_view s, std::string* proble
     }
     char32_t u = 0;
     if (!DecodeUtf8(s, i, u)) return fail("text that is not UTF-8");
-    const int found = SourceCharToCp437(u);
+    const int found = UnicodeToCp437(u);
     if (found <= 0) {
       char buf[64];
       std::snprintf(buf, sizeof buf, "the character U+%04X, which code page 437 lacks",

@@ -83,12 +83,7 @@ std::string EncodeFootnotes(const std::vector<FootnoteRef>& refs) {
   return s;
 }
 
-int VisibleLength(const std::string& s) {
-  int n = 0;
-  for (unsigned char c : s)
-    if (!(c == 2 || c == 3 || c == 4 || c == 5 || c == 6 || c == 8)) ++n;
-  return n;
-}
+int Visible(const std::string& s) { return static_cast<int>(VisibleLength(s)); }
 
 struct ColumnBuild {
   bool number = false;
@@ -300,7 +295,7 @@ Bytes IntegerList(const ColumnBuild& c, const TextNumbers& numbers) {
 int DefaultChars(const ColumnBuild& c) {
   int n = 0;
   if (c.number) return std::min(63, c.integerWidth);
-  for (const auto& s : c.texts) n = std::max(n, VisibleLength(s));
+  for (const auto& s : c.texts) n = std::max(n, Visible(s));
   return std::min(63, n);
 }
 
@@ -439,7 +434,7 @@ Bytes BuildTableHunk(TableBuild& b, const TextTables& tt) {
     int chars = 0, decimals = 0;
     if (j == 3) {
       int longest = 0;
-      for (const auto& r : t.rows) longest = std::max(longest, VisibleLength(r.part));
+      for (const auto& r : t.rows) longest = std::max(longest, Visible(r.part));
       chars = t.partChars.value_or(std::min(63, longest));
     } else if (j <= n) {
       const ColumnBuild& c = b.columns[static_cast<std::size_t>(j)];

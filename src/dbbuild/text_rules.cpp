@@ -5,31 +5,9 @@
 namespace orvelt::dbbuild {
 namespace {
 
-unsigned char Upper(char c) {
-  auto u = static_cast<unsigned char>(c);
-  return (u >= 'a' && u <= 'z') ? static_cast<unsigned char>(u - 32) : u;
-}
-
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
-
-int CompareTexts(std::string_view a, std::string_view b, bool reversedTieBreak) {
-  std::size_t m = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < m; ++i) {
-    int d = static_cast<int>(Upper(a[i])) - static_cast<int>(Upper(b[i]));
-    if (d != 0) return d;
-  }
-  int d = static_cast<int>(a.size()) - static_cast<int>(b.size());
-  return reversedTieBreak ? -d : d;
-}
-
-std::string TrimSpaces(std::string_view s) {
-  std::size_t b = 0, e = s.size();
-  while (b < e && s[b] == ' ') ++b;
-  while (e > b && s[e - 1] == ' ') --e;
-  return std::string(s.substr(b, e - b));
-}
 
 bool IsNumberChar(char c) { return IsDigit(c) || c == '+' || c == ',' || c == '-' || c == '.'; }
 

@@ -7,13 +7,12 @@
 #include <string>
 #include <string_view>
 
+#include "text/text_rules.h"
+
 namespace orvelt::dbbuild {
 
-// Letters a..z compare as capitals; on an equal beginning the shorter text
-// comes first, or last when `reversedTieBreak` is set.
-int CompareTexts(std::string_view a, std::string_view b, bool reversedTieBreak = false);
-
-std::string TrimSpaces(std::string_view s);
+// CompareTexts, the order of every stored list, and TrimSpaces are the
+// engine's own (text/text_rules.h).
 bool IsNumberChar(char c);
 
 // Width > 0 right-aligns in `width` characters; width <= 0 puts zeros in

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "platform/cp437.h"
+#include "text/cp437.h"
 
 namespace orvelt {
 

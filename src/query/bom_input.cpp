@@ -10,7 +10,7 @@
 #include <map>
 #include <optional>
 
-#include "platform/cp437.h"
+#include "text/cp437.h"
 #include "query/bom_workbook.h"
 
 namespace orvelt::query {

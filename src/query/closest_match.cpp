@@ -152,10 +152,10 @@ ClosestMatchIndex::ClosestMatchIndex(QueryDatabase& db) {
   for (int t = 1; t <= count; ++t) {
     table.BindTable(t);
     db.Cells().ForEachPartNumber(0, [&](int row, std::string_view number) {
-      Add(t, false, row, row, table_text::TrimSpaces(CountedString(number)));
+      Add(t, false, row, row, TrimSpaces(CountedString(number)));
     });
     db.Cells().ForEachPartNumber(1, [&](int entry, std::string_view number) {
-      Add(t, true, entry, table.LinkedRow(entry), table_text::TrimSpaces(CountedString(number)));
+      Add(t, true, entry, table.LinkedRow(entry), TrimSpaces(CountedString(number)));
     });
   }
   if (start >= 1 && start <= count) table.BindTable(start);
@@ -163,7 +163,7 @@ ClosestMatchIndex::ClosestMatchIndex(QueryDatabase& db) {
 }
 
 ClosestMatchIndex::ClosestMatchIndex(const std::vector<IndexedNumber>& numbers) {
-  for (const IndexedNumber& n : numbers) Add(n.table, n.competitor, n.number, n.linkedRow, table_text::TrimSpaces(n.text));
+  for (const IndexedNumber& n : numbers) Add(n.table, n.competitor, n.number, n.linkedRow, TrimSpaces(n.text));
   Finish();
 }
 
@@ -237,7 +237,7 @@ Candidate ClosestMatchIndex::MakeCandidate(std::uint32_t index, MatchRule rule, 
 
 std::vector<Candidate> ClosestMatchIndex::Closest(const CountedString& query, std::size_t limit) const {
   std::vector<Candidate> out;
-  const CountedString typed = table_text::TrimSpaces(query);
+  const CountedString typed = TrimSpaces(query);
   const std::string key = Compact(typed);
   if (key.size() < kMinKey) return out;
   std::set<std::uint32_t> taken;
@@ -301,7 +301,7 @@ std::vector<Candidate> ClosestMatchIndex::Closest(const CountedString& query, st
 
 std::vector<Candidate> ClosestMatchIndex::WithoutReplacement(const CountedString& query) const {
   std::vector<Candidate> out;
-  const CountedString typed = table_text::TrimSpaces(query);
+  const CountedString typed = TrimSpaces(query);
   for (std::uint32_t i : WithKey(Compact(typed))) {
     const Entry& e = entries_[i];
     if (e.competitor && e.linkedRow == 0 && Text(e) == typed) out.push_back(MakeCandidate(i, MatchRule::kPunctuation, ""));

@@ -14,6 +14,7 @@
 #include "query/query_database.h"
 #include "query/query_output.h"
 #include "query/query_records.h"
+#include "text/text_rules.h"
 
 namespace orvelt::query {
 
@@ -143,12 +144,6 @@ std::string DataSetIdentity::Key() const {
 }
 
 namespace {
-
-std::string_view TrimmedSpaces(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  return first == std::string_view::npos ? std::string_view()
-                                         : text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
 
 // One list of texts as the stored form lays it down.
 struct TextsBuilder {
@@ -299,10 +294,10 @@ std::shared_ptr<NumberIndex> NumberIndex::Build(QueryDatabase& db) {
     table.BindTable(t);
     db.Cells().ForEachPartNumber(0, [&](int, std::string_view number) {
       // Trimmed as the partial search trims.
-      parts.Add(TrimmedSpaces(number), Trim(Displayed(CountedString(number))));
+      parts.Add(TrimmedSpaces(number), TrimSpaces(Displayed(CountedString(number))));
     });
     db.Cells().ForEachPartNumber(1, [&](int entry, std::string_view number) {
-      xrefs.Add(number, Trim(Displayed(CountedString(number))));
+      xrefs.Add(number, TrimSpaces(Displayed(CountedString(number))));
       linked.push_back(static_cast<std::uint32_t>(table.LinkedRow(entry)));
     });
   }

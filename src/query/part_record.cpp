@@ -28,7 +28,7 @@ std::string NormalisedNumber(const std::string& typed) {
   for (char& c : line) {
     if (c == '\t' || c == '\r' || c == '\n') c = ' ';
   }
-  return Upper(Trim(line));
+  return Upper(TrimSpaces(line));
 }
 
 PartRecords::PartRecords(QueryDatabase& db, int startTable) : db_(db), startTable_(startTable) {}
@@ -48,7 +48,7 @@ const std::string& PartRecords::CachedTableName(int table) {
   if (!tableNamed_[static_cast<std::size_t>(table)]) {
     // The current table's heading is read without selecting it again.
     tableNames_[static_cast<std::size_t>(table)] = db_.Table().Table() == table
-                                                        ? Trim(Displayed(db_.Table().HeadingText(1, 0)))
+                                                        ? TrimSpaces(Displayed(db_.Table().HeadingText(1, 0)))
                                                         : TableName(db_, table);
     tableNamed_[static_cast<std::size_t>(table)] = true;
   }
@@ -66,7 +66,7 @@ const std::string& PartRecords::FamilyOf(int table) {
         const auto at = static_cast<std::size_t>(t.FamilyTable(i));
         if (families_.size() <= at) families_.resize(at + 1);
         // A table listed by two families goes with the first, as the menu lists it first.
-        if (families_[at].empty()) families_[at] = Trim(Displayed(db_.Engine().Tables().FamilyName(f)));
+        if (families_[at].empty()) families_[at] = TrimSpaces(Displayed(db_.Engine().Tables().FamilyName(f)));
       }
     }
   }
@@ -126,7 +126,7 @@ PartRecord PartRecords::Build(const std::string& typed, bool rankMisses) {
     for (const Candidate& c : index.Closest(text, kMaxSuggestions)) {
       db_.Table().BindTable(c.table);
       Suggestion s;
-      s.number = Trim(Displayed(c.text));
+      s.number = TrimSpaces(Displayed(c.text));
       s.replacement = PartNumber(db_, c.linkedRow);
       s.table = c.table;
       s.rule = c.rule;

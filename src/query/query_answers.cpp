@@ -92,8 +92,8 @@ nlohmann::json XrefRecords(QueryDatabase& db, const CountedString& text, int tab
       entries = FindInCrossReferences(db, text);
     }
     if (entries.size() > static_cast<std::size_t>(kMaxXrefMatches)) {
-      notes.push_back("table " + std::to_string(t) + ": " + Trim(Displayed(db.Table().GetText(3, 210))) + " " +
-                      Trim(Displayed(db.Table().GetText(3, 211))));
+      notes.push_back("table " + std::to_string(t) + ": " + TrimSpaces(Displayed(db.Table().GetText(3, 210))) + " " +
+                      TrimSpaces(Displayed(db.Table().GetText(3, 211))));
       continue;
     }
     const std::string name = TableName(db, t);
@@ -124,7 +124,7 @@ nlohmann::json FamilyRecords(QueryDatabase& db) {
   nlohmann::json all = nlohmann::json::array();
   const int count = db.Engine().Tables().FamilyCount();
   for (int f = 1; f <= count; ++f) {
-    const std::string name = Trim(Displayed(db.Engine().Tables().FamilyName(f)));
+    const std::string name = TrimSpaces(Displayed(db.Engine().Tables().FamilyName(f)));
     const std::vector<int> tables = FamilyTables(db, f);
     nlohmann::json named = nlohmann::json::array();
     for (int t : tables) named.push_back({{"table", t}, {"name", TableName(db, t)}});

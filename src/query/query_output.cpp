@@ -10,13 +10,11 @@
 #include <iostream>
 
 #include "dbbuild/csv.h"
-#include "platform/cp437.h"
+#include "text/cp437.h"
 
 namespace orvelt::query {
 
 namespace {
-
-bool IsColourCode(unsigned char c) { return c == 2 || c == 3 || c == 4 || c == 5 || c == 6 || c == 8; }
 
 // Display width of a UTF-8 text: one cell per character.
 std::size_t Cells(std::string_view s) {
@@ -38,12 +36,6 @@ std::string Displayed(const CountedString& text) {
   return Cp437ToUtf8(plain);
 }
 
-std::string Trim(const std::string& text) {
-  const std::size_t b = text.find_first_not_of(' ');
-  if (b == std::string::npos) return {};
-  return text.substr(b, text.find_last_not_of(' ') - b + 1);
-}
-
 std::string Upper(const std::string& text) {
   std::string out = text;
   for (char& c : out) {
@@ -52,21 +44,7 @@ std::string Upper(const std::string& text) {
   return out;
 }
 
-CountedString ToCp437(const std::string& text) {
-  CountedString out;
-  std::size_t pos = 0;
-  while (pos < text.size() && out.size() < 255) {
-    char32_t u = 0;
-    if (!DecodeUtf8(text, pos, u)) {
-      ++pos;
-      out.push_back('?');
-      continue;
-    }
-    const int c = u < 0x80 ? static_cast<int>(u) : UnicodeToCp437(u);
-    out.push_back(c < 0 ? '?' : static_cast<char>(c));
-  }
-  return out;
-}
+CountedString ToCp437(const std::string& text) { return Utf8ToCp437(text, kMaxTextLength); }
 
 namespace {
 CellRows ToCellRows(const std::vector<std::vector<std::string>>& rows) {

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "core/counted_string.h"
+#include "text/text_rules.h"
 
 namespace orvelt::query {
 
 // A text as the screen shows it, in UTF-8: colour codes take no cell, "~"
 // is a space, "^" ends the text; no trailing spaces.
 std::string Displayed(const CountedString& text);
-std::string Trim(const std::string& text);
 std::string Upper(const std::string& text);
 // Code page 437 bytes of a UTF-8 text typed by the user ('?' for what the
 // character set lacks).

@@ -9,7 +9,7 @@ namespace {
 
 std::string LabelName(std::string label) {
   while (!label.empty() && (label.back() == '.' || label.back() == ' ' || label.back() == ':')) label.pop_back();
-  return Trim(label);
+  return TrimSpaces(label);
 }
 
 // A screen row as text, read back from the cells the page wrote.
@@ -17,7 +17,7 @@ std::string ScreenRow(QueryDatabase& db, int row) {
   const CountedString saved = db.GetUi().screen.SaveScreenRow(row);
   CountedString chars;
   for (std::size_t i = 0; i + 1 < saved.size() && i < 160; i += 2) chars.push_back(saved[i]);
-  return Trim(Displayed(chars));
+  return TrimSpaces(Displayed(chars));
 }
 
 // The page's column order: the part number, then the columns of the grid.
@@ -44,17 +44,17 @@ std::vector<int> FamilyTables(QueryDatabase& db, int family) {
 
 std::string TableName(QueryDatabase& db, int table) {
   db.Table().SelectTable(table);
-  return Trim(Displayed(db.Table().HeadingText(1, 0)));
+  return TrimSpaces(Displayed(db.Table().HeadingText(1, 0)));
 }
 
 std::string ColumnName(QueryDatabase& db, int column) {
   std::string name = LabelName(Displayed(db.Cells().FieldLabel(column)));
-  if (name.empty()) name = Trim(Displayed(db.Table().HeadingText(1, column)));
+  if (name.empty()) name = TrimSpaces(Displayed(db.Table().HeadingText(1, column)));
   return name;
 }
 
 std::string PartNumber(QueryDatabase& db, int row) {
-  return Trim(Displayed(db.Cells().CellText(row, 3)));
+  return TrimSpaces(Displayed(db.Cells().CellText(row, 3)));
 }
 
 std::string PriceCell(QueryDatabase& db, int row) {
@@ -63,11 +63,11 @@ std::string PriceCell(QueryDatabase& db, int row) {
   db.Facts().headerListMode = true;  // no alignment spaces in front
   const CountedString price = db.Cells().PriceText(text);
   db.Facts().headerListMode = false;
-  return Trim(Displayed(price));
+  return TrimSpaces(Displayed(price));
 }
 
 std::string CompetitorNumber(QueryDatabase& db, int entry) {
-  return Trim(Displayed(db.Cells().CrossRefPartNumber(entry)));
+  return TrimSpaces(Displayed(db.Cells().CrossRefPartNumber(entry)));
 }
 
 std::vector<std::pair<std::string, std::string>> RowFields(QueryDatabase& db, int row) {
@@ -110,11 +110,11 @@ std::string RowFieldReader::SlowValue(std::size_t i) {
   // text early, or the line would be cut, the value is the cell alone.
   if (column != 7 && rawLabelSizes_[i] != std::string::npos) {
     const CountedString cell = db_.Cells().CellTextWithMark(row_, column);
-    if (rawLabelSizes_[i] + cell.size() <= kMaxTextLength) return Trim(Displayed(cell));
+    if (rawLabelSizes_[i] + cell.size() <= kMaxTextLength) return TrimSpaces(Displayed(cell));
   }
   const std::string line = Displayed(db_.Page().FieldLine(static_cast<int>(i) + 1, row_));
   const std::string& label = labels_[i];
-  return Trim(line.compare(0, label.size(), label) == 0 ? line.substr(label.size()) : line);
+  return TrimSpaces(line.compare(0, label.size(), label) == 0 ? line.substr(label.size()) : line);
 }
 
 const std::string& RowFieldReader::Value(std::size_t i) {
@@ -140,7 +140,7 @@ DevicePageRecord BuildDevicePage(QueryDatabase& db, int row, const CountedString
   DevicePageRecord r;
   r.table = table.Table();
   r.row = row;
-  r.tableName = Trim(Displayed(table.HeadingText(1, 0)));
+  r.tableName = TrimSpaces(Displayed(table.HeadingText(1, 0)));
   r.partNumber = PartNumber(db, row);
   r.category = IsCategoryTable(r.table);
   if (r.category) {
@@ -158,15 +158,15 @@ DevicePageRecord BuildDevicePage(QueryDatabase& db, int row, const CountedString
     const std::string label = Displayed(db.Cells().FieldLabel(table.OrderColumn(i)));
     const std::string value = line.compare(0, label.size(), label) == 0 ? line.substr(label.size()) : line;
     r.fieldLines.push_back(line);
-    r.fields.emplace_back(LabelName(label), Trim(value));
+    r.fields.emplace_back(LabelName(label), TrimSpaces(value));
   }
 
   // The foot of the page is drawn as the viewer draws it and read back.
   page.origin.lastIndustryNumber = replaces;
   const auto [footnotes, compatibility] = page.DrawPageFoot(row);
   const auto [line1, line2] = db.Cells().FootnoteLines();
-  if (!line1.empty()) r.footnoteLines.push_back(Trim(Displayed(line1)));
-  if (!line2.empty()) r.footnoteLines.push_back(Trim(Displayed(line2)));
+  if (!line1.empty()) r.footnoteLines.push_back(TrimSpaces(Displayed(line1)));
+  if (!line2.empty()) r.footnoteLines.push_back(TrimSpaces(Displayed(line2)));
   if (page.ReachedByCrossRef()) {
     r.replaces = Displayed(replaces);
     const int last = kFootRowLast - footnotes;
@@ -220,11 +220,11 @@ Compatibility EntryCompatibility(QueryDatabase& db, int entry) {
   for (int kind = 1; kind <= 3; ++kind) {
     const std::uint8_t word = record[kind - 1];
     const CountedString text = word != 0 ? db.Table().GetText(kWordKind, word) : CountedString();
-    *words[kind - 1] = Trim(Displayed(text));
+    *words[kind - 1] = TrimSpaces(Displayed(text));
     AddStatement(text, kind, lineA, lineB);
   }
-  if (!Trim(Displayed(lineA)).empty()) c.lines.push_back(Trim(Displayed(lineA)));
-  if (lineB.size() >= 2) c.lines.push_back(Trim(Displayed(lineB)));
+  if (!TrimSpaces(Displayed(lineA)).empty()) c.lines.push_back(TrimSpaces(Displayed(lineA)));
+  if (lineB.size() >= 2) c.lines.push_back(TrimSpaces(Displayed(lineB)));
   return c;
 }
 

@@ -66,15 +66,15 @@ bool SplitWhere(const std::string& text, Where& w) {
   for (const char* op : {"<=", ">=", "!=", "="}) {
     const std::size_t at = text.find(op);
     if (at == std::string::npos) continue;
-    w.column = Trim(text.substr(0, at));
+    w.column = TrimSpaces(text.substr(0, at));
     w.op = op;
-    w.value = Trim(text.substr(at + std::string(op).size()));
+    w.value = TrimSpaces(text.substr(at + std::string(op).size()));
     return !w.column.empty();
   }
   return false;
 }
 
-bool SameText(const std::string& a, const std::string& b) { return Upper(Trim(a)) == Upper(Trim(b)); }
+bool SameText(const std::string& a, const std::string& b) { return Upper(TrimSpaces(a)) == Upper(TrimSpaces(b)); }
 
 bool HeadingMatches(QueryDatabase& db, int column, const std::string& name) {
   if (SameText(ColumnName(db, column), name)) return true;
@@ -232,7 +232,7 @@ bool Resolve(QueryDatabase& db, int table, const std::string& text, Criterion& c
         c.value.push_back(static_cast<char>(k & 0xFF));
         c.value += item;
       }
-      values += std::string(k > 1 ? ", " : "") + Trim(Displayed(item));
+      values += std::string(k > 1 ? ", " : "") + TrimSpaces(Displayed(item));
     }
     if (c.picked == 0) {
       problem = "--where '" + text + "': '" + w.value + "' is none of the values of '" + w.column + "': " + values;
@@ -419,7 +419,7 @@ nlohmann::json FacetRecords(QueryDatabase& db, int table, const std::vector<std:
       for (int k = 1; k <= count; ++k) {
         int devices = 0;
         for (int row : rows) devices += db.GetCriteria().RowPasses(row, column, op, k) ? 1 : 0;
-        values.push_back({{"value", Trim(Displayed(db.Cells().CodeText(k, column)))}, {"devices", devices}});
+        values.push_back({{"value", TrimSpaces(Displayed(db.Cells().CodeText(k, column)))}, {"devices", devices}});
       }
       j["values"] = values;
     }

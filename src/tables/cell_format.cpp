@@ -16,8 +16,6 @@ const CountedString kBadListCode = "=====";
 
 using table_text::Append;
 using table_text::PadVisible;
-using table_text::TrimSpaces;
-using table_text::VisibleLength;
 
 unsigned char Upper(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
 }  // namespace
@@ -38,7 +36,7 @@ CountedString CellFormat::CodeText(int code, int column) {
     s = table_.GetText(9, table_.CodeTextNumber(code, column));
   }
   if (s.size() > kCodeTextChars) s.resize(kCodeTextChars);
-  return table_text::TrimTrailingSpaces(s);
+  return TrimTrailingSpaces(s);
 }
 
 template <typename Decode>

@@ -80,14 +80,14 @@ std::int32_t Criteria::CriterionValue(int op, int column, const CountedString& t
   CountedString s;
   if (table_.IsNumberColumn(column)) {
     const int integerWidth = table_.DecimalIntegerWidth(column);
-    s = Cut(LeadingZero(AlignDecimal(table_text::TrimSpaces(text), integerWidth,
+    s = Cut(LeadingZero(AlignDecimal(TrimSpaces(text), integerWidth,
                                      table_.DecimalTotalWidth(column))),
             kSearchChars);
     const std::size_t dot = s.find('.');
     const std::size_t typed = dot != CountedString::npos ? dot : text.size();
     if (typed > static_cast<std::size_t>(integerWidth)) return n + 1;
   } else if (table_.IsTextListColumn(column)) {
-    s = Cut(table_text::TrimSpaces(text), kSearchChars);
+    s = Cut(TrimSpaces(text), kSearchChars);
   } else {
     s = Cut(text, kSearchChars);
     bool numeric = true;
@@ -111,14 +111,14 @@ std::int32_t Criteria::CriterionValue(int op, int column, const CountedString& t
 CountedString Criteria::ComparedCodeText(int code, int column) {
   if (column == 3) return cells_.RowFieldText(code, 3, 9);
   if (table_.IsNumberColumn(column)) {
-    return LeadingZero(AlignDecimal(table_text::TrimSpaces(table_.DecimalText(column, code, false)),
+    return LeadingZero(AlignDecimal(TrimSpaces(table_.DecimalText(column, code, false)),
                                     table_.DecimalIntegerWidth(column), table_.DecimalTotalWidth(column)));
   }
   if (table_.IsTextListColumn(column)) {
     if (code > table_.ElementCount(column, 4)) return "=====";
     const int number = table_.IntegerAt(column, code);
     if (number == 0) return {};
-    return table_text::TrimSpaces(table_.GetText(5, number));
+    return TrimSpaces(table_.GetText(5, number));
   }
   return cells_.CodeText(code, column);
 }

@@ -32,7 +32,6 @@ constexpr int kGridSlot = 5;
 constexpr int kWordKind = 16;
 
 using table_text::Append;
-using table_text::VisibleLength;
 
 int Visible(const CountedString& s) { return static_cast<int>(VisibleLength(s)); }
 

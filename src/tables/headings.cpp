@@ -66,7 +66,7 @@ CurrentTable::CachedHeading* CurrentTable::HeadingSlot(int line, int column) {
   if (slot.known && slot.purges == purges) return &slot;
   slot.text = line >= 1 && column >= 1 && column <= 9 ? BuiltInHeading(line, column)
                                                       : store_.GetText(10, HeadingNumber(line, column));
-  slot.visible = table_text::VisibleLength(slot.text);
+  slot.visible = VisibleLength(slot.text);
   // Kept only when no purge came while it was read.
   slot.known = store_.Purges() == purges;
   slot.purges = purges;
@@ -81,7 +81,7 @@ CountedString CurrentTable::HeadingText(int line, int column) {
 
 std::size_t CurrentTable::HeadingVisibleLength(int line, int column) {
   if (const CachedHeading* slot = HeadingSlot(line, column)) return slot->visible;
-  return table_text::VisibleLength(HeadingText(line, column));
+  return VisibleLength(HeadingText(line, column));
 }
 
 std::uint8_t CurrentTable::HeadingLength(int line, int column) {

@@ -47,31 +47,6 @@ CountedString AlignDecimal(const CountedString& text, int integerWidth, int tota
 
 namespace table_text {
 
-bool IsColourCode(unsigned char ch) {
-  return ch == 2 || ch == 3 || ch == 4 || ch == 5 || ch == 6 || ch == 8;
-}
-
-std::size_t VisibleLength(const CountedString& text) {
-  std::size_t n = 0;
-  for (unsigned char c : text) {
-    if (!IsColourCode(c)) ++n;
-  }
-  return n;
-}
-
-CountedString TrimSpaces(const CountedString& text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == CountedString::npos) return {};
-  const std::size_t last = text.find_last_not_of(' ');
-  return text.substr(first, last - first + 1);
-}
-
-CountedString TrimTrailingSpaces(const CountedString& text) {
-  const std::size_t last = text.find_last_not_of(' ');
-  if (last == CountedString::npos) return {};
-  return text.substr(0, last + 1);
-}
-
 void PadVisible(CountedString& text, std::size_t target, char ch) {
   std::size_t visible = VisibleLength(text);
   while (visible < target && text.size() < kMaxTextLength) {

@@ -5,12 +5,9 @@
 #include <array>
 #include <cstdint>
 
-namespace orvelt {
+#include "text/text_rules.h"
 
-// Bytes inside a displayed text that change the foreground and take no cell.
-inline constexpr bool IsColourCode(std::uint8_t b) {
-  return b == 2 || b == 3 || b == 4 || b == 5 || b == 6 || b == 8;
-}
+namespace orvelt {
 
 // Foreground selected by colour codes 2, 3, 5, 6 and 8, per scheme 1..4.
 // Code 4 is the item text colour of the current text colour kind.

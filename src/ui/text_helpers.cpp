@@ -9,21 +9,6 @@ CountedString CutAtCaret(const CountedString& text) {
   return caret == CountedString::npos ? text : text.substr(0, caret);
 }
 
-std::size_t VisibleLength(const CountedString& text) {
-  std::size_t n = 0;
-  for (unsigned char c : text) {
-    if (!IsColourCode(c)) ++n;
-  }
-  return n;
-}
-
-CountedString TrimSpaces(const CountedString& text) {
-  auto first = text.find_first_not_of(' ');
-  if (first == CountedString::npos) return {};
-  auto last = text.find_last_not_of(' ');
-  return text.substr(first, last - first + 1);
-}
-
 CountedString TrimLeadingSpaces(const CountedString& text) {
   if (text.empty()) return text;
   auto first = text.find_first_not_of(' ');

@@ -4,14 +4,12 @@
 #include <cstddef>
 
 #include "core/counted_string.h"
+#include "text/text_rules.h"  // VisibleLength (does not stop at "^"), TrimSpaces
 
 namespace orvelt {
 
 // The text before its first "^".
 CountedString CutAtCaret(const CountedString& text);
-// Length minus the colour-code bytes; does not stop at "^".
-std::size_t VisibleLength(const CountedString& text);
-CountedString TrimSpaces(const CountedString& text);
 // From the first non-space; of an all-space text one space remains.
 CountedString TrimLeadingSpaces(const CountedString& text);
 // " " + CutAtCaret(text), padded with spaces to width; never shortened.

@@ -111,7 +111,7 @@ void RegisterApiRoutes(WebServer& server) {
     std::string q;
     int table = 0;
     if (!TextParameter(call, "q", q) || !TableParameter(call, table) || !KnownTable(server, call, table)) return;
-    if (query::Trim(q).empty()) {
+    if (TrimSpaces(q).empty()) {
       SetError(call.response, 400, "parameter 'q' is empty");
       return;
     }

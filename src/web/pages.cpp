@@ -77,7 +77,7 @@ PageResponse PageSession::Handle(const PageRequest& request) {
 
 // --- shared helpers ---
 
-std::string Shown(const CountedString& text) { return query::Trim(query::Displayed(text)); }
+std::string Shown(const CountedString& text) { return TrimSpaces(query::Displayed(text)); }
 
 std::string Param(const Params& params, const std::string& name) {
   const auto it = params.find(name);

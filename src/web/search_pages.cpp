@@ -69,7 +69,7 @@ std::string PageSession::DeviceMain(int row, const CountedString& via, std::stri
 PageResponse PageSession::Device(const Params& params) {
   const int tables = TableCount();
   const auto table = IntParam(params, "table", 1, tables);
-  const std::string via = query::Upper(query::Trim(Param(params, "via")));
+  const std::string via = query::Upper(TrimSpaces(Param(params, "via")));
   if (!table || via.size() > kMaxQueryLength) return ErrorPage(404, "There is no such device.");
   std::string title, main;
   bool known = false;
@@ -100,7 +100,7 @@ PageResponse PageSession::Search(const Params& params) {
   if (typed.size() > kMaxQueryLength) {
     return ErrorPage(400, "A part number has at most " + std::to_string(kMaxQueryLength) + " characters.");
   }
-  const std::string number = query::Upper(query::Trim(typed));
+  const std::string number = query::Upper(TrimSpaces(typed));
   if (number.empty()) {
     PageResponse r;
     r.status = 303;

@@ -11,7 +11,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "platform/cp437.h"
+#include "text/cp437.h"
 
 extern char** environ;
 

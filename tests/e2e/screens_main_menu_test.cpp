@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "text/cp437.h"
 #include "screens/printing.h"
 #include "screens_e2e_support.h"
 #include "param_names.h"

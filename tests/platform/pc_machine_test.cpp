@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/cp437.h"
+#include "text/cp437.h"
 #include "platform/headless/headless_platform.h"
 
 namespace orvelt {

@@ -34,7 +34,7 @@ TEST(RowFieldReader, FieldsAreThePageLinesWithoutTheirLabels) {
           const std::string line = Displayed(db.Page().FieldLine(static_cast<int>(i) + 1, row));
           const std::string label = Displayed(db.Cells().FieldLabel(db.Table().OrderColumn(static_cast<int>(i) + 1)));
           ASSERT_EQ(line.compare(0, label.size(), label), 0) << line;
-          EXPECT_EQ(value, Trim(line.substr(label.size()))) << "table " << table << " row " << row << " field " << i;
+          EXPECT_EQ(value, TrimSpaces(line.substr(label.size()))) << "table " << table << " row " << row << " field " << i;
           if (!db.Cells().FootnoteMarks(db.Table().OrderColumn(static_cast<int>(i) + 1)).empty()) ++marked;
         }
       }

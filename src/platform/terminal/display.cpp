@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/cp437.h"
+#include "text/cp437.h"
 #include "platform/loaded_library.h"
 
 namespace orvelt {

@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "platform/cp437.h"
+#include "text/cp437.h"
 
 namespace orvelt {
 

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <thread>
 
-#include "platform/cp437.h"
+#include "text/cp437.h"
 #include "platform/program_ended.h"
 #include "platform/terminal/printer_file.h"
 

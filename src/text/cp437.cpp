@@ -1,4 +1,4 @@
-#include "platform/cp437.h"
+#include "text/cp437.h"
 
 #include <array>
 
@@ -48,6 +48,8 @@ char32_t Cp437ToUnicode(std::uint8_t c) { return kCp437[c]; }
 
 int UnicodeToCp437(char32_t u) {
   if (u >= 0x20 && u < 0x7F) return static_cast<int>(u);
+  if (u == 0x03BC) return 0xE6;  // Greek mu for the micro sign
+  if (u == 0x2126) return 0xEA;  // ohm sign for omega
   for (int c = 1; c < 256; ++c) {
     if (kCp437[c] == u) return c;
   }
@@ -76,6 +78,22 @@ std::string Cp437ToUtf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (char c : text) AppendUtf8(out, Cp437ToUnicode(static_cast<std::uint8_t>(c)));
+  return out;
+}
+
+std::string Utf8ToCp437(std::string_view utf8, std::size_t limit) {
+  std::string out;
+  std::size_t pos = 0;
+  while (pos < utf8.size() && out.size() < limit) {
+    char32_t u = 0;
+    if (!DecodeUtf8(utf8, pos, u)) {
+      ++pos;
+      out.push_back('?');
+      continue;
+    }
+    const int c = u < 0x80 ? static_cast<int>(u) : UnicodeToCp437(u);
+    out.push_back(c < 0 ? '?' : static_cast<char>(c));
+  }
   return out;
 }
 
