@@ -15,6 +15,8 @@ namespace orvelt::query {
 // A text as the screen shows it, in UTF-8: colour codes take no cell, "~"
 // is a space, "^" ends the text; no trailing spaces.
 std::string Displayed(const CountedString& text);
+// TrimSpaces under the query layer's older name.
+inline std::string Trim(std::string_view text) { return TrimSpaces(text); }
 std::string Upper(const std::string& text);
 // Code page 437 bytes of a UTF-8 text typed by the user ('?' for what the
 // character set lacks).
