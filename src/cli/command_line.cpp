@@ -1,5 +1,7 @@
 #include "cli/command_line.h"
 
+#include "query/whole_number.h"
+
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -76,17 +78,11 @@ void CommandLine::AddTableOption(int& table, const std::string& help) {
   app_.add_option_function<std::string>(
           "--table",
           [&table](const std::string& v) {
-            std::size_t used = 0;
-            int number = 0;
-            try {
-              number = std::stoi(v, &used);
-            } catch (const std::exception&) {
-              used = 0;
+            const query::WholeNumber number = query::ParseWholeNumber(v, 1, query::kMaxTableNumber);
+            if (!number) {
+              throw CLI::ValidationError("--table " + query::WholeNumberProblem(v, "a table number"));
             }
-            if (used != v.size() || number < 1) {
-              throw CLI::ValidationError("--table needs a table number, not '" + v + "'");
-            }
-            table = number;
+            table = static_cast<int>(number.value);
           },
           help)
       ->type_name("N");

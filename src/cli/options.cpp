@@ -6,6 +6,7 @@
 
 #include "cli/command_line.h"
 #include "cli/commands.h"
+#include "query/whole_number.h"
 
 namespace orvelt {
 
@@ -110,22 +111,18 @@ void DeclareViewerOptions(cli::CommandLine& line, ViewerOptions& o) {
   headless(app.add_option_function<std::string>(
                   "--free-memory",
                   [&o](const std::string& v) {
-                    std::int64_t number = 0;
-                    if (!ParseInteger(v, 10, number) || number < 0 || number > 0x7FFFFFFF) {
-                      throw CLI::ValidationError("--free-memory", "needs a byte count");
-                    }
-                    o.machine.freeMemory = static_cast<std::int32_t>(number);
+                    const query::WholeNumber number = query::ParseWholeNumber(v, 0, 0x7FFFFFFF);
+                    if (!number) throw CLI::ValidationError("--free-memory", "needs a byte count");
+                    o.machine.freeMemory = static_cast<std::int32_t>(number.value);
                   },
                   "largest free block reported at start")
                ->type_name("BYTES"));
   headless(app.add_option_function<std::string>(
                   "--heap",
                   [&o](const std::string& v) {
-                    std::int64_t number = 0;
-                    if (!ParseInteger(v, 10, number) || number < 0) {
-                      throw CLI::ValidationError("--heap", "needs a byte count");
-                    }
-                    o.machine.heap = number;
+                    const query::WholeNumber number = query::ParseWholeNumber(v, 0, INT64_MAX);
+                    if (!number) throw CLI::ValidationError("--heap", "needs a byte count");
+                    o.machine.heap = number.value;
                   },
                   "heap budget that memory allocation is measured against")
                ->type_name("BYTES"));

@@ -154,7 +154,7 @@ NumberWhere ResolveNumber(QueryDatabase& db, const std::string& text, const Wher
     if (!ReadNumberColumn(db, column, *numbers)) return NumberWhere::kNotNumeric;
     const Quantity q = ReadQuantity(w.value, UnitOfColumn(numbers->name));
     if (!q.problem.empty()) {
-      problem = "--where '" + text + "': " + (w.value.empty() ? "no value (a number is needed)" : "'" + w.value + "' " + q.problem);
+      problem = (w.value.empty() ? "no value (a number is needed)" : "'" + w.value + "' " + q.problem);
       return NumberWhere::kBad;
     }
     c.numeric = true;
@@ -181,7 +181,7 @@ bool Resolve(QueryDatabase& db, int table, const std::string& text, Criterion& c
   CurrentTable& t = db.Table();
   Where w;
   if (!SplitWhere(text, w)) {
-    problem = "--where '" + text + "': write COLUMN OP VALUE with OP one of <= >= = !=";
+    problem = "write COLUMN OP VALUE with OP one of <= >= = !=";
     return false;
   }
   switch (ResolveNumber(db, text, w, c, problem)) {
@@ -201,9 +201,9 @@ bool Resolve(QueryDatabase& db, int table, const std::string& text, Criterion& c
   }
   if (c.position == 0) {
     if (!offered.empty()) {
-      problem = "--where '" + text + "': column '" + w.column + "' takes " + offered + " here";
+      problem = "column '" + w.column + "' takes " + offered + " here";
     } else {
-      problem = "--where '" + text + "': table " + std::to_string(table) + " has no criterion on '" + w.column +
+      problem = "table " + std::to_string(table) + " has no criterion on '" + w.column +
                 "'; its criteria:";
       for (int i = 1; i <= t.CriteriaCount(); ++i) {
         problem += std::string(i > 1 ? "," : "") + " '" + ColumnName(db, t.CriteriaColumn(i)) + "' " +
@@ -218,7 +218,7 @@ bool Resolve(QueryDatabase& db, int table, const std::string& text, Criterion& c
   // Typed letters arrive upper-cased, as in the guide's entry field.
   c.value = ToCp437(Upper(w.value.empty() ? DefaultText(c.op) : w.value));
   if (const std::string why = RefusedValue(c.value, w.value, c.op); c.op != kPickOperator && !why.empty()) {
-    problem = "--where '" + text + "': '" + w.value + "' is " + why;
+    problem = "'" + w.value + "' is " + why;
     return false;
   }
   if (c.op == kPickOperator) {
@@ -235,7 +235,7 @@ bool Resolve(QueryDatabase& db, int table, const std::string& text, Criterion& c
       values += std::string(k > 1 ? ", " : "") + TrimSpaces(Displayed(item));
     }
     if (c.picked == 0) {
-      problem = "--where '" + text + "': '" + w.value + "' is none of the values of '" + w.column + "': " + values;
+      problem = "'" + w.value + "' is none of the values of '" + w.column + "': " + values;
       return false;
     }
   }
@@ -246,7 +246,8 @@ bool Resolve(QueryDatabase& db, int table, const std::string& text, Criterion& c
 // bad one, with its problem. Otherwise a bad criterion is left out and its
 // problem kept by its index in wheres.
 bool Prepare(QueryDatabase& db, int table, const std::vector<std::string>& wheres, std::vector<Criterion>& criteria,
-             std::string& problem, bool& noTable, std::vector<std::pair<std::size_t, std::string>>* leftOut = nullptr) {
+             std::string& problem, bool& noTable, std::vector<CriterionProblem>* leftOut = nullptr,
+             std::optional<CriterionProblem>* failed = nullptr) {
   problem = NoSuchTable(db, table);
   if (!problem.empty()) {
     noTable = true;
@@ -264,11 +265,13 @@ bool Prepare(QueryDatabase& db, int table, const std::vector<std::string>& where
     Criterion c;
     std::string why;
     if (!Resolve(db, table, wheres[i], c, why)) {
+      CriterionProblem bad{i, wheres[i], why};
       if (leftOut == nullptr) {
-        problem = why;
+        problem = CommandLineWords(bad);
+        if (failed != nullptr) *failed = std::move(bad);
         return false;
       }
-      leftOut->emplace_back(i, why);
+      leftOut->push_back(std::move(bad));
       continue;
     }
     criteria.push_back(c);
@@ -345,10 +348,15 @@ std::vector<int> Apply(QueryDatabase& db, const std::vector<Criterion>& criteria
 
 }  // namespace
 
+std::string CommandLineWords(const CriterionProblem& problem) {
+  return "--where '" + problem.criterion + "': " + problem.what;
+}
+
 Selection SelectDevices(QueryDatabase& db, int table, const std::vector<std::string>& wheres, bool leaveOutBad) {
   Selection s;
   std::vector<Criterion> criteria;
-  if (Prepare(db, table, wheres, criteria, s.problem, s.noTable, leaveOutBad ? &s.leftOut : nullptr)) {
+  if (Prepare(db, table, wheres, criteria, s.problem, s.noTable, leaveOutBad ? &s.leftOut : nullptr,
+              &s.criterionProblem)) {
     s.rows = Apply(db, criteria);
     for (const Criterion& c : criteria) s.applied.push_back(c.shown);
   }
@@ -394,10 +402,11 @@ CellRows SelectedCells(QueryDatabase& db, int table, const std::vector<int>& row
 }
 
 nlohmann::json FacetRecords(QueryDatabase& db, int table, const std::vector<std::string>& wheres,
-                            std::string& problem, bool& noTable, bool leaveOutBad) {
+                            std::string& problem, bool& noTable, bool leaveOutBad,
+                            std::optional<CriterionProblem>* criterionProblem) {
   std::vector<Criterion> criteria;
-  std::vector<std::pair<std::size_t, std::string>> leftOut;
-  if (!Prepare(db, table, wheres, criteria, problem, noTable, leaveOutBad ? &leftOut : nullptr)) {
+  std::vector<CriterionProblem> leftOut;
+  if (!Prepare(db, table, wheres, criteria, problem, noTable, leaveOutBad ? &leftOut : nullptr, criterionProblem)) {
     return nlohmann::json::object();
   }
   CurrentTable& t = db.Table();

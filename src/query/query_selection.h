@@ -4,6 +4,7 @@
 // Shared by `orvelt select` and the web server. Call inside QueryDatabase::Run.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,17 +20,29 @@ namespace orvelt::query {
 // Tables this small are listed whole and take no criteria.
 inline constexpr int kGuideAllRows = 16;
 
+// A criterion that cannot be applied: which (its index in the list and its
+// text as given) and what is wrong with it, for each front end to word in
+// its own syntax.
+struct CriterionProblem {
+  std::size_t index = 0;
+  std::string criterion;
+  std::string what;
+};
+// The command line's words: "--where 'CRITERION': WHAT".
+std::string CommandLineWords(const CriterionProblem& problem);
+
 struct Selection {
   std::vector<int> rows;  // the devices listed, in the guide's order
   // Why the criteria cannot be applied (rows is then empty); noTable when
   // the table is not in the database.
   std::string problem;
   bool noTable = false;
+  // When the problem is one criterion's, that criterion.
+  std::optional<CriterionProblem> criterionProblem;
   // The criteria applied, as "COLUMN OP VALUE" with the column's name.
   std::vector<std::string> applied;
-  // With leaveOutBad: each criterion that could not be applied, by its index
-  // in wheres, and why.
-  std::vector<std::pair<std::size_t, std::string>> leftOut;
+  // With leaveOutBad: each criterion that could not be applied.
+  std::vector<CriterionProblem> leftOut;
 };
 
 // An at-most or at-least criterion on a column of numbers compares numbers
@@ -51,6 +64,7 @@ CellRows SelectedCells(QueryDatabase& db, int table, const std::vector<int>& row
 // all of them. An empty object with problem set when the criteria are bad.
 // "numbers": the columns of numbers, each with its unit and range.
 nlohmann::json FacetRecords(QueryDatabase& db, int table, const std::vector<std::string>& wheres,
-                            std::string& problem, bool& noTable, bool leaveOutBad = false);
+                            std::string& problem, bool& noTable, bool leaveOutBad = false,
+                            std::optional<CriterionProblem>* criterionProblem = nullptr);
 
 }  // namespace orvelt::query

@@ -8,6 +8,7 @@
 #include "query/query_output.h"
 #include "query/query_selection.h"
 #include "query/bom_answer.h"
+#include "query/whole_number.h"
 #include "query/bom_output.h"
 #include "web/openapi.h"
 #include "web/server.h"
@@ -32,12 +33,13 @@ bool TableParameter(const Call& call, int& table) {
   table = 0;
   if (!call.request.has_param("table")) return true;
   const std::string text = call.request.get_param_value("table");
-  if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos ||
-      std::stoi(text) < 1) {
-    SetError(call.response, 400, "parameter 'table' needs a table number, not '" + text + "'");
+  const query::WholeNumber number = query::ParseWholeNumber(text, 1, query::kMaxTableNumber);
+  if (!number) {
+    SetError(call.response, 400,
+             "parameter 'table' " + query::WholeNumberProblem(text, "a table number"));
     return false;
   }
-  table = std::stoi(text);
+  table = static_cast<int>(number.value);
   return true;
 }
 
@@ -47,11 +49,13 @@ bool CountParameter(const Call& call, const char* name, std::size_t fallback, st
   count = fallback;
   if (!call.request.has_param(name)) return true;
   const std::string text = call.request.get_param_value(name);
-  if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos) {
-    SetError(call.response, 400, std::string("parameter '") + name + "' needs a whole number, not '" + text + "'");
+  const query::WholeNumber number = query::ParseWholeNumber(text, 0, INT32_MAX);
+  if (!number) {
+    SetError(call.response, 400,
+             std::string("parameter '") + name + "' " + query::WholeNumberProblem(text, "a whole number"));
     return false;
   }
-  count = std::stoul(text);
+  count = static_cast<std::size_t>(number.value);
   return true;
 }
 
@@ -72,7 +76,12 @@ bool KnownTable(WebServer& server, const Call& call, int table) { return table =
 // The table named by the path.
 bool PathTable(WebServer& server, const Call& call, int& table) {
   const std::string text = call.match[1];
-  table = text.size() <= 3 ? std::stoi(text) : 0;
+  const query::WholeNumber number = query::ParseWholeNumber(text, 0, query::kMaxTableNumber);
+  if (!number) {
+    SetError(call.response, 400, "the path " + query::WholeNumberProblem(text, "a table number"));
+    return false;
+  }
+  table = static_cast<int>(number.value);
   return TableExists(server, call, table);
 }
 
@@ -83,10 +92,9 @@ std::vector<std::string> Wheres(const httplib::Request& request) {
   return wheres;
 }
 
-// The command line names its option; a request names its parameter.
-std::string AsParameter(std::string problem) {
-  if (problem.rfind("--where", 0) == 0) problem.erase(0, 2);
-  return problem;
+// A criterion's problem in the request's own syntax: where='CRITERION': WHAT.
+std::string ParameterWords(const std::optional<query::CriterionProblem>& criterion, const std::string& problem) {
+  return criterion ? "where='" + criterion->criterion + "': " + criterion->what : problem;
 }
 
 // Answers a JSON value built on an engine, unless the engine failed.
@@ -171,7 +179,7 @@ void RegisterApiRoutes(WebServer& server) {
       return;
     }
     if (!selection.problem.empty()) {
-      SetError(call.response, 400, AsParameter(selection.problem));
+      SetError(call.response, 400, ParameterWords(selection.criterionProblem, selection.problem));
       return;
     }
     call.response.set_header("X-Total-Count", std::to_string(selection.rows.size()));
@@ -238,13 +246,17 @@ void RegisterApiRoutes(WebServer& server) {
     const std::vector<std::string> wheres = Wheres(call.request);
     std::string problem;
     bool noTable = false;
+    std::optional<query::CriterionProblem> criterion;
     nlohmann::json facets;
     if (!server.Engines().Run(call.response, [&](query::QueryDatabase& db) {
-          facets = query::FacetRecords(db, table, wheres, problem, noTable);
+          facets = query::FacetRecords(db, table, wheres, problem, noTable, false, &criterion);
         })) {
       return;
     }
-    if (!problem.empty()) SetError(call.response, noTable ? 404 : 400, AsParameter(problem));
+    if (!problem.empty()) {
+      SetError(call.response, noTable ? 404 : 400,
+               ParameterWords(criterion, problem));
+    }
     else SetJson(call.response, facets);
   });
 }

@@ -4,6 +4,7 @@
 
 #include "query/query_output.h"
 #include "query/query_records.h"
+#include "query/whole_number.h"
 #include "screens/sales_offices.h"
 #include "tables/device_page.h"
 #include "web/escape.h"
@@ -92,11 +93,9 @@ std::vector<std::string> AllParams(const Params& params, const std::string& name
 }
 
 std::optional<int> IntParam(const Params& params, const std::string& name, int low, int high) {
-  const std::string text = Param(params, name);
-  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return {};
-  const int value = std::stoi(text);
-  if (value < low || value > high) return {};
-  return value;
+  const query::WholeNumber number = query::ParseWholeNumber(Param(params, name), low, high);
+  if (!number) return {};
+  return static_cast<int>(number.value);
 }
 
 std::string Frame(const std::string& title, const std::string& main, const std::string& query) {

@@ -13,6 +13,7 @@
 
 #include "cli/command_line.h"
 #include "query/query_database.h"
+#include "query/whole_number.h"
 #include "startup/base_name.h"
 #include "web/access_log.h"
 #include "web/server.h"
@@ -64,9 +65,15 @@ int RunServeCommand(int argc, char** argv) {
       .add_option("--listen", listen, "the address to listen on (default 127.0.0.1:8080; port 0 takes a free one)")
       ->type_name("HOST:PORT");
   cli.App()
-      .add_option("--threads", threads, "requests answered at once (default 64)")
-      ->type_name("N")
-      ->check(CLI::Range(1, 256));
+      .add_option_function<std::string>(
+          "--threads",
+          [&threads](const std::string& v) {
+            const query::WholeNumber number = query::ParseWholeNumber(v, 1, 256);
+            if (!number) throw CLI::ValidationError("--threads " + query::WholeNumberProblem(v, "a number from 1 to 256"));
+            threads = static_cast<int>(number.value);
+          },
+          "requests answered at once (default 64)")
+      ->type_name("N");
   std::string accessLog = "off";
   cli.App()
       .add_option("--access-log", accessLog,

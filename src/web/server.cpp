@@ -4,6 +4,7 @@
 
 #include "query/query_records.h"
 #include "web/ops_routes.h"
+#include "web/page_session.h"
 #include "web/pages.h"
 
 namespace orvelt::web {
@@ -33,12 +34,28 @@ std::vector<std::string> Router::Patterns() const {
   return patterns;
 }
 
+namespace {
+
+// What the router itself answers: JSON under /api/, where scripts ask; a
+// page anywhere else, where a browser does (/favicon.ico, a mistyped link).
+void SetRouteError(const httplib::Request& request, httplib::Response& response, int status, const std::string& text) {
+  if (request.path == "/api" || request.path.rfind("/api/", 0) == 0) {
+    SetError(response, status, text);
+    return;
+  }
+  const PageResponse page = ErrorPage(status, text);
+  response.status = status;
+  response.set_content(page.body, page.contentType.c_str());
+}
+
+}  // namespace
+
 void Router::Handle(const httplib::Request& request, httplib::Response& response, std::string* matched) const {
   if (matched) matched->clear();
   for (const auto& [name, value] : request.params) {
     if (value.size() > kMaxQueryLength) {
-      SetError(response, 400,
-               "parameter '" + name + "' is longer than " + std::to_string(kMaxQueryLength) + " characters");
+      SetRouteError(request, response, 400,
+                    "parameter '" + name + "' is longer than " + std::to_string(kMaxQueryLength) + " characters");
       return;
     }
   }
@@ -57,16 +74,16 @@ void Router::Handle(const httplib::Request& request, httplib::Response& response
       if (response.status == -1) response.status = 200;
     } catch (const std::exception& e) {
       response.headers.clear();
-      SetError(response, 500, e.what());
+      SetRouteError(request, response, 500, e.what());
     }
     return;
   }
   if (!allowed.empty()) {
     response.set_header("Allow", allowed);
-    SetError(response, 405, request.method + " is not allowed here; use " + allowed);
+    SetRouteError(request, response, 405, request.method + " is not allowed here; use " + allowed);
     return;
   }
-  SetError(response, 404, "no such path: " + request.path);
+  SetRouteError(request, response, 404, "no such path: " + request.path);
 }
 
 // --- server ---

@@ -2,6 +2,7 @@
 // as the selection guide applies them, sortable, paged, with a scatter plot
 // of two numeric columns. The address holds the whole state.
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -157,11 +158,8 @@ PageResponse PageSession::TableView(const Params& params) {
     if (!problem.empty()) facets = offered;
     const query::Selection selection = query::SelectDevices(db_, t, problem.empty() ? wheres : std::vector<std::string>{}, true);
     applied = selection.applied;
-    for (const auto& [index, why] : selection.leftOut) {
-      // The page's words: the value and what is wrong with it.
-      const std::size_t at = why.find("': ");
-      fieldProblems[whereFields[index]] = at == std::string::npos ? why : why.substr(at + 3);
-    }
+    // Beside its field: what is wrong with the value.
+    for (const query::CriterionProblem& bad : selection.leftOut) fieldProblems[whereFields[bad.index]] = bad.what;
     db_.Table().SelectTable(t);
     for (int row : selection.rows) devices.push_back({row, query::RowFields(db_, row)});
   });
@@ -206,7 +204,9 @@ PageResponse PageSession::TableView(const Params& params) {
 
   const int total = static_cast<int>(devices.size());
   const int pages = std::max(1, (total + kRowsPerPage - 1) / kRowsPerPage);
-  const int page = IntParam(params, "page", 1, pages).value_or(1);
+  // A page past the end (the filters narrowed the list since the link was
+  // made) is the last page.
+  const int page = std::min(IntParam(params, "page", 1, INT_MAX).value_or(1), pages);
 
   main = "<h1>" + EscapeHtml(title) + "</h1>\n";
   // --- filters ---

@@ -268,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"MissingParameter", GetRequest("/api/lookup"), "HTTP/1.1 400"},
         StatusCase{"QueryOver255", GetRequest("/api/search?q=" + std::string(256, '2')), "HTTP/1.1 400"},
         StatusCase{"BadCriterion", GetRequest("/api/tables/5/rows?where=Vceo%20~%201"), "HTTP/1.1 400"},
-        StatusCase{"UnknownPath", GetRequest("/etc/passwd"), "HTTP/1.1 404"},
+        StatusCase{"UnknownPath", GetRequest("/api/etc/passwd"), "HTTP/1.1 404"},
         StatusCase{"DotDotPath", GetRequest("/api/../../etc/passwd"), "HTTP/1.1 404"},
         StatusCase{"UnknownTable", GetRequest("/api/tables/999/facets"), "HTTP/1.1 404"},
         StatusCase{"WrongMethod", "DELETE /api/tables HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n", "HTTP/1.1 405"},

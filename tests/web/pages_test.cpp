@@ -274,8 +274,15 @@ TEST_F(SamplePages, PagesHoldFiftyRowsAndLinkOnKeepingTheState) {
   EXPECT_TRUE(Has(first.body, "href=\"/table?t&#61;5&amp;sort&#61;3&amp;page&#61;2\">Next")) << first.body;
   const PageResponse last = Get("/table", {{"t", "5"}, {"page", "5"}});
   EXPECT_EQ(Count(last.body, "name=\"d\""), 225 - 200);
-  // A page past the end shows the first.
-  EXPECT_TRUE(Has(Get("/table", {{"t", "5"}, {"page", "9"}}).body, "Page 1 of 5"));
+  // A page past the end (a link from before the filters narrowed the list)
+  // shows the last; one that is no page number, the first.
+  const PageResponse past = Get("/table", {{"t", "5"}, {"page", "9"}});
+  EXPECT_TRUE(Has(past.body, "Page 5 of 5"));
+  EXPECT_EQ(Count(past.body, "name=\"d\""), 225 - 200);
+  for (const char* page : {"+2", "0", "x", " 2", "99999999999999999999"}) {
+    EXPECT_TRUE(Has(Get("/table", {{"t", "5"}, {"page", page}}).body, "Page 1 of 5")) << page;
+  }
+  EXPECT_TRUE(Has(Get("/table", {{"t", "5"}, {"page", "0003"}}).body, "Page 3 of 5"));
 }
 
 TEST_F(SamplePages, CategoryTableShowsItsCategoryPage) {
@@ -515,7 +522,23 @@ TEST_F(SamplePages, ServerRoutesEveryPage) {
     EXPECT_EQ(r.status, 200) << path;
     EXPECT_EQ(r.get_header_value("Content-Type"), path == "/splash.png" ? "image/png" : "text/html; charset=utf-8") << path;
   }
-  EXPECT_EQ(ask("POST", "/table", {{"t", "5"}}).status, 405);
+  // What the router answers itself is a page where a browser asks, JSON
+  // under /api/.
+  struct RouteError {
+    const char* method;
+    const char* path;
+    int status;
+    bool json;
+  };
+  for (const RouteError& e : {RouteError{"POST", "/table", 405, false}, RouteError{"GET", "/favicon.ico", 404, false},
+                              RouteError{"GET", "/robots.txt", 404, false}, RouteError{"GET", "/tables/5", 404, false},
+                              RouteError{"GET", "/api/nothing", 404, true}, RouteError{"POST", "/api/families", 405, true}}) {
+    const httplib::Response r = ask(e.method, e.path, {});
+    EXPECT_EQ(r.status, e.status) << e.path;
+    EXPECT_EQ(r.get_header_value("Content-Type"), e.json ? "application/json; charset=utf-8" : "text/html; charset=utf-8")
+        << e.path;
+    EXPECT_EQ(Has(r.body, "<!DOCTYPE html>"), !e.json) << e.path;
+  }
   EXPECT_EQ(ask("GET", "/assets/page.js").get_header_value("Content-Type"), "text/javascript; charset=utf-8");
   EXPECT_EQ(ask("GET", "/assets/nothing.js").status, 404);
   const httplib::Response moved = ask("GET", "/search", {{"q", "OVM2222"}});
