@@ -156,19 +156,25 @@ int RunLookupCommand(int argc, char** argv) {
     return true;
   };
 
+  // A data error ends the list where it stands, still a whole document.
+  auto failed = [&] {
+    if (o.format == query::OutputFormat::kJson) json.Finish();
+    std::cout.flush();
+    return DataError(db, "lookup");
+  };
   if (o.args.empty()) {
     std::string line;
     for (bool firstLine = true; std::cout && std::getline(std::cin, line); firstLine = false) {
       // Lists saved by spreadsheets start with a byte-order mark.
       if (firstLine && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
       if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (!one(line)) return DataError(db, "lookup");
+      if (!one(line)) return failed();
       if (query::OutputGone()) break;
     }
   } else {
     for (const auto& number : o.args) {
       if (!std::cout) break;
-      if (!one(number)) return DataError(db, "lookup");
+      if (!one(number)) return failed();
       if (query::OutputGone()) break;
     }
   }

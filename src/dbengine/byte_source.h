@@ -3,6 +3,7 @@
 // order; a memory-backed source serves the tests and the fuzz targets.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -29,6 +30,9 @@ class ByteSource {
   // file, when the source has one and they lie in it; else nullptr, and the
   // caller reads them with ReadAt. Writes stay in this process.
   virtual std::uint8_t* MapAt(std::uint64_t /*offset*/, std::size_t /*size*/) { return nullptr; }
+  // Set once the file under the image was found cut short (its missing
+  // pages then read as zeros); nullptr for a source without an image.
+  virtual const std::atomic<bool>* CutFlag() const { return nullptr; }
 };
 
 // The platform failure code for a read that failed or came up short.
@@ -49,7 +53,10 @@ class FileByteSource : public ByteSource {
   std::int64_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) override;
   int LastError() const override { return lastError_; }
   // Mapped on first use; pages are read in only when touched.
+  // Pages of a file cut short while mapped fault: a handler of the bus
+  // error maps zeros there and sets CutFlag(), instead of the process ending.
   std::uint8_t* MapAt(std::uint64_t offset, std::size_t size) override;
+  const std::atomic<bool>* CutFlag() const override { return &cut_; }
 
  private:
   FileByteSource(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
@@ -58,6 +65,8 @@ class FileByteSource : public ByteSource {
   int lastError_ = 0;
   bool mapTried_ = false;
   std::uint8_t* image_ = nullptr;
+  void* slot_ = nullptr;  // the image's entry among those the handler knows
+  std::atomic<bool> cut_{false};
 };
 
 class MemoryByteSource : public ByteSource {

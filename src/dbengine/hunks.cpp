@@ -138,6 +138,8 @@ void HunkStore::LoadNextHunk() {
   if (h <= kResidentHunks) Dispatch(h, bytes);
 }
 
+void HunkStore::CutShort() { fatal_.FatalError(kShortHunkRead); }
+
 void HunkStore::BadHunk(std::uint16_t tag, int h) { fatal_.HunkError(tag & 15, 100 * h + 1000); }
 
 void HunkStore::Dispatch(int h, HunkView bytes) {
@@ -186,6 +188,7 @@ void HunkStore::RegisterText(int kind, int h, HunkView bytes, std::uint16_t tag,
 }
 
 HunkBlock HunkStore::LoadHunk(int h) {
+  CheckNotCut();
   if (h < 1 || h > hunkCount_ + 1) fatal_.FatalError(kShortHunkRead);
   lastHunk_ = h;
   if (h == kFamilyHunk) return HunkBlock{hunk2_.data(), hunk2_.size()};

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -60,7 +61,16 @@ class HunkStore {
 
   // Module start step: every registry empty.
   void Start();
-  void Attach(ByteSource* file) { file_ = file; }
+  void Attach(ByteSource* file) {
+    file_ = file;
+    cut_ = file != nullptr ? file->CutFlag() : nullptr;
+  }
+  // Ends with FatalError(703) once the file was found cut short under its
+  // image (what was read of it since may be zeros).
+  bool WasCut() const { return cut_ != nullptr && cut_->load(std::memory_order_relaxed); }
+  void CheckNotCut() {
+    if (cut_ != nullptr && cut_->load(std::memory_order_relaxed)) CutShort();
+  }
   void SetSplashHook(SplashHook hook) { splash_ = std::move(hook); }
   void SetFamilyHook(FamilyHook hook) { family_ = std::move(hook); }
 
@@ -95,6 +105,7 @@ class HunkStore {
   void Dispatch(int h, HunkView bytes);
   void RegisterText(int kind, int h, HunkView bytes, std::uint16_t tag, bool compressed);
   [[noreturn]] void BadHunk(std::uint16_t tag, int h);
+  [[noreturn]] void CutShort();
   bool ReadFully(std::uint64_t offset, std::span<std::uint8_t> buffer);
   // A tracked block holding hunk h's size bytes from offset: mapped where
   // the file allows, else read; ends with FatalError(703) on a short read.
@@ -103,6 +114,7 @@ class HunkStore {
   Fatal& fatal_;
   BlockTable& blocks_;
   ByteSource* file_ = nullptr;
+  const std::atomic<bool>* cut_ = nullptr;
   SplashHook splash_;
   FamilyHook family_;
 

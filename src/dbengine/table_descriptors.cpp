@@ -102,6 +102,7 @@ const TableDescriptor& TableDescriptors::EnsureTable(int t) {
   // per copy of the hunk that was read.
   if (hunks_.Loaded(h) && builtOnLoad_[static_cast<std::size_t>(t)] == hunks_.LoadGeneration(h) &&
       builtOnLoad_[static_cast<std::size_t>(t)] != 0) {
+    hunks_.CheckNotCut();
     return d;
   }
   HunkBlock block = hunks_.LoadHunk(h);

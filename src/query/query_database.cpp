@@ -54,6 +54,7 @@ class QueryDatabase::WatchedSource final : public ByteSource {
     return got;
   }
   int LastError() const override { return inner_->LastError(); }
+  const std::atomic<bool>* CutFlag() const override { return inner_->CutFlag(); }
   std::uint8_t* MapAt(std::uint64_t offset, std::size_t size) override {
     std::uint8_t* bytes = inner_->MapAt(offset, size);
     // A mapped block is this file's read, whole.
@@ -160,6 +161,10 @@ bool QueryDatabase::Run(const std::function<void()>& step) {
     return true;
   } catch (const ProgramEnded& end) {
     std::string message = ScreenMessage();
+    if (engine_->Hunks().WasCut()) {
+      watch_.file = baseName_ + ".DAT";
+      watch_.problem = "the file was cut short while it was being read";
+    }
     std::string file = watch_.file.empty() ? baseName_ + ".DAT" : watch_.file;
     if (fatal_->ErrorCode() == kNoCompatibilityMember) {
       // Found by name in the comment file's directory long after it was read.

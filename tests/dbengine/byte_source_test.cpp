@@ -51,6 +51,25 @@ TEST_F(FileTest, MappedBytesAreTheFilesAndWritesStayInTheProcess) {
   EXPECT_EQ(read[0], 3);  // a read comes from the file, not the private image
 }
 
+TEST_F(FileTest, AFileCutShortUnderItsImageReadsZerosThereAndSaysSo) {
+  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  Bytes bytes(3 * page, 7);
+  const fs::path path = Write("three-pages", bytes);
+  auto file = FileByteSource::Open(path.string());
+  ASSERT_NE(file, nullptr);
+  std::uint8_t* image = file->MapAt(0, bytes.size());
+  ASSERT_NE(image, nullptr);
+  ASSERT_NE(file->CutFlag(), nullptr);
+  EXPECT_EQ(image[2 * page], 7);
+  EXPECT_FALSE(file->CutFlag()->load());
+  fs::resize_file(path, page);
+  // The first page is still the file's; the others are gone from it.
+  EXPECT_EQ(image[0], 7);
+  EXPECT_EQ(image[page + 1], 0);
+  EXPECT_TRUE(file->CutFlag()->load());
+  EXPECT_EQ(image[2 * page + 5], 0);
+}
+
 TEST_F(FileTest, RangesPastTheEndAreNotMapped) {
   struct Case {
     std::uint64_t offset;

@@ -177,5 +177,30 @@ TEST_F(DataSetReload, ADamagedSetIsRefusedAndTheOldOneKeepsServing) {
   EXPECT_EQ(served.Stop(), 0);
 }
 
+TEST_F(DataSetReload, AFileCutShortInPlaceFailsTheRequestAndASetPublishedAfterIsTakenUp) {
+  ServedProgram served((dir_ / "live").string(), {"--threads", "1"});
+  ASSERT_GT(served.Port(), 0) << served.Said();
+  httplib::Client client("127.0.0.1", served.Port());
+  // The engine has read its start; the device's table is not read yet.
+  ASSERT_TRUE(client.Get("/api/health"));
+  fs::resize_file(Live(".DAT"), 8192);
+  const std::size_t from = served.Said().size();
+  const std::string failed = Price(client);
+  EXPECT_EQ(failed.rfind("status 500", 0), 0u) << failed;
+  EXPECT_NE(failed.find("ORVELT.DAT"), std::string::npos) << failed;
+  // The changed file is tried, found damaged and refused; the server answers on.
+  EXPECT_TRUE(served.WaitForSaid("kept the old one", from)) << served.Said();
+  auto health = client.Get("/api/health");
+  ASSERT_TRUE(health);
+  EXPECT_EQ(health->status, 200);
+  // A whole set published after is taken up at the next failure, without a signal.
+  Publish(Set("new", ".DAT"), Set("new", ".CMT"));
+  const std::size_t later = served.Said().size();
+  EXPECT_EQ(Price(client).rfind("status 500", 0), 0u);
+  EXPECT_TRUE(served.WaitForSaid("reloaded", later)) << served.Said();
+  EXPECT_EQ(Price(client), kNewPrice);
+  EXPECT_EQ(served.Stop(), 0);
+}
+
 }  // namespace
 }  // namespace orvelt::e2e
