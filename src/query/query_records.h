@@ -52,6 +52,8 @@ class RowFieldReader {
 
   // Labels without their leader dots, in page order.
   const std::vector<std::string>& Labels() const { return names_; }
+  // The table's column of each label.
+  const std::vector<int>& Columns() const { return columns_; }
   // Decodes the part numbers of the rows to be read, each part's text once.
   void Prefetch(const std::vector<int>& rows) { db_.Cells().CacheRowPartNumbers(rows); }
   // Reads row's footnote marks; then Value(i) gives its fields.

@@ -352,6 +352,11 @@ std::string CommandLineWords(const CriterionProblem& problem) {
   return "--where '" + problem.criterion + "': " + problem.what;
 }
 
+bool IsNumberValuedColumn(QueryDatabase& db, int column) {
+  NumberColumn n;
+  return ReadNumberColumn(db, column, n);
+}
+
 Selection SelectDevices(QueryDatabase& db, int table, const std::vector<std::string>& wheres, bool leaveOutBad) {
   Selection s;
   std::vector<Criterion> criteria;

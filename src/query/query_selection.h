@@ -62,6 +62,10 @@ CellRows SelectedCells(QueryDatabase& db, int table, const std::vector<int>& row
 // The table's criteria with, for each pick-one criterion, every value and the
 // devices it leaves under the other criteria; "devices" is the count under
 // all of them. An empty object with problem set when the criteria are bad.
+// A column of the current table most of whose values read as numbers: the
+// columns that take at-least and at-most as numbers.
+bool IsNumberValuedColumn(QueryDatabase& db, int column);
+
 // "numbers": the columns of numbers, each with its unit and range.
 nlohmann::json FacetRecords(QueryDatabase& db, int table, const std::vector<std::string>& wheres,
                             std::string& problem, bool& noTable, bool leaveOutBad = false,

@@ -1,5 +1,6 @@
 // The JSON API: the query commands' --json answers over HTTP.
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,6 +11,9 @@
 #include "query/bom_answer.h"
 #include "query/whole_number.h"
 #include "query/bom_output.h"
+#include "query/quantity.h"
+#include "query/typed_records.h"
+#include "web/escape.h"
 #include "web/openapi.h"
 #include "web/server.h"
 
@@ -73,7 +77,7 @@ bool TableExists(WebServer& server, const Call& call, int table) {
 // A table parameter, when given, must name a table of the database.
 bool KnownTable(WebServer& server, const Call& call, int table) { return table == 0 || TableExists(server, call, table); }
 
-// The table named by the path.
+// The table named by the path; leading zeros are allowed ("0005" is 5).
 bool PathTable(WebServer& server, const Call& call, int& table) {
   const std::string text = call.match[1];
   const query::WholeNumber number = query::ParseWholeNumber(text, 0, query::kMaxTableNumber);
@@ -105,17 +109,32 @@ void Answer(WebServer& server, const Call& call, const std::function<nlohmann::j
   }
 }
 
+// The unversioned routes answer as before for one release, saying so and
+// naming their successor under /api/v1/.
+void Deprecated(Router& routes, const std::string& pattern, Handler handler) {
+  routes.Get(pattern, [handler = std::move(handler)](const Call& call) {
+    call.response.set_header("Deprecation", "@1798848000");
+    std::string successor = call.request.path;
+    successor.replace(0, 5, "/api/v1/");
+    call.response.set_header("Link", "<" + successor + ">; rel=\"successor-version\"");
+    handler(call);
+  });
+}
+
 }  // namespace
+
+void RegisterApiV1Routes(WebServer& server);
 
 void RegisterApiRoutes(WebServer& server) {
   Router& routes = server.Routes();
+  RegisterApiV1Routes(server);
 
   // The smallest answer the server gives: the HTTP floor of the benchmark.
   routes.Get("/api/health", [](const Call& call) { call.response.set_content("{\"ok\":true}", kJsonType); });
 
   routes.Get("/api/openapi.json", [](const Call& call) { SetJson(call.response, OpenApiDescription()); });
 
-  routes.Get("/api/lookup", [&server](const Call& call) {
+  Deprecated(routes, "/api/lookup", [&server](const Call& call) {
     std::string q;
     int table = 0;
     if (!TextParameter(call, "q", q) || !TableParameter(call, table) || !KnownTable(server, call, table)) return;
@@ -134,7 +153,7 @@ void RegisterApiRoutes(WebServer& server) {
     }
   });
 
-  routes.Get("/api/search", [&server](const Call& call) {
+  Deprecated(routes, "/api/search", [&server](const Call& call) {
     std::string q;
     int table = 0;
     if (!TextParameter(call, "q", q) || !TableParameter(call, table) || !KnownTable(server, call, table)) return;
@@ -142,7 +161,7 @@ void RegisterApiRoutes(WebServer& server) {
            [&](query::QueryDatabase& db) { return query::SearchRecords(db, query::ToCp437(query::Upper(q)), table); });
   });
 
-  routes.Get("/api/xref", [&server](const Call& call) {
+  Deprecated(routes, "/api/xref", [&server](const Call& call) {
     std::string q;
     int table = 0;
     if (!TextParameter(call, "q", q) || !TableParameter(call, table) || !KnownTable(server, call, table)) return;
@@ -152,10 +171,10 @@ void RegisterApiRoutes(WebServer& server) {
     });
   });
 
-  routes.Get("/api/families", [&server](const Call& call) { Answer(server, call, query::FamilyRecords); });
-  routes.Get("/api/tables", [&server](const Call& call) { Answer(server, call, query::TableRecords); });
+  Deprecated(routes, "/api/families", [&server](const Call& call) { Answer(server, call, query::FamilyRecords); });
+  Deprecated(routes, "/api/tables", [&server](const Call& call) { Answer(server, call, query::TableRecords); });
 
-  routes.Get(R"(/api/tables/(\d+)/rows)", [&server](const Call& call) {
+  Deprecated(routes, R"(/api/tables/(\d+)/rows)", [&server](const Call& call) {
     int table = 0;
     std::size_t offset = 0, limit = 0;
     if (!PathTable(server, call, table) || !CountParameter(call, "offset", 0, offset) ||
@@ -240,7 +259,7 @@ void RegisterApiRoutes(WebServer& server) {
     call.response.set_content(answer.body, form->type);
   });
 
-  routes.Get(R"(/api/tables/(\d+)/facets)", [&server](const Call& call) {
+  Deprecated(routes, R"(/api/tables/(\d+)/facets)", [&server](const Call& call) {
     int table = 0;
     if (!PathTable(server, call, table)) return;
     const std::vector<std::string> wheres = Wheres(call.request);
@@ -259,6 +278,205 @@ void RegisterApiRoutes(WebServer& server) {
     }
     else SetJson(call.response, facets);
   });
+}
+
+// --- /api/v1/: typed values, snake_case keys, read-only GETs open to any origin ---
+
+namespace {
+
+// Simple GETs only: no preflight is answered, so a page elsewhere can read
+// answers but never send anything but a plain GET.
+void AllowAnyOrigin(httplib::Response& response) {
+  response.set_header("Access-Control-Allow-Origin", "*");
+  response.set_header("Access-Control-Expose-Headers", "X-Total-Count");
+}
+
+void V1Get(Router& routes, const std::string& pattern, Handler handler) {
+  routes.Get("/api/v1" + pattern, [handler = std::move(handler)](const Call& call) {
+    AllowAnyOrigin(call.response);
+    handler(call);
+  });
+}
+
+// A text parameter that must hold more than blanks.
+bool QueryParameter(const Call& call, std::string& q) {
+  if (!TextParameter(call, "q", q)) return false;
+  if (query::Trim(q).empty()) {
+    SetError(call.response, 400, "parameter 'q' is empty");
+    return false;
+  }
+  return true;
+}
+
+// A printed price as a number; null when the text is none.
+nlohmann::json Price(const nlohmann::json& text) {
+  if (!text.is_string()) return nullptr;
+  const auto v = query::CellQuantity(text.get<std::string>());
+  return v ? nlohmann::json(*v) : nlohmann::json();
+}
+
+// The device's fields typed: key, label, unit, type, value and marks.
+nlohmann::json TypedFields(query::QueryDatabase& db, int table, int row) {
+  db.Table().SelectTable(table);
+  const std::vector<query::TypedField> schema = query::FieldSchema(db);
+  const nlohmann::json typed = query::TypedRows(db, table, {row}).at(0);
+  nlohmann::json fields = query::SchemaJson(schema);
+  for (nlohmann::json& f : fields) {
+    const std::string key = f["key"];
+    f["value"] = typed["values"][key];
+    f["marks"] = typed["marks"].contains(key) ? typed["marks"][key] : nlohmann::json::array();
+  }
+  return fields;
+}
+
+nlohmann::json TypedLookup(query::QueryDatabase& db, nlohmann::json record) {
+  nlohmann::json out = query::SnakeKeys(record);
+  out.erase("field_lines");
+  out["price_100"] = Price(out.value("price_100", nlohmann::json()));
+  if (out.value("found", false) && out["table"].is_number() && out["row"].is_number()) {
+    out["fields"] = TypedFields(db, out["table"], out["row"]);
+  } else {
+    out["fields"] = nlohmann::json::array();
+  }
+  return out;
+}
+
+// The description as a person reads it: every path, what it answers, its
+// parameters.
+std::string ApiPage() {
+  const nlohmann::json d = OpenApiDescription();
+  std::string html = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
+                     "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
+                     "<title>Orvelt API</title></head><body><main><h1>Orvelt API</h1><p>" +
+                     EscapeHtml(d["info"]["description"].get<std::string>()) +
+                     "</p><p>The machine-readable description: <a href=\"/api/v1/openapi.json\">/api/v1/openapi.json</a>."
+                     " Errors come as <code>{\"error\": \"...\"}</code> with status 400, 404, 405 or 413.</p>";
+  for (const auto& [path, item] : d["paths"].items()) {
+    for (const auto& [method, op] : item.items()) {
+      std::string upper = method;
+      for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      html += "<section><h2><code>" + EscapeHtml(upper + " " + path) + "</code></h2><p>" +
+              EscapeHtml(op.value("summary", "")) + "</p>";
+      const nlohmann::json& parameters = op.contains("parameters") ? op["parameters"] : nlohmann::json::array();
+      if (!parameters.empty()) {
+        html += "<table><thead><tr><th scope=\"col\">parameter</th><th scope=\"col\">in</th>"
+                "<th scope=\"col\">required</th><th scope=\"col\">meaning</th></tr></thead><tbody>";
+        for (const auto& p : parameters) {
+          html += "<tr><td><code>" + EscapeHtml(p["name"].get<std::string>()) + "</code></td><td>" +
+                  EscapeHtml(p["in"].get<std::string>()) + "</td><td>" + (p["required"].get<bool>() ? "yes" : "no") +
+                  "</td><td>" + EscapeHtml(p.value("description", "")) + "</td></tr>";
+        }
+        html += "</tbody></table>";
+      }
+      const nlohmann::json ok = op["responses"].value("200", nlohmann::json::object());
+      if (ok.contains("headers")) {
+        html += "<p>Headers:";
+        for (const auto& [name, h] : ok["headers"].items()) {
+          html += " <code>" + EscapeHtml(name) + "</code> (" + EscapeHtml(h.value("description", "")) + ")";
+        }
+        html += "</p>";
+      }
+      html += "</section>";
+    }
+  }
+  return html + "</main></body></html>\n";
+}
+
+}  // namespace
+
+void RegisterApiV1Routes(WebServer& server) {
+  Router& routes = server.Routes();
+
+  V1Get(routes, "/lookup", [&server](const Call& call) {
+    std::string q;
+    int table = 0;
+    if (!QueryParameter(call, q) || !TableParameter(call, table) || !KnownTable(server, call, table)) return;
+    Answer(server, call, [&](query::QueryDatabase& db) {
+      std::string body;
+      query::JsonOut out = query::JsonOut::Compact(body);
+      query::WriteLookupRecord(out, db, db.Records(table == 0 ? 1 : table), q);
+      return TypedLookup(db, nlohmann::json::parse(body));
+    });
+  });
+
+  V1Get(routes, "/search", [&server](const Call& call) {
+    std::string q;
+    int table = 0;
+    if (!QueryParameter(call, q) || !TableParameter(call, table) || !KnownTable(server, call, table)) return;
+    Answer(server, call, [&](query::QueryDatabase& db) {
+      return query::SnakeKeys(query::SearchRecords(db, query::ToCp437(query::Upper(q)), table));
+    });
+  });
+
+  V1Get(routes, "/xref", [&server](const Call& call) {
+    std::string q;
+    int table = 0;
+    if (!QueryParameter(call, q) || !TableParameter(call, table) || !KnownTable(server, call, table)) return;
+    Answer(server, call, [&](query::QueryDatabase& db) {
+      std::vector<std::string> notes;
+      return query::SnakeKeys(query::XrefRecords(db, query::ToCp437(query::Upper(q)), table, notes));
+    });
+  });
+
+  V1Get(routes, "/families", [&server](const Call& call) {
+    Answer(server, call, [](query::QueryDatabase& db) { return query::SnakeKeys(query::FamilyRecords(db)); });
+  });
+  V1Get(routes, "/tables", [&server](const Call& call) {
+    Answer(server, call, [](query::QueryDatabase& db) { return query::SnakeKeys(query::TableRecords(db)); });
+  });
+
+  V1Get(routes, R"(/tables/(\d+)/rows)", [&server](const Call& call) {
+    int table = 0;
+    std::size_t offset = 0, limit = 0;
+    if (!PathTable(server, call, table) || !CountParameter(call, "offset", 0, offset) ||
+        !CountParameter(call, "limit", SIZE_MAX, limit)) {
+      return;
+    }
+    const std::vector<std::string> wheres = Wheres(call.request);
+    query::Selection selection;
+    nlohmann::json answer;
+    if (!server.Engines().Run(call.response, [&](query::QueryDatabase& db) {
+          selection = query::SelectDevices(db, table, wheres);
+          if (!selection.problem.empty()) return;
+          const std::size_t total = selection.rows.size();
+          const auto first = selection.rows.begin() + static_cast<std::ptrdiff_t>(std::min(offset, total));
+          const auto last = first + static_cast<std::ptrdiff_t>(std::min(limit, total - std::min(offset, total)));
+          db.Table().SelectTable(table);
+          answer = {{"table", table},
+                    {"total", total},
+                    {"offset", std::min(offset, total)},
+                    {"fields", query::SchemaJson(query::FieldSchema(db))},
+                    {"rows", query::TypedRows(db, table, std::vector<int>(first, last))}};
+        })) {
+      return;
+    }
+    if (!selection.problem.empty()) {
+      SetError(call.response, 400, AsParameter(selection.problem));
+      return;
+    }
+    call.response.set_header("X-Total-Count", std::to_string(selection.rows.size()));
+    SetJson(call.response, answer);
+  });
+
+  V1Get(routes, R"(/tables/(\d+)/facets)", [&server](const Call& call) {
+    int table = 0;
+    if (!PathTable(server, call, table)) return;
+    const std::vector<std::string> wheres = Wheres(call.request);
+    std::string problem;
+    bool noTable = false;
+    nlohmann::json facets;
+    if (!server.Engines().Run(call.response, [&](query::QueryDatabase& db) {
+          facets = query::FacetRecords(db, table, wheres, problem, noTable);
+        })) {
+      return;
+    }
+    if (!problem.empty()) SetError(call.response, noTable ? 404 : 400, AsParameter(problem));
+    else SetJson(call.response, query::SnakeKeys(facets));
+  });
+
+  routes.Get("/api/docs", [](const Call& call) { call.response.set_content(ApiPage(), "text/html; charset=utf-8"); });
+
+  V1Get(routes, "/openapi.json", [](const Call& call) { SetJson(call.response, OpenApiDescription()); });
 }
 
 }  // namespace orvelt::web

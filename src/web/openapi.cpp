@@ -26,6 +26,92 @@ json Get(const std::string& summary, const json& parameters) {
   return {{"get", {{"summary", summary}, {"parameters", parameters}, {"responses", responses}}}};
 }
 
+json Ref(const std::string& name) { return {{"$ref", "#/components/schemas/" + name}}; }
+
+// A GET under /api/v1/ answering the named schema.
+json V1Get(const std::string& summary, const json& parameters, const std::string& schema) {
+  json responses = ErrorResponses();
+  responses.erase("405");
+  responses["200"] = {{"description", summary},
+                      {"headers", {{"Access-Control-Allow-Origin", {{"schema", {{"type", "string"}}},
+                                                                     {"description", "* : any origin may read"}}}}},
+                      {"content", {{"application/json", {{"schema", Ref(schema)}}}}}};
+  return {{"get", {{"summary", summary}, {"parameters", parameters}, {"responses", responses}}}};
+}
+
+json V1Schemas() {
+  const json snakeKey = {{"pattern", "^[a-z][a-z0-9_]*$"}};
+  const json nullableString = {{"type", json::array({"string", "null"})}};
+  json s;
+  // Any document whose object keys are all snake_case.
+  s["Snake"] = {{"anyOf", json::array({{{"type", json::array({"string", "number", "boolean", "null"})}},
+                                       {{"type", "array"}, {"items", Ref("Snake")}},
+                                       {{"type", "object"}, {"propertyNames", snakeKey},
+                                        {"additionalProperties", Ref("Snake")}}})}};
+  s["Value"] = {{"type", json::array({"number", "string", "null"})},
+                {"description", "a number for a number field whose text reads as one, null when empty"}};
+  s["Marks"] = {{"type", "array"}, {"items", {{"type", "string"}, {"minLength", 1}, {"maxLength", 1}}},
+                {"description", "footnote marks, the letters the printed value ended with"}};
+  s["Field"] = {{"type", "object"},
+                {"required", json::array({"key", "label", "type", "unit"})},
+                {"additionalProperties", false},
+                {"properties", {{"key", {{"type", "string"}, {"pattern", "^[a-z][a-z0-9_]*$"}}},
+                                {"label", {{"type", "string"}}},
+                                {"type", {{"enum", json::array({"number", "string"})}}},
+                                {"unit", nullableString}}}};
+  s["FieldValue"] = {{"type", "object"},
+                     {"required", json::array({"key", "label", "type", "unit", "value", "marks"})},
+                     {"additionalProperties", false},
+                     {"properties", {{"key", {{"type", "string"}}},
+                                     {"label", {{"type", "string"}}},
+                                     {"type", {{"enum", json::array({"number", "string"})}}},
+                                     {"unit", nullableString},
+                                     {"value", Ref("Value")},
+                                     {"marks", Ref("Marks")}}}};
+  s["Row"] = {{"type", "object"},
+              {"required", json::array({"row", "part_number", "values", "marks"})},
+              {"additionalProperties", false},
+              {"properties", {{"row", {{"type", "integer"}}},
+                              {"part_number", nullableString},
+                              {"values", {{"type", "object"}, {"additionalProperties", Ref("Value")}}},
+                              {"marks", {{"type", "object"}, {"additionalProperties", Ref("Marks")}}}}}};
+  s["Rows"] = {{"type", "object"},
+               {"required", json::array({"table", "total", "offset", "fields", "rows"})},
+               {"additionalProperties", false},
+               {"properties", {{"table", {{"type", "integer"}}},
+                               {"total", {{"type", "integer"}, {"description", "as X-Total-Count"}}},
+                               {"offset", {{"type", "integer"}}},
+                               {"fields", {{"type", "array"}, {"items", Ref("Field")}}},
+                               {"rows", {{"type", "array"}, {"items", Ref("Row")}}}}}};
+  s["Lookup"] = {{"allOf", json::array({Ref("Snake"),
+                                        {{"type", "object"},
+                                         {"required", json::array({"found", "query", "fields", "price_100"})},
+                                         {"properties", {{"found", {{"type", "boolean"}}},
+                                                         {"query", {{"type", "string"}}},
+                                                         {"table", {{"type", json::array({"integer", "null"})}}},
+                                                         {"row", {{"type", json::array({"integer", "null"})}}},
+                                                         {"price_100", {{"type", json::array({"number", "null"})}}},
+                                                         {"fields", {{"type", "array"}, {"items", Ref("FieldValue")}}}}}}})}};
+  s["Search"] = {{"type", "array"},
+                 {"items", {{"type", "object"},
+                            {"required", json::array({"part_number", "row", "table", "table_name"})},
+                            {"additionalProperties", false},
+                            {"properties", {{"part_number", {{"type", "string"}}},
+                                            {"row", {{"type", "integer"}}},
+                                            {"table", {{"type", "integer"}}},
+                                            {"table_name", {{"type", "string"}}}}}}}};
+  s["Tables"] = {{"allOf", json::array({Ref("Snake"), {{"type", "array"},
+                                                       {"items", {{"type", "object"},
+                                                                  {"required", json::array({"table", "name", "devices"})}}}}})}};
+  s["Families"] = {{"allOf", json::array({Ref("Snake"), {{"type", "array"},
+                                                         {"items", {{"type", "object"},
+                                                                    {"required", json::array({"family", "name", "tables"})}}}}})}};
+  s["SnakeArray"] = {{"allOf", json::array({Ref("Snake"), {{"type", "array"}}})}};
+  s["SnakeObject"] = {{"allOf", json::array({Ref("Snake"), {{"type", "object"}}})}};
+  s["Description"] = {{"type", "object"}, {"required", json::array({"openapi", "paths"})}};
+  return s;
+}
+
 }  // namespace
 
 json OpenApiDescription() {
@@ -60,6 +146,26 @@ json OpenApiDescription() {
           json::array({pathTable, where}));
   paths["/api/health"] = Get("a fixed answer: the server is up", json::array());
   paths["/api/openapi.json"] = Get("this description", json::array());
+  paths["/api/docs"] = {{"get", {{"summary", "this description as an HTML page"},
+                                 {"responses", {{"200", {{"description", "an HTML page"},
+                                                         {"content", {{"text/html", json::object()}}}}}}}}}};
+  const json q1 = Parameter("q", "query", true, "string", "a part number or part of one: not empty, at most 255 characters");
+  paths["/api/v1/lookup"] = V1Get("the device page of a number, its fields typed (start in table)",
+                                  json::array({q1, table}), "Lookup");
+  paths["/api/v1/search"] = V1Get("devices whose part number contains q", json::array({q1, table}), "Search");
+  paths["/api/v1/xref"] = V1Get("competitor numbers containing q with replacements", json::array({q1, table}),
+                                "SnakeArray");
+  paths["/api/v1/families"] = V1Get("the product families and their tables", json::array(), "Families");
+  paths["/api/v1/tables"] = V1Get("the device tables", json::array(), "Tables");
+  paths["/api/v1/tables/{table}/rows"] =
+      V1Get("the devices passing the criteria in the selection guide's order, a page at a time, values typed",
+            json::array({pathTable, where, offset, limit}), "Rows");
+  paths["/api/v1/tables/{table}/rows"]["get"]["responses"]["200"]["headers"]["X-Total-Count"] = {
+      {"schema", {{"type", "integer"}}}, {"description", "the number of rows passing the criteria, all pages"}};
+  paths["/api/v1/tables/{table}/facets"] =
+      V1Get("the table's criteria; for each pick-one criterion every value and the devices it leaves",
+            json::array({pathTable, where}), "SnakeObject");
+  paths["/api/v1/openapi.json"] = V1Get("this description", json::array(), "Description");
   json bomResponses = ErrorResponses();
   bomResponses["200"] = {{"description", "JSON: {lines: one record per line, summary: counts, sheet, header line, "
                                          "column used and why, lines skipped, warnings, total}; or CSV, or XLSX"}};
@@ -80,15 +186,17 @@ json OpenApiDescription() {
                                        table})},
                          {"requestBody", {{"required", true}, {"content", {{"text/csv", json::object()}}}}},
                          {"responses", bomResponses}}}};
-  return {{"openapi", "3.0.3"},
-          {"info", {{"title", "Orvelt API"}, {"version", "1"}}},
+  json schemas = V1Schemas();
+  schemas["Error"] = {{"type", "object"}, {"required", json::array({"error"})},
+                      {"properties", {{"error", {{"type", "string"}}}}}};
+  return {{"openapi", "3.1.0"},
+          {"info", {{"title", "Orvelt API"},
+                    {"version", "1"},
+                    {"description", "Under /api/v1/: typed values, snake_case keys, GETs readable from any origin "
+                                    "(no preflighted request is answered). The routes under /api/ without v1 "
+                                    "answer as before with a Deprecation header and a Link to their successor."}}},
           {"paths", paths},
-          {"components",
-           {{"schemas",
-             {{"Error",
-               {{"type", "object"},
-                {"required", json::array({"error"})},
-                {"properties", {{"error", {{"type", "string"}}}}}}}}}}}};
+          {"components", {{"schemas", schemas}}}};
 }
 
 }  // namespace orvelt::web

@@ -1,6 +1,7 @@
 // The API's handlers called without a network, on the sample database.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -76,6 +77,11 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"UnknownPath", "GET", "/api/nothing", {}, 404, "no such path"},
         ErrorCase{"UnknownTable", "GET", "/api/tables/99/rows", {}, 404, "no table 99"},
         ErrorCase{"TableZero", "GET", "/api/tables/0/facets", {}, 404, "no table 0"},
+        ErrorCase{"TableNumberTooLong", "GET", "/api/tables/12345/rows", {}, 400, "the path needs a table number, not '12345'"},
+        ErrorCase{"TableNumberTooLongV1", "GET", "/api/v1/tables/00012345/facets", {}, 400, "needs a table number, not '00012345'"},
+        ErrorCase{"EmptySearchV1", "GET", "/api/v1/search", {{"q", ""}}, 400, "'q' is empty"},
+        ErrorCase{"EmptyXrefV1", "GET", "/api/v1/xref", {{"q", " "}}, 400, "'q' is empty"},
+        ErrorCase{"UnknownTableV1", "GET", "/api/v1/tables/99/rows", {}, 404, "no table 99"},
         ErrorCase{"TableParameterUnknown", "GET", "/api/search", {{"q", "22"}, {"table", "77"}}, 404, "no table 77"},
         ErrorCase{"TableParameterNoNumber", "GET", "/api/lookup", {{"q", "2N2222"}, {"table", "x"}}, 400,
                   "'table' needs a table number"},
@@ -97,6 +103,17 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"CriteriaOnASmallTable", "GET", "/api/tables/1/rows", {{"where", "Vceo (V) >= 3"}}, 400,
                   "lists such a table whole"}),
     [](const ::testing::TestParamInfo<ErrorCase>& p) { return std::string(p.param.name); });
+
+TEST_F(ApiHandlers, LeadingZerosNameTheSameTable) {
+  for (const char* path : {"/api/tables/%s/rows", "/api/v1/tables/%s/rows", "/api/v1/tables/%s/facets"}) {
+    char plain[64], padded[64];
+    std::snprintf(plain, sizeof plain, path, "5");
+    std::snprintf(padded, sizeof padded, path, "0005");
+    const httplib::Response a = Ask("GET", plain), b = Ask("GET", padded);
+    EXPECT_EQ(b.status, 200) << padded;
+    EXPECT_EQ(a.body, b.body) << padded;
+  }
+}
 
 TEST_F(ApiHandlers, WrongMethodNamesTheAllowedOne) {
   EXPECT_EQ(Ask("DELETE", "/api/lookup").get_header_value("Allow"), "GET");
