@@ -451,7 +451,7 @@ void RegisterApiV1Routes(WebServer& server) {
       return;
     }
     if (!selection.problem.empty()) {
-      SetError(call.response, 400, AsParameter(selection.problem));
+      SetError(call.response, 400, ParameterWords(selection.criterionProblem, selection.problem));
       return;
     }
     call.response.set_header("X-Total-Count", std::to_string(selection.rows.size()));
@@ -464,13 +464,14 @@ void RegisterApiV1Routes(WebServer& server) {
     const std::vector<std::string> wheres = Wheres(call.request);
     std::string problem;
     bool noTable = false;
+    std::optional<query::CriterionProblem> criterion;
     nlohmann::json facets;
     if (!server.Engines().Run(call.response, [&](query::QueryDatabase& db) {
-          facets = query::FacetRecords(db, table, wheres, problem, noTable);
+          facets = query::FacetRecords(db, table, wheres, problem, noTable, false, &criterion);
         })) {
       return;
     }
-    if (!problem.empty()) SetError(call.response, noTable ? 404 : 400, AsParameter(problem));
+    if (!problem.empty()) SetError(call.response, noTable ? 404 : 400, ParameterWords(criterion, problem));
     else SetJson(call.response, query::SnakeKeys(facets));
   });
 

@@ -164,7 +164,8 @@ def main():
             ("/api/v1/search", {"q": "  "}, 400),
             ("/api/v1/xref", {"q": ""}, 400),
             ("/api/v1/lookup", {"q": ""}, 400),
-            ("/api/v1/tables/12345/rows", {}, 400),
+            ("/api/v1/tables/12345678901/rows", {}, 400),
+            ("/api/v1/tables/12345/rows", {}, 404),
             ("/api/v1/tables/99/rows", {}, 404),
             ("/api/v1/nothing", {}, 404),
         ]:
