@@ -42,7 +42,13 @@ int RunHeadless(ViewerOptions& o) {
     std::cerr << "orvelt: key script: " << platform.ScriptError() << "\n";
     return kUsageExitCode;
   }
-  return RunProgram(platform, o.program);
+  EndReport end;
+  ProgramOptions program = o.program;
+  program.endReport = &end;
+  const int code = RunProgram(platform, program);
+  // The snapshot shows the screen's code; a script's runner reads why too.
+  if (const std::string line = EndLine(end); !line.empty()) std::cerr << "orvelt: " << line << "\n";
+  return code;
 }
 
 int RunTerminal(const ViewerOptions& o) {

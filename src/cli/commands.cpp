@@ -7,6 +7,7 @@
 #include "dbbuild/build_command.h"
 #include "query/number_index.h"
 #include "query/query_database.h"
+#include "startup/base_name.h"
 
 #include <unistd.h>
 
@@ -35,6 +36,8 @@ int RunBuild(int argc, char** argv) {
   if (auto done = cli.Parse(argc, argv)) return *done;
   if (sources.size() != 1) return cli.Fail("give one SOURCE-DIR");
   if (base.empty()) return cli.Fail("--out BASE is required");
+  // A directory gets the set under its usual name, as --data DIR reads it.
+  base = base.back() == '/' ? base + "ORVELT" : BaseNameFromDataPath(base);
   const int built = dbbuild::RunBuildCommand(sources.front(), base);
   if (built != 0) return built;
   // The index is derived from the pair: without it the commands build it

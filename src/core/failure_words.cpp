@@ -118,7 +118,8 @@ std::string EndLine(const EndReport& end) {
       return file + FailureWords(end.code) + " (error " + std::to_string(end.code) + ")";
     }
     case EndReport::Kind::kPlatform:
-      return FailureWords(end.code) + " (error " + std::to_string(end.code) + ")";
+      return (end.file.empty() ? "" : end.file + ": ") + (end.fileWhy.empty() ? FailureWords(end.code) : end.fileWhy) +
+             " (error " + std::to_string(end.code) + ")";
     case EndReport::Kind::kHunk:
       return dat + HunkErrorWords(end.a, end.b) + " (error HUNK " + std::to_string(end.a) + "-" +
              std::to_string(end.b) + ")";

@@ -74,6 +74,14 @@ void Fatal::PlatformFailure(int code) {
   RunExitHandler();
 }
 
+void Fatal::FileFailure(int code, const std::string& file, const std::string& why) {
+  if (report_ != nullptr && !ending_) {
+    report_->file = file;
+    report_->fileWhy = why;
+  }
+  Fatal::PlatformFailure(code);
+}
+
 void Fatal::RunExitHandler() {
   ending_ = true;
   finalCode_ = kFailureExitCode;

@@ -32,6 +32,8 @@ struct EndReport {
   int b = 0;
   std::string text;  // FatalMessage
   std::string baseName;  // of the data file set, once known
+  std::string file;      // a platform failure's file, when it is about one
+  std::string fileWhy;   // what is wrong with that file, when the code's words do not say it
 };
 
 class Fatal : public PlatformFailureSink {
@@ -55,6 +57,8 @@ class Fatal : public PlatformFailureSink {
   // A failure raised by the platform itself (I/O error, heap exhausted,
   // terminating signal): runs the exit handler with that code.
   [[noreturn]] void PlatformFailure(int code) override;
+  // The same for a failure to read one file; why replaces the code's words.
+  [[noreturn]] void FileFailure(int code, const std::string& file, const std::string& why = {});
   // The user asked the program to stop (SIGINT, SIGTERM, SIGHUP): the
   // user's exit, ending with 128 + the signal number.
   [[noreturn]] void Interrupted(int signo) override;

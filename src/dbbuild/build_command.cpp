@@ -1,5 +1,7 @@
 #include "dbbuild/build_command.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -10,6 +12,7 @@
 #include <iterator>
 
 #include "core/file_replacement.h"
+#include "core/regular_file.h"
 #include "dbbuild/cp437.h"
 #include "dbbuild/database_reader.h"
 #include "dbbuild/screen_fit.h"
@@ -65,20 +68,35 @@ std::vector<std::string> InterruptedBuildFiles(const std::string& base) {
 }
 
 // False with the system's reason when the file cannot be read whole.
+// Only a regular file is read, and no more of it than a container's 32-bit
+// offsets can address.
 bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>* bytes, std::string* reason) {
-  std::FILE* in = std::fopen(path.c_str(), "rb");
-  if (in == nullptr) {
-    *reason = std::strerror(errno);
+  constexpr off_t kLargestContainer = off_t{1} << 32;
+  const OpenedFile file = OpenRegularFile(path);
+  if (file.fd < 0) {
+    *reason = file.error == EISDIR ? std::strerror(EISDIR) : file.why;
+    return false;
+  }
+  if (file.size > kLargestContainer) {
+    close(file.fd);
+    *reason = "the file is " + std::to_string(file.size) + " bytes long, more than a data file can address";
     return false;
   }
   bytes->clear();
+  bytes->reserve(static_cast<std::size_t>(file.size));
   std::uint8_t buffer[65536];
-  std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) bytes->insert(bytes->end(), buffer, buffer + got);
-  // A directory opens, then fails its first read (EISDIR).
-  const bool failed = std::ferror(in) != 0;
-  if (failed) *reason = std::strerror(errno);
-  std::fclose(in);
+  bool failed = false;
+  while (bytes->size() < static_cast<std::size_t>(kLargestContainer)) {
+    const ssize_t got = read(file.fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      failed = true;
+      *reason = std::strerror(errno);
+    }
+    if (got <= 0) break;
+    bytes->insert(bytes->end(), buffer, buffer + got);
+  }
+  close(file.fd);
   return !failed;
 }
 

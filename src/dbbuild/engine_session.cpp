@@ -8,6 +8,33 @@
 
 namespace orvelt::dbbuild {
 
+namespace {
+
+// Notes which of the two files was read last, so that a read that ends
+// the engine blames the right one.
+class NotedSource final : public ByteSource {
+ public:
+  NotedSource(std::unique_ptr<ByteSource> inner, bool comments, bool& commentsReadLast)
+      : inner_(std::move(inner)), comments_(comments), commentsReadLast_(commentsReadLast) {}
+  std::uint64_t Size() const override { return inner_->Size(); }
+  std::int64_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) override {
+    commentsReadLast_ = comments_;
+    return inner_->ReadAt(offset, buffer);
+  }
+  int LastError() const override { return inner_->LastError(); }
+  std::uint8_t* MapAt(std::uint64_t offset, std::size_t size) override {
+    commentsReadLast_ = comments_;
+    return inner_->MapAt(offset, size);
+  }
+
+ private:
+  std::unique_ptr<ByteSource> inner_;
+  bool comments_;
+  bool& commentsReadLast_;
+};
+
+}  // namespace
+
 EngineSession::EngineSession(std::string name) : name_(std::move(name)) { Reset(); }
 EngineSession::~EngineSession() = default;
 
@@ -47,6 +74,8 @@ std::string EngineSession::FailureInWords() const {
   std::string line = EndLine(end_);
   if (line.empty()) return line;
   const FailureCode* code = end_.kind == EndReport::Kind::kError ? FindFailureCode(end_.code) : nullptr;
+  const bool readFailure = end_.kind == EndReport::Kind::kPlatform || (code != nullptr && code->file == FailureFile::kNone);
+  if (readFailure && commentsReadLast_) return name_ + ".CMT: " + line;
   const bool inDatabase = end_.kind == EndReport::Kind::kHunk || end_.kind == EndReport::Kind::kPlatform ||
                           (code != nullptr && code->file == FailureFile::kDatabase);
   if (!inDatabase) return line;
@@ -79,8 +108,9 @@ bool EngineSession::Run(const std::function<void()>& step) {
 
 bool EngineSession::Open(std::vector<std::uint8_t> dat, std::vector<std::uint8_t> cmt) {
   return Run([&] {
-    engine_->StartUpFrom(name_, std::make_unique<MemoryByteSource>(std::move(dat)),
-                         std::make_unique<MemoryByteSource>(std::move(cmt)));
+    engine_->StartUpFrom(
+        name_, std::make_unique<NotedSource>(std::make_unique<MemoryByteSource>(std::move(dat)), false, commentsReadLast_),
+        std::make_unique<NotedSource>(std::make_unique<MemoryByteSource>(std::move(cmt)), true, commentsReadLast_));
   });
 }
 

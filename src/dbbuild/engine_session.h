@@ -44,6 +44,7 @@ class EngineSession {
   std::unique_ptr<BlockTable> blocks_;
   std::unique_ptr<DatabaseEngine> engine_;
   std::string name_;
+  bool commentsReadLast_ = false;  // a read failure is then the comment file's
   EndReport end_;
   std::string failure_;
 };

@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/regular_file.h"
+
 namespace orvelt {
 
 namespace {
@@ -97,15 +99,9 @@ void Unregister(MappedRange* range) {
 }  // namespace
 
 std::unique_ptr<FileByteSource> FileByteSource::Open(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return nullptr;
-  }
-  return std::unique_ptr<FileByteSource>(
-      new FileByteSource(fd, static_cast<std::uint64_t>(info.st_size)));
+  const OpenedFile file = OpenRegularFile(path);
+  if (file.fd < 0) return nullptr;
+  return std::unique_ptr<FileByteSource>(new FileByteSource(file.fd, static_cast<std::uint64_t>(file.size)));
 }
 
 std::unique_ptr<FileByteSource> FileByteSource::FromDescriptor(int fd) {

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <sstream>
 
+#include "core/failure_words.h"
+#include "core/regular_file.h"
 #include "dbengine/byte_source.h"
 #include "query/number_index.h"
 #include "platform/program_ended.h"
@@ -21,13 +23,10 @@ namespace {
 
 // Why a data file cannot serve, or empty when it can be read.
 std::string Unreadable(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::string("cannot open: ") + std::strerror(errno);
-  struct stat info {};
-  const bool statted = fstat(fd, &info) == 0;
-  close(fd);
-  if (statted && S_ISDIR(info.st_mode)) return "cannot open: it is a directory";
-  if (statted && S_ISREG(info.st_mode) && info.st_size == 0) return "the file is empty";
+  const OpenedFile file = OpenRegularFile(path);
+  if (file.fd < 0) return (file.error == EINVAL ? "" : "cannot open: ") + file.why;
+  close(file.fd);
+  if (file.size == 0) return "the file is empty";
   return {};
 }
 
@@ -105,6 +104,7 @@ QueryDatabase::QueryDatabase() {
 
   platform_ = std::make_unique<HeadlessPlatform>(HeadlessOptions{});
   fatal_ = std::make_unique<Fatal>(*platform_);
+  fatal_->SetEndReport(&end_);
   endSteps_ = std::make_unique<EndOnCleanScreen>(*this);
   fatal_->Wire(endSteps_.get());
   blocks_ = std::make_unique<BlockTable>(*platform_, *fatal_);
@@ -160,17 +160,30 @@ bool QueryDatabase::Run(const std::function<void()>& step) {
     step();
     return true;
   } catch (const ProgramEnded& end) {
-    std::string message = ScreenMessage();
+    std::string message;
     if (engine_->Hunks().WasCut()) {
       watch_.file = baseName_ + ".DAT";
       watch_.problem = "the file was cut short while it was being read";
     }
     std::string file = watch_.file.empty() ? baseName_ + ".DAT" : watch_.file;
+    // The screen's "ERROR 703 0 0" in words, with the file the code is about.
+    if (end_.kind == EndReport::Kind::kError && fatal_->ErrorCode() != kNoCompatibilityMember) {
+      if (const FailureCode* known = FindFailureCode(end_.code); known != nullptr && known->file != FailureFile::kNone) {
+        file = baseName_ + (known->file == FailureFile::kComments ? ".CMT" : ".DAT");
+      }
+      message = FailureWords(end_.code) + " (error " + std::to_string(end_.code) + ")";
+    } else if (end_.kind == EndReport::Kind::kHunk) {
+      file = baseName_ + ".DAT";
+      message = HunkErrorWords(end_.a, end_.b) + " (error HUNK " + std::to_string(end_.a) + "-" + std::to_string(end_.b) + ")";
+    } else {
+      message = ScreenMessage();
+    }
     if (fatal_->ErrorCode() == kNoCompatibilityMember) {
       // Found by name in the comment file's directory long after it was read.
       file = baseName_ + ".CMT";
       message = "no compatibility records for table " + std::to_string(table_->Table()) + " (member " +
-                CompatibilityMemberName(table_->Table()) + " is missing; " + message + ")";
+                CompatibilityMemberName(table_->Table()) + " is missing; error " + std::to_string(kNoCompatibilityMember) +
+                ")";
     } else if (!watch_.problem.empty()) {
       message = message.empty() ? watch_.problem : message + " (" + watch_.problem + ")";
     }

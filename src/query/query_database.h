@@ -119,6 +119,7 @@ class QueryDatabase {
   NoPagePrinter printer_;
   std::unique_ptr<HeadlessPlatform> platform_;
   std::unique_ptr<Fatal> fatal_;
+  EndReport end_;  // how the engine last ended, for the failure's words
   std::unique_ptr<EndSteps> endSteps_;
   std::unique_ptr<BlockTable> blocks_;
   std::unique_ptr<DatabaseEngine> engine_;

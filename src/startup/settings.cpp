@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "core/file_replacement.h"
+#include "core/regular_file.h"
 
 namespace orvelt {
 
@@ -75,7 +76,13 @@ void Settings::LoadUserSettings(bool monochromeDisplay) {
   // from the file in that directory, until the first save makes their own.
   const std::string beside = UserSettingsBesideData(baseName_);
   const std::string source = place != beside && access(place.c_str(), F_OK) != 0 ? beside : place;
-  int fd = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  const OpenedFile opened = OpenRegularFile(source);
+  // No file (or none we may read) is a first run; a file that is no
+  // regular file is said, never waited on or read without end.
+  if (opened.fd < 0 && (opened.error == EISDIR || opened.error == EINVAL)) {
+    fatal_.FileFailure(opened.error, source, opened.error == EINVAL ? opened.why : std::string());
+  }
+  const int fd = opened.fd;
   if (fd >= 0) {
     std::size_t got = 0;
     bool ok = ReadUpTo(fd, record_.bytes.data(), UserSettings::kSize, got);
@@ -83,7 +90,7 @@ void Settings::LoadUserSettings(bool monochromeDisplay) {
     close(fd);
     // A read error is the platform's I/O failure; loaded_ stays false, so
     // the half-read record is never saved.
-    if (!ok) fatal_.PlatformFailure(error > 0 ? error : kFailureIo);
+    if (!ok) fatal_.FileFailure(error > 0 ? error : kFailureIo, source);
   }
   record_.bytes[UserSettings::kRecordMark] = 2;
   ClampTo(record_.currentFamily(), 15);

@@ -99,7 +99,7 @@ TEST_F(DamagedSet, AMissingCompatibilityMemberNamesTheCommentFile) {
   EXPECT_EQ(ran.exitCode, 2);
   EXPECT_EQ(ran.err, "orvelt lookup: " + Base() +
                          ".CMT: damaged data: no compatibility records for table 5 (member PRO4.DAT is missing; "
-                         "ERROR 998 0 0)\n");
+                         "error 998)\n");
 }
 
 struct ValueCase {

@@ -248,12 +248,14 @@ TEST(FatalReport, TellsHowTheProgramEnded) {
     EndReport expected;
   };
   const Case cases[] = {
-      {"UsersExit", [](Fatal& f) { f.FatalMessage(""); }, {Kind::kUserExit, 0, 0, 0, "", ""}},
-      {"Message", [](Fatal& f) { f.FatalMessage("X.DAT not found"); }, {Kind::kMessage, 0, 0, 0, "X.DAT not found", ""}},
-      {"FatalError", [](Fatal& f) { f.FatalError(703); }, {Kind::kError, 703, 0, 0, "", ""}},
-      {"HunkError", [](Fatal& f) { f.HunkError(3, 1400); }, {Kind::kHunk, 0, 3, 1400, "", ""}},
-      {"Platform", [](Fatal& f) { f.PlatformFailure(5); }, {Kind::kPlatform, 5, 0, 0, "", ""}},
-      {"Interrupt", [](Fatal& f) { f.Interrupted(SIGTERM); }, {Kind::kInterrupt, SIGTERM, 0, 0, "", ""}},
+      {"UsersExit", [](Fatal& f) { f.FatalMessage(""); }, {Kind::kUserExit, 0, 0, 0, "", "", "", ""}},
+      {"Message", [](Fatal& f) { f.FatalMessage("X.DAT not found"); }, {Kind::kMessage, 0, 0, 0, "X.DAT not found", "", "", ""}},
+      {"FatalError", [](Fatal& f) { f.FatalError(703); }, {Kind::kError, 703, 0, 0, "", "", "", ""}},
+      {"HunkError", [](Fatal& f) { f.HunkError(3, 1400); }, {Kind::kHunk, 0, 3, 1400, "", "", "", ""}},
+      {"Platform", [](Fatal& f) { f.PlatformFailure(5); }, {Kind::kPlatform, 5, 0, 0, "", "", "", ""}},
+      {"Interrupt", [](Fatal& f) { f.Interrupted(SIGTERM); }, {Kind::kInterrupt, SIGTERM, 0, 0, "", "", "", ""}},
+      {"FileFailure", [](Fatal& f) { f.FileFailure(22, "X.USR", "not a regular file (a named pipe)"); },
+       {Kind::kPlatform, 22, 0, 0, "", "", "X.USR", "not a regular file (a named pipe)"}},
   };
   for (const Case& c : cases) {
     FatalRig r;
@@ -266,6 +268,8 @@ TEST(FatalReport, TellsHowTheProgramEnded) {
     EXPECT_EQ(report.a, c.expected.a) << c.name;
     EXPECT_EQ(report.b, c.expected.b) << c.name;
     EXPECT_EQ(report.text, c.expected.text) << c.name;
+    EXPECT_EQ(report.file, c.expected.file) << c.name;
+    EXPECT_EQ(report.fileWhy, c.expected.fileWhy) << c.name;
   }
 }
 
