@@ -881,6 +881,26 @@ TEST_F(CliE2e, ManualPageCoversEveryCommandAndOption) {
   for (const std::string& option : options) EXPECT_TRUE(Contains(source, option)) << option;
 }
 
+// The menu program refuses TERM=dumb (the terminal tests show it): every
+// entry of the manual's ENVIRONMENT that tells what the menu program does
+// under TERM=dumb says so.
+TEST_F(CliE2e, ManualPageTellsTheMenuRefusesADumbTerminal) {
+  const std::string source = ReadFile(std::string(ORVELT_SOURCE_DIR) + "/man/orvelt.1");
+  const std::size_t start = source.find(".SH ENVIRONMENT\n");
+  ASSERT_NE(start, std::string::npos);
+  const std::string section = source.substr(start, source.find("\n.SH ", start + 1) - start);
+  int told = 0;
+  for (std::size_t at = section.find(".TP\n"); at != std::string::npos;) {
+    const std::size_t next = section.find(".TP\n", at + 1);
+    const std::string entry = section.substr(at, next == std::string::npos ? std::string::npos : next - at);
+    at = next;
+    if (!Contains(entry, "TERM=dumb") || !Contains(entry, "menu program")) continue;
+    ++told;
+    EXPECT_TRUE(Contains(entry, "refuses")) << entry;
+  }
+  EXPECT_GE(told, 1);
+}
+
 // cpack builds a Debian package of the installed tree, and the program
 // unpacked from it runs on the data unpacked beside it.
 TEST_F(CliE2e, DebianPackageHoldsTheInstalledTreeAndRuns) {
