@@ -12,6 +12,7 @@
 #include "core/regular_file.h"
 #include "dbengine/byte_source.h"
 #include "query/number_index.h"
+#include "query/query_output.h"
 #include "platform/program_ended.h"
 #include "query/data_set_files.h"
 #include "query/part_record.h"
@@ -132,6 +133,16 @@ PartRecords& QueryDatabase::Records(int startTable) {
   std::unique_ptr<PartRecords>& records = records_[startTable];
   if (!records) records = std::make_unique<PartRecords>(*this, startTable);
   return *records;
+}
+
+const std::vector<std::string>& QueryDatabase::CategoryPage() {
+  const int table = table_->Table();
+  const auto known = categoryPages_.find(table);
+  if (known != categoryPages_.end()) return known->second;
+  std::vector<std::string> page;
+  const auto [count, start] = category_->CategoryRange();
+  for (int i = 0; i < count; ++i) page.push_back(Displayed(table_->GetText(kCategoryTextKind, start + i)));
+  return categoryPages_.emplace(table, std::move(page)).first->second;
 }
 
 std::string QueryDatabase::ScreenMessage() const {

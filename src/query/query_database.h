@@ -95,6 +95,9 @@ class QueryDatabase {
   // A record builder kept for the life of this engine, one per start table,
   // so that a server's lookups read table names and families once.
   PartRecords& Records(int startTable);
+  // The category page of the current table, a category table, read once
+  // per engine: it depends on the table alone. Runs inside Run.
+  const std::vector<std::string>& CategoryPage();
   // The splash picture's bytes as the header held them at Open.
   const std::vector<std::uint8_t>& SplashPicture() const { return splash_; }
 
@@ -135,6 +138,7 @@ class QueryDatabase {
   std::shared_ptr<const ClosestMatchIndex> matchIndex_;
   std::shared_ptr<const NumberIndex> numberIndex_;
   std::map<int, std::unique_ptr<PartRecords>> records_;
+  std::map<int, std::vector<std::string>> categoryPages_;
 };
 
 }  // namespace orvelt::query

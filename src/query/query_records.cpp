@@ -143,10 +143,7 @@ DevicePageRecord BuildDevicePage(QueryDatabase& db, int row, const CountedString
   r.tableName = TrimSpaces(Displayed(table.HeadingText(1, 0)));
   r.partNumber = PartNumber(db, row);
   r.category = IsCategoryTable(r.table);
-  if (r.category) {
-    const auto [count, start] = db.Category().CategoryRange();
-    for (int i = 0; i < count; ++i) r.categoryPage.push_back(Displayed(table.GetText(kCategoryTextKind, start + i)));
-  }
+  if (r.category) r.categoryPage = db.CategoryPage();
 
   db.Facts().headerListMode = true;
   table.SelectTable(table.Table());

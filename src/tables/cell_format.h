@@ -33,6 +33,11 @@ class CellFormat {
   CountedString CellTextWithMark(int row, int column);
   CountedString GridCell(int row, int column);
   CountedString CrossRefPartNumber(int entry);
+  // The same two decoded without the cache of decoded numbers, for a
+  // number read once (the ends of a list): a fresh process then touches no
+  // page of the cache for each table it passes over.
+  CountedString RowPartNumberUncached(int row) { return DecodeRowField(row, 3, 9); }
+  CountedString CrossRefPartNumberUncached(int entry) { return DecodeCrossRefPartNumber(entry); }
   // RowFieldText(row, 3, 9) and CrossRefPartNumber(entry) as views, valid
   // until the next call on this object: the ordered searches compare them
   // without a copy.

@@ -81,8 +81,9 @@ bool PartNumberLookup::OutsideList(const CountedString& text, int kind) {
     ends->known = true;
     ends->empty = count == 0;
     if (!ends->empty) {
-      ends->first = kind == 0 ? cells_.RowFieldText(1, 3, 9) : cells_.CrossRefPartNumber(1);
-      ends->last = kind == 0 ? cells_.RowFieldText(count, 3, 9) : cells_.CrossRefPartNumber(count);
+      // Kept here until the next purge, so not in the cache of decoded numbers.
+      ends->first = kind == 0 ? cells_.RowPartNumberUncached(1) : cells_.CrossRefPartNumberUncached(1);
+      ends->last = kind == 0 ? cells_.RowPartNumberUncached(count) : cells_.CrossRefPartNumberUncached(count);
       criteria_.SetReversedTieBreak(kind == 1);
       ends->ordered = criteria_.CompareTexts(ends->first, ends->last) <= 0;
       criteria_.SetReversedTieBreak(false);
