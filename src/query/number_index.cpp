@@ -239,7 +239,7 @@ bool TextsInOrder(const std::uint8_t* starts, std::uint32_t count, std::string_v
   std::uint32_t previous = 0;
   for (std::uint32_t i = 1; i <= count; ++i) {
     const std::uint32_t next = Get32(starts + 4 * std::size_t{i});
-    if (next <= previous || bytes[next - 1] != '\0') return false;
+    if (next <= previous || next > bytes.size() || bytes[next - 1] != '\0') return false;
     previous = next;
   }
   return true;

@@ -202,6 +202,14 @@ INSTANTIATE_TEST_SUITE_P(
                  Resum(b);
                },
                "inconsistent"},
+        Damage{"start_past_the_list",
+               [](auto& b, auto&) {
+                 // The second number's start far past the list's bytes.
+                 const std::size_t names = Get32(b, NamesAt(b) - 4);
+                 Set32(b, NamesAt(b) + (names + 3) / 4 * 4 + 4, 0x7FFFFFF0);
+                 Resum(b);
+               },
+               "inconsistent"},
         Damage{"table_past_the_end",
                [](auto& b, auto&) {
                  Set32(b, 96 + 16 + 0, 0xFFFFFF);  // table 2's first number
