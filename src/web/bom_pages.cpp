@@ -126,7 +126,7 @@ PageResponse PageSession::BomReport(const PageRequest& request) {
   // The page: the same answer, into a table.
   class PageWriter final : public query::BomWriter {
    public:
-    explicit PageWriter(const PageSession& session) : session_(session) {}
+    PageWriter() = default;
     bool Begin(const query::BomInput& input) override {
       headers_ = input.Headers().size();
       return true;
@@ -156,12 +156,11 @@ PageResponse PageSession::BomReport(const PageRequest& request) {
     std::size_t shown_ = 0;
 
    private:
-    const PageSession& session_;
     std::size_t headers_ = 0;
     std::vector<std::string> cells_;
   };
 
-  PageWriter writer(*this);
+  PageWriter writer;
   query::BomSummary summary;
   query::BomInput input;
   std::string problem;
