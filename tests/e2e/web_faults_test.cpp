@@ -72,13 +72,21 @@ struct FaultCase {
 
 class HostileRequest : public WebFaults, public ::testing::WithParamInterface<FaultCase> {};
 
+// AddressSanitizer's shadow memory and quarantine make every allocation
+// cost several times its size; the bound still catches a body held whole.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kAllocationOverhead = 4;
+#else
+constexpr long kAllocationOverhead = 1;
+#endif
+
 TEST_P(HostileRequest, IsAnsweredWithItsStatusInBoundedMemory) {
   const FaultCase& c = GetParam();
   const long before = served_->ResidentKb();
   const std::string answer = RawExchange(served_->Port(), c.request, 20, false);
   const long after = served_->ResidentKb();
   EXPECT_EQ(answer.rfind(c.status, 0), 0u) << answer.substr(0, 300);
-  EXPECT_LT(after - before, c.maxGrowthKb) << before << " KB -> " << after << " KB";
+  EXPECT_LT(after - before, c.maxGrowthKb * kAllocationOverhead) << before << " KB -> " << after << " KB";
   EXPECT_TRUE(Answers());
 }
 

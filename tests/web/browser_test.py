@@ -18,7 +18,7 @@ import unittest
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
-from selenium.common.exceptions import StaleElementReferenceException
+from selenium.common.exceptions import StaleElementReferenceException, WebDriverException
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support import expected_conditions as ec
@@ -59,7 +59,7 @@ class Browser(unittest.TestCase):
         cls.driver = webdriver.Chrome(service=Service(ARGS.chromedriver), options=options)
         cls.driver.set_page_load_timeout(30)
         # A page drawn again while a condition reads it leaves the element stale: read it again.
-        cls.wait = WebDriverWait(cls.driver, 10, ignored_exceptions=[StaleElementReferenceException])
+        cls.wait = WebDriverWait(cls.driver, 10, ignored_exceptions=[StaleElementReferenceException, WebDriverException])
 
     @classmethod
     def tearDownClass(cls):
