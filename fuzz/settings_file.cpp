@@ -103,16 +103,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     settings.SaveUserSettings();
     saved = Slurp(usr);
     Check(saved.size() == UserSettings::kSize, "the saved file is not 288 bytes");
-    Check(SameBytes(saved, r), "the saved file is not the record");
+    // A monochrome display is this run's choice: the file keeps the
+    // scheme the user chose, clamped as the load clamps it.
+    UserSettings expected = r;
+    if (mono) {
+      const std::uint8_t had = UserSettings::kColourScheme < size ? data[UserSettings::kColourScheme] : 0;
+      expected.bytes[UserSettings::kColourScheme] = InRange(had, 4);
+    }
+    Check(SameBytes(saved, expected), "the saved file is not the record");
   }
   {
-    // Loading what was saved changes nothing.
+    // Loading what was saved changes nothing (in colour: a monochrome
+    // display shows scheme 4 whatever the file holds).
     HeadlessPlatform platform{HeadlessOptions{}};
     Fatal fatal(platform);
     Settings settings(fatal);
     settings.Start();
     settings.SetBaseName(dir + "/ORVELT");
-    settings.LoadUserSettings(mono);
+    settings.LoadUserSettings(false);
     Check(SameBytes(saved, settings.Record()), "a saved record loads back changed");
   }
   {
