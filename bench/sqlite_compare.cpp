@@ -73,7 +73,8 @@ class Statement {
   std::vector<int> FirstRow() {
     std::vector<int> out;
     if (sqlite3_step(stmt_) == SQLITE_ROW) {
-      for (int c = 0; c < sqlite3_column_count(stmt_); ++c) out.push_back(sqlite3_column_int(stmt_, c));
+      for (int c = 0; c < sqlite3_column_count(stmt_); ++c)
+        out.push_back(sqlite3_column_int(stmt_, c));
     }
     sqlite3_reset(stmt_);
     return out;
@@ -131,7 +132,8 @@ class Pair {
   sqlite3* OpenImmutable() const {
     sqlite3* db = nullptr;
     const std::string uri = "file:" + sqliteFile_.string() + "?immutable=1";
-    if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) !=
+        SQLITE_OK) {
       const std::string error = uri + ": " + sqlite3_errmsg(db);
       sqlite3_close(db);
       throw std::runtime_error(error);
@@ -148,12 +150,12 @@ class Pair {
   sqlite3* Immutable() { return immutable_; }
   CurrentTable& Table() { return ours_.Table(); }
 
-  int largest = 0;         // the table with the most rows; current for every lookup
-  int last = 0;            // the highest table with rows
-  int xrefTable = 0;       // the highest table with cross references
-  int largestXref = 0;     // the table with the most cross references
-  CountedString ownPart;   // the middle row of the largest table
-  CountedString lastPart;  // the last row of the last table
+  int largest = 0;           // the table with the most rows; current for every lookup
+  int last = 0;              // the highest table with rows
+  int xrefTable = 0;         // the highest table with cross references
+  int largestXref = 0;       // the table with the most cross references
+  CountedString ownPart;     // the middle row of the largest table
+  CountedString lastPart;    // the last row of the last table
   CountedString competitor;  // the last entry of the highest cross-reference table
   CountedString partialText, competitorText;
 
@@ -163,15 +165,17 @@ class Pair {
   // other tables' numbers, every cross reference) wins.
   const std::unordered_map<std::string, std::vector<int>>& HashMap() {
     if (map_.empty()) {
-      Statement all(db_, "SELECT upper(trim(part_number)), kind = 'competitor', device_table, coalesce(row, 0) "
-                         "FROM part_numbers ORDER BY device_table <> ?1, kind = 'competitor', device_table, row");
+      Statement all(
+          db_,
+          "SELECT upper(trim(part_number)), kind = 'competitor', device_table, coalesce(row, 0) "
+          "FROM part_numbers ORDER BY device_table <> ?1, kind = 'competitor', device_table, row");
       all.Bind(1, largest);
       sqlite3_stmt* raw = all.Raw();
       while (sqlite3_step(raw) == SQLITE_ROW) {
         const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(raw, 0));
-        map_.try_emplace(key != nullptr ? key : "", std::vector<int>{sqlite3_column_int(raw, 1),
-                                                                      sqlite3_column_int(raw, 2),
-                                                                      sqlite3_column_int(raw, 3)});
+        map_.try_emplace(key != nullptr ? key : "",
+                         std::vector<int>{sqlite3_column_int(raw, 1), sqlite3_column_int(raw, 2),
+                                          sqlite3_column_int(raw, 3)});
       }
       sqlite3_reset(raw);
     }
@@ -180,7 +184,8 @@ class Pair {
 
   // The export's name of a column of the largest table, quoted.
   std::string SqlColumn(int column) {
-    Statement s(db_, "SELECT sql_column FROM columns WHERE device_table = ?1 AND column_number = ?2");
+    Statement s(db_,
+                "SELECT sql_column FROM columns WHERE device_table = ?1 AND column_number = ?2");
     const std::string out = s.Bind(1, largest).Bind(2, column).FirstText();
     if (out.empty()) throw std::runtime_error("no SQL column for column " + std::to_string(column));
     return "\"" + out + "\"";
@@ -200,9 +205,14 @@ class Pair {
   }
 
   void AddIndexes() {
-    Exec(db_, "CREATE INDEX IF NOT EXISTS part_numbers_nocase ON part_numbers(part_number COLLATE NOCASE)");
-    Exec(db_, "CREATE INDEX IF NOT EXISTS competitors_nocase ON cross_references(competitor COLLATE NOCASE)");
-    Exec(db_, "CREATE INDEX IF NOT EXISTS cross_references_table ON cross_references(device_table)");
+    Exec(db_,
+         "CREATE INDEX IF NOT EXISTS part_numbers_nocase ON part_numbers(part_number COLLATE "
+         "NOCASE)");
+    Exec(db_,
+         "CREATE INDEX IF NOT EXISTS competitors_nocase ON cross_references(competitor COLLATE "
+         "NOCASE)");
+    Exec(db_,
+         "CREATE INDEX IF NOT EXISTS cross_references_table ON cross_references(device_table)");
     for (int n = 1; n <= Table().TableCountInDatabase(); ++n) {
       Table().BindTable(n);
       if (Table().RowCount() == 0) continue;
@@ -247,7 +257,8 @@ struct SqliteSide {
   const char* name;
   sqlite3* (Pair::*db)();
 };
-constexpr SqliteSide kSqliteSides[] = {{"sqlite", &Pair::Db}, {"sqlite_immutable", &Pair::Immutable}};
+constexpr SqliteSide kSqliteSides[] = {{"sqlite", &Pair::Db},
+                                       {"sqlite_immutable", &Pair::Immutable}};
 
 std::vector<std::unique_ptr<Pair>>& Pairs() {
   static std::vector<std::unique_ptr<Pair>> pairs;
@@ -271,7 +282,9 @@ std::vector<int> LookupIn(query::QueryDatabase& db, int table, const CountedStri
   return {db.Lookup().MatchedByCrossRef() ? 1 : 0, db.Table().Table(), row};
 }
 
-std::vector<int> OurLookup(Pair& p, const CountedString& text) { return LookupIn(p.Ours(), p.largest, text); }
+std::vector<int> OurLookup(Pair& p, const CountedString& text) {
+  return LookupIn(p.Ours(), p.largest, text);
+}
 
 // SQLite's lookup: the current table first, as ours does; then the index of every number.
 const char kAnyNumberSql[] =
@@ -280,7 +293,8 @@ const char kAnyNumberSql[] =
 std::string OwnNumberSql(const Pair& p) {
   return "SELECT row FROM " + TableName(p.largest) + " WHERE part_number = ?1 COLLATE NOCASE";
 }
-std::vector<int> SqliteLookup(sqlite3* db, const Pair& p, const CountedString& text, bool currentTable) {
+std::vector<int> SqliteLookup(sqlite3* db, const Pair& p, const CountedString& text,
+                              bool currentTable) {
   Statement own(db, OwnNumberSql(p));
   Statement any(db, kAnyNumberSql);
   if (currentTable) {
@@ -308,51 +322,54 @@ std::vector<LookupCase> LookupCases(const Pair& p, const std::string& prefix) {
 void RegisterLookups(Pair& p) {
   for (const LookupCase& c : LookupCases(p, "")) {
     Pair* pp = &p;
-    benchmark::RegisterBenchmark((p.Name() + "/" + c.name + "/ours").c_str(), [pp, c](benchmark::State& state) {
-      std::vector<int> hit;
-      for (auto _ : state) {
-        hit = OurLookup(*pp, c.text);
-        benchmark::DoNotOptimize(hit.data());
-      }
-      state.SetLabel(c.text);
-    });
+    benchmark::RegisterBenchmark((p.Name() + "/" + c.name + "/ours").c_str(),
+                                 [pp, c](benchmark::State& state) {
+                                   std::vector<int> hit;
+                                   for (auto _ : state) {
+                                     hit = OurLookup(*pp, c.text);
+                                     benchmark::DoNotOptimize(hit.data());
+                                   }
+                                   state.SetLabel(c.text);
+                                 });
     // The in-memory floor: every number in a hash map, holding the answer the
     // lookup gives from the current table.
-    benchmark::RegisterBenchmark((p.Name() + "/" + c.name + "/hash_map").c_str(), [pp, c](benchmark::State& state) {
-      const std::unordered_map<std::string, std::vector<int>>& map = pp->HashMap();
-      auto answer = [&]() -> std::vector<int> {
-        const auto at = map.find(c.text);
-        return at == map.end() ? std::vector<int>() : at->second;
-      };
-      Check(state, answer() == OurLookup(*pp, c.text), c.name);
-      const std::vector<int>* hit = nullptr;
-      for (auto _ : state) {
-        const auto at = map.find(c.text);
-        hit = at == map.end() ? nullptr : &at->second;
-        benchmark::DoNotOptimize(hit);
-      }
-      state.SetLabel(c.text);
-    });
-    for (const SqliteSide& side : kSqliteSides) {
-      benchmark::RegisterBenchmark((p.Name() + "/" + c.name + "/" + side.name).c_str(), [pp, c, side](benchmark::State& state) {
-        sqlite3* db = (pp->*side.db)();
-        Statement own(db, OwnNumberSql(*pp));
-        Statement any(db, kAnyNumberSql);
-        auto answer = [&]() -> std::vector<int> {
-          if (c.currentTable) {
-            const std::vector<int> rows = own.Bind(1, c.text).Ints();
-            if (!rows.empty()) return {0, pp->largest, rows.front()};
+    benchmark::RegisterBenchmark(
+        (p.Name() + "/" + c.name + "/hash_map").c_str(), [pp, c](benchmark::State& state) {
+          const std::unordered_map<std::string, std::vector<int>>& map = pp->HashMap();
+          auto answer = [&]() -> std::vector<int> {
+            const auto at = map.find(c.text);
+            return at == map.end() ? std::vector<int>() : at->second;
+          };
+          Check(state, answer() == OurLookup(*pp, c.text), c.name);
+          const std::vector<int>* hit = nullptr;
+          for (auto _ : state) {
+            const auto at = map.find(c.text);
+            hit = at == map.end() ? nullptr : &at->second;
+            benchmark::DoNotOptimize(hit);
           }
-          return any.Bind(1, c.text).FirstRow();
-        };
-        Check(state, answer() == OurLookup(*pp, c.text), c.name);
-        std::vector<int> hit;
-        for (auto _ : state) {
-          hit = answer();
-          benchmark::DoNotOptimize(hit.data());
-        }
-        state.SetLabel(c.text);
-      });
+          state.SetLabel(c.text);
+        });
+    for (const SqliteSide& side : kSqliteSides) {
+      benchmark::RegisterBenchmark((p.Name() + "/" + c.name + "/" + side.name).c_str(),
+                                   [pp, c, side](benchmark::State& state) {
+                                     sqlite3* db = (pp->*side.db)();
+                                     Statement own(db, OwnNumberSql(*pp));
+                                     Statement any(db, kAnyNumberSql);
+                                     auto answer = [&]() -> std::vector<int> {
+                                       if (c.currentTable) {
+                                         const std::vector<int> rows = own.Bind(1, c.text).Ints();
+                                         if (!rows.empty()) return {0, pp->largest, rows.front()};
+                                       }
+                                       return any.Bind(1, c.text).FirstRow();
+                                     };
+                                     Check(state, answer() == OurLookup(*pp, c.text), c.name);
+                                     std::vector<int> hit;
+                                     for (auto _ : state) {
+                                       hit = answer();
+                                       benchmark::DoNotOptimize(hit.data());
+                                     }
+                                     state.SetLabel(c.text);
+                                   });
     }
   }
 }
@@ -366,25 +383,27 @@ void RegisterLookups(Pair& p) {
 void RegisterColdLookups(Pair& p) {
   for (const LookupCase& c : LookupCases(p, "cold_")) {
     Pair* pp = &p;
-    benchmark::RegisterBenchmark((p.Name() + "/" + c.name + "/ours").c_str(), [pp, c](benchmark::State& state) {
-      std::vector<int> hit;
-      for (auto _ : state) {
-        auto db = std::make_unique<query::QueryDatabase>();
-        if (!db->Open(pp->Base().string())) {
-          state.SkipWithError(db->Error().c_str());
-          break;
-        }
-        hit = LookupIn(*db, pp->largest, c.text);
-        benchmark::DoNotOptimize(hit.data());
-        state.PauseTiming();  // the close is not part of the query
-        db.reset();
-        state.ResumeTiming();
-      }
-      Check(state, hit == OurLookup(*pp, c.text), c.name);
-      state.SetLabel(c.text);
-    });
+    benchmark::RegisterBenchmark((p.Name() + "/" + c.name + "/ours").c_str(),
+                                 [pp, c](benchmark::State& state) {
+                                   std::vector<int> hit;
+                                   for (auto _ : state) {
+                                     auto db = std::make_unique<query::QueryDatabase>();
+                                     if (!db->Open(pp->Base().string())) {
+                                       state.SkipWithError(db->Error().c_str());
+                                       break;
+                                     }
+                                     hit = LookupIn(*db, pp->largest, c.text);
+                                     benchmark::DoNotOptimize(hit.data());
+                                     state.PauseTiming();  // the close is not part of the query
+                                     db.reset();
+                                     state.ResumeTiming();
+                                   }
+                                   Check(state, hit == OurLookup(*pp, c.text), c.name);
+                                   state.SetLabel(c.text);
+                                 });
     for (bool schemaTimed : {true, false}) {
-      const std::string name = p.Name() + "/" + c.name + (schemaTimed ? "/sqlite_with_schema" : "/sqlite_without_schema");
+      const std::string name = p.Name() + "/" + c.name +
+                               (schemaTimed ? "/sqlite_with_schema" : "/sqlite_without_schema");
       benchmark::RegisterBenchmark(name.c_str(), [pp, c, schemaTimed](benchmark::State& state) {
         std::vector<int> hit;
         for (auto _ : state) {
@@ -411,58 +430,69 @@ void RegisterColdLookups(Pair& p) {
 
 void RegisterSubstringSearches(Pair& p) {
   Pair* pp = &p;
-  benchmark::RegisterBenchmark((p.Name() + "/partial_search/ours").c_str(), [pp](benchmark::State& state) {
-    pp->Table().SelectTable(pp->largest);
-    std::vector<int> rows;
-    for (auto _ : state) {
-      rows = query::FindInPartNumbers(pp->Ours(), pp->partialText);
-      benchmark::DoNotOptimize(rows.data());
-    }
-    state.counters["hits"] = static_cast<double>(rows.size());
-    state.SetLabel(pp->partialText);
-  });
+  benchmark::RegisterBenchmark((p.Name() + "/partial_search/ours").c_str(),
+                               [pp](benchmark::State& state) {
+                                 pp->Table().SelectTable(pp->largest);
+                                 std::vector<int> rows;
+                                 for (auto _ : state) {
+                                   rows = query::FindInPartNumbers(pp->Ours(), pp->partialText);
+                                   benchmark::DoNotOptimize(rows.data());
+                                 }
+                                 state.counters["hits"] = static_cast<double>(rows.size());
+                                 state.SetLabel(pp->partialText);
+                               });
   for (const SqliteSide& side : kSqliteSides) {
-    benchmark::RegisterBenchmark((p.Name() + "/partial_search/" + side.name).c_str(), [pp, side](benchmark::State& state) {
-      Statement s((pp->*side.db)(), "SELECT row FROM " + TableName(pp->largest) + " WHERE part_number LIKE '%' || ?1 || '%'");
-      pp->Table().SelectTable(pp->largest);
-      Check(state, s.Bind(1, pp->partialText).Ints() == query::FindInPartNumbers(pp->Ours(), pp->partialText),
-            "partial search");
-      std::vector<int> rows;
-      for (auto _ : state) {
-        rows = s.Bind(1, pp->partialText).Ints();
-        benchmark::DoNotOptimize(rows.data());
-      }
-      state.counters["hits"] = static_cast<double>(rows.size());
-      state.SetLabel(pp->partialText);
-    });
+    benchmark::RegisterBenchmark(
+        (p.Name() + "/partial_search/" + side.name).c_str(), [pp, side](benchmark::State& state) {
+          Statement s((pp->*side.db)(), "SELECT row FROM " + TableName(pp->largest) +
+                                            " WHERE part_number LIKE '%' || ?1 || '%'");
+          pp->Table().SelectTable(pp->largest);
+          Check(state,
+                s.Bind(1, pp->partialText).Ints() ==
+                    query::FindInPartNumbers(pp->Ours(), pp->partialText),
+                "partial search");
+          std::vector<int> rows;
+          for (auto _ : state) {
+            rows = s.Bind(1, pp->partialText).Ints();
+            benchmark::DoNotOptimize(rows.data());
+          }
+          state.counters["hits"] = static_cast<double>(rows.size());
+          state.SetLabel(pp->partialText);
+        });
   }
-  benchmark::RegisterBenchmark((p.Name() + "/competitor_search/ours").c_str(), [pp](benchmark::State& state) {
-    pp->Table().SelectTable(pp->largestXref);
-    std::vector<int> entries;
-    for (auto _ : state) {
-      entries = query::FindInCrossReferences(pp->Ours(), pp->competitorText);
-      benchmark::DoNotOptimize(entries.data());
-    }
-    state.counters["hits"] = static_cast<double>(entries.size());
-    state.SetLabel(pp->competitorText);
-  });
+  benchmark::RegisterBenchmark(
+      (p.Name() + "/competitor_search/ours").c_str(), [pp](benchmark::State& state) {
+        pp->Table().SelectTable(pp->largestXref);
+        std::vector<int> entries;
+        for (auto _ : state) {
+          entries = query::FindInCrossReferences(pp->Ours(), pp->competitorText);
+          benchmark::DoNotOptimize(entries.data());
+        }
+        state.counters["hits"] = static_cast<double>(entries.size());
+        state.SetLabel(pp->competitorText);
+      });
   for (const SqliteSide& side : kSqliteSides) {
-    benchmark::RegisterBenchmark((p.Name() + "/competitor_search/" + side.name).c_str(), [pp, side](benchmark::State& state) {
-      Statement s((pp->*side.db)(),
-                  "SELECT entry FROM cross_references WHERE device_table = ?2 AND competitor LIKE '%' || ?1 || '%' "
-                  "ORDER BY entry");
-      s.Bind(2, pp->largestXref);
-      pp->Table().SelectTable(pp->largestXref);
-      Check(state, s.Bind(1, pp->competitorText).Ints() == query::FindInCrossReferences(pp->Ours(), pp->competitorText),
-            "competitor search");
-      std::vector<int> entries;
-      for (auto _ : state) {
-        entries = s.Bind(1, pp->competitorText).Ints();
-        benchmark::DoNotOptimize(entries.data());
-      }
-      state.counters["hits"] = static_cast<double>(entries.size());
-      state.SetLabel(pp->competitorText);
-    });
+    benchmark::RegisterBenchmark(
+        (p.Name() + "/competitor_search/" + side.name).c_str(),
+        [pp, side](benchmark::State& state) {
+          Statement s((pp->*side.db)(),
+                      "SELECT entry FROM cross_references WHERE device_table = ?2 AND competitor "
+                      "LIKE '%' || ?1 || '%' "
+                      "ORDER BY entry");
+          s.Bind(2, pp->largestXref);
+          pp->Table().SelectTable(pp->largestXref);
+          Check(state,
+                s.Bind(1, pp->competitorText).Ints() ==
+                    query::FindInCrossReferences(pp->Ours(), pp->competitorText),
+                "competitor search");
+          std::vector<int> entries;
+          for (auto _ : state) {
+            entries = s.Bind(1, pp->competitorText).Ints();
+            benchmark::DoNotOptimize(entries.data());
+          }
+          state.counters["hits"] = static_cast<double>(entries.size());
+          state.SetLabel(pp->competitorText);
+        });
   }
 }
 
@@ -492,13 +522,18 @@ std::vector<Criterion> ChooseCriteria(Pair& p) {
     const std::string sql = p.SqlColumn(column);
     const std::string expr = c.numeric ? "CAST(" + sql + " AS REAL)" : sql;
     if (op == 7) {
-      c.text = CountedString{static_cast<char>(Criteria::kPickMarker), static_cast<char>(code & 0xFF)} + shown;
+      c.text =
+          CountedString{static_cast<char>(Criteria::kPickMarker), static_cast<char>(code & 0xFF)} +
+          shown;
       c.picked = code;
     } else {
       c.text = shown;
     }
     c.sqlValue = shown;
-    const char* compare = (op == 0 || op == 2) ? " <= " : (op == 1 || op == 7) ? " = " : (op == 3 || op == 5) ? " <> " : " >= ";
+    const char* compare = (op == 0 || op == 2)   ? " <= "
+                          : (op == 1 || op == 7) ? " = "
+                          : (op == 3 || op == 5) ? " <> "
+                                                 : " >= ";
     c.where = sql + " <> '' AND " + expr + compare + "?" + std::to_string(chosen.size() + 1);
     bool ascending = (op & 2) != 0;
     if (column == 7) ascending = !ascending;
@@ -513,7 +548,8 @@ std::vector<int> OurSelection(Pair& p, const std::vector<Criterion>& chosen) {
   ResultList& list = p.Ours().Results();
   list.SetTableRowTotal(p.Table().RowCount());
   for (std::size_t k = 0; k < chosen.size(); ++k) {
-    p.Ours().GetCriteria().SelectRows(chosen[k].criterion, k == 0 ? 1 : 2, chosen[k].text, chosen[k].picked);
+    p.Ours().GetCriteria().SelectRows(chosen[k].criterion, k == 0 ? 1 : 2, chosen[k].text,
+                                      chosen[k].picked);
   }
   list.ListToRows();
   std::vector<int> rows;
@@ -526,7 +562,8 @@ void RegisterSelection(Pair& p) {
   Pair* pp = &p;
   const std::vector<Criterion> chosen = ChooseCriteria(p);
   if (chosen.size() < 3) {
-    std::fprintf(stderr, "%s: the largest table has fewer than three usable criteria\n", p.Name().c_str());
+    std::fprintf(stderr, "%s: the largest table has fewer than three usable criteria\n",
+                 p.Name().c_str());
     return;
   }
   std::string sql = "SELECT row FROM " + TableName(p.largest) + " WHERE ";
@@ -536,43 +573,48 @@ void RegisterSelection(Pair& p) {
     order += chosen[k].order + ", ";
   }
   sql += " ORDER BY " + order + "row";
-  benchmark::RegisterBenchmark((p.Name() + "/select_three_criteria/ours").c_str(), [pp, chosen](benchmark::State& state) {
-    std::vector<int> rows;
-    for (auto _ : state) {
-      rows = OurSelection(*pp, chosen);
-      benchmark::DoNotOptimize(rows.data());
-    }
-    state.counters["table_rows"] = pp->Table().RowCount();
-    state.counters["hits"] = static_cast<double>(rows.size());
-  });
+  benchmark::RegisterBenchmark((p.Name() + "/select_three_criteria/ours").c_str(),
+                               [pp, chosen](benchmark::State& state) {
+                                 std::vector<int> rows;
+                                 for (auto _ : state) {
+                                   rows = OurSelection(*pp, chosen);
+                                   benchmark::DoNotOptimize(rows.data());
+                                 }
+                                 state.counters["table_rows"] = pp->Table().RowCount();
+                                 state.counters["hits"] = static_cast<double>(rows.size());
+                               });
   for (const SqliteSide& side : kSqliteSides) {
-    benchmark::RegisterBenchmark((p.Name() + "/select_three_criteria/" + side.name).c_str(), [pp, chosen, sql, side](benchmark::State& state) {
-      Statement s((pp->*side.db)(), sql);
-      auto bind = [&] {
-        for (std::size_t k = 0; k < chosen.size(); ++k) {
-          const int i = static_cast<int>(k) + 1;
-          if (chosen[k].numeric) s.Bind(i, std::strtod(chosen[k].sqlValue.c_str(), nullptr));
-          else s.Bind(i, chosen[k].sqlValue);
-        }
-      };
-      bind();
-      Check(state, s.Ints() == OurSelection(*pp, chosen), "selection");
-      std::vector<int> rows;
-      for (auto _ : state) {
-        bind();
-        rows = s.Ints();
-        benchmark::DoNotOptimize(rows.data());
-      }
-      state.counters["hits"] = static_cast<double>(rows.size());
-      state.SetLabel(sql);
-    });
+    benchmark::RegisterBenchmark((p.Name() + "/select_three_criteria/" + side.name).c_str(),
+                                 [pp, chosen, sql, side](benchmark::State& state) {
+                                   Statement s((pp->*side.db)(), sql);
+                                   auto bind = [&] {
+                                     for (std::size_t k = 0; k < chosen.size(); ++k) {
+                                       const int i = static_cast<int>(k) + 1;
+                                       if (chosen[k].numeric)
+                                         s.Bind(i,
+                                                std::strtod(chosen[k].sqlValue.c_str(), nullptr));
+                                       else
+                                         s.Bind(i, chosen[k].sqlValue);
+                                     }
+                                   };
+                                   bind();
+                                   Check(state, s.Ints() == OurSelection(*pp, chosen), "selection");
+                                   std::vector<int> rows;
+                                   for (auto _ : state) {
+                                     bind();
+                                     rows = s.Ints();
+                                     benchmark::DoNotOptimize(rows.data());
+                                   }
+                                   state.counters["hits"] = static_cast<double>(rows.size());
+                                   state.SetLabel(sql);
+                                 });
   }
 }
 
 void RegisterAll(const std::string& name, const fs::path& base, const fs::path& sqliteFile) {
   if (!fs::exists(base.string() + ".DAT") || !fs::exists(sqliteFile)) {
-    std::fprintf(stderr, "%s: %s.DAT or %s missing; build the bench_data target\n", name.c_str(), base.c_str(),
-                 sqliteFile.c_str());
+    std::fprintf(stderr, "%s: %s.DAT or %s missing; build the bench_data target\n", name.c_str(),
+                 base.c_str(), sqliteFile.c_str());
     return;
   }
   try {
@@ -593,7 +635,8 @@ void RegisterAll(const std::string& name, const fs::path& base, const fs::path& 
 int main(int argc, char** argv) {
   const orvelt::fs::path dir = ORVELT_BINARY_DIR;
   orvelt::RegisterAll("sample", dir / "ORVELT", dir / "bench-data" / "ORVELT.sqlite");
-  orvelt::RegisterAll("stress", dir / "bench-data" / "STRESS", dir / "bench-data" / "STRESS.sqlite");
+  orvelt::RegisterAll("stress", dir / "bench-data" / "STRESS",
+                      dir / "bench-data" / "STRESS.sqlite");
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -2,6 +2,8 @@
 // message naming the input, or gives lines that each have a field for every
 // header, none longer than the limit, in order, with the part-number column
 // among them.
+#include "query/bom_input.h"
+
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -10,8 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-
-#include "query/bom_input.h"
 
 namespace {
 
@@ -45,7 +45,8 @@ void ReadAll(const std::string& path, const char* column) {
     Check(line.fields.size() == headers.size(), "a line without a field for every header");
     Check(line.line > last, "lines out of order");
     last = line.line;
-    for (const auto& field : line.fields) Check(Characters(field) <= orvelt::query::kMaxBomField, "a field too long");
+    for (const auto& field : line.fields)
+      Check(Characters(field) <= orvelt::query::kMaxBomField, "a field too long");
   }
   Check(count == input.LineCount(), "a count that is not the lines read");
 }

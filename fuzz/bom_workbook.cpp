@@ -115,7 +115,8 @@ void ReadAll(const std::string& bytes) {
     Check(line.fields.size() == headers.size(), "a line without a field for every header");
     Check(line.line > last, "lines out of order");
     last = line.line;
-    for (const auto& field : line.fields) Check(Characters(field) <= orvelt::query::kMaxBomField, "a field too long");
+    for (const auto& field : line.fields)
+      Check(Characters(field) <= orvelt::query::kMaxBomField, "a field too long");
   }
   Check(count == input.LineCount(), "a count that is not the lines read");
 }
@@ -133,14 +134,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string first = rest.substr(0, nul);
   const std::string second = nul == std::string::npos ? "" : rest.substr(nul + 1);
   if ((data[0] & 1) == 0) {
-    ReadAll(Zip({{"[Content_Types].xml", "<Types/>"},
-                 {"xl/workbook.xml", "<workbook><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
-                 {"xl/_rels/workbook.xml.rels",
-                  "<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
-                 {"xl/worksheets/sheet1.xml", first},
-                 {"xl/sharedStrings.xml", second}}));
+    ReadAll(Zip(
+        {{"[Content_Types].xml", "<Types/>"},
+         {"xl/workbook.xml",
+          "<workbook><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+         {"xl/_rels/workbook.xml.rels",
+          "<Relationships><Relationship Id=\"rId1\" "
+          "Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+         {"xl/worksheets/sheet1.xml", first},
+         {"xl/sharedStrings.xml", second}}));
   } else {
-    ReadAll(Zip({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}, {"content.xml", first}}));
+    ReadAll(Zip(
+        {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}, {"content.xml", first}}));
   }
   return 0;
 }

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "../tests/dbengine/byte_images.h"
-#include "fuzz_data.h"
 #include "dbengine/value_objects.h"
+#include "fuzz_data.h"
 
 using namespace orvelt;
 using namespace orvelt::testing;
@@ -31,7 +31,8 @@ void ReadTable(DatabaseEngine& engine, int t) {
     HunkView table = d.ColumnTable(j);
     std::uint32_t bytes = d.ColumnTableBytes(j);
     std::uint32_t codes = d.codeBits != 0 ? bytes * 8 / d.codeBits : 0;
-    for (std::uint32_t c = 0; c <= codes && c < 300; ++c) (void)d.CodeElement(j, static_cast<std::uint16_t>(c));
+    for (std::uint32_t c = 0; c <= codes && c < 300; ++c)
+      (void)d.CodeElement(j, static_cast<std::uint16_t>(c));
     std::int32_t decimals = ElementCount(table, kDecimalList);
     for (int i = 0; i <= decimals + 1 && i < 300; ++i) {
       CountedString text = DecimalText(table, i, (i & 1) != 0);

@@ -37,7 +37,9 @@ inline void RemoveCopy() {
 // when the fuzzer exits; empty when the sample is not built.
 inline std::string PrivateDataCopy() {
   const std::filesystem::path from = SampleDirectory();
-  if (!std::filesystem::exists(from / "ORVELT.DAT") || !std::filesystem::exists(from / "ORVELT.CMT")) return {};
+  if (!std::filesystem::exists(from / "ORVELT.DAT") ||
+      !std::filesystem::exists(from / "ORVELT.CMT"))
+    return {};
   std::string dir = (std::filesystem::temp_directory_path() / "orvelt-fuzz-XXXXXX").string();
   if (mkdtemp(dir.data()) == nullptr) return {};
   detail::CopyToRemove() = dir;

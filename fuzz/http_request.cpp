@@ -1,14 +1,14 @@
 // Any bytes as what a client sends: the parser with the server's limits and
 // the checks every request passes either refuse them with a status or give
 // a request within the limits, whose parameters are UTF-8.
+#include "web/http_request.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
-
-#include "web/http_request.h"
 
 namespace {
 
@@ -20,7 +20,8 @@ void Check(bool ok, const char* what) {
 }
 
 void CheckRefusal(const orvelt::web::Refusal& refusal) {
-  Check(refusal.status == 0 || (refusal.status >= 400 && refusal.status < 600), "a refusal's status");
+  Check(refusal.status == 0 || (refusal.status >= 400 && refusal.status < 600),
+        "a refusal's status");
   Check(refusal.status == 0 || !refusal.reason.empty(), "a refusal without a reason");
 }
 
@@ -58,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (refusal.status != 0) return 0;
         const auto& head = parser.get();
         Check(head.count(http::field::content_length) <= 1, "two lengths passed");
-        Check(head.count(http::field::content_length) == 0 || head.count(http::field::transfer_encoding) == 0,
+        Check(head.count(http::field::content_length) == 0 ||
+                  head.count(http::field::transfer_encoding) == 0,
               "length and chunked passed");
       }
       if (used == 0) break;

@@ -1,14 +1,14 @@
 // Any bytes as a stored index of part numbers: read it back, with its
 // checksums made to match so that the checks behind them are reached too,
 // then ask every table for its names and numbers and search it.
+#include "query/number_index.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "query/number_index.h"
 
 using namespace orvelt::query;
 using namespace std::literals;
@@ -28,7 +28,8 @@ void Use(const NumberIndex& index) {
   std::vector<int> found;
   for (int t = 0; t <= index.TableCount() + 1; ++t) {
     (void)index.TableName(t);
-    for (int row = 0; row <= index.RowCount(t) + 1 && row < 5000; ++row) (void)index.PartNumber(t, row);
+    for (int row = 0; row <= index.RowCount(t) + 1 && row < 5000; ++row)
+      (void)index.PartNumber(t, row);
     for (int e = 0; e <= index.CrossRefCount(t) + 1 && e < 5000; ++e) {
       (void)index.CompetitorNumber(t, e);
       (void)index.LinkedRow(t, e);

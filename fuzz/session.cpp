@@ -21,9 +21,9 @@ namespace {
 // time limit.
 constexpr std::size_t kMaxEvents = 400;
 
-constexpr const char* kNamedKeys[] = {"<Enter>", "<Esc>",  "<Tab>",  "<BS>",  "<Up>",  "<Down>", "<Left>",
-                                      "<Right>", "<Home>", "<End>",  "<PgUp>", "<PgDn>", "<Ins>", "<Del>",
-                                      "<F1>",    "<F2>",   "<F10>",  "<lt>"};
+constexpr const char* kNamedKeys[] = {"<Enter>", "<Esc>",   "<Tab>",  "<BS>",  "<Up>",   "<Down>",
+                                      "<Left>",  "<Right>", "<Home>", "<End>", "<PgUp>", "<PgDn>",
+                                      "<Ins>",   "<Del>",   "<F1>",   "<F2>",  "<F10>",  "<lt>"};
 // The letters and digits the screens react to, and a few they do not.
 constexpr char kTyped[] = "xXeEmMpPuUyYnNsSrRoO0123456789ABCDVZ .-/%";
 
@@ -53,7 +53,8 @@ const std::string& DataDir() {
   static const std::string dir = [] {
     std::string d = fuzzing::PrivateDataCopy();
     if (d.empty()) {
-      std::fprintf(stderr, "fuzz_session: the sample database is not built (or set ORVELT_FUZZ_DATA)\n");
+      std::fprintf(stderr,
+                   "fuzz_session: the sample database is not built (or set ORVELT_FUZZ_DATA)\n");
       std::abort();
     }
     return d;

@@ -10,9 +10,9 @@
 #include <iterator>
 #include <string>
 
+#include "core/fatal.h"
 #include "fuzz_data.h"
 #include "platform/headless/headless_platform.h"
-#include "core/fatal.h"
 #include "startup/program.h"
 #include "startup/settings.h"
 
@@ -24,7 +24,9 @@ const std::string& DataDir() {
   static const std::string dir = [] {
     std::string d = fuzzing::PrivateDataCopy();
     if (d.empty()) {
-      std::fprintf(stderr, "fuzz_settings_file: the sample database is not built (or set ORVELT_FUZZ_DATA)\n");
+      std::fprintf(
+          stderr,
+          "fuzz_settings_file: the sample database is not built (or set ORVELT_FUZZ_DATA)\n");
       std::abort();
     }
     return d;
@@ -45,7 +47,9 @@ std::string Slurp(const std::string& path) {
 }
 
 // A field outside 1..high loads as 1.
-std::uint8_t InRange(std::uint8_t value, std::uint8_t high) { return value >= 1 && value <= high ? value : 1; }
+std::uint8_t InRange(std::uint8_t value, std::uint8_t high) {
+  return value >= 1 && value <= high ? value : 1;
+}
 
 // Byte for byte, as unsigned bytes: a char above 127 is negative.
 bool SameBytes(const std::string& file, const UserSettings& record) {
@@ -90,13 +94,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const std::uint8_t had = i < size ? data[i] : 0;
       std::uint8_t want = had;
       switch (i) {
-        case UserSettings::kRecordMark: want = 2; break;
-        case UserSettings::kColourScheme: want = mono ? 4 : InRange(had, 4); break;
-        case UserSettings::kPrinterKind: want = InRange(had, 3); break;
-        case UserSettings::kCurrentFamily: want = InRange(had, 15); break;
-        case UserSettings::kDisplayMode: want = InRange(had, 4); break;
-        case UserSettings::kColumnSetCode: want = InRange(had, 5); break;
-        default: break;
+        case UserSettings::kRecordMark:
+          want = 2;
+          break;
+        case UserSettings::kColourScheme:
+          want = mono ? 4 : InRange(had, 4);
+          break;
+        case UserSettings::kPrinterKind:
+          want = InRange(had, 3);
+          break;
+        case UserSettings::kCurrentFamily:
+          want = InRange(had, 15);
+          break;
+        case UserSettings::kDisplayMode:
+          want = InRange(had, 4);
+          break;
+        case UserSettings::kColumnSetCode:
+          want = InRange(had, 5);
+          break;
+        default:
+          break;
       }
       Check(r.bytes[i] == want, "a loaded byte is not the file's byte or its clamped value");
     }
@@ -107,7 +124,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // scheme the user chose, clamped as the load clamps it.
     UserSettings expected = r;
     if (mono) {
-      const std::uint8_t had = UserSettings::kColourScheme < size ? data[UserSettings::kColourScheme] : 0;
+      const std::uint8_t had =
+          UserSettings::kColourScheme < size ? data[UserSettings::kColourScheme] : 0;
       expected.bytes[UserSettings::kColourScheme] = InRange(had, 4);
     }
     Check(SameBytes(saved, expected), "the saved file is not the record");
@@ -129,7 +147,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Write(usr, data, size);
     HeadlessOptions options;
     options.mono = mono;
-    options.keys = "xx<Enter><Enter><Enter><Enter>1<Enter><Esc><Esc><Esc><Esc>u<Enter><Esc><Esc>e<Enter>";
+    options.keys =
+        "xx<Enter><Enter><Enter><Enter>1<Enter><Esc><Esc><Esc><Esc>u<Enter><Esc><Esc>e<Enter>";
     HeadlessPlatform platform(options);
     ProgramOptions program;
     program.dataPath = dir;

@@ -46,21 +46,26 @@ struct Keys {
   const Entry* entries = nullptr;
   std::uint32_t count = 0;
   const char* pool = nullptr;
-  std::string_view Key(std::uint32_t i) const { return {pool + entries[i].offset, entries[i].length}; }
+  std::string_view Key(std::uint32_t i) const {
+    return {pool + entries[i].offset, entries[i].length};
+  }
 };
 
 bool Answer(const Keys& keys, const char* typed) {
   char key[512];
   std::size_t n = 0;
   while (*typed != 0 && std::isspace(static_cast<unsigned char>(*typed))) ++typed;
-  for (; typed[n] != 0 && n < sizeof key; ++n) key[n] = static_cast<char>(std::toupper(static_cast<unsigned char>(typed[n])));
+  for (; typed[n] != 0 && n < sizeof key; ++n)
+    key[n] = static_cast<char>(std::toupper(static_cast<unsigned char>(typed[n])));
   while (n > 0 && std::isspace(static_cast<unsigned char>(key[n - 1]))) --n;
   const std::string_view wanted(key, n);
   std::uint32_t low = 0, high = keys.count;
   while (low < high) {
     const std::uint32_t mid = low + (high - low) / 2;
-    if (keys.Key(mid) < wanted) low = mid + 1;
-    else high = mid;
+    if (keys.Key(mid) < wanted)
+      low = mid + 1;
+    else
+      high = mid;
   }
   if (low < keys.count && keys.Key(low) == wanted) {
     std::printf("%d|%d\n", keys.entries[low].table, keys.entries[low].row);
@@ -91,7 +96,8 @@ int main(int argc, char** argv) {
   std::uint32_t poolOffset = 0;
   std::memcpy(&keys.count, file + 8, 4);
   std::memcpy(&poolOffset, file + 12, 4);
-  if (16 + static_cast<std::uint64_t>(keys.count) * sizeof(Entry) > poolOffset || poolOffset > keySize) {
+  if (16 + static_cast<std::uint64_t>(keys.count) * sizeof(Entry) > poolOffset ||
+      poolOffset > keySize) {
     std::fputs("limit_lookup: damaged key file\n", stderr);
     return 2;
   }

@@ -27,8 +27,10 @@ bool Answer(sqlite3_stmt* find, const char* typed) {
   const std::string key = Key(typed);
   sqlite3_bind_text(find, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
   const bool found = sqlite3_step(find) == SQLITE_ROW;
-  if (found) std::printf("%d|%d\n", sqlite3_column_int(find, 0), sqlite3_column_int(find, 1));
-  else std::fputs("\n", stdout);
+  if (found)
+    std::printf("%d|%d\n", sqlite3_column_int(find, 0), sqlite3_column_int(find, 1));
+  else
+    std::fputs("\n", stdout);
   sqlite3_reset(find);
   return found;
 }
@@ -42,14 +44,15 @@ int main(int argc, char** argv) {
   }
   const std::string uri = std::string("file:") + argv[1] + "?immutable=1";
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
+  if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) !=
+      SQLITE_OK) {
     std::fprintf(stderr, "tuned_lookup: %s: %s\n", argv[1], sqlite3_errmsg(db));
     return 2;
   }
   sqlite3_exec(db, "PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);
   sqlite3_stmt* find = nullptr;
-  if (sqlite3_prepare_v2(db, "SELECT device_table, row FROM lookup_keys WHERE number = ?1", -1, &find, nullptr) !=
-      SQLITE_OK) {
+  if (sqlite3_prepare_v2(db, "SELECT device_table, row FROM lookup_keys WHERE number = ?1", -1,
+                         &find, nullptr) != SQLITE_OK) {
     std::fprintf(stderr, "tuned_lookup: %s\n", sqlite3_errmsg(db));
     return 2;
   }

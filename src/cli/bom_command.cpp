@@ -13,15 +13,15 @@
 #include <iostream>
 #include <map>
 
+#include "cli/command_line.h"
+#include "cli/query_commands.h"
+#include "cli/temporary_output.h"
 #include "query/bom_answer.h"
 #include "query/bom_input.h"
 #include "query/bom_output.h"
-#include "cli/command_line.h"
 #include "query/part_record.h"
 #include "query/query_answers.h"
-#include "cli/query_commands.h"
 #include "query/query_database.h"
-#include "cli/temporary_output.h"
 
 namespace orvelt::cli {
 
@@ -63,8 +63,10 @@ struct BomOptions {
 };
 
 bool FormatFrom(const std::string& name, query::BomFormat& format) {
-  static const std::map<std::string, query::BomFormat> kNames = {
-      {"csv", query::BomFormat::kCsv}, {"json", query::BomFormat::kJson}, {"text", query::BomFormat::kText}, {"xlsx", query::BomFormat::kXlsx}};
+  static const std::map<std::string, query::BomFormat> kNames = {{"csv", query::BomFormat::kCsv},
+                                                                 {"json", query::BomFormat::kJson},
+                                                                 {"text", query::BomFormat::kText},
+                                                                 {"xlsx", query::BomFormat::kXlsx}};
   const auto it = kNames.find(name);
   if (it == kNames.end()) return false;
   format = it->second;
@@ -74,7 +76,8 @@ bool FormatFrom(const std::string& name, query::BomFormat& format) {
 // --out's form from its name when --format does not say.
 query::BomFormat FormatOfFile(const std::string& path) {
   auto ends = [&](const std::string& e) {
-    return path.size() >= e.size() && query::Upper(path.substr(path.size() - e.size())) == query::Upper(e);
+    return path.size() >= e.size() &&
+           query::Upper(path.substr(path.size() - e.size())) == query::Upper(e);
   };
   if (ends(".xlsx")) return query::BomFormat::kXlsx;
   if (ends(".json")) return query::BomFormat::kJson;
@@ -84,7 +87,8 @@ query::BomFormat FormatOfFile(const std::string& path) {
 
 class Progress {
  public:
-  explicit Progress(std::size_t total) : total_(total), on_(total > kProgressFrom && isatty(STDERR_FILENO) == 1) {}
+  explicit Progress(std::size_t total)
+      : total_(total), on_(total > kProgressFrom && isatty(STDERR_FILENO) == 1) {}
   void Step(std::size_t done) {
     if (!on_) return;
     const std::size_t percent = done * 100 / total_;
@@ -92,8 +96,8 @@ class Progress {
     shown_ = percent;
     constexpr std::size_t kWidth = 40;
     const std::size_t filled = done * kWidth / total_;
-    std::cerr << "\r[" << std::string(filled, '#') << std::string(kWidth - filled, ' ') << "] " << percent << "% "
-              << done << "/" << total_ << " lines" << std::flush;
+    std::cerr << "\r[" << std::string(filled, '#') << std::string(kWidth - filled, ' ') << "] "
+              << percent << "% " << done << "/" << total_ << " lines" << std::flush;
   }
   void End() {
     if (on_) std::cerr << "\r\x1b[K" << std::flush;
@@ -118,19 +122,28 @@ int RunBomCommand(int argc, char** argv) {
   BomOptions o;
   std::vector<std::string> args;
   cli.App()
-      .add_option("--column", o.column, "the part-number column: a header's name or a\nnumber from 1; default: the column whose values\nthe database knows best, else the first header\nthat reads like one (part number, MPN ...)")
+      .add_option("--column", o.column,
+                  "the part-number column: a header's name or a\nnumber from 1; default: the "
+                  "column whose values\nthe database knows best, else the first header\nthat reads "
+                  "like one (part number, MPN ...)")
       ->type_name("NAME|N");
   cli.App()
-      .add_option("--sheet", o.sheet, "a workbook's sheet: its name or number from 1;\ndefault: the sheet that scores best")
+      .add_option(
+          "--sheet", o.sheet,
+          "a workbook's sheet: its name or number from 1;\ndefault: the sheet that scores best")
       ->type_name("NAME|N");
   cli.App()
-      .add_option("--build", o.build, "boards built: need = Qty x N x pieces per\noriginal (default 1)")
+      .add_option("--build", o.build,
+                  "boards built: need = Qty x N x pieces per\noriginal (default 1)")
       ->type_name("N")
       ->check(CLI::Range(1, 1000000));
   cli.App().add_flag("--loose", o.loose,
-                     "a number that differs only in case, spaces,\ndashes, slashes or ordering suffixes counts as\na match (what was taken off is recorded)");
+                     "a number that differs only in case, spaces,\ndashes, slashes or ordering "
+                     "suffixes counts as\na match (what was taken off is recorded)");
   cli.App()
-      .add_option("--format", o.format, "csv, json, text or xlsx; default: from --out's\nname, else text on a terminal and csv otherwise")
+      .add_option("--format", o.format,
+                  "csv, json, text or xlsx; default: from --out's\nname, else text on a terminal "
+                  "and csv otherwise")
       ->type_name("FORMAT");
   cli.App()
       .add_option("--out", o.out, "write FILE (whole or not at all) instead of\nstandard output")
@@ -143,12 +156,15 @@ int RunBomCommand(int argc, char** argv) {
   if (!args.empty()) o.input = args[0];
 
   const bool terminalOut = o.out.empty() && isatty(STDOUT_FILENO) == 1;
-  query::BomFormat format = !o.out.empty() ? FormatOfFile(o.out) : terminalOut ? query::BomFormat::kText : query::BomFormat::kCsv;
+  query::BomFormat format = !o.out.empty() ? FormatOfFile(o.out)
+                            : terminalOut  ? query::BomFormat::kText
+                                           : query::BomFormat::kCsv;
   if (!o.format.empty() && !FormatFrom(o.format, format)) {
     return cli.Fail("unknown format '" + o.format + "' (csv, json, text or xlsx)");
   }
   if (format == query::BomFormat::kXlsx && terminalOut) {
-    return cli.Fail("a workbook is no text for a terminal; give --out FILE.xlsx or redirect the output");
+    return cli.Fail(
+        "a workbook is no text for a terminal; give --out FILE.xlsx or redirect the output");
   }
 
   // The database first: the reader scores the columns by what it knows.
@@ -191,18 +207,26 @@ int RunBomCommand(int argc, char** argv) {
       std::cerr << "orvelt bom: " << problem << "\n";
       return kQueryError;
     }
-    if (format != query::BomFormat::kXlsx) file.open(temporary.Path(), std::ios::binary | std::ios::trunc);
+    if (format != query::BomFormat::kXlsx)
+      file.open(temporary.Path(), std::ios::binary | std::ios::trunc);
   }
   std::ostream& out = toFile ? static_cast<std::ostream&>(file) : std::cout;
   std::unique_ptr<query::BomWriter> writer;
-  if (format == query::BomFormat::kXlsx) writer = query::MakeXlsxWriter(temporary.Path());
-  else if (format == query::BomFormat::kCsv) writer = query::MakeCsvWriter(out, query::DialectOf(input));
-  else writer = query::MakeStreamWriter(format, out, terminalOut && query::UseColour(STDOUT_FILENO));
-  const std::string where = o.out.empty() ? (format == query::BomFormat::kXlsx ? "the workbook" : "standard output") : o.out;
+  if (format == query::BomFormat::kXlsx)
+    writer = query::MakeXlsxWriter(temporary.Path());
+  else if (format == query::BomFormat::kCsv)
+    writer = query::MakeCsvWriter(out, query::DialectOf(input));
+  else
+    writer = query::MakeStreamWriter(format, out, terminalOut && query::UseColour(STDOUT_FILENO));
+  const std::string where =
+      o.out.empty() ? (format == query::BomFormat::kXlsx ? "the workbook" : "standard output")
+                    : o.out;
   query::BomSummary summary;
   auto result = [&] {
     if (summary.Missed() > 0) return kQueryNotFound;
-    return summary.decisions[static_cast<std::size_t>(query::BomDecision::kReview)] > 0 ? kBomNeedsReview : kQueryFound;
+    return summary.decisions[static_cast<std::size_t>(query::BomDecision::kReview)] > 0
+               ? kBomNeedsReview
+               : kQueryFound;
   };
   auto writeFailed = [&]() {
     // The exit path tells a reader that went away from a failed write.
@@ -240,26 +264,29 @@ int RunBomCommand(int argc, char** argv) {
 
   std::cerr << "orvelt bom: " << summary.MatchLine() << "\n";
   if (!input.PlainList()) {
-    std::cerr << "orvelt bom: " << (summary.sheet.empty() ? "" : "sheet \"" + summary.sheet + "\", ") << "header on line "
-              << summary.headerLine << ", part numbers from \"" << summary.column << "\": " << summary.columnReason
-              << "\n";
+    std::cerr << "orvelt bom: "
+              << (summary.sheet.empty() ? "" : "sheet \"" + summary.sheet + "\", ")
+              << "header on line " << summary.headerLine << ", part numbers from \""
+              << summary.column << "\": " << summary.columnReason << "\n";
   }
   if (summary.skippedCount > 0) {
     std::string lines;
-    for (const auto& s : summary.skipped) lines += (lines.empty() ? "" : ", ") + std::to_string(s.line) + " (" + s.why + ")";
+    for (const auto& s : summary.skipped)
+      lines += (lines.empty() ? "" : ", ") + std::to_string(s.line) + " (" + s.why + ")";
     std::cerr << "orvelt bom: " << summary.skippedCount << " lines skipped: " << lines
               << (summary.skippedCount > summary.skipped.size() ? ", ..." : "") << "\n";
   }
-  const std::size_t review = summary.decisions[static_cast<std::size_t>(query::BomDecision::kReview)];
+  const std::size_t review =
+      summary.decisions[static_cast<std::size_t>(query::BomDecision::kReview)];
   char total[64];
   std::snprintf(total, sizeof total, "%.2f", summary.total);
   std::cerr << "orvelt bom: " << summary.decisions[0] << " drop-in, " << review << " need review, "
-            << summary.decisions[2] << " not found; " << summary.dnp << " not placed; total " << total << " for "
-            << summary.build << (summary.build == 1 ? " board" : " boards") << " (" << summary.unpriced
-            << " answered lines without a price)\n";
+            << summary.decisions[2] << " not found; " << summary.dnp << " not placed; total "
+            << total << " for " << summary.build << (summary.build == 1 ? " board" : " boards")
+            << " (" << summary.unpriced << " answered lines without a price)\n";
   if (summary.unranked > 0) {
-    std::cerr << "orvelt bom: " << summary.unranked << " misses past the first " << options.maxRankedMisses
-              << " were given no suggestions\n";
+    std::cerr << "orvelt bom: " << summary.unranked << " misses past the first "
+              << options.maxRankedMisses << " were given no suggestions\n";
   }
   return result();
 }

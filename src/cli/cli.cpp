@@ -12,11 +12,11 @@
 
 #include "cli/commands.h"
 #include "cli/options.h"
-#include "query/query_output.h"
 #include "core/failure_words.h"
 #include "core/file_replacement.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/terminal/terminal_platform.h"
+#include "query/query_output.h"
 #include "startup/program.h"
 
 namespace orvelt {
@@ -29,7 +29,8 @@ int RunHeadless(ViewerOptions& o) {
   if (!o.keysFile.empty()) {
     std::ifstream in(o.keysFile, std::ios::binary);
     if (!in) {
-      std::cerr << "orvelt: " << o.keysFile << ": cannot read the key file: " << std::strerror(errno) << "\n";
+      std::cerr << "orvelt: " << o.keysFile
+                << ": cannot read the key file: " << std::strerror(errno) << "\n";
       return kUsageExitCode;
     }
     std::ostringstream text;

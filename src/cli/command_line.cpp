@@ -1,10 +1,10 @@
 #include "cli/command_line.h"
 
-#include "query/whole_number.h"
-
 #include <iostream>
 #include <memory>
 #include <sstream>
+
+#include "query/whole_number.h"
 
 namespace orvelt::cli {
 
@@ -46,10 +46,12 @@ class HelpFormatter : public CLI::Formatter {
 
 }  // namespace
 
-CommandLine::CommandLine(std::string name, std::string usage, std::string description, std::string footer)
+CommandLine::CommandLine(std::string name, std::string usage, std::string description,
+                         std::string footer)
     : name_(std::move(name)) {
   const std::string prefix = name_.empty() ? "usage: orvelt " : "usage: orvelt " + name_ + " ";
-  app_.formatter(std::make_shared<HelpFormatter>(prefix + usage + "\n", std::move(description), std::move(footer)));
+  app_.formatter(std::make_shared<HelpFormatter>(prefix + usage + "\n", std::move(description),
+                                                 std::move(footer)));
   app_.set_help_flag("-h,--help", "this text");
   // Unknown words are reported in the program's own terms, not CLI11's.
   app_.allow_extras();
@@ -67,10 +69,11 @@ void CommandLine::AddDataOption(std::string& dataPath) {
 }
 
 void CommandLine::AddFormatOptions(query::OutputFormat& format) {
-  auto* json = app_.add_flag_callback("--json", [&format] { format = query::OutputFormat::kJson; },
-                                      "JSON instead of aligned text");
-  auto* csv = app_.add_flag_callback("--csv", [&format] { format = query::OutputFormat::kCsv; },
-                                     "CSV (RFC 4180) instead of aligned text");
+  auto* json = app_.add_flag_callback(
+      "--json", [&format] { format = query::OutputFormat::kJson; }, "JSON instead of aligned text");
+  auto* csv = app_.add_flag_callback(
+      "--csv", [&format] { format = query::OutputFormat::kCsv; },
+      "CSV (RFC 4180) instead of aligned text");
   json->excludes(csv);
 }
 
@@ -80,7 +83,8 @@ void CommandLine::AddTableOption(int& table, const std::string& help) {
           [&table](const std::string& v) {
             const query::WholeNumber number = query::ParseWholeNumber(v, 1, query::kMaxTableNumber);
             if (!number) {
-              throw CLI::ValidationError("--table " + query::WholeNumberProblem(v, "a table number"));
+              throw CLI::ValidationError("--table " +
+                                         query::WholeNumberProblem(v, "a table number"));
             }
             table = static_cast<int>(number.value);
           },
@@ -89,7 +93,9 @@ void CommandLine::AddTableOption(int& table, const std::string& help) {
 }
 
 void CommandLine::AddArguments(std::vector<std::string>& args, const std::string& name) {
-  app_.add_option(name, args)->type_name(name)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  app_.add_option(name, args)
+      ->type_name(name)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   takesArguments_ = true;
 }
 

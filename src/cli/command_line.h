@@ -26,11 +26,10 @@
 // CLI::ValidationError(option, why); Parse turns it into a usage error.
 #pragma once
 
+#include <CLI/CLI.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <CLI/CLI.hpp>
 
 #include "query/query_output.h"
 
@@ -43,7 +42,8 @@ class CommandLine {
   // name: the command's word ("" for the program itself); usage: what
   // follows "usage: orvelt NAME " (several lines for the program); the
   // description follows the usage line; the footer comes after the options.
-  CommandLine(std::string name, std::string usage, std::string description, std::string footer = "");
+  CommandLine(std::string name, std::string usage, std::string description,
+              std::string footer = "");
 
   CLI::App& App() { return app_; }
 

@@ -1,14 +1,5 @@
 #include "cli/commands.h"
 
-#include "cli/command_line.h"
-#include "cli/bom_command.h"
-#include "cli/export_commands.h"
-#include "cli/query_commands.h"
-#include "dbbuild/build_command.h"
-#include "query/number_index.h"
-#include "query/query_database.h"
-#include "startup/base_name.h"
-
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +7,15 @@
 #include <iostream>
 #include <string>
 #include <vector>
+
+#include "cli/bom_command.h"
+#include "cli/command_line.h"
+#include "cli/export_commands.h"
+#include "cli/query_commands.h"
+#include "dbbuild/build_command.h"
+#include "query/number_index.h"
+#include "query/query_database.h"
+#include "startup/base_name.h"
 
 namespace orvelt {
 
@@ -31,7 +31,9 @@ int RunBuild(int argc, char** argv) {
                        "system's reason).\n");
   std::string base;
   std::vector<std::string> sources;
-  cli.App().add_option("--out", base, "the base name of the files to write (required)")->type_name("BASE");
+  cli.App()
+      .add_option("--out", base, "the base name of the files to write (required)")
+      ->type_name("BASE");
   cli.AddArguments(sources, "SOURCE-DIR");
   if (auto done = cli.Parse(argc, argv)) return *done;
   if (sources.size() != 1) return cli.Fail("give one SOURCE-DIR");
@@ -56,12 +58,13 @@ int RunBuild(int argc, char** argv) {
 }
 
 int RunCheck(int argc, char** argv) {
-  cli::CommandLine cli("check", "BASE",
-                       "Reads BASE.DAT and BASE.CMT as the program does and lists every problem\n"
-                       "found, or the counts of families, tables, devices and cross references.\n"
-                       "BASE may also be given as BASE.DAT or BASE.CMT. A damaged file is told in\n"
-                       "words, with the hunk and its offset in the file.\n"
-                       "Exit code: 0 no problems, 1 problems or unreadable files, 2 usage error.\n");
+  cli::CommandLine cli(
+      "check", "BASE",
+      "Reads BASE.DAT and BASE.CMT as the program does and lists every problem\n"
+      "found, or the counts of families, tables, devices and cross references.\n"
+      "BASE may also be given as BASE.DAT or BASE.CMT. A damaged file is told in\n"
+      "words, with the hunk and its offset in the file.\n"
+      "Exit code: 0 no problems, 1 problems or unreadable files, 2 usage error.\n");
   std::vector<std::string> bases;
   cli.AddArguments(bases, "BASE");
   if (auto done = cli.Parse(argc, argv)) return *done;
@@ -70,16 +73,18 @@ int RunCheck(int argc, char** argv) {
 }
 
 int RunDump(int argc, char** argv) {
-  cli::CommandLine cli("dump", "BASE [--sources DIR [--force]]",
-                       "Prints the database BASE.DAT and BASE.CMT as JSON, or with --sources DIR\n"
-                       "writes it back as a source tree that orvelt build compiles; its column\n"
-                       "keys are made from the headings (\"Vceo (V)\" gives vceo_v).\n"
-                       "Exit code: 0 done, 1 unreadable files or a DIR that is not empty or cannot\n"
-                       "be written, 2 usage error.\n");
+  cli::CommandLine cli(
+      "dump", "BASE [--sources DIR [--force]]",
+      "Prints the database BASE.DAT and BASE.CMT as JSON, or with --sources DIR\n"
+      "writes it back as a source tree that orvelt build compiles; its column\n"
+      "keys are made from the headings (\"Vceo (V)\" gives vceo_v).\n"
+      "Exit code: 0 done, 1 unreadable files or a DIR that is not empty or cannot\n"
+      "be written, 2 usage error.\n");
   std::string sources;
   bool force = false;
   std::vector<std::string> bases;
-  cli.App().add_option("--sources", sources, "write the source tree into DIR, a new or empty directory")
+  cli.App()
+      .add_option("--sources", sources, "write the source tree into DIR, a new or empty directory")
       ->type_name("DIR");
   cli.App().add_flag("--force", force, "write into a DIR that is not empty");
   cli.AddArguments(bases, "BASE");
@@ -117,16 +122,26 @@ const std::vector<Subcommand>& Subcommands() {
   static const std::vector<Subcommand> kCommands = {
       {"build", "compile a database source tree: build SOURCE-DIR --out BASE", RunBuild},
       {"check", "check a database: check BASE", RunCheck},
-      {"lookup", "look up part numbers and print their device pages: lookup [NUMBER...] [--json|--csv]", cli::RunLookupCommand},
-      {"bom", "a bill of materials answered line by line: bom [FILE] [--column NAME|N] [--format csv|json|text|xlsx]", cli::RunBomCommand},
-      {"search", "devices whose part number contains a text: search TEXT [--table N]", cli::RunSearchCommand},
-      {"xref", "competitor numbers containing a text, with replacements: xref TEXT", cli::RunXrefCommand},
+      {"lookup",
+       "look up part numbers and print their device pages: lookup [NUMBER...] [--json|--csv]",
+       cli::RunLookupCommand},
+      {"bom",
+       "a bill of materials answered line by line: bom [FILE] [--column NAME|N] [--format "
+       "csv|json|text|xlsx]",
+       cli::RunBomCommand},
+      {"search", "devices whose part number contains a text: search TEXT [--table N]",
+       cli::RunSearchCommand},
+      {"xref", "competitor numbers containing a text, with replacements: xref TEXT",
+       cli::RunXrefCommand},
       {"families", "list the product families and their tables", cli::RunFamiliesCommand},
       {"tables", "list the device tables", cli::RunTablesCommand},
-      {"select", "the selection guide's criteria: select --table N --where 'COLUMN OP VALUE'", cli::RunSelectCommand},
-      {"export", "the whole database in open formats: export --format json|csv|sqlite OUT", cli::RunExportCommand},
+      {"select", "the selection guide's criteria: select --table N --where 'COLUMN OP VALUE'",
+       cli::RunSelectCommand},
+      {"export", "the whole database in open formats: export --format json|csv|sqlite OUT",
+       cli::RunExportCommand},
       {"dump", "print a database as JSON, or its source tree: dump BASE [--sources DIR]", RunDump},
-      {"serve", "web pages and a JSON API over HTTP: serve [--listen HOST:PORT] [--threads N]", RunServe},
+      {"serve", "web pages and a JSON API over HTTP: serve [--listen HOST:PORT] [--threads N]",
+       RunServe},
   };
   return kCommands;
 }

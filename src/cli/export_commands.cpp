@@ -9,18 +9,17 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 
-#include <nlohmann/json.hpp>
-
 #include "cli/command_line.h"
 #include "cli/query_commands.h"
-#include "query/query_output.h"
-#include "query/query_records.h"
 #include "cli/temporary_output.h"
 #include "core/file_replacement.h"
 #include "platform/loaded_library.h"
+#include "query/query_output.h"
+#include "query/query_records.h"
 
 namespace orvelt::cli {
 
@@ -40,12 +39,15 @@ constexpr char kExportHelp[] =
     "           texts, and part_numbers, an index of every maker's and\n"
     "           competitor's number with its replacement\n";
 
-std::string TableId(int number) { return (number < 10 ? "table_0" : "table_") + std::to_string(number); }
+std::string TableId(int number) {
+  return (number < 10 ? "table_0" : "table_") + std::to_string(number);
+}
 
 nlohmann::json ModelJson(const ExportModel& m) {
   nlohmann::json j;
   j["families"] = nlohmann::json::array();
-  for (const auto& f : m.families) j["families"].push_back({{"family", f.number}, {"name", f.name}, {"tables", f.tables}});
+  for (const auto& f : m.families)
+    j["families"].push_back({{"family", f.number}, {"name", f.name}, {"tables", f.tables}});
   j["tables"] = nlohmann::json::array();
   for (const auto& t : m.tables) {
     nlohmann::json table{{"table", t.number},
@@ -53,7 +55,8 @@ nlohmann::json ModelJson(const ExportModel& m) {
                          {"category", t.category},
                          {"crossReferenceTable", t.crossReferenceTable}};
     table["columns"] = nlohmann::json::array();
-    for (const auto& c : t.columns) table["columns"].push_back({{"column", c.column}, {"heading", c.heading}, {"name", c.name}});
+    for (const auto& c : t.columns)
+      table["columns"].push_back({{"column", c.column}, {"heading", c.heading}, {"name", c.name}});
     // Cells are keyed by heading; a heading that repeats in the table gets
     // its column number, so that no cell overwrites another.
     std::vector<std::string> keys;
@@ -84,9 +87,11 @@ nlohmann::json ModelJson(const ExportModel& m) {
                                     {"compatibility", x.compatibility}});
   }
   j["footnotes"] = nlohmann::json::array();
-  for (const auto& f : m.footnotes) j["footnotes"].push_back({{"table", f.table}, {"letter", f.letter}, {"text", f.text}});
+  for (const auto& f : m.footnotes)
+    j["footnotes"].push_back({{"table", f.table}, {"letter", f.letter}, {"text", f.text}});
   j["texts"] = nlohmann::json::array();
-  for (const auto& t : m.texts) j["texts"].push_back({{"kind", t.kind}, {"number", t.number}, {"text", t.text}});
+  for (const auto& t : m.texts)
+    j["texts"].push_back({{"kind", t.kind}, {"number", t.number}, {"text", t.text}});
   return j;
 }
 
@@ -139,8 +144,8 @@ struct SqliteLibrary {
 };
 
 const SqliteLibrary& SqliteFunctions() {
-  static const SqliteLibrary library =
-      LoadFunctions<SqliteLibrary>("libsqlite3.so.0", "SQLite library", [](LoadedLibrary& l, SqliteLibrary& f) {
+  static const SqliteLibrary library = LoadFunctions<SqliteLibrary>(
+      "libsqlite3.so.0", "SQLite library", [](LoadedLibrary& l, SqliteLibrary& f) {
         l.Find(f.open, "sqlite3_open");
         l.Find(f.close, "sqlite3_close");
         l.Find(f.exec, "sqlite3_exec");
@@ -177,7 +182,8 @@ class Sqlite {
   std::string Message() const {
     if (db_ == nullptr) return "out of memory";
     const int system = s_.systemErrno(db_) != 0 ? s_.systemErrno(db_) : failedCall_;
-    return std::string(s_.errmsg(db_)) + (system != 0 ? std::string(" (") + std::strerror(system) + ")" : "");
+    return std::string(s_.errmsg(db_)) +
+           (system != 0 ? std::string(" (") + std::strerror(system) + ")" : "");
   }
 
   // One prepared insert, bound by position: numbers as integers, the rest as text.
@@ -211,7 +217,9 @@ class Sqlite {
     const SqliteLibrary& s_;
     sqlite3_stmt* stmt_ = nullptr;
   };
-  std::unique_ptr<Insert> Prepare(const std::string& sql) { return std::make_unique<Insert>(s_, db_, sql); }
+  std::unique_ptr<Insert> Prepare(const std::string& sql) {
+    return std::make_unique<Insert>(s_, db_, sql);
+  }
 
  private:
   const SqliteLibrary& s_;
@@ -261,8 +269,8 @@ bool WriteCsvExport(const ExportModel& m, const std::string& out, std::string& e
 
   rows = {{"table", "name", "devices", "category", "cross_reference_table"}};
   for (const auto& t : m.tables) {
-    rows.push_back({std::to_string(t.number), t.name, std::to_string(t.rows.size()), t.category ? "1" : "0",
-                    t.crossReferenceTable ? "1" : "0"});
+    rows.push_back({std::to_string(t.number), t.name, std::to_string(t.rows.size()),
+                    t.category ? "1" : "0", t.crossReferenceTable ? "1" : "0"});
   }
   files.Add(dir + "tables.csv", CsvText(rows));
 
@@ -278,8 +286,8 @@ bool WriteCsvExport(const ExportModel& m, const std::string& out, std::string& e
     files.Add(dir + TableId(t.number) + ".csv", CsvText(rows));
   }
 
-  rows = {{"table", "entry", "competitor", "replacement", "replacement_row", "pin", "electrical", "remark",
-           "compatibility"}};
+  rows = {{"table", "entry", "competitor", "replacement", "replacement_row", "pin", "electrical",
+           "remark", "compatibility"}};
   for (const auto& x : m.crossReferences) {
     rows.push_back({std::to_string(x.table), std::to_string(x.entry), x.competitor, x.replacement,
                     std::to_string(x.row), x.pin, x.electrical, x.remark, x.compatibility});
@@ -291,7 +299,8 @@ bool WriteCsvExport(const ExportModel& m, const std::string& out, std::string& e
   files.Add(dir + "footnotes.csv", CsvText(rows));
 
   rows = {{"kind", "number", "text"}};
-  for (const auto& t : m.texts) rows.push_back({std::to_string(t.kind), std::to_string(t.number), t.text});
+  for (const auto& t : m.texts)
+    rows.push_back({std::to_string(t.kind), std::to_string(t.number), t.text});
   files.Add(dir + "texts.csv", CsvText(rows));
   return files.Replace(error);
 }
@@ -299,7 +308,8 @@ bool WriteCsvExport(const ExportModel& m, const std::string& out, std::string& e
 namespace {
 
 // Fills the new database file at path; messages name out, the user's file.
-bool FillSqlite(const ExportModel& m, const std::string& path, const std::string& out, std::string& error) {
+bool FillSqlite(const ExportModel& m, const std::string& path, const std::string& out,
+                std::string& error) {
   Sqlite db(SqliteFunctions());
   auto fail = [&](const std::string& what) {
     error = out + ": " + what + ": " + db.Message();
@@ -309,14 +319,21 @@ bool FillSqlite(const ExportModel& m, const std::string& path, const std::string
   if (!db.Exec("BEGIN")) return fail("cannot write");
   const char* schema =
       "CREATE TABLE families (family INTEGER PRIMARY KEY, name TEXT NOT NULL);"
-      "CREATE TABLE family_tables (family INTEGER NOT NULL, position INTEGER NOT NULL, device_table INTEGER NOT NULL);"
-      "CREATE TABLE device_tables (device_table INTEGER PRIMARY KEY, name TEXT NOT NULL, sql_table TEXT NOT NULL,"
-      " devices INTEGER NOT NULL, category INTEGER NOT NULL, cross_reference_table INTEGER NOT NULL);"
-      "CREATE TABLE columns (device_table INTEGER NOT NULL, column_number INTEGER NOT NULL, heading TEXT NOT NULL,"
+      "CREATE TABLE family_tables (family INTEGER NOT NULL, position INTEGER NOT NULL, "
+      "device_table INTEGER NOT NULL);"
+      "CREATE TABLE device_tables (device_table INTEGER PRIMARY KEY, name TEXT NOT NULL, sql_table "
+      "TEXT NOT NULL,"
+      " devices INTEGER NOT NULL, category INTEGER NOT NULL, cross_reference_table INTEGER NOT "
+      "NULL);"
+      "CREATE TABLE columns (device_table INTEGER NOT NULL, column_number INTEGER NOT NULL, "
+      "heading TEXT NOT NULL,"
       " sql_column TEXT NOT NULL);"
-      "CREATE TABLE cross_references (device_table INTEGER NOT NULL, entry INTEGER NOT NULL, competitor TEXT NOT NULL,"
-      " replacement TEXT, replacement_row INTEGER, pin TEXT, electrical TEXT, remark TEXT, compatibility TEXT);"
-      "CREATE TABLE footnotes (device_table INTEGER NOT NULL, letter TEXT NOT NULL, text TEXT NOT NULL);"
+      "CREATE TABLE cross_references (device_table INTEGER NOT NULL, entry INTEGER NOT NULL, "
+      "competitor TEXT NOT NULL,"
+      " replacement TEXT, replacement_row INTEGER, pin TEXT, electrical TEXT, remark TEXT, "
+      "compatibility TEXT);"
+      "CREATE TABLE footnotes (device_table INTEGER NOT NULL, letter TEXT NOT NULL, text TEXT NOT "
+      "NULL);"
       "CREATE TABLE texts (kind INTEGER NOT NULL, number INTEGER NOT NULL, text TEXT NOT NULL,"
       " PRIMARY KEY (kind, number));"
       // Letters a to z match either case, as in the viewer's lookup.
@@ -330,7 +347,10 @@ bool FillSqlite(const ExportModel& m, const std::string& path, const std::string
   for (const auto& f : m.families) {
     if (!family->Int(1, f.number).Text(2, f.name).Step()) return fail("cannot write families");
     for (std::size_t i = 0; i < f.tables.size(); ++i) {
-      if (!familyTable->Int(1, f.number).Int(2, static_cast<long long>(i) + 1).Int(3, f.tables[i]).Step()) {
+      if (!familyTable->Int(1, f.number)
+               .Int(2, static_cast<long long>(i) + 1)
+               .Int(3, f.tables[i])
+               .Step()) {
         return fail("cannot write family_tables");
       }
     }
@@ -341,11 +361,17 @@ bool FillSqlite(const ExportModel& m, const std::string& path, const std::string
   auto number = db.Prepare("INSERT INTO part_numbers VALUES (?, ?, ?, ?, ?, ?)");
   for (const auto& t : m.tables) {
     const std::string id = TableId(t.number);
-    if (!table->Int(1, t.number).Text(2, t.name).Text(3, id).Int(4, static_cast<long long>(t.rows.size()))
-             .Int(5, t.category).Int(6, t.crossReferenceTable).Step()) {
+    if (!table->Int(1, t.number)
+             .Text(2, t.name)
+             .Text(3, id)
+             .Int(4, static_cast<long long>(t.rows.size()))
+             .Int(5, t.category)
+             .Int(6, t.crossReferenceTable)
+             .Step()) {
       return fail("cannot write device_tables");
     }
-    std::string create = "CREATE TABLE " + id + " (row INTEGER PRIMARY KEY, part_number TEXT NOT NULL";
+    std::string create =
+        "CREATE TABLE " + id + " (row INTEGER PRIMARY KEY, part_number TEXT NOT NULL";
     std::string insert = "INSERT INTO " + id + " VALUES (?, ?";
     for (const auto& c : t.columns) {
       create += ", " + Quoted(c.name) + " TEXT";
@@ -359,10 +385,16 @@ bool FillSqlite(const ExportModel& m, const std::string& path, const std::string
     if (!row->Ok()) return fail("cannot write " + id);
     for (const auto& r : t.rows) {
       row->Int(1, r.row).Text(2, r.partNumber);
-      for (std::size_t i = 0; i < r.cells.size(); ++i) row->Text(static_cast<int>(i) + 3, r.cells[i]);
+      for (std::size_t i = 0; i < r.cells.size(); ++i)
+        row->Text(static_cast<int>(i) + 3, r.cells[i]);
       if (!row->Step()) return fail("cannot write " + id);
-      if (!number->Text(1, r.partNumber).Text(2, "maker").Int(3, t.number).Int(4, r.row).Text(5, r.partNumber)
-               .Null(6).Step()) {
+      if (!number->Text(1, r.partNumber)
+               .Text(2, "maker")
+               .Int(3, t.number)
+               .Int(4, r.row)
+               .Text(5, r.partNumber)
+               .Null(6)
+               .Step()) {
         return fail("cannot write part_numbers");
       }
     }
@@ -371,24 +403,34 @@ bool FillSqlite(const ExportModel& m, const std::string& path, const std::string
   auto xref = db.Prepare("INSERT INTO cross_references VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
   for (const auto& x : m.crossReferences) {
     xref->Int(1, x.table).Int(2, x.entry).Text(3, x.competitor);
-    if (x.row != 0) xref->Text(4, x.replacement).Int(5, x.row);
-    else xref->Null(4).Null(5);
-    if (!xref->Text(6, x.pin).Text(7, x.electrical).Text(8, x.remark).Text(9, x.compatibility).Step()) {
+    if (x.row != 0)
+      xref->Text(4, x.replacement).Int(5, x.row);
+    else
+      xref->Null(4).Null(5);
+    if (!xref->Text(6, x.pin)
+             .Text(7, x.electrical)
+             .Text(8, x.remark)
+             .Text(9, x.compatibility)
+             .Step()) {
       return fail("cannot write cross_references");
     }
     number->Text(1, x.competitor).Text(2, "competitor").Int(3, x.table);
-    if (x.row != 0) number->Int(4, x.row).Text(5, x.replacement);
-    else number->Null(4).Null(5);
+    if (x.row != 0)
+      number->Int(4, x.row).Text(5, x.replacement);
+    else
+      number->Null(4).Null(5);
     if (!number->Text(6, x.compatibility).Step()) return fail("cannot write part_numbers");
   }
 
   auto footnote = db.Prepare("INSERT INTO footnotes VALUES (?, ?, ?)");
   for (const auto& f : m.footnotes) {
-    if (!footnote->Int(1, f.table).Text(2, f.letter).Text(3, f.text).Step()) return fail("cannot write footnotes");
+    if (!footnote->Int(1, f.table).Text(2, f.letter).Text(3, f.text).Step())
+      return fail("cannot write footnotes");
   }
   auto text = db.Prepare("INSERT INTO texts VALUES (?, ?, ?)");
   for (const auto& t : m.texts) {
-    if (!text->Int(1, t.kind).Int(2, t.number).Text(3, t.text).Step()) return fail("cannot write texts");
+    if (!text->Int(1, t.kind).Int(2, t.number).Text(3, t.text).Step())
+      return fail("cannot write texts");
   }
   if (!db.Exec("CREATE INDEX part_numbers_by_number ON part_numbers (part_number)")) {
     return fail("cannot index part_numbers");
@@ -430,7 +472,8 @@ bool WriteSqliteExport(const ExportModel& m, const std::string& out, std::string
   }
   TemporaryOutput temp;
   if (!temp.Make(out, error)) return false;
-  bool ok = FillSqlite(m, temp.Path(), out, error) && RemoveSideFiles(out, error) && temp.Commit(error);
+  bool ok =
+      FillSqlite(m, temp.Path(), out, error) && RemoveSideFiles(out, error) && temp.Commit(error);
   if (!ok) unlink((temp.Path() + "-journal").c_str());
   return ok;
 }
@@ -444,7 +487,8 @@ int RunExportCommand(int argc, char** argv) {
   cli.AddArguments(outs, "OUT");
   if (auto done = cli.Parse(argc, argv)) return *done;
   if (format != "json" && format != "csv" && format != "sqlite") {
-    return cli.Fail(format.empty() ? "--format json|csv|sqlite is required" : "unknown format '" + format + "'");
+    return cli.Fail(format.empty() ? "--format json|csv|sqlite is required"
+                                   : "unknown format '" + format + "'");
   }
   if (outs.empty()) return cli.Fail("give the OUT file or directory");
   if (outs.size() > 1) return cli.Fail("give one OUT");

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <set>
 
+#include "dbengine/texts.h"
 #include "query/query_output.h"
 #include "query/query_records.h"
-#include "dbengine/texts.h"
 
 namespace orvelt::cli {
 
@@ -13,7 +13,9 @@ namespace {
 
 // Kinds that hold no numbered texts of their own: the compression
 // dictionary, the heading store and the built-in heading words.
-bool InternalKind(int kind) { return kind == kDictionaryKind || kind == kHeadingKind || kind == 10 || kind == 11; }
+bool InternalKind(int kind) {
+  return kind == kDictionaryKind || kind == kHeadingKind || kind == 10 || kind == 11;
+}
 constexpr int kHighestKind = 17;
 
 std::string HeadingOf(query::QueryDatabase& db, int column) { return ColumnName(db, column); }
@@ -30,9 +32,12 @@ std::string FootnoteReferences(query::QueryDatabase& db, const CountedString& pa
     const int column = static_cast<unsigned char>(pairs[i]);
     if (column < 1 || column > CurrentTable::kMaxColumns) continue;
     const std::string letter = query::Displayed(CountedString(1, pairs[i + 1]));
-    auto same = std::find_if(columns.begin(), columns.end(), [&](const auto& c) { return c.first == column; });
-    if (same != columns.end()) same->second += letter;
-    else columns.emplace_back(column, letter);
+    auto same = std::find_if(columns.begin(), columns.end(),
+                             [&](const auto& c) { return c.first == column; });
+    if (same != columns.end())
+      same->second += letter;
+    else
+      columns.emplace_back(column, letter);
   }
   std::string text;
   for (const auto& [column, letters] : columns) {
@@ -85,12 +90,14 @@ ExportModel BuildExportModel(query::QueryDatabase& db) {
     const int rows = t.RowCount();
     for (int r = 1; r <= rows; ++r) {
       ExportRow row{r, PartNumber(db, r), {}};
-      for (const auto& column : table.columns) row.cells.push_back(ExportCell(db, r, column.column));
+      for (const auto& column : table.columns)
+        row.cells.push_back(ExportCell(db, r, column.column));
       table.rows.push_back(std::move(row));
     }
     for (int i = 1; i <= t.FootnoteCount(); ++i) {
       const std::string text = TrimSpaces(query::Displayed(t.HeadingText(0, i)));
-      if (!text.empty()) m.footnotes.push_back({number, std::string(1, static_cast<char>('a' + i - 1)), text});
+      if (!text.empty())
+        m.footnotes.push_back({number, std::string(1, static_cast<char>('a' + i - 1)), text});
     }
     if (table.crossReferenceTable && LoadCompatibility(db)) {
       const int entries = t.CrossRefCount();
@@ -105,7 +112,8 @@ ExportModel BuildExportModel(query::QueryDatabase& db) {
         x.pin = c.pin;
         x.electrical = c.electrical;
         x.remark = c.remark;
-        for (const auto& line : c.lines) x.compatibility += (x.compatibility.empty() ? "" : " ") + line;
+        for (const auto& line : c.lines)
+          x.compatibility += (x.compatibility.empty() ? "" : " ") + line;
         m.crossReferences.push_back(std::move(x));
       }
     }
@@ -115,7 +123,8 @@ ExportModel BuildExportModel(query::QueryDatabase& db) {
   for (int kind = 1; kind <= kHighestKind; ++kind) {
     if (InternalKind(kind)) continue;
     const int count = db.Engine().GetTexts().TextCount(kind);
-    for (int n = 1; n <= count; ++n) m.texts.push_back({kind, n, query::Displayed(db.Engine().GetText(kind, n))});
+    for (int n = 1; n <= count; ++n)
+      m.texts.push_back({kind, n, query::Displayed(db.Engine().GetText(kind, n))});
   }
   return m;
 }

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "query/query_database.h"
 #include "dbbuild/text_rules.h"
+#include "query/query_database.h"
 
 namespace orvelt::cli {
 

@@ -1,8 +1,8 @@
 #include "cli/options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <algorithm>
 
 #include "cli/command_line.h"
 #include "cli/commands.h"
@@ -44,7 +44,8 @@ constexpr char kViewerUsage[] =
     "       orvelt --help | --version\n"
     "       orvelt help [COMMAND]\n"
     "       orvelt COMMAND [ARGS...]";
-constexpr char kViewerDescription[] = "\nWithout --headless the reference program runs in this terminal.\n";
+constexpr char kViewerDescription[] =
+    "\nWithout --headless the reference program runs in this terminal.\n";
 constexpr char kHeadlessGroup[] = "Virtual-PC test options";
 
 std::string CommandsText() {
@@ -91,9 +92,11 @@ void DeclareViewerOptions(cli::CommandLine& line, ViewerOptions& o) {
                           "<F1>..<F10> <click:C,R> <rclick:C,R> <bclick:C,R>\n"
                           "<press:C,R> <release:C,R> <snap> <lt>")
                ->type_name("SCRIPT"));
-  headless(app.add_option("--keys-file", o.keysFile, "the key script from a file (line breaks are ignored)")
+  headless(app.add_option("--keys-file", o.keysFile,
+                          "the key script from a file (line breaks are ignored)")
                ->type_name("FILE"));
-  headless(app.add_option("--snapshot", o.machine.snapshotPath, "where snapshots go (default: standard output)")
+  headless(app.add_option("--snapshot", o.machine.snapshotPath,
+                          "where snapshots go (default: standard output)")
                ->type_name("FILE"));
   headless(app.add_flag("--attrs", o.machine.attrs, "add the attribute bytes to each snapshot"));
   headless(app.add_option_function<std::string>(
@@ -101,7 +104,8 @@ void DeclareViewerOptions(cli::CommandLine& line, ViewerOptions& o) {
                   [&o](const std::string& v) {
                     std::int64_t number = 0;
                     if (!ParseInteger(v, 16, number) || number < 0 || number > 255) {
-                      throw CLI::ValidationError("--printer-status", "needs a byte in hex, e.g. 10");
+                      throw CLI::ValidationError("--printer-status",
+                                                 "needs a byte in hex, e.g. 10");
                     }
                     o.machine.printerStatus = static_cast<std::uint8_t>(number);
                   },
@@ -135,9 +139,11 @@ void DeclareViewerOptions(cli::CommandLine& line, ViewerOptions& o) {
                   },
                   "DOS version (default 6.22)")
                ->type_name("M.N"));
-  headless(app.add_option("--program", o.machine.programPath, "the program's own path (default: this program file)")
+  headless(app.add_option("--program", o.machine.programPath,
+                          "the program's own path (default: this program file)")
                ->type_name("PATH"));
-  headless(app.add_option("--splash-out", o.machine.splashOut, "write the graphics picture as PBM when it is left")
+  headless(app.add_option("--splash-out", o.machine.splashOut,
+                          "write the graphics picture as PBM when it is left")
                ->type_name("FILE"));
 }
 

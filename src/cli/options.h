@@ -15,10 +15,10 @@ struct ViewerOptions {
   bool help = false;
   bool version = false;
   ProgramOptions program;
-  HeadlessOptions machine;        // headless only, except mono and printerPath
-  std::string keysFile;           // headless: --keys-file
+  HeadlessOptions machine;  // headless only, except mono and printerPath
+  std::string keysFile;     // headless: --keys-file
   bool haveKeys = false;
-  std::string error;              // empty when the options are good
+  std::string error;  // empty when the options are good
 };
 
 ViewerOptions ParseViewerOptions(const std::vector<std::string>& args);

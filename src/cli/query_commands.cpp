@@ -3,11 +3,10 @@
 #include <unistd.h>
 
 #include <iostream>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "cli/command_line.h"
 #include "query/json_writer.h"
@@ -66,8 +65,10 @@ bool OpenNumberIndex(query::QueryDatabase& db, const QueryOptions& o, const std:
 }
 
 void WriteRows(const Rows& rows, query::OutputFormat format) {
-  if (format == query::OutputFormat::kCsv) query::WriteCsv(std::cout, rows);
-  else query::WriteAligned(std::cout, rows, query::UseColour(STDOUT_FILENO));
+  if (format == query::OutputFormat::kCsv)
+    query::WriteCsv(std::cout, rows);
+  else
+    query::WriteAligned(std::cout, rows, query::UseColour(STDOUT_FILENO));
 }
 
 bool CheckTable(query::QueryDatabase& db, int table, const std::string& command) {
@@ -97,7 +98,8 @@ int RunLookupCommand(int argc, char** argv) {
   DeclareQueryOptions(cli, o, true, "start the search in table N (default 1)", "NUMBER");
   if (auto done = cli.Parse(argc, argv)) return *done;
   for (const auto& number : o.args) {
-    if (query::NormalisedNumber(number).empty()) return cli.Fail("an empty part number: give the number to look up");
+    if (query::NormalisedNumber(number).empty())
+      return cli.Fail("an empty part number: give the number to look up");
   }
   query::QueryDatabase db;
   if (!OpenDatabase(db, o, "lookup")) return kQueryError;
@@ -132,7 +134,9 @@ int RunLookupCommand(int argc, char** argv) {
       found = record.Found();
       if (record.Found() && o.format == query::OutputFormat::kText) {
         page = BuildDevicePage(db, record.row,
-                               record.match == query::MatchKind::kReplacement ? query::ToCp437(record.query) : CountedString());
+                               record.match == query::MatchKind::kReplacement
+                                   ? query::ToCp437(record.query)
+                                   : CountedString());
       }
     });
     if (!ok) return false;
@@ -209,8 +213,10 @@ int RunSearchCommand(int argc, char** argv) {
   for (const auto& j : all) {
     rows.push_back({std::to_string(j["table"].get<int>()), j["partNumber"], j["tableName"]});
   }
-  if (o.format == query::OutputFormat::kJson) std::cout << query::JsonText(all);
-  else WriteRows(rows, o.format);
+  if (o.format == query::OutputFormat::kJson)
+    std::cout << query::JsonText(all);
+  else
+    WriteRows(rows, o.format);
   return all.empty() ? kQueryNotFound : kQueryFound;
 }
 
@@ -243,11 +249,15 @@ int RunXrefCommand(int argc, char** argv) {
   Rows rows{{"TABLE", "COMPETITOR", "REPLACEMENT", "COMPATIBILITY"}};
   for (const auto& j : all) {
     std::string statements;
-    for (const auto& line : j["compatibility"]) statements += (statements.empty() ? "" : " ") + line.get<std::string>();
-    rows.push_back({std::to_string(j["table"].get<int>()), j["competitor"], j["replacement"], statements});
+    for (const auto& line : j["compatibility"])
+      statements += (statements.empty() ? "" : " ") + line.get<std::string>();
+    rows.push_back(
+        {std::to_string(j["table"].get<int>()), j["competitor"], j["replacement"], statements});
   }
-  if (o.format == query::OutputFormat::kJson) std::cout << query::JsonText(all);
-  else WriteRows(rows, o.format);
+  if (o.format == query::OutputFormat::kJson)
+    std::cout << query::JsonText(all);
+  else
+    WriteRows(rows, o.format);
   return all.empty() ? kQueryNotFound : kQueryFound;
 }
 
@@ -275,11 +285,14 @@ int RunFamiliesCommand(int argc, char** argv) {
   Rows rows{{"FAMILY", "NAME", "TABLES"}};
   for (const auto& j : all) {
     std::string list;
-    for (const auto& t : j["tables"]) list += (list.empty() ? "" : " ") + std::to_string(t["table"].get<int>());
+    for (const auto& t : j["tables"])
+      list += (list.empty() ? "" : " ") + std::to_string(t["table"].get<int>());
     rows.push_back({std::to_string(j["family"].get<int>()), j["name"], list});
   }
-  if (o.format == query::OutputFormat::kJson) std::cout << query::JsonText(all);
-  else WriteRows(rows, o.format);
+  if (o.format == query::OutputFormat::kJson)
+    std::cout << query::JsonText(all);
+  else
+    WriteRows(rows, o.format);
   return 0;
 }
 
@@ -295,12 +308,16 @@ int RunTablesCommand(int argc, char** argv) {
   if (!db.Run([&] { all = TableRecords(db); })) return DataError(db, "tables");
   Rows rows{{"TABLE", "DEVICES", "XREFS", "SHOWN AS", "NAME"}};
   for (const auto& j : all) {
-    const std::string kind = j["category"] ? "category" : j["crossReferenceTable"] ? "devices+xref" : "devices";
+    const std::string kind = j["category"]              ? "category"
+                             : j["crossReferenceTable"] ? "devices+xref"
+                                                        : "devices";
     rows.push_back({std::to_string(j["table"].get<int>()), std::to_string(j["devices"].get<int>()),
                     std::to_string(j["crossReferences"].get<int>()), kind, j["name"]});
   }
-  if (o.format == query::OutputFormat::kJson) std::cout << query::JsonText(all);
-  else WriteRows(rows, o.format);
+  if (o.format == query::OutputFormat::kJson)
+    std::cout << query::JsonText(all);
+  else
+    WriteRows(rows, o.format);
   return 0;
 }
 

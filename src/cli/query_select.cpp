@@ -80,9 +80,12 @@ int RunSelectCommand(int argc, char** argv) {
     std::cerr << "orvelt select: " << db.Error() << "\n";
     return kQueryError;
   }
-  if (format == query::OutputFormat::kJson) std::cout << json;
-  else if (format == query::OutputFormat::kCsv) query::WriteCsv(std::cout, text);
-  else query::WriteAligned(std::cout, text, query::UseColour(STDOUT_FILENO));
+  if (format == query::OutputFormat::kJson)
+    std::cout << json;
+  else if (format == query::OutputFormat::kCsv)
+    query::WriteCsv(std::cout, text);
+  else
+    query::WriteAligned(std::cout, text, query::UseColour(STDOUT_FILENO));
   return rows.empty() ? kQueryNotFound : kQueryFound;
 }
 

@@ -12,7 +12,8 @@ TemporaryOutput::~TemporaryOutput() = default;
 bool TemporaryOutput::Make(const std::string& target, std::string& problem) {
   struct stat info {};
   if (stat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-    problem = target + ": cannot replace: " + (S_ISDIR(info.st_mode) ? "it is a directory" : "not a regular file");
+    problem = target + ": cannot replace: " +
+              (S_ISDIR(info.st_mode) ? "it is a directory" : "not a regular file");
     return false;
   }
   file_ = std::make_unique<FileReplacement>(target);
@@ -22,6 +23,8 @@ bool TemporaryOutput::Make(const std::string& target, std::string& problem) {
   return true;
 }
 
-bool TemporaryOutput::Commit(std::string& problem) { return file_ != nullptr && file_->Commit(problem); }
+bool TemporaryOutput::Commit(std::string& problem) {
+  return file_ != nullptr && file_->Commit(problem);
+}
 
 }  // namespace orvelt::cli

@@ -70,8 +70,9 @@ constexpr int kSecondPart = 20;
 std::span<const FailureCode> FailureCodes() { return kCodes; }
 
 const FailureCode* FindFailureCode(int code) {
-  const auto* found = std::lower_bound(std::begin(kCodes), std::end(kCodes), code,
-                                       [](const FailureCode& c, int value) { return c.code < value; });
+  const auto* found =
+      std::lower_bound(std::begin(kCodes), std::end(kCodes), code,
+                       [](const FailureCode& c, int value) { return c.code < value; });
   return found != std::end(kCodes) && found->code == code ? found : nullptr;
 }
 
@@ -89,7 +90,8 @@ int HunkOfHunkError(int b) { return b >= kHunkBase && b % 100 == 0 ? (b - kHunkB
 
 int TableOfHunkError(int b) {
   const int part = b % 100;
-  return b > kHunkBase && (part == kFirstPart || part == kSecondPart) ? (b - kHunkBase - part) / 100 : 0;
+  return b > kHunkBase && (part == kFirstPart || part == kSecondPart) ? (b - kHunkBase - part) / 100
+                                                                      : 0;
 }
 
 std::string HunkErrorWords(int a, int b) {
@@ -118,8 +120,9 @@ std::string EndLine(const EndReport& end) {
       return file + FailureWords(end.code) + " (error " + std::to_string(end.code) + ")";
     }
     case EndReport::Kind::kPlatform:
-      return (end.file.empty() ? "" : end.file + ": ") + (end.fileWhy.empty() ? FailureWords(end.code) : end.fileWhy) +
-             " (error " + std::to_string(end.code) + ")";
+      return (end.file.empty() ? "" : end.file + ": ") +
+             (end.fileWhy.empty() ? FailureWords(end.code) : end.fileWhy) + " (error " +
+             std::to_string(end.code) + ")";
     case EndReport::Kind::kHunk:
       return dat + HunkErrorWords(end.a, end.b) + " (error HUNK " + std::to_string(end.a) + "-" +
              std::to_string(end.b) + ")";

@@ -30,7 +30,7 @@ struct EndReport {
   int code = 0;  // the FatalError or platform code; the signal of an interrupt
   int a = 0;     // HunkError(a, b)
   int b = 0;
-  std::string text;  // FatalMessage
+  std::string text;      // FatalMessage
   std::string baseName;  // of the data file set, once known
   std::string file;      // a platform failure's file, when it is about one
   std::string fileWhy;   // what is wrong with that file, when the code's words do not say it

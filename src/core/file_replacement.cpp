@@ -6,12 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <algorithm>
 
 namespace orvelt {
 
@@ -46,7 +46,9 @@ std::string BaseNameOf(const std::string& path) {
 
 // The writer's process id when name is one of stem's temporaries, else 0.
 pid_t TemporaryWriter(std::string_view name, const std::string& stem) {
-  if (name.size() <= stem.size() + 1 || name.substr(0, stem.size()) != stem || name[stem.size()] != '.') return 0;
+  if (name.size() <= stem.size() + 1 || name.substr(0, stem.size()) != stem ||
+      name[stem.size()] != '.')
+    return 0;
   name.remove_prefix(stem.size() + 1);
   for (std::string_view side : {"-journal", "-wal", "-shm"}) {
     if (name.size() > side.size() && name.substr(name.size() - side.size()) == side) {
@@ -54,12 +56,14 @@ pid_t TemporaryWriter(std::string_view name, const std::string& stem) {
       break;
     }
   }
-  if (name.size() <= kTemporaryMark.size() || name.substr(name.size() - kTemporaryMark.size()) != kTemporaryMark) {
+  if (name.size() <= kTemporaryMark.size() ||
+      name.substr(name.size() - kTemporaryMark.size()) != kTemporaryMark) {
     return 0;
   }
   name.remove_suffix(kTemporaryMark.size());
   const std::size_t dot = name.find('.');
-  if (dot == 0 || dot == std::string_view::npos || name.size() - dot - 1 != kUniqueLetters) return 0;
+  if (dot == 0 || dot == std::string_view::npos || name.size() - dot - 1 != kUniqueLetters)
+    return 0;
   long pid = 0;
   for (char c : name.substr(0, dot)) {
     if (c < '0' || c > '9' || pid > 1'000'000'000) return 0;
@@ -76,7 +80,8 @@ std::vector<std::pair<std::string, pid_t>> ListTemporaries(const std::string& pl
   if (listing == nullptr) return found;
   while (const dirent* entry = readdir(listing)) {
     if (const pid_t pid = TemporaryWriter(entry->d_name, stem); pid > 0) {
-      found.emplace_back(place.find('/') == std::string::npos ? entry->d_name : dir + "/" + entry->d_name, pid);
+      found.emplace_back(
+          place.find('/') == std::string::npos ? entry->d_name : dir + "/" + entry->d_name, pid);
     }
   }
   closedir(listing);
@@ -111,14 +116,17 @@ std::vector<std::string> RemoveOrphanTemporaries(const std::string& target) {
     // namespace may be filling.
     if (pid == getpid() || kill(pid, 0) == 0 || errno != ESRCH) continue;
     struct stat info {};
-    if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || now - info.st_mtime < kOrphanAfterSeconds) continue;
+    if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        now - info.st_mtime < kOrphanAfterSeconds)
+      continue;
     if (unlink(path.c_str()) == 0) removed.push_back(path);
   }
   return removed;
 }
 
 // The user's link stays; the file it names gets the new version.
-FileReplacement::FileReplacement(const std::string& target) : target_(target), place_(PlaceOf(target)) {}
+FileReplacement::FileReplacement(const std::string& target)
+    : target_(target), place_(PlaceOf(target)) {}
 
 FileReplacement::~FileReplacement() { Discard(); }
 
@@ -146,7 +154,8 @@ bool FileReplacement::Open(const std::string& what, std::string& error) {
   if (stat(place_.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
     // A replaced file keeps its owner where we may give it, then its
     // permissions (set-id bits are not carried over to new contents).
-    if (fchown(fd_, old.st_uid, old.st_gid) != 0 && fchown(fd_, static_cast<uid_t>(-1), old.st_gid) != 0) {
+    if (fchown(fd_, old.st_uid, old.st_gid) != 0 &&
+        fchown(fd_, static_cast<uid_t>(-1), old.st_gid) != 0) {
       // Not ours to give: the new file is the writer's, as any file it makes.
     }
     fchmod(fd_, old.st_mode & 0777);

@@ -12,7 +12,8 @@ class BitWriter {
   void Put(std::uint64_t value, int width) {
     for (int i = width - 1; i >= 0; --i) {
       if (bits_ % 8 == 0) bytes_.push_back(0);
-      if ((value >> i) & 1) bytes_.back() = static_cast<std::uint8_t>(bytes_.back() | (0x80 >> (bits_ % 8)));
+      if ((value >> i) & 1)
+        bytes_.back() = static_cast<std::uint8_t>(bytes_.back() | (0x80 >> (bits_ % 8)));
       ++bits_;
     }
   }

@@ -35,8 +35,8 @@ bool WriteDatabasePair(const std::string& base, const CompiledDatabase& db, std:
   FileReplacement dat(base + ".DAT");
   FileReplacement cmt(base + ".CMT");
   std::string error;
-  const bool ok = dat.Write(Bytes(db.dat), error) && cmt.Write(Bytes(db.cmt), error) && dat.Finish(error) &&
-                  cmt.Finish(error) && dat.Commit(error) && cmt.Commit(error);
+  const bool ok = dat.Write(Bytes(db.dat), error) && cmt.Write(Bytes(db.cmt), error) &&
+                  dat.Finish(error) && cmt.Finish(error) && dat.Commit(error) && cmt.Commit(error);
   if (!ok) *problem = error;
   return ok;
 }
@@ -79,7 +79,8 @@ bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>* bytes, st
   }
   if (file.size > kLargestContainer) {
     close(file.fd);
-    *reason = "the file is " + std::to_string(file.size) + " bytes long, more than a data file can address";
+    *reason = "the file is " + std::to_string(file.size) +
+              " bytes long, more than a data file can address";
     return false;
   }
   bytes->clear();
@@ -101,7 +102,8 @@ bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>* bytes, st
 }
 
 // Reads BASE.DAT and BASE.CMT; false after printing why not.
-bool ReadBase(const char* tool, const std::string& base, std::vector<std::uint8_t>* dat, std::vector<std::uint8_t>* cmt) {
+bool ReadBase(const char* tool, const std::string& base, std::vector<std::uint8_t>* dat,
+              std::vector<std::uint8_t>* cmt) {
   for (auto [path, bytes] : {std::pair{base + ".DAT", dat}, std::pair{base + ".CMT", cmt}}) {
     std::string reason;
     if (!ReadFileBytes(path, bytes, &reason)) {
@@ -121,14 +123,16 @@ std::string ProblemLine(const std::string& base, const std::string& problem) {
 // "NEW.DAT" and "NEW.CMT" name the set as "NEW" does.
 std::string BaseOfSet(std::string name) {
   for (std::string_view extension : {".DAT", ".CMT"}) {
-    if (name.size() > extension.size() && name.ends_with(extension)) name.resize(name.size() - extension.size());
+    if (name.size() > extension.size() && name.ends_with(extension))
+      name.resize(name.size() - extension.size());
   }
   return name;
 }
 
 }  // namespace
 
-bool BuildDatabaseFiles(const std::string& sourceDir, const std::string& base, std::string* problem) {
+bool BuildDatabaseFiles(const std::string& sourceDir, const std::string& base,
+                        std::string* problem) {
   DatabaseSource source = ReadSourceTree(sourceDir);
   CompiledDatabase db = CompileDatabase(source);
   return WriteDatabasePair(base, db, problem);
@@ -157,7 +161,8 @@ int RunCheckCommand(const std::string& setName) {
   for (const auto& p : db.problems) std::cout << ProblemLine(base, p) << "\n";
   const std::vector<std::string> leftovers = InterruptedBuildFiles(base);
   for (const auto& path : leftovers) {
-    std::cout << base << ": " << path << ": left by a build that did not finish; the pair may be mixed\n";
+    std::cout << base << ": " << path
+              << ": left by a build that did not finish; the pair may be mixed\n";
   }
   const std::size_t problems = db.problems.size() + leftovers.size();
   if (problems != 0) {
@@ -166,14 +171,15 @@ int RunCheckCommand(const std::string& setName) {
   }
   for (const auto& w : db.warnings) std::cout << base << ": warning: " << Cp437ToSource(w) << "\n";
   // Sound files that would not fit the screen where the program shows them.
-  for (const auto& w : ScreenFitWarnings(db.source)) std::cout << base << ": warning: " << Cp437ToSource(w) << "\n";
+  for (const auto& w : ScreenFitWarnings(db.source))
+    std::cout << base << ": warning: " << Cp437ToSource(w) << "\n";
   std::size_t rows = 0, entries = 0;
   for (const auto& t : db.source.tables) {
     rows += t.rows.size();
     entries += t.crossRefs.size();
   }
-  std::cout << base << ": " << db.source.families.size() << " families, " << db.source.tables.size() << " tables, "
-            << rows << " devices, " << entries << " cross references; no problems\n";
+  std::cout << base << ": " << db.source.families.size() << " families, " << db.source.tables.size()
+            << " tables, " << rows << " devices, " << entries << " cross references; no problems\n";
   return 0;
 }
 
@@ -182,7 +188,8 @@ int RunDumpCommand(const std::string& base, const std::string& sources, bool for
   std::error_code ec;
   if (!sources.empty() && !force && std::filesystem::is_directory(sources, ec) &&
       !std::filesystem::is_empty(sources, ec)) {
-    std::cerr << "orvelt dump: " << sources << ": the directory is not empty (--force writes into it)\n";
+    std::cerr << "orvelt dump: " << sources
+              << ": the directory is not empty (--force writes into it)\n";
     return 1;
   }
   std::vector<std::uint8_t> dat, cmt;
@@ -192,7 +199,8 @@ int RunDumpCommand(const std::string& base, const std::string& sources, bool for
     for (const auto& p : db.problems) std::cerr << "orvelt dump: " << ProblemLine(base, p) << "\n";
     return 1;
   }
-  for (const auto& p : db.problems) std::cerr << "orvelt dump: warning: " << ProblemLine(base, p) << "\n";
+  for (const auto& p : db.problems)
+    std::cerr << "orvelt dump: warning: " << ProblemLine(base, p) << "\n";
   if (sources.empty()) {
     std::cout << DumpJson(db);
     return 0;

@@ -29,6 +29,7 @@ int RunCheckCommand(const std::string& base);
 // force is given.
 int RunDumpCommand(const std::string& base, const std::string& sources, bool force);
 
-bool BuildDatabaseFiles(const std::string& sourceDir, const std::string& base, std::string* problem);
+bool BuildDatabaseFiles(const std::string& sourceDir, const std::string& base,
+                        std::string* problem);
 
 }  // namespace orvelt::dbbuild

@@ -40,7 +40,8 @@ bool ParseCsv(std::string_view text, std::vector<CsvRecord>* records, int* error
   while (i < text.size()) {
     // Skip empty and comment lines.
     std::size_t eol = text.find('\n', i);
-    std::string_view whole = text.substr(i, eol == std::string_view::npos ? text.size() - i : eol - i);
+    std::string_view whole =
+        text.substr(i, eol == std::string_view::npos ? text.size() - i : eol - i);
     if (!whole.empty() && whole.back() == '\r') whole.remove_suffix(1);
     if (TrimBlanks(whole).empty() || whole[0] == '#') {
       if (eol == std::string_view::npos) break;
@@ -121,7 +122,8 @@ bool ParseCsv(std::string_view text, std::vector<CsvRecord>* records, int* error
         return fail(i - 1, "text after a closing quote");
       }
       if (c == '"') {
-        return fail(i - 1, "a quote inside an unquoted field (quote the whole field and double the quote)");
+        return fail(
+            i - 1, "a quote inside an unquoted field (quote the whole field and double the quote)");
       }
       raw += c;
     }
@@ -135,10 +137,10 @@ bool ParseCsv(std::string_view text, std::vector<CsvRecord>* records, int* error
 }
 
 void AppendCsvField(std::string& out, std::string_view field) {
-  bool needs = field.find_first_of(",\"\n\r") != std::string_view::npos ||
-               (!field.empty() && (field.front() == ' ' || field.back() == ' ' ||
-                                   field.front() == '\t' || field.back() == '\t' ||
-                                   field.front() == '#'));
+  bool needs =
+      field.find_first_of(",\"\n\r") != std::string_view::npos ||
+      (!field.empty() && (field.front() == ' ' || field.back() == ' ' || field.front() == '\t' ||
+                          field.back() == '\t' || field.front() == '#'));
   if (!needs) {
     out += field;
     return;

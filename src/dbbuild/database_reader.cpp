@@ -32,7 +32,9 @@ struct TableReader {
   std::vector<std::string>& problems;
 
   const TableDescriptor& D() { return engine.EnsureTable(table); }
-  void Problem(const std::string& what) { problems.push_back("table " + std::to_string(table) + ": " + what); }
+  void Problem(const std::string& what) {
+    problems.push_back("table " + std::to_string(table) + ": " + what);
+  }
 
   Kind KindOf(int column) {
     const TableDescriptor& d = D();
@@ -91,14 +93,16 @@ struct TableReader {
   }
 };
 
-DecimalValue ParseShown(const std::string& text, std::vector<std::string>& problems, const std::string& where) {
+DecimalValue ParseShown(const std::string& text, std::vector<std::string>& problems,
+                        const std::string& where) {
   DecimalValue v;
   std::string problem;
   if (!ParseDecimal(TrimSpaces(text), &v, &problem)) problems.push_back(where + ": " + problem);
   return v;
 }
 
-void DecodeTable(EngineSession& session, int t, DecodedDatabase& out, const std::vector<std::string>& words,
+void DecodeTable(EngineSession& session, int t, DecodedDatabase& out,
+                 const std::vector<std::string>& words,
                  const std::vector<std::uint8_t>& compatibility) {
   DatabaseEngine& engine = session.Engine();
   TableReader r{session, engine, t, out.problems};
@@ -111,7 +115,8 @@ void DecodeTable(EngineSession& session, int t, DecodedDatabase& out, const std:
   const int footnotes = d0.FootnoteCount();
   if (footnotes > kMaxFootnotes) r.Problem("more than 29 footnotes");
   if (n < 3) r.Problem("fewer than 3 columns");
-  if (d0.codeBits == 0 || d0.codeBits > 16) r.Problem("code bits " + std::to_string(d0.codeBits) + " outside 1..16");
+  if (d0.codeBits == 0 || d0.codeBits > 16)
+    r.Problem("code bits " + std::to_string(d0.codeBits) + " outside 1..16");
   if (rows > kMaxRows) r.Problem("more than 4095 rows");
 
   auto heading = [&](int line, int element) -> std::string {
@@ -120,21 +125,26 @@ void DecodeTable(EngineSession& session, int t, DecodedDatabase& out, const std:
   };
   table.title = heading(1, 1);
   table.titleGrid = {heading(2, 1), heading(3, 1)};
-  for (int i = 1; i <= std::min(footnotes, kMaxFootnotes); ++i) table.footnotes.push_back(heading(0, i));
+  for (int i = 1; i <= std::min(footnotes, kMaxFootnotes); ++i)
+    table.footnotes.push_back(heading(0, i));
   table.partChars = r.D().FormatByte(3) & 63;
 
   std::vector<Kind> kinds(static_cast<std::size_t>(std::max(n, 3)) + 1, Kind::kCoded);
   for (int j = 1; j <= n; ++j) kinds[static_cast<std::size_t>(j)] = r.KindOf(j);
-  if (n >= 2 && kinds[2] != Kind::kNumber) r.Problem("column 2 (the number of the part number) is not a number column");
+  if (n >= 2 && kinds[2] != Kind::kNumber)
+    r.Problem("column 2 (the number of the part number) is not a number column");
   for (int j = 4; j <= n; ++j) {
     ColumnSource col;
     col.column = j;
     col.key = ColumnKey(j);
     Kind k = kinds[static_cast<std::size_t>(j)];
-    col.kind = j == 9 ? ColumnKind::kFootnotes
-                      : k == Kind::kNumber ? ColumnKind::kNumber : k == Kind::kList ? ColumnKind::kList : ColumnKind::kText;
+    col.kind = j == 9               ? ColumnKind::kFootnotes
+               : k == Kind::kNumber ? ColumnKind::kNumber
+               : k == Kind::kList   ? ColumnKind::kList
+                                    : ColumnKind::kText;
     if (j >= 10) {
-      for (int line = 1; line <= 3; ++line) col.heading[static_cast<std::size_t>(line - 1)] = heading(line, j - 8);
+      for (int line = 1; line <= 3; ++line)
+        col.heading[static_cast<std::size_t>(line - 1)] = heading(line, j - 8);
     }
     std::uint8_t format = r.D().FormatByte(j);
     col.chars = format & 63;
@@ -145,14 +155,17 @@ void DecodeTable(EngineSession& session, int t, DecodedDatabase& out, const std:
   for (int i = 1; i <= r.D().DisplayCount(); ++i) {
     std::uint8_t e = r.D().DisplayEntry(i);
     int c = e & 31;
-    if (c < 1 || c > n) r.Problem("display entry " + std::to_string(i) + " names column " + std::to_string(c));
+    if (c < 1 || c > n)
+      r.Problem("display entry " + std::to_string(i) + " names column " + std::to_string(c));
     table.display.push_back({c, (e & 0x80) != 0});
   }
   for (int i = 1; i <= r.D().CriteriaCount(); ++i) {
     std::uint8_t e = r.D().CriteriaEntry(i);
     int c = e & 31;
-    if (c < 1 || c > n || c == 3) r.Problem("criterion " + std::to_string(i) + " names column " + std::to_string(c));
-    else if (r.CodeCount(c) > kMaxCriterionCodes) r.Problem("criterion " + std::to_string(i) + " is on a column of more than 4095 codes");
+    if (c < 1 || c > n || c == 3)
+      r.Problem("criterion " + std::to_string(i) + " names column " + std::to_string(c));
+    else if (r.CodeCount(c) > kMaxCriterionCodes)
+      r.Problem("criterion " + std::to_string(i) + " is on a column of more than 4095 codes");
     table.criteria.push_back({c, e >> 5, {}});
   }
 
@@ -165,8 +178,9 @@ void DecodeTable(EngineSession& session, int t, DecodedDatabase& out, const std:
     Kind k = kinds[static_cast<std::size_t>(j)];
     int count = r.CodeCount(j);
     counts[static_cast<std::size_t>(j)] = count;
-    const bool searched = j <= 3 || std::any_of(table.criteria.begin(), table.criteria.end(),
-                                                [&](const CriterionSource& c) { return c.column == j; });
+    const bool searched =
+        j <= 3 || std::any_of(table.criteria.begin(), table.criteria.end(),
+                              [&](const CriterionSource& c) { return c.column == j; });
     std::string previous;
     for (int c = 1; c <= count && searched; ++c) {
       std::string form = r.SearchForm(j, k, static_cast<std::uint16_t>(c));
@@ -186,12 +200,14 @@ void DecodeTable(EngineSession& session, int t, DecodedDatabase& out, const std:
       const DecimalValue v = ParseShown(text, unused, "");
       if (c > 1 && v < before) {
         std::string name;
-        for (const ColumnSource& col : table.columns) name = col.column == j ? col.heading[0] : name;
-        out.warnings.push_back("table " + std::to_string(t) + ": column " + std::to_string(j) +
-                               (name.empty() ? "" : " \"" + TrimSpaces(name) + "\"") + ": code " + std::to_string(c) + " (" +
-                               text + ") stands after " + beforeText +
-                               ": its codes are in text order, not numeric order, so the selection guide lists its "
-                               "devices in text order (the commands and the web server compare the numbers)");
+        for (const ColumnSource& col : table.columns)
+          name = col.column == j ? col.heading[0] : name;
+        out.warnings.push_back(
+            "table " + std::to_string(t) + ": column " + std::to_string(j) +
+            (name.empty() ? "" : " \"" + TrimSpaces(name) + "\"") + ": code " + std::to_string(c) +
+            " (" + text + ") stands after " + beforeText +
+            ": its codes are in text order, not numeric order, so the selection guide lists its "
+            "devices in text order (the commands and the web server compare the numbers)");
         break;
       }
       before = v;
@@ -200,8 +216,8 @@ void DecodeTable(EngineSession& session, int t, DecodedDatabase& out, const std:
   }
   auto checkedCode = [&](int j, std::uint16_t code, const std::string& where) {
     if (code > counts[static_cast<std::size_t>(j)]) {
-      r.Problem(where + ": code " + std::to_string(code) + " of column " + std::to_string(j) + " is beyond its " +
-                std::to_string(counts[static_cast<std::size_t>(j)]) + " codes");
+      r.Problem(where + ": code " + std::to_string(code) + " of column " + std::to_string(j) +
+                " is beyond its " + std::to_string(counts[static_cast<std::size_t>(j)]) + " codes");
       return std::uint16_t{0};
     }
     return code;
@@ -236,8 +252,8 @@ void DecodeTable(EngineSession& session, int t, DecodedDatabase& out, const std:
           unsigned char letter = static_cast<unsigned char>(text[i + 1]);
           f.footnote = (letter >= 'a' && letter <= 'z') ? letter - 'a' + 1 : letter - '@';
           if (f.column < 1 || f.column > 31 || f.footnote < 1 || f.footnote > footnotes) {
-            r.Problem(where + ": footnote reference " + std::to_string(f.column) + ":" + std::to_string(letter) +
-                      " names no footnote");
+            r.Problem(where + ": footnote reference " + std::to_string(f.column) + ":" +
+                      std::to_string(letter) + " names no footnote");
             continue;
           }
           cell.footnotes.push_back(f);
@@ -253,8 +269,8 @@ void DecodeTable(EngineSession& session, int t, DecodedDatabase& out, const std:
   // Cross references and their compatibility records.
   bool compatibilityTable = CompatibilityMember(t) != 0;
   if (compatibilityTable && compatibility.size() < static_cast<std::size_t>(entries) * 3) {
-    r.Problem("its compatibility member holds " + std::to_string(compatibility.size() / 3) + " records for " +
-              std::to_string(entries) + " cross references");
+    r.Problem("its compatibility member holds " + std::to_string(compatibility.size() / 3) +
+              " records for " + std::to_string(entries) + " cross references");
   }
   std::string previousCompetitor;
   for (int k = 1; k <= entries; ++k) {
@@ -280,7 +296,8 @@ void DecodeTable(EngineSession& session, int t, DecodedDatabase& out, const std:
     if (compatibilityTable && compatibility.size() >= static_cast<std::size_t>(k) * 3) {
       std::string* fields[3] = {&x.pin, &x.electrical, &x.remark};
       for (int b = 0; b < 3; ++b) {
-        std::uint8_t w = compatibility[static_cast<std::size_t>(k - 1) * 3 + static_cast<std::size_t>(b)];
+        std::uint8_t w =
+            compatibility[static_cast<std::size_t>(k - 1) * 3 + static_cast<std::size_t>(b)];
         if (w == 0) continue;
         if (w > words.size()) {
           r.Problem(where + ": word " + std::to_string(w) + " is beyond the word list");
@@ -298,13 +315,20 @@ void DecodeTable(EngineSession& session, int t, DecodedDatabase& out, const std:
 
 std::string ColumnKey(int column) {
   switch (column) {
-    case 4: return "polarity";
-    case 5: return "package";
-    case 6: return "material";
-    case 7: return "price";
-    case 8: return "milsmd";
-    case 9: return "footnotes";
-    default: return "c" + std::to_string(column);
+    case 4:
+      return "polarity";
+    case 5:
+      return "package";
+    case 6:
+      return "material";
+    case 7:
+      return "price";
+    case 8:
+      return "milsmd";
+    case 9:
+      return "footnotes";
+    default:
+      return "c" + std::to_string(column);
   }
 }
 
@@ -329,8 +353,8 @@ std::vector<std::uint8_t> DecodeSplash(const std::vector<std::uint8_t>& hunk) {
   return pixels;
 }
 
-DecodedDatabase DecodeDatabase(const std::vector<std::uint8_t>& dat, const std::vector<std::uint8_t>& cmt,
-                               const std::string& name) {
+DecodedDatabase DecodeDatabase(const std::vector<std::uint8_t>& dat,
+                               const std::vector<std::uint8_t>& cmt, const std::string& name) {
   DecodedDatabase out;
   EngineSession session(name);
   if (!session.Open(dat, cmt)) {
@@ -341,8 +365,10 @@ DecodedDatabase DecodeDatabase(const std::vector<std::uint8_t>& dat, const std::
   bool ok = session.Run([&] {
     // Banner of the leading area, up to its end mark.
     std::string banner;
-    for (std::size_t i = 0; i < std::min<std::size_t>(dat.size(), 2048) && dat[i] != 0x1A; ++i) banner += static_cast<char>(dat[i]);
-    if (banner.size() >= 2 && banner.compare(banner.size() - 2, 2, "\r\n") == 0) banner.resize(banner.size() - 2);
+    for (std::size_t i = 0; i < std::min<std::size_t>(dat.size(), 2048) && dat[i] != 0x1A; ++i)
+      banner += static_cast<char>(dat[i]);
+    if (banner.size() >= 2 && banner.compare(banner.size() - 2, 2, "\r\n") == 0)
+      banner.resize(banner.size() - 2);
     out.source.banner = banner == "Orvelt database" ? "" : banner;
 
     // The picture, from the bytes of hunk 1.
@@ -353,9 +379,12 @@ DecodedDatabase DecodeDatabase(const std::vector<std::uint8_t>& dat, const std::
       if (offset + static_cast<std::size_t>(size) <= dat.size()) {
         std::vector<std::uint8_t> hunk(dat.begin() + offset, dat.begin() + offset + size);
         std::vector<std::uint8_t> pixels = DecodeSplash(hunk);
-        if (std::any_of(pixels.begin(), pixels.end(), [](std::uint8_t p) { return p != 0; })) out.source.splash = pixels;
+        if (std::any_of(pixels.begin(), pixels.end(), [](std::uint8_t p) { return p != 0; }))
+          out.source.splash = pixels;
       }
-      if (2048 + static_cast<std::size_t>(dat.size() > 2049 ? (dat[2048] | (dat[2049] << 8)) : 0) + size > kHeaderReadBytes) {
+      if (2048 + static_cast<std::size_t>(dat.size() > 2049 ? (dat[2048] | (dat[2049] << 8)) : 0) +
+              size >
+          kHeaderReadBytes) {
         out.problems.push_back("the picture does not lie within the first 4440 bytes of the file");
       }
     }
@@ -371,11 +400,13 @@ DecodedDatabase DecodeDatabase(const std::vector<std::uint8_t>& dat, const std::
       FamilySource fam;
       fam.name = tables.FamilyName(f);
       HunkView list = tables.FamilyTableList(f);
-      if (list.Byte(0) > kMaxFamilyTables) out.problems.push_back("family " + std::to_string(f) + " lists more than 42 tables");
+      if (list.Byte(0) > kMaxFamilyTables)
+        out.problems.push_back("family " + std::to_string(f) + " lists more than 42 tables");
       for (int i = 1; i <= list.Byte(0); ++i) {
         int t = list.Byte(static_cast<std::size_t>(i));
         if (t < 1 || t > tableCount) {
-          out.problems.push_back("family " + std::to_string(f) + " lists table " + std::to_string(t) + ", which does not exist");
+          out.problems.push_back("family " + std::to_string(f) + " lists table " +
+                                 std::to_string(t) + ", which does not exist");
           continue;
         }
         fam.tables.push_back(t);
@@ -392,7 +423,8 @@ DecodedDatabase DecodeDatabase(const std::vector<std::uint8_t>& dat, const std::
     // Numbered texts.
     for (int kind : kAuthoredTextKinds) {
       std::vector<NumberedText> list;
-      for (int i = 1; i <= texts.TextCount(kind); ++i) list.push_back({engine.GetText(kind, i), {}});
+      for (int i = 1; i <= texts.TextCount(kind); ++i)
+        list.push_back({engine.GetText(kind, i), {}});
       if (!list.empty()) out.source.texts[kind] = std::move(list);
     }
 
@@ -404,16 +436,23 @@ DecodedDatabase DecodeDatabase(const std::vector<std::uint8_t>& dat, const std::
       if (member != 0) {
         int m = comments.FindMember("PRO" + std::to_string(member) + ".DAT");
         if (m < 1) {
-          out.problems.push_back("table " + std::to_string(t) + ": the comment file has no member PRO" +
-                                 std::to_string(member) + ".DAT");
+          out.problems.push_back("table " + std::to_string(t) +
+                                 ": the comment file has no member PRO" + std::to_string(member) +
+                                 ".DAT");
         } else {
           comments.OpenMember(m);
           std::uint32_t size = comments.MemberSize(m);
           compatibility.resize(size);
-          std::uint16_t got = size == 0 ? 0 : comments.ReadMember(m, compatibility, static_cast<std::uint16_t>(std::min<std::uint32_t>(size, 0xFFFF)));
+          std::uint16_t got =
+              size == 0 ? 0
+                        : comments.ReadMember(
+                              m, compatibility,
+                              static_cast<std::uint16_t>(std::min<std::uint32_t>(size, 0xFFFF)));
           compatibility.resize(got);
           comments.CloseMember(m);
-          if (size > 2048) out.problems.push_back("table " + std::to_string(t) + ": its compatibility member is above 2048 bytes");
+          if (size > 2048)
+            out.problems.push_back("table " + std::to_string(t) +
+                                   ": its compatibility member is above 2048 bytes");
         }
       }
       DecodeTable(session, t, out, out.words, compatibility);

@@ -24,7 +24,8 @@ struct DecodedDatabase {
 };
 
 // name: the base name that problems are told for.
-DecodedDatabase DecodeDatabase(const std::vector<std::uint8_t>& dat, const std::vector<std::uint8_t>& cmt,
+DecodedDatabase DecodeDatabase(const std::vector<std::uint8_t>& dat,
+                               const std::vector<std::uint8_t>& cmt,
                                const std::string& name = "ORVELT");
 
 // Decodes the run-length picture of hunk 1 into 640 x 200 pixels.

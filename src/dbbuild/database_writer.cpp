@@ -21,7 +21,8 @@ void AppendWord(Bytes& b, unsigned value) {
   b.push_back(static_cast<std::uint8_t>((value >> 8) & 0xFF));
 }
 void AppendBigEndian(Bytes& b, std::uint64_t value, int bytes) {
-  for (int i = bytes - 1; i >= 0; --i) b.push_back(static_cast<std::uint8_t>((value >> (8 * i)) & 0xFF));
+  for (int i = bytes - 1; i >= 0; --i)
+    b.push_back(static_cast<std::uint8_t>((value >> (8 * i)) & 0xFF));
 }
 void AppendBytes(Bytes& b, const Bytes& more) { b.insert(b.end(), more.begin(), more.end()); }
 void AppendCounted(Bytes& b, const std::string& s) {
@@ -88,10 +89,10 @@ int Visible(const std::string& s) { return static_cast<int>(VisibleLength(s)); }
 struct ColumnBuild {
   bool number = false;
   bool list = false;
-  std::vector<std::string> texts;                  // text, list and footnote columns
+  std::vector<std::string> texts;  // text, list and footnote columns
   std::map<std::string, int> textCode;
-  std::vector<DecimalValue> values;                // number columns
-  std::map<std::string, int> valueCode;            // by DecimalSourceText
+  std::vector<DecimalValue> values;      // number columns
+  std::map<std::string, int> valueCode;  // by DecimalSourceText
   int integerWidth = 1, totalWidth = 1, decimals = 0;
   int fieldWidth = 1;
   int codeCount = 0;
@@ -114,15 +115,17 @@ void BuildNumberColumn(ColumnBuild& c, const std::set<DecimalValue>& set, const 
   }
   int tw = d > 0 ? iw + 1 + d : iw;
   if (searched) {
-    std::stable_sort(values.begin(), values.end(), [&](const DecimalValue& a, const DecimalValue& b) {
-      return CompareTexts(DecimalSearchForm(a, iw, tw), DecimalSearchForm(b, iw, tw)) < 0;
-    });
+    std::stable_sort(
+        values.begin(), values.end(), [&](const DecimalValue& a, const DecimalValue& b) {
+          return CompareTexts(DecimalSearchForm(a, iw, tw), DecimalSearchForm(b, iw, tw)) < 0;
+        });
   }
   c.values = values;
   c.integerWidth = iw;
   c.totalWidth = tw;
   c.decimals = d;
-  for (std::size_t i = 0; i < values.size(); ++i) c.valueCode[ValueKey(values[i])] = static_cast<int>(i) + 1;
+  for (std::size_t i = 0; i < values.size(); ++i)
+    c.valueCode[ValueKey(values[i])] = static_cast<int>(i) + 1;
   c.codeCount = static_cast<int>(values.size());
 
   // Negative numbers at the front are stored by size behind the sign split;
@@ -138,11 +141,13 @@ void BuildNumberColumn(ColumnBuild& c, const std::set<DecimalValue>& set, const 
     if (prefix) {
       firstPositive = static_cast<std::uint32_t>(negatives + 1);
       base = static_cast<std::int64_t>(values[0].integer);
-      for (const auto& v : values) base = std::min<std::int64_t>(base, static_cast<std::int64_t>(v.integer));
+      for (const auto& v : values)
+        base = std::min<std::int64_t>(base, static_cast<std::int64_t>(v.integer));
       for (const auto& v : values) raw.push_back(v.integer - static_cast<std::uint64_t>(base));
     } else {
       auto signedOf = [](const DecimalValue& v) {
-        return v.negative ? -static_cast<std::int64_t>(v.integer) : static_cast<std::int64_t>(v.integer);
+        return v.negative ? -static_cast<std::int64_t>(v.integer)
+                          : static_cast<std::int64_t>(v.integer);
       };
       base = signedOf(values[0]);
       for (const auto& v : values) base = std::min(base, signedOf(v));
@@ -163,7 +168,8 @@ void BuildNumberColumn(ColumnBuild& c, const std::set<DecimalValue>& set, const 
   int fractionBits = BitLength(maxFraction);
   int w = integerBits + fractionBits;
   if (w > 32) {
-    throw SourceError(place, what + ": its numbers need " + std::to_string(w) + " bits; at most 32 fit");
+    throw SourceError(place,
+                      what + ": its numbers need " + std::to_string(w) + " bits; at most 32 fit");
   }
   Bytes& t = c.table;
   t.push_back(0xCF);
@@ -232,9 +238,12 @@ TableBuild PrepareTable(const TableSource& t) {
     for (const auto& r : t.rows) {
       auto it = r.cells.find(j);
       if (it == r.cells.end()) continue;
-      if (col->kind == ColumnKind::kNumber) values.insert(*it->second.number);
-      else if (col->kind == ColumnKind::kFootnotes) texts.insert(EncodeFootnotes(it->second.footnotes));
-      else texts.insert(it->second.text);
+      if (col->kind == ColumnKind::kNumber)
+        values.insert(*it->second.number);
+      else if (col->kind == ColumnKind::kFootnotes)
+        texts.insert(EncodeFootnotes(it->second.footnotes));
+      else
+        texts.insert(it->second.text);
     }
     if (col->kind == ColumnKind::kNumber) {
       const bool searched = std::any_of(t.criteria.begin(), t.criteria.end(),
@@ -249,7 +258,8 @@ TableBuild PrepareTable(const TableSource& t) {
   }
   for (int j = 1; j <= b.columnCount; ++j) {
     ColumnBuild& c = b.columns[static_cast<std::size_t>(j)];
-    if (c.codeCount > 32767) throw SourceError(t.place, "column " + std::to_string(j) + " has more than 32767 values");
+    if (c.codeCount > 32767)
+      throw SourceError(t.place, "column " + std::to_string(j) + " has more than 32767 values");
     c.fieldWidth = std::max(1, BitLength(static_cast<std::uint64_t>(c.codeCount)));
   }
   return b;
@@ -315,7 +325,9 @@ Bytes BuildTableHunk(TableBuild& b, const TextTables& tt) {
   }
   int codeBits = std::max(8, BitLength(static_cast<std::uint64_t>(maxText)));
   for (;; ++codeBits) {
-    if (codeBits > 16) throw SourceError(t.place, where + ": no code width keeps its code tables apart from value objects");
+    if (codeBits > 16)
+      throw SourceError(t.place,
+                        where + ": no code width keeps its code tables apart from value objects");
     bool clash = false;
     for (int j = 1; j <= n; ++j) {
       ColumnBuild& c = b.columns[static_cast<std::size_t>(j)];
@@ -328,15 +340,20 @@ Bytes BuildTableHunk(TableBuild& b, const TextTables& tt) {
 
   std::vector<int> bitOffset(static_cast<std::size_t>(n) + 2, 0);
   for (int j = 1; j <= n; ++j) {
-    bitOffset[static_cast<std::size_t>(j) + 1] = bitOffset[static_cast<std::size_t>(j)] + b.columns[static_cast<std::size_t>(j)].fieldWidth;
+    bitOffset[static_cast<std::size_t>(j) + 1] =
+        bitOffset[static_cast<std::size_t>(j)] + b.columns[static_cast<std::size_t>(j)].fieldWidth;
   }
   int rowBits = bitOffset[static_cast<std::size_t>(n) + 1];
-  if (rowBits > 255) throw SourceError(t.place, where + ": a row needs " + std::to_string(rowBits) + " bits; at most 255 fit");
+  if (rowBits > 255)
+    throw SourceError(
+        t.place, where + ": a row needs " + std::to_string(rowBits) + " bits; at most 255 fit");
   int linkBits = 0, entryBits = 0;
   if (!t.crossRefs.empty()) {
     linkBits = std::max(1, BitLength(t.rows.size()));
     entryBits = bitOffset[4] + linkBits + 2;
-    if (entryBits > 255) throw SourceError(t.place, where + ": a cross-reference entry needs " + std::to_string(entryBits) + " bits; at most 255 fit");
+    if (entryBits > 255)
+      throw SourceError(t.place, where + ": a cross-reference entry needs " +
+                                     std::to_string(entryBits) + " bits; at most 255 fit");
   }
 
   // First part.
@@ -357,9 +374,11 @@ Bytes BuildTableHunk(TableBuild& b, const TextTables& tt) {
     p1.push_back(static_cast<std::uint8_t>(d.column | (list ? 0x40 : 0) | (d.hidden ? 0x80 : 0)));
   }
   p1.push_back(0);
-  for (int j = 1; j <= n; ++j) p1.push_back(static_cast<std::uint8_t>(bitOffset[static_cast<std::size_t>(j)]));
+  for (int j = 1; j <= n; ++j)
+    p1.push_back(static_cast<std::uint8_t>(bitOffset[static_cast<std::size_t>(j)]));
   for (int j = 1; j <= n; ++j) {
-    if (p1.size() > 0xFFFF) throw SourceError(t.place, where + ": the table hunk is above 65535 bytes");
+    if (p1.size() > 0xFFFF)
+      throw SourceError(t.place, where + ": the table hunk is above 65535 bytes");
     PutWord(p1, 20 + 2 * static_cast<std::size_t>(j - 1), static_cast<unsigned>(p1.size()));
     AppendBytes(p1, b.columns[static_cast<std::size_t>(j)].table);
   }
@@ -368,11 +387,13 @@ Bytes BuildTableHunk(TableBuild& b, const TextTables& tt) {
     auto it = row.cells.find(j);
     if (it == row.cells.end()) return 0;
     if (c.number) return static_cast<std::uint64_t>(c.valueCode.at(ValueKey(*it->second.number)));
-    if (!it->second.footnotes.empty()) return static_cast<std::uint64_t>(c.textCode.at(EncodeFootnotes(it->second.footnotes)));
+    if (!it->second.footnotes.empty())
+      return static_cast<std::uint64_t>(c.textCode.at(EncodeFootnotes(it->second.footnotes)));
     return static_cast<std::uint64_t>(c.textCode.at(it->second.text));
   };
   auto partCodes = [&](const PartPieces& p, BitWriter& bits) {
-    bits.Put(p.prefix.empty() ? 0 : static_cast<std::uint64_t>(b.columns[1].textCode.at(p.prefix)), b.columns[1].fieldWidth);
+    bits.Put(p.prefix.empty() ? 0 : static_cast<std::uint64_t>(b.columns[1].textCode.at(p.prefix)),
+             b.columns[1].fieldWidth);
     std::uint64_t numberCode = 0;
     if (!p.number.empty()) {
       DecimalValue v;
@@ -380,18 +401,21 @@ Bytes BuildTableHunk(TableBuild& b, const TextTables& tt) {
       numberCode = static_cast<std::uint64_t>(b.columns[2].valueCode.at(ValueKey(v)));
     }
     bits.Put(numberCode, b.columns[2].fieldWidth);
-    bits.Put(p.suffix.empty() ? 0 : static_cast<std::uint64_t>(b.columns[3].textCode.at(p.suffix)), b.columns[3].fieldWidth);
+    bits.Put(p.suffix.empty() ? 0 : static_cast<std::uint64_t>(b.columns[3].textCode.at(p.suffix)),
+             b.columns[3].fieldWidth);
   };
   PutWord(p1, 10, static_cast<unsigned>(p1.size()));
   {
     BitWriter rows;
     for (std::size_t r = 0; r < t.rows.size(); ++r) {
       partCodes(b.rowParts[r], rows);
-      for (int j = 4; j <= n; ++j) rows.Put(codeOf(j, t.rows[r]), b.columns[static_cast<std::size_t>(j)].fieldWidth);
+      for (int j = 4; j <= n; ++j)
+        rows.Put(codeOf(j, t.rows[r]), b.columns[static_cast<std::size_t>(j)].fieldWidth);
     }
     AppendBytes(p1, rows.Bytes());
   }
-  if (p1.size() > 0xFFFF) throw SourceError(t.place, where + ": the table hunk is above 65535 bytes");
+  if (p1.size() > 0xFFFF)
+    throw SourceError(t.place, where + ": the table hunk is above 65535 bytes");
   PutWord(p1, 12, static_cast<unsigned>(p1.size()));
   {
     std::map<std::string, std::size_t> rowOf;
@@ -407,7 +431,8 @@ Bytes BuildTableHunk(TableBuild& b, const TextTables& tt) {
   }
   p1.push_back(0);  // the bit reader looks up to two bytes past a field
   p1.push_back(0);
-  if (p1.size() > 0xFFFF) throw SourceError(t.place, where + ": the table hunk is above 65535 bytes");
+  if (p1.size() > 0xFFFF)
+    throw SourceError(t.place, where + ": the table hunk is above 65535 bytes");
   PutWord(p1, 0, static_cast<unsigned>(p1.size()));
 
   // Second part: heading numbers and format bytes.
@@ -419,7 +444,9 @@ Bytes BuildTableHunk(TableBuild& b, const TextTables& tt) {
     a[0] = tt.kind10.Number(line == 1 ? t.title : t.titleGrid[static_cast<std::size_t>(line - 2)]);
     for (int j = 10; j <= n; ++j) {
       const ColumnSource* col = t.Column(j);
-      if (col) a[static_cast<std::size_t>(j - 9)] = tt.kind10.Number(col->heading[static_cast<std::size_t>(line - 1)]);
+      if (col)
+        a[static_cast<std::size_t>(j - 9)] =
+            tt.kind10.Number(col->heading[static_cast<std::size_t>(line - 1)]);
     }
   }
   int maxHeading = 0;
@@ -449,7 +476,8 @@ Bytes BuildTableHunk(TableBuild& b, const TextTables& tt) {
   for (int line = 0; line <= 3; ++line) {
     PutWord(p2, 4 + 2 * static_cast<std::size_t>(line), static_cast<unsigned>(p2.size()));
     BitWriter bits;
-    for (int v : lines[static_cast<std::size_t>(line)]) bits.Put(static_cast<std::uint64_t>(v), headingBits);
+    for (int v : lines[static_cast<std::size_t>(line)])
+      bits.Put(static_cast<std::uint64_t>(v), headingBits);
     AppendBytes(p2, bits.Bytes());
   }
   p2.push_back(0);
@@ -460,15 +488,16 @@ Bytes BuildTableHunk(TableBuild& b, const TextTables& tt) {
   AppendBytes(hunk, p1);
   AppendBytes(hunk, p2);
   if (hunk.size() > kMaxHunkBytes) {
-    throw SourceError(t.place, where + ": its hunk takes " + std::to_string(hunk.size()) + " bytes; at most 65535 fit");
+    throw SourceError(t.place, where + ": its hunk takes " + std::to_string(hunk.size()) +
+                                   " bytes; at most 65535 fit");
   }
   PutWord(hunk, 0, static_cast<unsigned>(hunk.size()));
   PutWord(hunk, 2, static_cast<unsigned>(t.number));
   return hunk;
 }
 
-Bytes StringTableHunk(const std::set<std::string>& texts, unsigned tag, bool pack, const SourcePlace& place,
-                      const std::string& what) {
+Bytes StringTableHunk(const std::set<std::string>& texts, unsigned tag, bool pack,
+                      const SourcePlace& place, const std::string& what) {
   Bytes h(6, 0);
   PutWord(h, 2, tag);
   if (texts.size() > 65535) throw SourceError(place, what + ": more than 65535 texts");
@@ -478,7 +507,8 @@ Bytes StringTableHunk(const std::set<std::string>& texts, unsigned tag, bool pac
     AppendCounted(h, packed ? *packed : s);
   }
   if (h.size() > kMaxHunkBytes) {
-    throw SourceError(place, what + " take " + std::to_string(h.size()) + " bytes; a hunk holds at most 65535");
+    throw SourceError(
+        place, what + " take " + std::to_string(h.size()) + " bytes; a hunk holds at most 65535");
   }
   PutWord(h, 0, static_cast<unsigned>(h.size()));
   return h;
@@ -550,12 +580,18 @@ std::optional<std::string> PackNibbles(const std::string& text) {
   if (text.size() < 3) return std::nullopt;
   auto nibble = [](char c) -> int {
     switch (c) {
-      case '-': return 0;
-      case '+': return 1;
-      case ' ': return 2;
-      case '.': return 3;
-      case '?': return 14;
-      default: return (c >= '0' && c <= '9') ? 4 + (c - '0') : -1;
+      case '-':
+        return 0;
+      case '+':
+        return 1;
+      case ' ':
+        return 2;
+      case '.':
+        return 3;
+      case '?':
+        return 14;
+      default:
+        return (c >= '0' && c <= '9') ? 4 + (c - '0') : -1;
     }
   };
   std::vector<int> nibbles;
@@ -606,9 +642,12 @@ std::vector<std::pair<std::string, int>> Tokenise(const std::string& text) {
   for (std::size_t i = 0; i + 1 < words.size(); ++i) tokens.emplace_back(words[i], 0);
   const std::string& last = words.back();
   if (!last.empty()) {
-    if (last.back() == '.') tokens.emplace_back(last.substr(0, last.size() - 1), 1);
-    else if (last.back() == ',') tokens.emplace_back(last.substr(0, last.size() - 1), 2);
-    else tokens.emplace_back(last, 3);
+    if (last.back() == '.')
+      tokens.emplace_back(last.substr(0, last.size() - 1), 1);
+    else if (last.back() == ',')
+      tokens.emplace_back(last.substr(0, last.size() - 1), 2);
+    else
+      tokens.emplace_back(last, 3);
   }
   return tokens;
 }
@@ -645,7 +684,8 @@ CompiledDatabase CompileDatabase(const DatabaseSource& source) {
   tt.kind5.Freeze();
 
   // Compressed kinds and their shared dictionary.
-  std::vector<CompressedKind> kinds = {{3, 0x40, {}}, {4, 0x41, {}}, {5, 0x46, {}}, {6, 0x45, {}}, {17, 0x47, {}}};
+  std::vector<CompressedKind> kinds = {
+      {3, 0x40, {}}, {4, 0x41, {}}, {5, 0x46, {}}, {6, 0x45, {}}, {17, 0x47, {}}};
   for (auto& k : kinds) {
     if (k.kind == 5) {
       for (const auto& s : tt.kind5.Texts()) k.texts.push_back({s, source.structurePlace});
@@ -675,7 +715,8 @@ CompiledDatabase CompileDatabase(const DatabaseSource& source) {
   PutWord(dictionary, 4, static_cast<unsigned>(pieces.size()));
   for (const auto& p : pieces) AppendCounted(dictionary, EncodeRuns(p));
   if (dictionary.size() > kMaxHunkBytes) {
-    throw SourceError(source.structurePlace, "the dictionary of words takes " + std::to_string(dictionary.size()) +
+    throw SourceError(source.structurePlace, "the dictionary of words takes " +
+                                                 std::to_string(dictionary.size()) +
                                                  " bytes; a hunk holds at most 65535");
   }
   PutWord(dictionary, 0, static_cast<unsigned>(dictionary.size()));
@@ -693,7 +734,8 @@ CompiledDatabase CompileDatabase(const DatabaseSource& source) {
         AppendWord(h, e | (static_cast<unsigned>(sep) << 14));
       }
       if (h.size() > kMaxHunkBytes) {
-        throw SourceError(t.place, "the texts of kind " + std::to_string(k.kind) + " pass 65535 bytes here");
+        throw SourceError(t.place,
+                          "the texts of kind " + std::to_string(k.kind) + " pass 65535 bytes here");
       }
     }
     PutWord(h, 0, static_cast<unsigned>(h.size()));
@@ -713,8 +755,10 @@ CompiledDatabase CompileDatabase(const DatabaseSource& source) {
   }
   hunks.push_back(FamilyHunk(source));
   hunks.push_back(std::move(dictionary));
-  hunks.push_back(StringTableHunk(tt.kind9.Texts(), 0x80, true, source.structurePlace, "the cell texts"));
-  hunks.push_back(StringTableHunk(tt.kind10.Texts(), 0x82, true, source.structurePlace, "the headings and names"));
+  hunks.push_back(
+      StringTableHunk(tt.kind9.Texts(), 0x80, true, source.structurePlace, "the cell texts"));
+  hunks.push_back(StringTableHunk(tt.kind10.Texts(), 0x82, true, source.structurePlace,
+                                  "the headings and names"));
   hunks.push_back(std::move(compressed[0]));  // kind 3
   hunks.push_back(std::move(compressed[1]));  // kind 4
   hunks.push_back(std::move(compressed[2]));  // kind 5
@@ -735,7 +779,8 @@ CompiledDatabase CompileDatabase(const DatabaseSource& source) {
   CompiledDatabase out;
   Bytes& dat = out.dat;
   dat.assign(2048, 0);
-  std::string banner = (source.banner.empty() ? std::string("Orvelt database") : source.banner) + "\r\n\x1A";
+  std::string banner =
+      (source.banner.empty() ? std::string("Orvelt database") : source.banner) + "\r\n\x1A";
   std::copy(banner.begin(), banner.end(), dat.begin());
   AppendWord(dat, static_cast<unsigned>(directoryLength));
   AppendWord(dat, 0);
@@ -755,13 +800,16 @@ CompiledDatabase CompileDatabase(const DatabaseSource& source) {
     std::vector<const CrossRefSource*> written;
     for (const auto& x : t->crossRefs) written.push_back(&x);
     std::stable_sort(written.begin(), written.end(),
-                     [](const CrossRefSource* a, const CrossRefSource* b) { return a->place.line < b->place.line; });
+                     [](const CrossRefSource* a, const CrossRefSource* b) {
+                       return a->place.line < b->place.line;
+                     });
     for (const CrossRefSource* e : written) {
       const CrossRefSource& x = *e;
       for (const std::string* w : {&x.pin, &x.electrical, &x.remark}) {
         if (w->empty()) continue;
         words.insert(*w);
-        if (words.size() > kMaxWords) throw SourceError(x.place, "the word list passes 255 words here");
+        if (words.size() > kMaxWords)
+          throw SourceError(x.place, "the word list passes 255 words here");
       }
     }
   }
@@ -781,7 +829,9 @@ CompiledDatabase CompileDatabase(const DatabaseSource& source) {
     int m = CompatibilityMember(t->number);
     if (m == 0) continue;
     Bytes records;
-    auto number = [&](const std::string& w) { return static_cast<std::uint8_t>(w.empty() ? 0 : wordNumber.at(w)); };
+    auto number = [&](const std::string& w) {
+      return static_cast<std::uint8_t>(w.empty() ? 0 : wordNumber.at(w));
+    };
     for (const auto& x : t->crossRefs) {
       records.push_back(number(x.pin));
       records.push_back(number(x.electrical));

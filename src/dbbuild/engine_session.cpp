@@ -73,10 +73,13 @@ std::string EngineSession::ScreenMessage() const {
 std::string EngineSession::FailureInWords() const {
   std::string line = EndLine(end_);
   if (line.empty()) return line;
-  const FailureCode* code = end_.kind == EndReport::Kind::kError ? FindFailureCode(end_.code) : nullptr;
-  const bool readFailure = end_.kind == EndReport::Kind::kPlatform || (code != nullptr && code->file == FailureFile::kNone);
+  const FailureCode* code =
+      end_.kind == EndReport::Kind::kError ? FindFailureCode(end_.code) : nullptr;
+  const bool readFailure = end_.kind == EndReport::Kind::kPlatform ||
+                           (code != nullptr && code->file == FailureFile::kNone);
   if (readFailure && commentsReadLast_) return name_ + ".CMT: " + line;
-  const bool inDatabase = end_.kind == EndReport::Kind::kHunk || end_.kind == EndReport::Kind::kPlatform ||
+  const bool inDatabase = end_.kind == EndReport::Kind::kHunk ||
+                          end_.kind == EndReport::Kind::kPlatform ||
                           (code != nullptr && code->file == FailureFile::kDatabase);
   if (!inDatabase) return line;
   const HunkStore& hunks = engine_->Hunks();
@@ -109,8 +112,11 @@ bool EngineSession::Run(const std::function<void()>& step) {
 bool EngineSession::Open(std::vector<std::uint8_t> dat, std::vector<std::uint8_t> cmt) {
   return Run([&] {
     engine_->StartUpFrom(
-        name_, std::make_unique<NotedSource>(std::make_unique<MemoryByteSource>(std::move(dat)), false, commentsReadLast_),
-        std::make_unique<NotedSource>(std::make_unique<MemoryByteSource>(std::move(cmt)), true, commentsReadLast_));
+        name_,
+        std::make_unique<NotedSource>(std::make_unique<MemoryByteSource>(std::move(dat)), false,
+                                      commentsReadLast_),
+        std::make_unique<NotedSource>(std::make_unique<MemoryByteSource>(std::move(cmt)), true,
+                                      commentsReadLast_));
   });
 }
 

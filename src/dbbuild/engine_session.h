@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "core/fatal.h"
 #include "dbengine/block_table.h"
 #include "dbengine/database_engine.h"
 #include "platform/headless/headless_platform.h"
-#include "core/fatal.h"
 
 namespace orvelt::dbbuild {
 

@@ -17,13 +17,16 @@ constexpr int kFamiliesPerColumn = 8;
 constexpr int kTableMenuPage = 17;
 constexpr std::size_t kNameLimit = 80;
 
-int Visible(const std::string& text) { return static_cast<int>(VisibleLength(CountedString(text))); }
+int Visible(const std::string& text) {
+  return static_cast<int>(VisibleLength(CountedString(text)));
+}
 
 std::string Shown(const std::string& text) { return "\"" + Cp437ToSource(text) + "\""; }
 
 // The right column and bottom row of family f's table menu, laid out and
 // placed over the family's entry as the family screens do it.
-std::pair<int, int> TableMenuCorner(int family, const std::string& familyName, const std::vector<int>& nameLengths) {
+std::pair<int, int> TableMenuCorner(int family, const std::string& familyName,
+                                    const std::vector<int>& nameLengths) {
   const int n = static_cast<int>(nameLengths.size());
   const int longest = *std::max_element(nameLengths.begin(), nameLengths.end());
   const int itemWidth = longest + 2;  // padded to the longest name + 2
@@ -60,13 +63,15 @@ void TableMenus(const DatabaseSource& s, std::vector<std::string>& out) {
     const int number = static_cast<int>(f) + 1;
     const auto [right, bottom] = TableMenuCorner(number, family.name, lengths);
     if (right > kScreenColumns) {
-      out.push_back("family " + std::to_string(number) + " " + Shown(family.name) + ": its table menu reaches column " +
-                    std::to_string(right) + " of " + std::to_string(kScreenColumns) + "; shorten its longest table name by " +
+      out.push_back("family " + std::to_string(number) + " " + Shown(family.name) +
+                    ": its table menu reaches column " + std::to_string(right) + " of " +
+                    std::to_string(kScreenColumns) + "; shorten its longest table name by " +
                     std::to_string(right - kScreenColumns) + " characters");
     }
     if (bottom > kScreenRows) {
-      out.push_back("family " + std::to_string(number) + " " + Shown(family.name) + ": its table menu reaches row " +
-                    std::to_string(bottom) + " of " + std::to_string(kScreenRows));
+      out.push_back("family " + std::to_string(number) + " " + Shown(family.name) +
+                    ": its table menu reaches row " + std::to_string(bottom) + " of " +
+                    std::to_string(kScreenRows));
     }
   }
 }
@@ -89,10 +94,10 @@ void Headings(const TableSource& t, std::vector<std::string>& out) {
     const int width = GridWidth(c.chars.value_or(0), c.decimals.value_or(0), line2);
     const int pad = (width - line2) / 2;  // line 3 is set in by line 2's pad
     if (pad + line3 > width) {
-      out.push_back("table " + std::to_string(t.number) + ", column " + std::to_string(c.column) + " " +
-                    Shown(c.heading[0]) + ": heading line " + Shown(c.heading[2]) + " takes " +
-                    std::to_string(pad + line3) + " cells of a column " + std::to_string(width) +
-                    " wide and runs into the next heading");
+      out.push_back("table " + std::to_string(t.number) + ", column " + std::to_string(c.column) +
+                    " " + Shown(c.heading[0]) + ": heading line " + Shown(c.heading[2]) +
+                    " takes " + std::to_string(pad + line3) + " cells of a column " +
+                    std::to_string(width) + " wide and runs into the next heading");
     }
   }
 }
@@ -110,7 +115,8 @@ void PartNumbers(const TableSource& t, std::vector<std::string>& out) {
       for (const FootnoteRef& ref : it->second.footnotes) marks += ref.column == 3 ? 1 : 0;
     }
     // A space before the marks; in the cross-reference grid one before the number.
-    const int cells = Visible(row.part) + (marks > 0 ? marks + 1 : 0) + (replacements.count(row.part) ? 1 : 0);
+    const int cells =
+        Visible(row.part) + (marks > 0 ? marks + 1 : 0) + (replacements.count(row.part) ? 1 : 0);
     if (cells > widestCells) {
       widest = &row;
       widestCells = cells;
@@ -120,8 +126,9 @@ void PartNumbers(const TableSource& t, std::vector<std::string>& out) {
   // One line per table: the widest number is what the column is sized for.
   if (widest != nullptr && widestCells > width - 1) {
     out.push_back("table " + std::to_string(t.number) + ": part number " + Shown(widest->part) +
-                  (widestMarks > 0 ? " with its footnote marks" : "") + " takes " + std::to_string(widestCells) +
-                  " cells; the part-number column shows " + std::to_string(width - 1) + " (part_format chars " +
+                  (widestMarks > 0 ? " with its footnote marks" : "") + " takes " +
+                  std::to_string(widestCells) + " cells; the part-number column shows " +
+                  std::to_string(width - 1) + " (part_format chars " +
                   std::to_string(widestCells - 1) + " would fit it)");
   }
 }

@@ -79,9 +79,9 @@ struct FootnoteRef {
 
 // One cell of a row, by the kind of its column.
 struct Cell {
-  std::string text;                     // kText, kList (code page 437)
-  std::optional<DecimalValue> number;   // kNumber
-  std::vector<FootnoteRef> footnotes;   // kFootnotes
+  std::string text;                    // kText, kList (code page 437)
+  std::optional<DecimalValue> number;  // kNumber
+  std::vector<FootnoteRef> footnotes;  // kFootnotes
   bool Empty() const { return text.empty() && !number && footnotes.empty(); }
 };
 
@@ -172,8 +172,10 @@ struct DatabaseSource {
 };
 
 inline constexpr std::array<int, 4> kAuthoredTextKinds = {3, 4, 6, 17};
-inline constexpr std::array<int, 12> kCrossRefTables = {5, 8, 12, 20, 23, 34, 37, 41, 47, 49, 50, 52};
-inline constexpr std::array<int, 12> kCompatibilityMembers = {4, 6, 8, 12, 15, 21, 22, 26, 31, 33, 34, 36};
+inline constexpr std::array<int, 12> kCrossRefTables = {5,  8,  12, 20, 23, 34,
+                                                        37, 41, 47, 49, 50, 52};
+inline constexpr std::array<int, 12> kCompatibilityMembers = {4,  6,  8,  12, 15, 21,
+                                                              22, 26, 31, 33, 34, 36};
 
 // Member number of a cross-reference table's compatibility member, 0 when the
 // table is not one of the twelve.

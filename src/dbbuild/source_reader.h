@@ -21,8 +21,10 @@ std::string QuotedValue(const std::string& bytes);
 
 // A text of a string table (cells, headings, names) must not start with a
 // byte that marks a packed digit string, and must fit 255 bytes.
-void CheckStringTableText(const std::string& text, const SourcePlace& place, const std::string& what);
+void CheckStringTableText(const std::string& text, const SourcePlace& place,
+                          const std::string& what);
 // A text of a compressed kind must fit 255 bytes and hold no backquote.
-void CheckCompressedText(const std::string& text, const SourcePlace& place, const std::string& what);
+void CheckCompressedText(const std::string& text, const SourcePlace& place,
+                         const std::string& what);
 
 }  // namespace orvelt::dbbuild

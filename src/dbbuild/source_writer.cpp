@@ -43,10 +43,14 @@ bool BlankTable(const TableSource& t) {
 
 const char* KindName(ColumnKind k) {
   switch (k) {
-    case ColumnKind::kText: return "text";
-    case ColumnKind::kList: return "list";
-    case ColumnKind::kNumber: return "number";
-    case ColumnKind::kFootnotes: return "footnotes";
+    case ColumnKind::kText:
+      return "text";
+    case ColumnKind::kList:
+      return "list";
+    case ColumnKind::kNumber:
+      return "number";
+    case ColumnKind::kFootnotes:
+      return "footnotes";
   }
   return "text";
 }
@@ -66,7 +70,8 @@ DatabaseSource WithKeysFromHeadings(DatabaseSource s) {
     }
     for (auto& c : t.columns) {
       if (c.column < 10) continue;
-      const std::string title = c.heading[0].empty() ? c.heading[1] + " " + c.heading[2] : c.heading[0];
+      const std::string title =
+          c.heading[0].empty() ? c.heading[1] + " " + c.heading[2] : c.heading[0];
       std::string key = IdentifierFrom(title, c.column);
       if (used.count(key)) key += "_" + std::to_string(c.column);
       if (!used.count(key)) c.key = key;
@@ -81,7 +86,8 @@ std::string FootnoteText(const TableSource& t, const std::vector<FootnoteRef>& r
   for (const auto& f : refs) {
     if (!s.empty()) s += ' ';
     if (f.column != 3) s += std::to_string(f.column) + ":";
-    s += f.footnote <= 26 ? std::string(1, static_cast<char>('a' + f.footnote - 1)) : std::to_string(f.footnote);
+    s += f.footnote <= 26 ? std::string(1, static_cast<char>('a' + f.footnote - 1))
+                          : std::to_string(f.footnote);
   }
   return s;
 }
@@ -96,7 +102,8 @@ ordered_json TableJson(const TableSource& t, bool forSources) {
   ordered_json j;
   j["number"] = t.number;
   if (!t.title.empty()) j["title"] = U(t.title);
-  if (!t.titleGrid[0].empty() || !t.titleGrid[1].empty()) j["title_grid"] = {U(t.titleGrid[0]), U(t.titleGrid[1])};
+  if (!t.titleGrid[0].empty() || !t.titleGrid[1].empty())
+    j["title_grid"] = {U(t.titleGrid[0]), U(t.titleGrid[1])};
   if (forSources) {
     j["rows"] = TableFile("rows", t.number);
     if (!t.crossRefs.empty()) j["crossrefs"] = TableFile("xref", t.number);
@@ -115,12 +122,15 @@ ordered_json TableJson(const TableSource& t, bool forSources) {
   j["columns"] = columns;
   ordered_json display = ordered_json::array();
   for (const auto& d : t.display) {
-    if (d.hidden) display.push_back({{"key", KeyOf(t, d.column)}, {"hidden", true}});
-    else display.push_back(KeyOf(t, d.column));
+    if (d.hidden)
+      display.push_back({{"key", KeyOf(t, d.column)}, {"hidden", true}});
+    else
+      display.push_back(KeyOf(t, d.column));
   }
   j["display"] = display;
   ordered_json criteria = ordered_json::array();
-  for (const auto& c : t.criteria) criteria.push_back({{"key", KeyOf(t, c.column)}, {"operator", c.op}});
+  for (const auto& c : t.criteria)
+    criteria.push_back({{"key", KeyOf(t, c.column)}, {"operator", c.op}});
   j["criteria"] = criteria;
   ordered_json notes = ordered_json::array();
   for (const auto& f : t.footnotes) notes.push_back(U(f));
@@ -153,7 +163,8 @@ std::string Statement(int kind, const std::string& w) {
 
 }  // namespace
 
-bool WriteSourceTree(const DatabaseSource& source, const std::string& directory, std::string* problem) {
+bool WriteSourceTree(const DatabaseSource& source, const std::string& directory,
+                     std::string* problem) {
   const DatabaseSource s = WithKeysFromHeadings(source);
   fs::path dir(directory);
   ordered_json root;
@@ -182,11 +193,12 @@ bool WriteSourceTree(const DatabaseSource& source, const std::string& directory,
     }
     if (!WriteText(dir / TableFile("rows", t.number), rows, problem)) return false;
     if (!t.crossRefs.empty()) {
-      std::string x = CsvLine({"competitor", "replacement", "link", "pin", "electrical", "remark"}, "\n");
+      std::string x =
+          CsvLine({"competitor", "replacement", "link", "pin", "electrical", "remark"}, "\n");
       for (const auto& e : t.crossRefs) {
-        x += CsvLine({U(e.competitor), U(e.replacement), std::to_string(e.link), U(e.pin), U(e.electrical),
-                        U(e.remark)},
-                       "\n");
+        x += CsvLine({U(e.competitor), U(e.replacement), std::to_string(e.link), U(e.pin),
+                      U(e.electrical), U(e.remark)},
+                     "\n");
       }
       if (!WriteText(dir / TableFile("xref", t.number), x, problem)) return false;
     }
@@ -200,14 +212,16 @@ bool WriteSourceTree(const DatabaseSource& source, const std::string& directory,
       if (texts[i].text.empty() && i + 1 != texts.size()) continue;
       out += std::to_string(i + 1) + "|" + U(texts[i].text) + "\n";
     }
-    if (!WriteText(dir / ("texts/kind" + std::to_string(kind) + ".txt"), out, problem)) return false;
+    if (!WriteText(dir / ("texts/kind" + std::to_string(kind) + ".txt"), out, problem))
+      return false;
   }
   if (!s.splash.empty()) {
     std::string pbm = "P4\n640 200\n";
     for (std::size_t i = 0; i < s.splash.size(); i += 8) {
       unsigned char b = 0;
       for (std::size_t k = 0; k < 8; ++k)
-        if (i + k < s.splash.size() && s.splash[i + k]) b = static_cast<unsigned char>(b | (0x80 >> k));
+        if (i + k < s.splash.size() && s.splash[i + k])
+          b = static_cast<unsigned char>(b | (0x80 >> k));
       pbm += static_cast<char>(b);
     }
     if (!WriteText(dir / "splash.pbm", pbm, problem)) return false;
@@ -229,7 +243,7 @@ std::string DumpJson(const DecodedDatabase& db) {
       row["part"] = U(r.part);
       ordered_json cells = ordered_json::object();
       for (const auto& [column, cell] : r.cells) {
-        std::string shown = cell.number ? DecimalShownText(*cell.number, 9)
+        std::string shown = cell.number               ? DecimalShownText(*cell.number, 9)
                             : !cell.footnotes.empty() ? FootnoteText(t, cell.footnotes)
                                                       : U(TrimSpaces(cell.text));
         if (!shown.empty() && shown[0] == '.') shown = "0" + shown;
@@ -273,7 +287,8 @@ std::string DumpJson(const DecodedDatabase& db) {
   ordered_json words = ordered_json::array();
   for (const auto& w : db.words) words.push_back(U(w));
   root["words"] = words;
-  root["summary"] = {{"tables", s.tables.size()}, {"devices", devices}, {"cross_references", crossRefs}};
+  root["summary"] = {
+      {"tables", s.tables.size()}, {"devices", devices}, {"cross_references", crossRefs}};
   return root.dump(2) + "\n";
 }
 

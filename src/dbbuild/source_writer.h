@@ -10,7 +10,8 @@
 namespace orvelt::dbbuild {
 
 // False with `problem` when a file cannot be written.
-bool WriteSourceTree(const DatabaseSource& source, const std::string& directory, std::string* problem);
+bool WriteSourceTree(const DatabaseSource& source, const std::string& directory,
+                     std::string* problem);
 
 // Families, tables with every row decoded to its display texts, cross
 // references with replacements and compatibility words, all numbered texts.

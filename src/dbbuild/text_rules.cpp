@@ -14,7 +14,8 @@ bool IsNumberChar(char c) { return IsDigit(c) || c == '+' || c == ',' || c == '-
 std::string NumberText(std::int64_t value, int width) {
   std::string s = std::to_string(value);
   if (width > 0) {
-    if (static_cast<int>(s.size()) < width) s.insert(0, static_cast<std::size_t>(width) - s.size(), ' ');
+    if (static_cast<int>(s.size()) < width)
+      s.insert(0, static_cast<std::size_t>(width) - s.size(), ' ');
   } else {
     while (static_cast<int>(s.size()) < -width) s.insert(0, 1, '0');
   }
@@ -22,7 +23,8 @@ std::string NumberText(std::int64_t value, int width) {
 }
 
 std::string NormaliseNumericText(std::string_view text) {
-  if (text.empty() || !std::all_of(text.begin(), text.end(), IsNumberChar)) return std::string(text);
+  if (text.empty() || !std::all_of(text.begin(), text.end(), IsNumberChar))
+    return std::string(text);
   std::string s(text);
   if (s[0] == '.' || s[0] == ',') s.insert(0, 1, '0');
   std::replace(s.begin(), s.end(), ',', '.');
@@ -93,9 +95,8 @@ std::string DecimalSourceText(const DecimalValue& v) {
 }
 
 std::string DecimalShownText(const DecimalValue& v, int decimals) {
-  std::string s = NumberText(v.negative ? -static_cast<std::int64_t>(v.integer)
-                                        : static_cast<std::int64_t>(v.integer),
-                             0);
+  std::string s = NumberText(
+      v.negative ? -static_cast<std::int64_t>(v.integer) : static_cast<std::int64_t>(v.integer), 0);
   if (!v.fraction.empty() && decimals > 0) s += "." + v.fraction;
   return s;
 }
@@ -146,12 +147,16 @@ int BitLength(std::uint64_t value) {
 std::string IdentifierFrom(const std::string& heading, int column) {
   std::string id;
   for (unsigned char c : heading) {
-    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) id.push_back(static_cast<char>(c));
-    else if (c >= 'A' && c <= 'Z') id.push_back(static_cast<char>(c - 'A' + 'a'));
-    else if (!id.empty() && id.back() != '_') id.push_back('_');
+    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+      id.push_back(static_cast<char>(c));
+    else if (c >= 'A' && c <= 'Z')
+      id.push_back(static_cast<char>(c - 'A' + 'a'));
+    else if (!id.empty() && id.back() != '_')
+      id.push_back('_');
   }
   while (!id.empty() && id.back() == '_') id.pop_back();
-  if (id.empty() || (id[0] >= '0' && id[0] <= '9')) id = "column_" + std::to_string(column) + (id.empty() ? "" : "_" + id);
+  if (id.empty() || (id[0] >= '0' && id[0] <= '9'))
+    id = "column_" + std::to_string(column) + (id.empty() ? "" : "_" + id);
   return id;
 }
 

@@ -59,14 +59,16 @@ std::uint8_t* BlockTable::TakeAfterRoom(std::uint16_t size, bool zeroed) {
   return pointer;
 }
 
-std::uint8_t* BlockTable::Record(std::uint8_t* pointer, std::uint16_t size, std::uint8_t tag, bool owned) {
+std::uint8_t* BlockTable::Record(std::uint8_t* pointer, std::uint16_t size, std::uint8_t tag,
+                                 bool owned) {
   platform_.NoteAllocated(size);
   if (tag != 0) {
     ++count_;
     entries_[count_] = Entry{pointer, size, tag, owned};
     latest_[tag] = static_cast<std::uint8_t>(count_);
   } else {
-    untracked_.push_back(Untracked{std::unique_ptr<std::uint8_t, FreeBlock>(owned ? pointer : nullptr), size});
+    untracked_.push_back(
+        Untracked{std::unique_ptr<std::uint8_t, FreeBlock>(owned ? pointer : nullptr), size});
   }
   return pointer;
 }

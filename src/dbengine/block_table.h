@@ -3,14 +3,14 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
-#include <cstdint>
 #include <memory>
 #include <vector>
 
-#include "platform/platform.h"
 #include "core/fatal.h"
+#include "platform/platform.h"
 
 namespace orvelt {
 
@@ -38,7 +38,8 @@ class BlockTable {
     std::uint8_t* bytes = nullptr;
     bool mapped = false;
   };
-  HunkPlace AllocHunkBlock(std::uint16_t size, std::uint8_t tag, const std::function<std::uint8_t*()>& map);
+  HunkPlace AllocHunkBlock(std::uint16_t size, std::uint8_t tag,
+                           const std::function<std::uint8_t*()>& map);
   std::uint8_t* FindBlock(std::uint8_t tag);
   // Size recorded for the newest block with this tag (0 when none).
   std::uint16_t BlockSize(std::uint8_t tag) const;

@@ -1,16 +1,16 @@
 #include "dbengine/byte_source.h"
 
-#include <atomic>
-#include <cerrno>
-#include <cstdint>
-#include <cstring>
-#include <mutex>
-
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <mutex>
 
 #include "core/regular_file.h"
 
@@ -50,9 +50,11 @@ void OnBusError(int signo, siginfo_t* info, void* context) {
     break;
   }
   // Not a mapped data file's: what was there before ours.
-  if ((gPreviousBusHandler.sa_flags & SA_SIGINFO) != 0 && gPreviousBusHandler.sa_sigaction != nullptr) {
+  if ((gPreviousBusHandler.sa_flags & SA_SIGINFO) != 0 &&
+      gPreviousBusHandler.sa_sigaction != nullptr) {
     gPreviousBusHandler.sa_sigaction(signo, info, context);
-  } else if (gPreviousBusHandler.sa_handler != SIG_DFL && gPreviousBusHandler.sa_handler != SIG_IGN) {
+  } else if (gPreviousBusHandler.sa_handler != SIG_DFL &&
+             gPreviousBusHandler.sa_handler != SIG_IGN) {
     gPreviousBusHandler.sa_handler(signo);
   } else {
     // The access faults again on return and ends the process as it would have.
@@ -101,7 +103,8 @@ void Unregister(MappedRange* range) {
 std::unique_ptr<FileByteSource> FileByteSource::Open(const std::string& path) {
   const OpenedFile file = OpenRegularFile(path);
   if (file.fd < 0) return nullptr;
-  return std::unique_ptr<FileByteSource>(new FileByteSource(file.fd, static_cast<std::uint64_t>(file.size)));
+  return std::unique_ptr<FileByteSource>(
+      new FileByteSource(file.fd, static_cast<std::uint64_t>(file.size)));
 }
 
 std::unique_ptr<FileByteSource> FileByteSource::FromDescriptor(int fd) {
@@ -112,7 +115,8 @@ std::unique_ptr<FileByteSource> FileByteSource::FromDescriptor(int fd) {
     ::close(own);
     return nullptr;
   }
-  return std::unique_ptr<FileByteSource>(new FileByteSource(own, static_cast<std::uint64_t>(info.st_size)));
+  return std::unique_ptr<FileByteSource>(
+      new FileByteSource(own, static_cast<std::uint64_t>(info.st_size)));
 }
 
 FileByteSource::~FileByteSource() {
@@ -125,7 +129,8 @@ std::uint8_t* FileByteSource::MapAt(std::uint64_t offset, std::size_t size) {
   if (!mapTried_) {
     mapTried_ = true;
     if (size_ > 0 && size_ <= SIZE_MAX) {
-      void* map = ::mmap(nullptr, static_cast<std::size_t>(size_), PROT_READ | PROT_WRITE, MAP_PRIVATE, fd_, 0);
+      void* map = ::mmap(nullptr, static_cast<std::size_t>(size_), PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE, fd_, 0);
       if (map != MAP_FAILED) {
         // Used only where a cut file's fault can be caught.
         slot_ = Register(static_cast<std::uint8_t*>(map), static_cast<std::size_t>(size_), &cut_);
@@ -146,8 +151,8 @@ std::int64_t FileByteSource::ReadAt(std::uint64_t offset, std::span<std::uint8_t
   std::size_t done = 0;
   // A read may return fewer bytes than asked without reaching the end.
   while (done < buffer.size()) {
-    ssize_t got = ::pread(fd_, buffer.data() + done, buffer.size() - done,
-                          static_cast<off_t>(offset + done));
+    ssize_t got =
+        ::pread(fd_, buffer.data() + done, buffer.size() - done, static_cast<off_t>(offset + done));
     if (got < 0) {
       if (errno == EINTR) continue;
       lastError_ = errno;

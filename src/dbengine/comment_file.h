@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "dbengine/byte_source.h"
 #include "core/counted_string.h"
-#include "platform/platform.h"
 #include "core/fatal.h"
+#include "dbengine/byte_source.h"
+#include "platform/platform.h"
 
 namespace orvelt {
 

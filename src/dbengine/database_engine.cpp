@@ -12,7 +12,8 @@ DatabaseEngine::DatabaseEngine(Platform& platform, Fatal& fatal, BlockTable& blo
       texts_(fatal, hunks_),
       comments_(platform, fatal),
       values_(fatal) {
-  hunks_.SetFamilyHook([this](HunkView family, int hunk) { tables_.BuildFamilyIndex(family, hunk); });
+  hunks_.SetFamilyHook(
+      [this](HunkView family, int hunk) { tables_.BuildFamilyIndex(family, hunk); });
 }
 
 void DatabaseEngine::Start() {
@@ -55,7 +56,8 @@ void DatabaseEngine::LoadWordList() {
   std::uint32_t size = comments_.MemberSize(wordListMember_);
   if (size >= kWordListLimit) fatal_.FatalError(kWordListMissing);
   std::vector<std::uint8_t> bytes(size);
-  std::uint16_t got = comments_.ReadMember(wordListMember_, bytes, static_cast<std::uint16_t>(size));
+  std::uint16_t got =
+      comments_.ReadMember(wordListMember_, bytes, static_cast<std::uint16_t>(size));
   if (got != size) fatal_.PlatformFailure(kReadPastEnd);
   texts_.LoadWordList(std::move(bytes));
   texts_.BuildWordIndex();

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/fatal.h"
 #include "dbengine/block_table.h"
 #include "dbengine/byte_source.h"
 #include "dbengine/comment_file.h"
@@ -18,7 +19,6 @@
 #include "dbengine/texts.h"
 #include "dbengine/value_objects.h"
 #include "platform/platform.h"
-#include "core/fatal.h"
 
 namespace orvelt {
 

@@ -14,21 +14,31 @@ constexpr std::size_t kMinimumHunk = 4;
 // Text kind of a tag, 0 when the tag registers nothing.
 int StringTableKind(std::uint16_t tag) {
   switch (tag & 3) {
-    case 0: return 9;
-    case 1: return 13;
-    case 2: return 14;
-    default: return 0;  // subtype 3 has no kind: kept, not registered
+    case 0:
+      return 9;
+    case 1:
+      return 13;
+    case 2:
+      return 14;
+    default:
+      return 0;  // subtype 3 has no kind: kept, not registered
   }
 }
 
 int CompressedKind(std::uint16_t tag) {
   switch (tag & 7) {
-    case 0: return 3;
-    case 1: return 4;
-    case 5: return 6;
-    case 6: return 5;
-    case 7: return 17;
-    default: return 0;
+    case 0:
+      return 3;
+    case 1:
+      return 4;
+    case 5:
+      return 6;
+    case 6:
+      return 5;
+    case 7:
+      return 17;
+    default:
+      return 0;
   }
 }
 
@@ -64,9 +74,9 @@ bool HunkStore::ReadFully(std::uint64_t offset, std::span<std::uint8_t> buffer) 
 }
 
 std::uint8_t* HunkStore::ReadBlock(int h, std::uint32_t offset, std::uint16_t size) {
-  const BlockTable::HunkPlace place = blocks_.AllocHunkBlock(size, static_cast<std::uint8_t>(h), [&] {
-    return file_ != nullptr ? file_->MapAt(offset, size) : nullptr;
-  });
+  const BlockTable::HunkPlace place = blocks_.AllocHunkBlock(
+      size, static_cast<std::uint8_t>(h),
+      [&] { return file_ != nullptr ? file_->MapAt(offset, size) : nullptr; });
   if (!place.mapped && !ReadFully(offset, std::span<std::uint8_t>(place.bytes, size))) {
     fatal_.FatalError(kShortHunkRead);
   }
@@ -192,7 +202,8 @@ HunkBlock HunkStore::LoadHunk(int h) {
   if (h < 1 || h > hunkCount_ + 1) fatal_.FatalError(kShortHunkRead);
   lastHunk_ = h;
   if (h == kFamilyHunk) return HunkBlock{hunk2_.data(), hunk2_.size()};
-  if (blocks_.Loaded(h)) return HunkBlock{blocks_.FindBlock(static_cast<std::uint8_t>(h)), sizes_[h]};
+  if (blocks_.Loaded(h))
+    return HunkBlock{blocks_.FindBlock(static_cast<std::uint8_t>(h)), sizes_[h]};
   std::uint16_t size = sizes_[h];
   std::uint8_t* block = ReadBlock(h, offsets_[h], size);
   blocks_.SetLoaded(h, true);
@@ -221,9 +232,7 @@ std::uint16_t HunkStore::HunkSize(int h) const {
   return h >= 0 && h <= kMaxHunks + 1 ? sizes_[h] : 0;
 }
 
-int HunkStore::TableHunk(int t) const {
-  return t >= 1 && t <= tableCount_ ? tableHunks_[t] : 0;
-}
+int HunkStore::TableHunk(int t) const { return t >= 1 && t <= tableCount_ ? tableHunks_[t] : 0; }
 
 const TextKindEntry& HunkStore::TextKind(int kind) const {
   static const TextKindEntry kNone{};

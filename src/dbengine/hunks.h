@@ -10,11 +10,11 @@
 #include <span>
 #include <vector>
 
+#include "core/fatal.h"
 #include "dbengine/block_table.h"
 #include "dbengine/byte_source.h"
 #include "dbengine/hunk_view.h"
 #include "platform/platform.h"
-#include "core/fatal.h"
 
 namespace orvelt {
 

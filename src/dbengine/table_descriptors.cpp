@@ -23,7 +23,9 @@ constexpr std::uint32_t kHeadingBytes = 12;
 constexpr std::uint32_t kFormatBase = 11;
 constexpr std::uint32_t kSecondPartMinimum = 43;
 
-std::uint64_t PackedBytes(std::uint64_t records, std::uint64_t bits) { return (records * bits + 7) / 8; }
+std::uint64_t PackedBytes(std::uint64_t records, std::uint64_t bits) {
+  return (records * bits + 7) / 8;
+}
 
 }  // namespace
 
@@ -49,35 +51,40 @@ HunkView TableDescriptor::ColumnTable(int column) const {
 
 std::uint32_t TableDescriptor::ColumnTableBytes(int column) const {
   if (column < 1 || column > columnCount) return 0;
-  std::uint32_t end = column < columnCount ? columnTables[static_cast<std::size_t>(column) + 1] : rowArea;
+  std::uint32_t end =
+      column < columnCount ? columnTables[static_cast<std::size_t>(column) + 1] : rowArea;
   std::uint32_t start = columnTables[static_cast<std::size_t>(column)];
   return end > start ? end - start : 0;
 }
 
 std::uint16_t TableDescriptor::RowCode(std::uint16_t row, int column) const {
   if (row == 0 || column < 1 || column > columnCount) return 0;
-  return ReadBits(row, rowBits, BitOffset(column), fieldShifts[static_cast<std::size_t>(column)], RowArea());
+  return ReadBits(row, rowBits, BitOffset(column), fieldShifts[static_cast<std::size_t>(column)],
+                  RowArea());
 }
 
 std::uint16_t TableDescriptor::CrossRefCode(std::uint16_t entry, int column) const {
   if (entry == 0 || column < 1 || column > columnCount) return 0;
-  return ReadBits(entry, entryBits, BitOffset(column), fieldShifts[static_cast<std::size_t>(column)],
-                  CrossRefArea());
+  return ReadBits(entry, entryBits, BitOffset(column),
+                  fieldShifts[static_cast<std::size_t>(column)], CrossRefArea());
 }
 
 std::uint16_t TableDescriptor::RowLink(std::uint16_t entry) const {
   if (entry == 0) return 0;
-  return ReadBits(entry, entryBits, BitOffset(4), static_cast<std::uint8_t>(16 - linkBits), CrossRefArea());
+  return ReadBits(entry, entryBits, BitOffset(4), static_cast<std::uint8_t>(16 - linkBits),
+                  CrossRefArea());
 }
 
 std::uint16_t TableDescriptor::LinkCode(std::uint16_t entry) const {
   if (entry == 0) return 0;
-  return ReadBits(entry, entryBits, static_cast<std::uint16_t>(BitOffset(4) + linkBits), 14, CrossRefArea());
+  return ReadBits(entry, entryBits, static_cast<std::uint16_t>(BitOffset(4) + linkBits), 14,
+                  CrossRefArea());
 }
 
 std::uint16_t TableDescriptor::CodeElement(int column, std::uint16_t element) const {
   if (column < 1 || column > columnCount) return 0;
-  return ReadBits(element, codeBits, 0, static_cast<std::uint8_t>(16 - codeBits), ColumnTable(column));
+  return ReadBits(element, codeBits, 0, static_cast<std::uint8_t>(16 - codeBits),
+                  ColumnTable(column));
 }
 
 std::uint16_t TableDescriptor::HeadingNumber(int line, std::uint16_t element) const {

@@ -8,11 +8,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/counted_string.h"
+#include "core/fatal.h"
 #include "dbengine/bit_fields.h"
 #include "dbengine/hunk_view.h"
 #include "dbengine/hunks.h"
-#include "core/counted_string.h"
-#include "core/fatal.h"
 
 namespace orvelt {
 
@@ -43,7 +43,7 @@ struct TableDescriptor {
   std::uint32_t formatBytes = 0;  // byte j is column j's format byte
   std::array<std::uint32_t, 4> headingArrays{};
   std::array<std::uint32_t, kMaxColumns + 1> columnTables{};  // 1..n
-  std::array<std::uint8_t, kMaxColumns + 1> fieldShifts{};   // 0..n, entry 0 = 0
+  std::array<std::uint8_t, kMaxColumns + 1> fieldShifts{};    // 0..n, entry 0 = 0
 
   int columnCount = 0;  // n, 1..31
   std::uint16_t rowCount = 0;
@@ -55,9 +55,13 @@ struct TableDescriptor {
 
   std::uint8_t BitOffset(int column) const;
   std::uint8_t CriteriaCount() const { return bytes.Byte(criteriaList); }
-  std::uint8_t CriteriaEntry(int i) const { return bytes.Byte(criteriaList + static_cast<std::uint32_t>(i)); }
+  std::uint8_t CriteriaEntry(int i) const {
+    return bytes.Byte(criteriaList + static_cast<std::uint32_t>(i));
+  }
   std::uint8_t DisplayCount() const { return bytes.Byte(displayList); }
-  std::uint8_t DisplayEntry(int i) const { return bytes.Byte(displayList + static_cast<std::uint32_t>(i)); }
+  std::uint8_t DisplayEntry(int i) const {
+    return bytes.Byte(displayList + static_cast<std::uint32_t>(i));
+  }
   std::uint8_t FormatByte(int column) const;
   std::uint8_t HeadingBits() const { return bytes.Byte(headingBytes); }
   std::uint8_t FootnoteCount() const { return bytes.Byte(headingBytes + 1); }

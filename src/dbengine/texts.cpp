@@ -32,12 +32,18 @@ CountedString Texts::GetText(int kind, int number) {
     case 4:
     case 5:
     case 6:
-    case 17: return DecompressText(kind, number);
-    case 9: return StringText(9, number);
-    case 10: return StringText(kHeadingKind, number);
-    case 11: return headingWords_ ? headingWords_(number) : BuiltInHeadingWord(number);
-    case 16: return WordListWord(number);
-    default: return {};
+    case 17:
+      return DecompressText(kind, number);
+    case 9:
+      return StringText(9, number);
+    case 10:
+      return StringText(kHeadingKind, number);
+    case 11:
+      return headingWords_ ? headingWords_(number) : BuiltInHeadingWord(number);
+    case 16:
+      return WordListWord(number);
+    default:
+      return {};
   }
 }
 
@@ -49,15 +55,24 @@ std::uint16_t Texts::TextCount(int kind) const {
 
 CountedString Texts::BuiltInHeadingWord(int headingType) {
   switch (headingType) {
-    case 2: return "Enter \x02N\x04 or \x02P\x04: \x02";
-    case 3: return "Device";
-    case 4: return "Polarity";
-    case 5: return "Package";
-    case 6: return "Material";
-    case 7: return "Price (100+)";
-    case 8: return "MIL/SMD";
-    case 9: return "Footnotes:";
-    default: return {};
+    case 2:
+      return "Enter \x02N\x04 or \x02P\x04: \x02";
+    case 3:
+      return "Device";
+    case 4:
+      return "Polarity";
+    case 5:
+      return "Package";
+    case 6:
+      return "Material";
+    case 7:
+      return "Price (100+)";
+    case 8:
+      return "MIL/SMD";
+    case 9:
+      return "Footnotes:";
+    default:
+      return {};
   }
 }
 
@@ -94,10 +109,17 @@ CountedString Texts::DecompressText(int kind, int number) {
     CountedString piece = e != 0 ? StringText(kDictionaryKind, e) : CountedString();
     if (piece.find(kBackquote) != CountedString::npos) piece = ExpandRuns(piece);
     switch (t >> 14) {
-      case 0: piece.push_back(' '); break;
-      case 1: piece.push_back('.'); break;
-      case 2: piece.push_back(','); break;
-      default: break;
+      case 0:
+        piece.push_back(' ');
+        break;
+      case 1:
+        piece.push_back('.');
+        break;
+      case 2:
+        piece.push_back(',');
+        break;
+      default:
+        break;
     }
     r = Join(r, piece);
   }

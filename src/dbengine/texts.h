@@ -9,10 +9,10 @@
 #include <span>
 #include <vector>
 
-#include "dbengine/hunks.h"
-#include "dbengine/text_source.h"
 #include "core/counted_string.h"
 #include "core/fatal.h"
+#include "dbengine/hunks.h"
+#include "dbengine/text_source.h"
 
 namespace orvelt {
 

@@ -53,11 +53,16 @@ bool ValueCheck(HunkView object, int kind, int index) {
 CountedString ValueDiagnostic(HunkView object, int kind, int index) {
   std::string k = std::to_string(kind);
   switch (CheckObject(object, kind, index)) {
-    case Failure::kNullReference: return "==(" + k + ":BP)==";
-    case Failure::kNotObject: return "==(" + k + ":CF)==";
-    case Failure::kWrongKind: return "==(" + k + ":!)==";
-    case Failure::kBadIndex: return "==[" + k + ":" + std::to_string(index) + "]==";
-    case Failure::kUsable: break;
+    case Failure::kNullReference:
+      return "==(" + k + ":BP)==";
+    case Failure::kNotObject:
+      return "==(" + k + ":CF)==";
+    case Failure::kWrongKind:
+      return "==(" + k + ":!)==";
+    case Failure::kBadIndex:
+      return "==[" + k + ":" + std::to_string(index) + "]==";
+    case Failure::kUsable:
+      break;
   }
   return {};
 }
@@ -92,8 +97,9 @@ CountedString DecimalText(HunkView object, int index, bool padded) {
     int integerBits = width - fraction;
     HunkView elements = object.From(kDecimalElements);
     // Two's-complement arithmetic, as a 32-bit machine wraps.
-    std::uint32_t v = object.LongBE(kBase) +
-                      ReadBitString(elements, index, static_cast<std::uint32_t>(width), 0, integerBits);
+    std::uint32_t v =
+        object.LongBE(kBase) +
+        ReadBitString(elements, index, static_cast<std::uint32_t>(width), 0, integerBits);
     if (index < object.WordBE(kFirstPositive)) v = 0u - v;
     auto value = static_cast<std::int32_t>(v);
     s = NumberText(value, padded ? integerWidth : 0);

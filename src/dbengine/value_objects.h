@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <utility>
 
-#include "dbengine/hunk_view.h"
 #include "core/counted_string.h"
 #include "core/fatal.h"
+#include "dbengine/hunk_view.h"
 
 namespace orvelt {
 

@@ -32,7 +32,8 @@ std::string PackageOfLibrary(const std::string& file) {
   return "";
 }
 
-std::string LoadProblem(const std::string& what, const std::string& file, const std::string& reason) {
+std::string LoadProblem(const std::string& what, const std::string& file,
+                        const std::string& reason) {
   std::string problem = "cannot load the " + what + ": " + reason;
   const std::string package = PackageOfLibrary(file);
   if (!package.empty()) problem += " (it comes with the package " + package + ")";

@@ -35,7 +35,8 @@ class LoadedLibrary {
 std::string PackageOfLibrary(const std::string& file);
 // What a load of file that failed for reason says, with the package to
 // install when there is one.
-std::string LoadProblem(const std::string& what, const std::string& file, const std::string& reason);
+std::string LoadProblem(const std::string& what, const std::string& file,
+                        const std::string& reason);
 
 // A library's functions, looked up by findEach(library, functions); what
 // names the library in functions.problem when it cannot be loaded or lacks

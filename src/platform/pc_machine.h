@@ -13,9 +13,9 @@
 namespace orvelt {
 
 struct MachineOptions {
-  bool mono = false;              // start in video mode 7
-  int dosVersion = 0x1606;        // major in the low byte: 6.22
-  std::string programPath;        // empty: the real program file
+  bool mono = false;        // start in video mode 7
+  int dosVersion = 0x1606;  // major in the low byte: 6.22
+  std::string programPath;  // empty: the real program file
   std::int64_t heapBudget = 0x7FFFFFFF;
 };
 

@@ -13,7 +13,7 @@ namespace orvelt {
 
 inline constexpr int kScreenColumns = 80;
 inline constexpr int kScreenRows = 25;
-inline constexpr std::size_t kTextScreenBytes = 4000;      // 2000 cells, char + attribute
+inline constexpr std::size_t kTextScreenBytes = 4000;  // 2000 cells, char + attribute
 // Mode 6: two 8 KiB banks, even pixel rows at 0, odd rows at 0x2000; each
 // bank holds 100 rows of 80 bytes, so the odd bank runs up to 0x2000 + 8000.
 inline constexpr std::size_t kGraphicsScreenBytes = 0x4000;

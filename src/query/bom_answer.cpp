@@ -2,8 +2,8 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -25,8 +25,9 @@ constexpr int kPackageColumn = 5;
 // Footnotes that say the device is on its way out or not yet in.
 bool LifecycleNote(const std::string& note) {
   const std::string upper = Upper(note);
-  for (const char* words : {"NOT FOR NEW DESIGN", "OBSOLETE", "DISCONTINUED", "END OF LIFE", "LAST TIME BUY",
-                            "NOT RECOMMENDED", "CONSULT FACTORY", "SAMPLES ONLY", "PRELIMINARY", "NRND", "EOL"}) {
+  for (const char* words :
+       {"NOT FOR NEW DESIGN", "OBSOLETE", "DISCONTINUED", "END OF LIFE", "LAST TIME BUY",
+        "NOT RECOMMENDED", "CONSULT FACTORY", "SAMPLES ONLY", "PRELIMINARY", "NRND", "EOL"}) {
     if (upper.find(words) != std::string::npos) return true;
   }
   return false;
@@ -54,7 +55,8 @@ struct FootnoteTexts {
     if (!read[t]) {
       read[t] = true;
       const int count = std::min<int>(db.Table().FootnoteCount(), 24);
-      for (int i = 1; i <= count; ++i) byTable[t].push_back(Trim(Displayed(db.Table().HeadingText(0, i))));
+      for (int i = 1; i <= count; ++i)
+        byTable[t].push_back(Trim(Displayed(db.Table().HeadingText(0, i))));
     }
     return byTable[t];
   }
@@ -77,7 +79,6 @@ void ReadDevice(QueryDatabase& db, BomLineAnswer& a, FootnoteTexts& texts) {
   }
 }
 
-
 // Suggestions a buyer can use: the same kind of device as the best one
 // (its family), and a digit core of at least four digits when another
 // maker's letters are all that differ; each with its package and price.
@@ -96,9 +97,12 @@ void KeepLikeSuggestions(QueryDatabase& db, PartRecords& records, BomLineAnswer&
     if (s.rule == MatchRule::kOtherMakerPrefix && digits(s.number) < 4) continue;
     PartRecord device = records.Build(s.replacement.empty() ? s.number : s.replacement, false);
     if (!device.Found()) continue;
-    if (kept.empty()) bestFamily = device.family;
-    else if (device.family != bestFamily) continue;
-    a.suggestionFacts.emplace_back(Trim(Displayed(db.Cells().CellText(device.row, kPackageColumn))), device.price100);
+    if (kept.empty())
+      bestFamily = device.family;
+    else if (device.family != bestFamily)
+      continue;
+    a.suggestionFacts.emplace_back(Trim(Displayed(db.Cells().CellText(device.row, kPackageColumn))),
+                                   device.price100);
     kept.push_back(std::move(s));
   }
   all = std::move(kept);
@@ -117,12 +121,18 @@ void Decide(BomLineAnswer& a, const BomLine& line, const BomColumns& columns) {
     a.decision = BomDecision::kNotFound;
   } else {
     if (r.match == MatchKind::kReplacement) {
-      if (r.pin == "No") a.risk = "not pin-compatible";
-      else if (r.electrical == "FE") a.risk = "functional equivalent only";
-      else if (r.pin == "*") a.risk = "pin-compatible on the primary pins only";
-      else if (r.pin == "Yes" && r.electrical == "I") a.risk = "drop-in";
-      else if (r.pin == "Yes" && r.electrical == "E") a.risk = "pin-compatible but electrically different";
-      else a.risk = "compatibility not stated";
+      if (r.pin == "No")
+        a.risk = "not pin-compatible";
+      else if (r.electrical == "FE")
+        a.risk = "functional equivalent only";
+      else if (r.pin == "*")
+        a.risk = "pin-compatible on the primary pins only";
+      else if (r.pin == "Yes" && r.electrical == "I")
+        a.risk = "drop-in";
+      else if (r.pin == "Yes" && r.electrical == "E")
+        a.risk = "pin-compatible but electrically different";
+      else
+        a.risk = "compatibility not stated";
       if (a.risk != "drop-in") a.review.push_back(a.risk);
       if (a.pieces > 1) a.review.push_back(std::to_string(a.pieces) + " pieces replace one");
     }
@@ -130,7 +140,8 @@ void Decide(BomLineAnswer& a, const BomLine& line, const BomColumns& columns) {
     const std::string& wanted = cell(columns.package);
     if (!wanted.empty() && !a.package.empty()) {
       const std::string w = PackageKey(wanted), p = PackageKey(a.package);
-      if (!w.empty() && !p.empty() && w.find(p) == std::string::npos && p.find(w) == std::string::npos) {
+      if (!w.empty() && !p.empty() && w.find(p) == std::string::npos &&
+          p.find(w) == std::string::npos) {
         a.review.push_back("package " + a.package + " where the list says " + wanted);
       }
     }
@@ -140,17 +151,20 @@ void Decide(BomLineAnswer& a, const BomLine& line, const BomColumns& columns) {
   // Fit: a DNP column marks lines not placed; a Fitted column those it says No to.
   const std::string fit = Upper(Trim(cell(columns.fit)));
   if (columns.fit != kNoColumn && !fit.empty()) {
-    const bool yes = fit == "YES" || fit == "Y" || fit == "X" || fit == "1" || fit == "TRUE" || fit == "JA" ||
-                     fit == "OUI" || fit == "SI" || fit == "SÌ" || fit == "DNP" || fit == "DNI";
-    const bool no = fit == "NO" || fit == "N" || fit == "0" || fit == "FALSE" || fit == "NEIN" || fit == "NON" ||
-                    fit == "NF" || fit == "NOFIT" || fit == "DNP" || fit == "DNI" || fit == "NOT FITTED";
+    const bool yes = fit == "YES" || fit == "Y" || fit == "X" || fit == "1" || fit == "TRUE" ||
+                     fit == "JA" || fit == "OUI" || fit == "SI" || fit == "SÌ" || fit == "DNP" ||
+                     fit == "DNI";
+    const bool no = fit == "NO" || fit == "N" || fit == "0" || fit == "FALSE" || fit == "NEIN" ||
+                    fit == "NON" || fit == "NF" || fit == "NOFIT" || fit == "DNP" || fit == "DNI" ||
+                    fit == "NOT FITTED";
     a.dnp = columns.fitMeansFitted ? no : yes;
   }
   // The count of designators against the quantity.
   a.quantity = QuantityNumber(cell(columns.quantity));
   const std::string& designators = cell(columns.designators);
   const std::size_t placed = DesignatorCount(designators);
-  if (a.quantity && placed > 0 && std::fabs(*a.quantity - static_cast<double>(placed)) > 1e-9 && !a.dnp) {
+  if (a.quantity && placed > 0 && std::fabs(*a.quantity - static_cast<double>(placed)) > 1e-9 &&
+      !a.dnp) {
     char text[96];
     std::snprintf(text, sizeof text, "%zu designators where Qty is %g", placed, *a.quantity);
     a.review.push_back(text);
@@ -159,12 +173,14 @@ void Decide(BomLineAnswer& a, const BomLine& line, const BomColumns& columns) {
 }
 
 void Quantities(BomLineAnswer& a, const BomLine& line, const BomColumns& columns, int build) {
-  const std::size_t placed = columns.designators != kNoColumn && columns.designators < line.fields.size()
-                                 ? DesignatorCount(line.fields[columns.designators])
-                                 : 0;
+  const std::size_t placed =
+      columns.designators != kNoColumn && columns.designators < line.fields.size()
+          ? DesignatorCount(line.fields[columns.designators])
+          : 0;
   const double each = a.quantity ? *a.quantity
-                      : columns.quantity == kNoColumn ? (placed > 0 ? static_cast<double>(placed) : 1.0)
-                                                      : 0.0;
+                      : columns.quantity == kNoColumn
+                          ? (placed > 0 ? static_cast<double>(placed) : 1.0)
+                          : 0.0;
   if (!a.record.Found() && !a.quantity && columns.quantity != kNoColumn) return;
   a.need = a.dnp ? 0.0 : each * build * a.pieces;
   a.unitPrice = a.record.Found() ? PriceNumber(a.record.price100) : std::nullopt;
@@ -175,10 +191,14 @@ void Quantities(BomLineAnswer& a, const BomLine& line, const BomColumns& columns
 
 std::string_view DecisionName(BomDecision d) {
   switch (d) {
-    case BomDecision::kDropIn: return "drop-in";
-    case BomDecision::kReview: return "review";
-    case BomDecision::kNotFound: return "not-found";
-    case BomDecision::kEmpty: return "empty";
+    case BomDecision::kDropIn:
+      return "drop-in";
+    case BomDecision::kReview:
+      return "review";
+    case BomDecision::kNotFound:
+      return "not-found";
+    case BomDecision::kEmpty:
+      return "empty";
   }
   return "";
 }
@@ -186,9 +206,12 @@ std::string_view DecisionName(BomDecision d) {
 std::optional<double> PriceNumber(const std::string& text) {
   std::string digits;
   for (char c : text) {
-    if ((c >= '0' && c <= '9') || c == '.') digits.push_back(c);
-    else if (c == ',') digits.push_back('.');
-    else if (c != '$' && c != ' ' && c != '\xE2' && c != '\x82' && c != '\xAC') return std::nullopt;
+    if ((c >= '0' && c <= '9') || c == '.')
+      digits.push_back(c);
+    else if (c == ',')
+      digits.push_back('.');
+    else if (c != '$' && c != ' ' && c != '\xE2' && c != '\x82' && c != '\xAC')
+      return std::nullopt;
   }
   if (digits.empty() || digits == ".") return std::nullopt;
   double value = 0;
@@ -205,7 +228,8 @@ std::optional<double> QuantityNumber(const std::string& text) {
   if (t.empty()) return std::nullopt;
   double value = 0;
   const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
-  if (ec != std::errc() || end != t.data() + t.size() || value < 0 || !std::isfinite(value)) return std::nullopt;
+  if (ec != std::errc() || end != t.data() + t.size() || value < 0 || !std::isfinite(value))
+    return std::nullopt;
   return value;
 }
 
@@ -217,9 +241,10 @@ std::size_t BomSummary::Missed() const {
 
 std::string BomSummary::MatchLine() const {
   auto n = [&](MatchKind k) { return std::to_string(matches[static_cast<std::size_t>(k)]); };
-  return std::to_string(lines) + " lines read: " + n(MatchKind::kMaker) + " maker, " + n(MatchKind::kReplacement) +
-         " replacement, " + n(MatchKind::kSuggested) + " suggested, " + n(MatchKind::kNotFound) + " not found, " +
-         n(MatchKind::kNoReplacement) + " no replacement, " + n(MatchKind::kEmpty) + " empty";
+  return std::to_string(lines) + " lines read: " + n(MatchKind::kMaker) + " maker, " +
+         n(MatchKind::kReplacement) + " replacement, " + n(MatchKind::kSuggested) + " suggested, " +
+         n(MatchKind::kNotFound) + " not found, " + n(MatchKind::kNoReplacement) +
+         " no replacement, " + n(MatchKind::kEmpty) + " empty";
 }
 
 std::vector<std::pair<std::string, std::string>> BomSummary::Facts() const {
@@ -228,7 +253,8 @@ std::vector<std::pair<std::string, std::string>> BomSummary::Facts() const {
   facts.emplace_back("File", file);
   if (!sheet.empty()) facts.emplace_back("Sheet", sheet);
   if (headerLine > 0) facts.emplace_back("Header row", std::to_string(headerLine));
-  facts.emplace_back("Part-number column", column + (columnReason.empty() ? "" : " (" + columnReason + ")"));
+  facts.emplace_back("Part-number column",
+                     column + (columnReason.empty() ? "" : " (" + columnReason + ")"));
   facts.emplace_back("Lines answered", std::to_string(lines));
   facts.emplace_back("Drop-in", d(BomDecision::kDropIn));
   facts.emplace_back("Need review", d(BomDecision::kReview));
@@ -238,11 +264,13 @@ std::vector<std::pair<std::string, std::string>> BomSummary::Facts() const {
   facts.emplace_back("Boards built", std::to_string(build));
   char totalText[64];
   std::snprintf(totalText, sizeof totalText, "%.2f", total);
-  facts.emplace_back("Total at the 100-piece price", std::string(totalText) + " (" + std::to_string(priced) +
-                                                      " lines priced, " + std::to_string(unpriced) + " without a price)");
+  facts.emplace_back("Total at the 100-piece price",
+                     std::string(totalText) + " (" + std::to_string(priced) + " lines priced, " +
+                         std::to_string(unpriced) + " without a price)");
   if (skippedCount > 0) facts.emplace_back("Lines skipped", std::to_string(skippedCount));
   if (unranked > 0) {
-    facts.emplace_back("Not ranked", std::to_string(unranked) + " misses past the first were given no suggestions");
+    facts.emplace_back("Not ranked", std::to_string(unranked) +
+                                         " misses past the first were given no suggestions");
   }
   for (const auto& w : warnings) facts.emplace_back("Warning", w);
   return facts;
@@ -256,8 +284,8 @@ std::function<bool(const std::string&)> ExactTest(PartRecords& records, const Bo
   };
 }
 
-bool AnswerBom(QueryDatabase& db, BomInput& input, const BomAnswerOptions& options, BomWriter& writer,
-               BomSummary& summary, const BomRun& run, std::string& problem,
+bool AnswerBom(QueryDatabase& db, BomInput& input, const BomAnswerOptions& options,
+               BomWriter& writer, BomSummary& summary, const BomRun& run, std::string& problem,
                const std::function<void(std::size_t)>& progress) {
   summary.file = input.Name();
   summary.kind = input.Kind();
@@ -288,7 +316,8 @@ bool AnswerBom(QueryDatabase& db, BomInput& input, const BomAnswerOptions& optio
       std::vector<std::pair<std::size_t, std::string>> tries;
       auto add = [&](std::size_t c) {
         if (c >= line.fields.size()) return;
-        for (auto& alternate : Alternates(line.fields[c])) tries.emplace_back(c, std::move(alternate));
+        for (auto& alternate : Alternates(line.fields[c]))
+          tries.emplace_back(c, std::move(alternate));
       };
       add(columns.part);
       if (!input.PlainList()) {
@@ -309,8 +338,10 @@ bool AnswerBom(QueryDatabase& db, BomInput& input, const BomAnswerOptions& optio
         const bool rank = ranked < options.maxRankedMisses;
         a.record = records.Build(typed, rank);
         if (a.record.match != MatchKind::kEmpty && !a.record.Found()) {
-          if (rank) ++ranked;
-          else ++summary.unranked;
+          if (rank)
+            ++ranked;
+          else
+            ++summary.unranked;
         }
         if (options.loose && a.record.match == MatchKind::kSuggested) {
           // Only the rules that take off punctuation and ordering suffixes.
@@ -375,7 +406,8 @@ class ScratchFile {
  public:
   ScratchFile() {
     const char* dir = std::getenv("TMPDIR");
-    std::string pattern = std::string(dir != nullptr && *dir != '\0' ? dir : P_tmpdir) + "/orvelt-bom-XXXXXX";
+    std::string pattern =
+        std::string(dir != nullptr && *dir != '\0' ? dir : P_tmpdir) + "/orvelt-bom-XXXXXX";
     const int fd = mkstemp(pattern.data());
     if (fd >= 0) {
       close(fd);
@@ -395,8 +427,9 @@ class ScratchFile {
 
 }  // namespace
 
-void AnswerBomBytes(QueryDatabase& db, const std::string& bytes, const std::string& name, const BomReadOptions& read,
-                    const BomAnswerOptions& options, BomFormat format, bool withSummary, BomHttpAnswer& answer) {
+void AnswerBomBytes(QueryDatabase& db, const std::string& bytes, const std::string& name,
+                    const BomReadOptions& read, const BomAnswerOptions& options, BomFormat format,
+                    bool withSummary, BomHttpAnswer& answer) {
   // Already inside the engine's run: work goes straight to the database.
   const BomRun run = [](const std::function<void()>& work) {
     work();
@@ -414,13 +447,15 @@ void AnswerBomBytes(QueryDatabase& db, const std::string& bytes, const std::stri
   std::ostringstream out;
   ScratchFile workbook;
   if (format == BomFormat::kXlsx && workbook.Path().empty()) {
-    answer.problem = std::string("cannot make a scratch file for the workbook: ") + std::strerror(errno);
+    answer.problem =
+        std::string("cannot make a scratch file for the workbook: ") + std::strerror(errno);
     answer.status = 500;
     return;
   }
-  std::unique_ptr<BomWriter> writer = format == BomFormat::kXlsx  ? MakeXlsxWriter(workbook.Path())
-                                      : format == BomFormat::kCsv ? MakeCsvWriter(out, DialectOf(input))
-                                                                  : MakeStreamWriter(format, out, false, withSummary);
+  std::unique_ptr<BomWriter> writer = format == BomFormat::kXlsx ? MakeXlsxWriter(workbook.Path())
+                                      : format == BomFormat::kCsv
+                                          ? MakeCsvWriter(out, DialectOf(input))
+                                          : MakeStreamWriter(format, out, false, withSummary);
   std::string problem;
   if (!AnswerBom(db, input, options, *writer, answer.summary, run, problem)) {
     answer.problem = "cannot write the report: " + problem;

@@ -33,9 +33,9 @@ struct BomLineAnswer {
   // drop-in, pin-compatible but electrically different, functional
   // equivalent only, not pin-compatible; "" when there is no replacement.
   std::string risk;
-  std::string lifecycle;  // the device's notes such as "Not for new designs"
-  std::string notes;      // the device's other footnotes
-  std::string package;    // the answered device's
+  std::string lifecycle;            // the device's notes such as "Not for new designs"
+  std::string notes;                // the device's other footnotes
+  std::string package;              // the answered device's
   std::vector<std::string> review;  // why the line needs a look
   bool dnp = false;                 // not placed: answered, left out of quantities and cost
   int pieces = 1;                   // the replacement's pieces for one original
@@ -55,7 +55,7 @@ struct BomAnswerOptions {
 
 struct BomSummary {
   std::size_t lines = 0;
-  std::array<std::size_t, 6> matches{};  // by MatchKind
+  std::array<std::size_t, 6> matches{};    // by MatchKind
   std::array<std::size_t, 4> decisions{};  // by BomDecision
   std::size_t dnp = 0;
   std::size_t priced = 0;    // lines with a price
@@ -86,8 +86,8 @@ using BomRun = std::function<bool(const std::function<void()>&)>;
 
 // False when the database failed (run returned false) or the writer did
 // (problem says which). progress, when given, is told each line done.
-bool AnswerBom(QueryDatabase& db, BomInput& input, const BomAnswerOptions& options, BomWriter& writer,
-               BomSummary& summary, const BomRun& run, std::string& problem,
+bool AnswerBom(QueryDatabase& db, BomInput& input, const BomAnswerOptions& options,
+               BomWriter& writer, BomSummary& summary, const BomRun& run, std::string& problem,
                const std::function<void(std::size_t)>& progress = {});
 
 // The test the reader scores columns with: whether the lookup answers a
@@ -116,7 +116,8 @@ struct BomHttpAnswer {
 
 // Call inside QueryDatabase::Run. name: what messages call the input.
 // format kJson with withSummary: {"lines": [...], "summary": {...}}.
-void AnswerBomBytes(QueryDatabase& db, const std::string& bytes, const std::string& name, const BomReadOptions& read,
-                    const BomAnswerOptions& options, BomFormat format, bool withSummary, BomHttpAnswer& answer);
+void AnswerBomBytes(QueryDatabase& db, const std::string& bytes, const std::string& name,
+                    const BomReadOptions& read, const BomAnswerOptions& options, BomFormat format,
+                    bool withSummary, BomHttpAnswer& answer);
 
 }  // namespace orvelt::query

@@ -4,14 +4,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <cctype>
 #include <map>
 #include <optional>
 
-#include "text/cp437.h"
 #include "query/bom_workbook.h"
+#include "text/cp437.h"
 
 namespace orvelt::query {
 
@@ -32,7 +32,8 @@ std::string FromWindows1252(const std::string& text) {
   std::string out;
   for (unsigned char c : text) {
     char32_t u = c;
-    if (c >= 0x80 && c < 0xA0) u = kWindows1252High[c - 0x80] != 0 ? kWindows1252High[c - 0x80] : 0xFFFD;
+    if (c >= 0x80 && c < 0xA0)
+      u = kWindows1252High[c - 0x80] != 0 ? kWindows1252High[c - 0x80] : 0xFFFD;
     AppendUtf8(out, u);
   }
   return out;
@@ -53,8 +54,10 @@ std::string Normalised(const std::string& header) {
   std::string key;
   for (std::size_t i = 0; i < header.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(header[i]);
-    if (c >= 'A' && c <= 'Z') key.push_back(static_cast<char>(c - 'A' + 'a'));
-    else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) key.push_back(static_cast<char>(c));
+    if (c >= 'A' && c <= 'Z')
+      key.push_back(static_cast<char>(c - 'A' + 'a'));
+    else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+      key.push_back(static_cast<char>(c));
     else if ((c == 0xC3) && i + 1 < header.size()) {
       const unsigned char d = static_cast<unsigned char>(header[++i]);
       if (d >= 0x80 && d <= 0xBF) {
@@ -76,8 +79,10 @@ std::string Listed(const std::vector<std::string>& names) {
 bool IsNumber(const std::string& text) {
   bool digit = false;
   for (char c : text) {
-    if (c >= '0' && c <= '9') digit = true;
-    else if (c != '.' && c != ',' && c != '-' && c != '+' && c != ' ') return false;
+    if (c >= '0' && c <= '9')
+      digit = true;
+    else if (c != '.' && c != ',' && c != '-' && c != '+' && c != ' ')
+      return false;
   }
   return digit;
 }
@@ -102,10 +107,14 @@ class Utf8Check {
       pending_ = 0;
     }
     if (c < 0x80) return;
-    if ((c & 0xE0) == 0xC0 && c >= 0xC2) pending_ = 1;
-    else if ((c & 0xF0) == 0xE0) pending_ = 2;
-    else if ((c & 0xF8) == 0xF0 && c <= 0xF4) pending_ = 3;
-    else valid_ = false;
+    if ((c & 0xE0) == 0xC0 && c >= 0xC2)
+      pending_ = 1;
+    else if ((c & 0xF0) == 0xE0)
+      pending_ = 2;
+    else if ((c & 0xF8) == 0xF0 && c <= 0xF4)
+      pending_ = 3;
+    else
+      valid_ = false;
   }
   bool Valid() const { return valid_ && pending_ == 0; }
 
@@ -117,17 +126,18 @@ class Utf8Check {
 // Part-number headings by market, normalised (see Normalised).
 constexpr std::array<const char*, 62> kPlainNames = {
     // English
-    "partnumber", "partno", "partnum", "pn", "mpn", "mfrpn", "mfgpn", "mfrpartnumber", "mfgpartnumber",
-    "mfrpart", "mfgpart", "mfrpartno", "mfgpartno", "manufacturerpartnumber", "manufacturerpart",
-    "manufacturerpn", "manufacturerpartno", "manufacturersnumber", "manufacturerspartnumber", "mfrnumber",
-    "partnumbers", "vendorpartnumber", "supplierpartnumber", "ordernumber", "makerpartnumber",
+    "partnumber", "partno", "partnum", "pn", "mpn", "mfrpn", "mfgpn", "mfrpartnumber",
+    "mfgpartnumber", "mfrpart", "mfgpart", "mfrpartno", "mfgpartno", "manufacturerpartnumber",
+    "manufacturerpart", "manufacturerpn", "manufacturerpartno", "manufacturersnumber",
+    "manufacturerspartnumber", "mfrnumber", "partnumbers", "vendorpartnumber", "supplierpartnumber",
+    "ordernumber", "makerpartnumber",
     // German
-    "teilenummer", "herstellerteilenummer", "herstellernummer", "herstellerartikelnummer", "artikelnummer",
-    "herstellerbezeichnung", "typenbezeichnung", "bestellnummer", "sachnummer", "herstellerteilenr",
-    "teilenr", "herstnr",
+    "teilenummer", "herstellerteilenummer", "herstellernummer", "herstellerartikelnummer",
+    "artikelnummer", "herstellerbezeichnung", "typenbezeichnung", "bestellnummer", "sachnummer",
+    "herstellerteilenr", "teilenr", "herstnr",
     // French
-    "referencefabricant", "reffabricant", "referenceconstructeur", "numerodepiece", "referencepiece",
-    "numeropiece",
+    "referencefabricant", "reffabricant", "referenceconstructeur", "numerodepiece",
+    "referencepiece", "numeropiece",
     // Spanish
     "numerodeparte", "numerodepieza", "referenciadelfabricante", "referenciafabricante",
     "numerodepartedelfabricante", "codigofabricante",
@@ -136,18 +146,22 @@ constexpr std::array<const char*, 62> kPlainNames = {
     "partnumberproduttore", "codicecomponente",
     // Japanese, romanised
     "hinban", "kataban", "katashiki", "buhinbango", "mekahinban", "makerhinban", "seizohinban"};
-constexpr std::array<const char*, 8> kLooseNames = {"item", "itemnumber", "type", "part", "device", "component",
-                                                     "typ", "bauteil"};
+constexpr std::array<const char*, 8> kLooseNames = {"item",   "itemnumber", "type", "part",
+                                                    "device", "component",  "typ",  "bauteil"};
 
 // Headings that are no part number but say the row is a header.
 constexpr std::array<const char*, 64> kOtherHeadings = {
-    "qty", "quantity", "quantities", "menge", "anzahl", "stk", "stuck", "stuckzahl", "quantite", "qte", "cantidad",
-    "quantita", "suryo", "kosu", "pcs", "count", "ref", "refdes", "designator", "designators", "reference",
-    "references", "referenz", "position", "pos", "no", "nr", "description", "beschreibung", "bezeichnung",
-    "designation", "descripcion", "descrizione", "value", "wert", "valeur", "valor", "valore", "manufacturer",
-    "mfr", "mfg", "hersteller", "fabricant", "fabricante", "produttore", "maker", "meka", "footprint", "package",
-    "gehause", "boitier", "case", "dnp", "fitted", "populate", "price", "preis", "prix", "precio", "prezzo",
-    "supplier", "distributor", "comment", "notes"};
+    "qty",         "quantity",    "quantities",   "menge",       "anzahl",       "stk",
+    "stuck",       "stuckzahl",   "quantite",     "qte",         "cantidad",     "quantita",
+    "suryo",       "kosu",        "pcs",          "count",       "ref",          "refdes",
+    "designator",  "designators", "reference",    "references",  "referenz",     "position",
+    "pos",         "no",          "nr",           "description", "beschreibung", "bezeichnung",
+    "designation", "descripcion", "descrizione",  "value",       "wert",         "valeur",
+    "valor",       "valore",      "manufacturer", "mfr",         "mfg",          "hersteller",
+    "fabricant",   "fabricante",  "produttore",   "maker",       "meka",         "footprint",
+    "package",     "gehause",     "boitier",      "case",        "dnp",          "fitted",
+    "populate",    "price",       "preis",        "prix",        "precio",       "prezzo",
+    "supplier",    "distributor", "comment",      "notes"};
 
 bool In(const std::string& key, const auto& names) {
   for (const char* name : names) {
@@ -209,8 +223,10 @@ std::size_t DesignatorCount(const std::string& text) {
     token.clear();
   };
   for (char c : text) {
-    if (c == ',' || c == ';' || c == ' ' || c == '\t' || c == '\n' || c == '\r') finish();
-    else token.push_back(c);
+    if (c == ',' || c == ';' || c == ' ' || c == '\t' || c == '\n' || c == '\r')
+      finish();
+    else
+      token.push_back(c);
   }
   finish();
   return count;
@@ -229,8 +245,10 @@ std::vector<std::string> Alternates(const std::string& cell) {
     item.clear();
   };
   for (char c : rest) {
-    if (c == ',' || c == ';' || c == '|' || c == '\n') finish();
-    else item.push_back(c);
+    if (c == ',' || c == ';' || c == '|' || c == '\n')
+      finish();
+    else
+      item.push_back(c);
   }
   finish();
   if (out.empty()) out.push_back(cell);
@@ -267,8 +285,10 @@ class BomInput::Scanner {
     auto finish = [&] {
       if (fields == out.fields.size()) out.fields.emplace_back();
       std::string& text = out.fields[fields++];
-      if (utf8_) text.assign(field);
-      else text = FromWindows1252(field);
+      if (utf8_)
+        text.assign(field);
+      else
+        text = FromWindows1252(field);
       if (problem.empty() && Characters(text) > kMaxBomField) {
         problem = "a field of more than " + std::to_string(kMaxBomField) + " characters";
         problemLine = out.line;
@@ -456,7 +476,8 @@ bool BomInput::Open(const std::string& path, const BomReadOptions& options) {
         return Fail(0, "cannot read: " + Errno());
       }
       if (got == 0) break;
-      if (std::fwrite(chunk.data(), 1, static_cast<std::size_t>(got), file) != static_cast<std::size_t>(got)) {
+      if (std::fwrite(chunk.data(), 1, static_cast<std::size_t>(got), file) !=
+          static_cast<std::size_t>(got)) {
         std::fclose(file);
         return Fail(0, "cannot keep it in a temporary file: " + Errno());
       }
@@ -473,10 +494,12 @@ bool BomInput::Open(const std::string& path, const BomReadOptions& options) {
   return Start(file, true, options);
 }
 
-bool BomInput::OpenBytes(const std::string& bytes, const std::string& name, const BomReadOptions& options) {
+bool BomInput::OpenBytes(const std::string& bytes, const std::string& name,
+                         const BomReadOptions& options) {
   name_ = name;
   // Read where it is: the file as a stream over the bytes.
-  std::FILE* file = bytes.empty() ? std::tmpfile() : fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb");
+  std::FILE* file = bytes.empty() ? std::tmpfile()
+                                  : fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb");
   if (file == nullptr) return Fail(0, "cannot read: " + Errno());
   return Start(file, true, options);
 }
@@ -496,14 +519,17 @@ bool BomInput::Start(std::FILE* file, bool own, const BomReadOptions& options) {
       if (n == 0) break;
       bytes.append(chunk.data(), n);
       if (bytes.size() > kMaxWorkbookBytes) {
-        return Fail(0, "a workbook larger than " + std::to_string(kMaxWorkbookBytes >> 20) + " MB (limit)");
+        return Fail(
+            0, "a workbook larger than " + std::to_string(kMaxWorkbookBytes >> 20) + " MB (limit)");
       }
     }
     if (std::ferror(file_)) return Fail(0, "cannot read: " + Errno());
     return OpenWorkbook(std::move(bytes), options);
   }
   if (got >= 4 && b[0] == 0xD0 && b[1] == 0xCF && b[2] == 0x11 && b[3] == 0xE0) {
-    return Fail(0, "a spreadsheet workbook in the old binary form (.xls); save it as .xlsx or CSV and give that file");
+    return Fail(0,
+                "a spreadsheet workbook in the old binary form (.xls); save it as .xlsx or CSV and "
+                "give that file");
   }
   const bool markLe = got >= 2 && b[0] == 0xFF && b[1] == 0xFE;
   const bool markBe = got >= 2 && b[0] == 0xFE && b[1] == 0xFF;
@@ -518,7 +544,8 @@ bool BomInput::Start(std::FILE* file, bool own, const BomReadOptions& options) {
     byteOrderMark_ = markLe || markBe;
     warnings_.push_back(name_ + ": UTF-16 text; read as such and written as UTF-8");
   }
-  if (!options.sheet.empty()) return Fail(0, "--sheet " + options.sheet + ": CSV text has no sheets");
+  if (!options.sheet.empty())
+    return Fail(0, "--sheet " + options.sheet + ": CSV text has no sheets");
   return Check(options);
 }
 
@@ -531,17 +558,22 @@ bool BomInput::OpenWorkbook(std::string bytes, const BomReadOptions& options) {
   std::vector<std::size_t> tried;
   if (!options.sheet.empty()) {
     std::size_t pick = sheets.size();
-    if (options.sheet.find_first_not_of("0123456789") == std::string::npos && options.sheet.size() < 6) {
+    if (options.sheet.find_first_not_of("0123456789") == std::string::npos &&
+        options.sheet.size() < 6) {
       const std::size_t n = std::stoul(options.sheet);
       if (n >= 1 && n <= sheets.size()) pick = n - 1;
     }
     for (std::size_t i = 0; i < sheets.size() && pick == sheets.size(); ++i) {
-      if (Normalised(sheets[i]) == Normalised(options.sheet) && sheets[i].size() == options.sheet.size()) pick = i;
+      if (Normalised(sheets[i]) == Normalised(options.sheet) &&
+          sheets[i].size() == options.sheet.size())
+        pick = i;
     }
     for (std::size_t i = 0; i < sheets.size() && pick == sheets.size(); ++i) {
       if (Normalised(sheets[i]) == Normalised(options.sheet)) pick = i;
     }
-    if (pick == sheets.size()) return Fail(0, "--sheet " + options.sheet + ": no such sheet; the workbook has " + Listed(sheets));
+    if (pick == sheets.size())
+      return Fail(
+          0, "--sheet " + options.sheet + ": no such sheet; the workbook has " + Listed(sheets));
     tried.push_back(pick);
   } else {
     constexpr std::size_t kMaxSheetsTried = 32;
@@ -583,9 +615,11 @@ bool BomInput::OpenWorkbook(std::string bytes, const BomReadOptions& options) {
       if (firstError.empty() || tried.size() == 1) firstError = error_;
       continue;
     }
-    const Tried t{i, exactHits_, records_, PartHeaderStrength(headers_.empty() ? "" : headers_[columns_.part])};
+    const Tried t{i, exactHits_, records_,
+                  PartHeaderStrength(headers_.empty() ? "" : headers_[columns_.part])};
     if (!best || t.hits > best->hits || (t.hits == best->hits && t.strength > best->strength) ||
-        (t.hits == best->hits && t.strength == best->strength && t.lines > best->lines && best->lines == 0)) {
+        (t.hits == best->hits && t.strength == best->strength && t.lines > best->lines &&
+         best->lines == 0)) {
       best = t;
     }
   }
@@ -650,9 +684,11 @@ bool BomInput::Check(const BomReadOptions& options) {
     if (got == 0) break;
     for (std::size_t i = 0; i < got; ++i, ++offset) {
       const unsigned char c = chunk[i];
-      if (offset == 0 && got >= 3 && c == 0xEF && chunk[1] == 0xBB && chunk[2] == 0xBF) byteOrderMark_ = true;
+      if (offset == 0 && got >= 3 && c == 0xEF && chunk[1] == 0xBB && chunk[2] == 0xBF)
+        byteOrderMark_ = true;
       if (c == 0) return Fail(line, "a NUL byte: a binary file, not CSV text");
-      if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != 0x1A) || c == 0x7F) {
+      if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != 0x1A) ||
+          c == 0x7F) {
         return Fail(line, "control byte " + std::to_string(c) + ": a binary file, not CSV text");
       }
       const bool wasValid = utf8.Valid();
@@ -662,7 +698,8 @@ bool BomInput::Check(const BomReadOptions& options) {
         if (c == '"') {
           inQuotes = !inQuotes;
         } else if (!inQuotes) {
-          for (std::size_t d = 0; d < kDelimiters.size(); ++d) onLine[d] += c == kDelimiters[d] ? 1 : 0;
+          for (std::size_t d = 0; d < kDelimiters.size(); ++d)
+            onLine[d] += c == kDelimiters[d] ? 1 : 0;
         }
       }
       if (c == '\n') {
@@ -677,7 +714,8 @@ bool BomInput::Check(const BomReadOptions& options) {
     }
   }
   if (std::ferror(file_)) return Fail(0, "cannot read: " + Errno());
-  if (offset == 0 || (byteOrderMark_ && offset <= 3 && kind_ == "csv")) return Fail(0, "empty: no header and no numbers");
+  if (offset == 0 || (byteOrderMark_ && offset <= 3 && kind_ == "csv"))
+    return Fail(0, "empty: no header and no numbers");
   if (line <= kHeaderSearchLines) {
     for (std::size_t d = 0; d < kDelimiters.size(); ++d) {
       if (onLine[d] > 0) ++perLine[d][onLine[d]];
@@ -711,7 +749,8 @@ bool BomInput::Check(const BomReadOptions& options) {
   int problemLine = 0;
   std::vector<BomLine> first;
   BomLine record;
-  while (static_cast<int>(first.size()) < kHeaderSearchLines && scanner_->Record(record, problem, problemLine)) {
+  while (static_cast<int>(first.size()) < kHeaderSearchLines &&
+         scanner_->Record(record, problem, problemLine)) {
     if (!problem.empty()) return Fail(problemLine, problem);
     first.push_back(record);
   }
@@ -737,7 +776,8 @@ bool BomInput::Check(const BomReadOptions& options) {
     const bool blank = r.fields.size() == 1 && r.fields[0].empty();
     if (!blank && r.fields.size() != headers_.size() && padTo_ == 0) {
       return Fail(r.line, std::to_string(r.fields.size()) + " fields where the header has " +
-                              std::to_string(headers_.size()) + " (quote a field that holds the separator)");
+                              std::to_string(headers_.size()) +
+                              " (quote a field that holds the separator)");
     }
     return true;
   };
@@ -791,7 +831,8 @@ void BomInput::Rewind() {
 }
 
 bool BomInput::FindHeader(const std::vector<BomLine>& first, const std::string& column) {
-  const bool namedColumn = !column.empty() && column.find_first_not_of("0123456789") != std::string::npos;
+  const bool namedColumn =
+      !column.empty() && column.find_first_not_of("0123456789") != std::string::npos;
   const std::string wanted = namedColumn ? Normalised(column) : "";
   // A named --column names the header row too.
   for (const BomLine& r : first) {
@@ -852,9 +893,12 @@ bool LooksLikePartNumber(const std::string& value) {
   if (value.size() < 3 || value.size() > 40) return false;
   bool letter = false, digit = false;
   for (unsigned char c : value) {
-    if (std::isalpha(c) != 0) letter = true;
-    else if (std::isdigit(c) != 0) digit = true;
-    else if (c == ' ') return false;
+    if (std::isalpha(c) != 0)
+      letter = true;
+    else if (std::isdigit(c) != 0)
+      digit = true;
+    else if (c == ' ')
+      return false;
   }
   return letter && digit;
 }
@@ -894,7 +938,9 @@ bool BomInput::FindColumn(const std::string& column, const std::vector<BomLine>&
     for (std::size_t c = 0; c < n && c < r.fields.size(); ++c) {
       const std::string& v = r.fields[c];
       if (LooksLikePartNumber(v)) ++shaped[c];
-      if (!options.exact || v.size() < 2 || v.find_first_of("0123456789") == std::string::npos || IsNumber(v)) continue;
+      if (!options.exact || v.size() < 2 || v.find_first_of("0123456789") == std::string::npos ||
+          IsNumber(v))
+        continue;
       ++tried[c];
       for (const std::string& alternate : Alternates(v)) {
         if (options.exact(alternate)) {
@@ -908,7 +954,8 @@ bool BomInput::FindColumn(const std::string& column, const std::vector<BomLine>&
   for (std::size_t c = 0; c < n; ++c) {
     if (hits[c] == 0) continue;
     if (best == kNoColumn || hits[c] > hits[best] ||
-        (hits[c] == hits[best] && PartHeaderStrength(headers_[c]) > PartHeaderStrength(headers_[best]))) {
+        (hits[c] == hits[best] &&
+         PartHeaderStrength(headers_[c]) > PartHeaderStrength(headers_[best]))) {
       best = c;
     }
   }
@@ -921,37 +968,45 @@ bool BomInput::FindColumn(const std::string& column, const std::vector<BomLine>&
       }
     }
   }
-  auto name = [&](std::size_t c) { return "\"" + (headers_[c].empty() ? "column " + std::to_string(c + 1) : headers_[c]) + "\""; };
+  auto name = [&](std::size_t c) {
+    return "\"" + (headers_[c].empty() ? "column " + std::to_string(c + 1) : headers_[c]) + "\"";
+  };
   if (best != kNoColumn) {
     columns_.part = best;
     exactHits_ = hits[best];
     columnReason_ = std::to_string(hits[best]) + " of its first " + std::to_string(tried[best]) +
                     " values are numbers the database knows";
     if (byName != kNoColumn && byName != best) {
-      columnReason_ += "; " + name(byName) + ", whose heading reads like one, has " + std::to_string(hits[byName]);
+      columnReason_ += "; " + name(byName) + ", whose heading reads like one, has " +
+                       std::to_string(hits[byName]);
     }
   } else if (byName != kNoColumn) {
     columns_.part = byName;
-    columnReason_ = "its heading reads like a part number (no value is a number the database knows)";
+    columnReason_ =
+        "its heading reads like a part number (no value is a number the database knows)";
   } else {
     std::vector<std::size_t> order;
     for (std::size_t c = 0; c < n; ++c) {
       if (shaped[c] > 0) order.push_back(c);
     }
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return shaped[a] > shaped[b]; });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return shaped[a] > shaped[b]; });
     std::string candidates;
     for (std::size_t k = 0; k < order.size() && k < 3; ++k) {
-      candidates += (candidates.empty() ? "" : ", ") + name(order[k]) + " (" + std::to_string(shaped[order[k]]) +
-                    " values shaped like part numbers)";
+      candidates += (candidates.empty() ? "" : ", ") + name(order[k]) + " (" +
+                    std::to_string(shaped[order[k]]) + " values shaped like part numbers)";
     }
-    return Fail(headerLine_, "no header names a part-number column (part number, P/N, MPN, ...); the header has " +
-                                 Listed(headers_) + "; no column's values are numbers the database knows" +
-                                 (candidates.empty() ? "" : "; the likeliest: " + candidates) +
-                                 "; give the column with --column NAME or --column N");
+    return Fail(
+        headerLine_,
+        "no header names a part-number column (part number, P/N, MPN, ...); the header has " +
+            Listed(headers_) + "; no column's values are numbers the database knows" +
+            (candidates.empty() ? "" : "; the likeliest: " + candidates) +
+            "; give the column with --column NAME or --column N");
   }
   // Other part-number columns, tried in turn when this one gives no answer.
   for (std::size_t c = 0; c < n; ++c) {
-    if (c != columns_.part && (PartHeaderStrength(headers_[c]) == 2 || hits[c] > 0)) columns_.fallbacks.push_back(c);
+    if (c != columns_.part && (PartHeaderStrength(headers_[c]) == 2 || hits[c] > 0))
+      columns_.fallbacks.push_back(c);
   }
   std::stable_sort(columns_.fallbacks.begin(), columns_.fallbacks.end(),
                    [&](std::size_t a, std::size_t b) { return hits[a] > hits[b]; });
@@ -964,30 +1019,34 @@ void BomInput::FindRoles() {
     auto take = [&](std::size_t& slot) {
       if (slot == kNoColumn) slot = c;
     };
-    if (Names(h, {"qty", "quantity", "menge", "anzahl", "stk", "stuck", "stuckzahl", "quantite", "qte", "cantidad",
-                  "quantita", "suryo", "kosu", "pcs", "count", "qtyperboard", "quantityperboard"})) {
+    if (Names(h, {"qty", "quantity", "menge", "anzahl", "stk", "stuck", "stuckzahl", "quantite",
+                  "qte", "cantidad", "quantita", "suryo", "kosu", "pcs", "count", "qtyperboard",
+                  "quantityperboard"})) {
       take(columns_.quantity);
-    } else if (Names(h, {"ref", "refdes", "refdes", "designator", "designators", "reference", "references",
-                         "referenz", "referenzen", "bauteilreferenz", "referencedesignator", "referencedesignators",
-                         "parts", "kigo"})) {
+    } else if (Names(h, {"ref", "refdes", "refdes", "designator", "designators", "reference",
+                         "references", "referenz", "referenzen", "bauteilreferenz",
+                         "referencedesignator", "referencedesignators", "parts", "kigo"})) {
       take(columns_.designators);
-    } else if (Names(h, {"dnp", "dni", "donotpopulate", "donotplace", "donotfit", "nofit", "nichtbestuckt",
-                         "nepasmonter", "nomontar", "nonmontare"})) {
+    } else if (Names(h, {"dnp", "dni", "donotpopulate", "donotplace", "donotfit", "nofit",
+                         "nichtbestuckt", "nepasmonter", "nomontar", "nonmontare"})) {
       if (columns_.fit == kNoColumn) {
         columns_.fit = c;
         columns_.fitMeansFitted = false;
       }
-    } else if (Names(h, {"fitted", "fit", "populate", "populated", "place", "mount", "mounted", "bestuckt",
-                         "bestucken", "bestuckung", "monter", "montar", "montare", "assembly", "assemble"})) {
+    } else if (Names(h, {"fitted", "fit", "populate", "populated", "place", "mount", "mounted",
+                         "bestuckt", "bestucken", "bestuckung", "monter", "montar", "montare",
+                         "assembly", "assemble"})) {
       if (columns_.fit == kNoColumn) {
         columns_.fit = c;
         columns_.fitMeansFitted = true;
       }
-    } else if (Names(h, {"package", "footprint", "case", "gehause", "bauform", "boitier", "encapsulado",
-                         "contenitore", "pcbfootprint", "packagecase", "casepackage"})) {
+    } else if (Names(h, {"package", "footprint", "case", "gehause", "bauform", "boitier",
+                         "encapsulado", "contenitore", "pcbfootprint", "packagecase",
+                         "casepackage"})) {
       take(columns_.package);
-    } else if (Names(h, {"price", "unitprice", "preis", "stuckpreis", "einzelpreis", "prix", "prixunitaire",
-                         "precio", "preciounitario", "prezzo", "prezzounitario", "tanka"})) {
+    } else if (Names(h, {"price", "unitprice", "preis", "stuckpreis", "einzelpreis", "prix",
+                         "prixunitaire", "precio", "preciounitario", "prezzo", "prezzounitario",
+                         "tanka"})) {
       take(columns_.price);
     }
   }
@@ -997,15 +1056,16 @@ const char* BomInput::SkipReason(const BomLine& r) const {
   if (Blank(r)) return "blank";
   auto total = [](const std::string& f) {
     const std::string key = Normalised(f);
-    for (const char* word : {"total", "subtotal", "grandtotal", "sum", "summe", "gesamt", "gesamtsumme",
-                             "totale", "totaal", "totalgeneral", "goukei"}) {
+    for (const char* word : {"total", "subtotal", "grandtotal", "sum", "summe", "gesamt",
+                             "gesamtsumme", "totale", "totaal", "totalgeneral", "goukei"}) {
       if (key.rfind(word, 0) == 0 && key.size() <= std::strlen(word) + 12) return true;
     }
     return false;
   };
   // A total names itself in some cell, and has no number of its own (its
   // part-number cell is empty, or is the word).
-  const std::string& part = columns_.part < r.fields.size() ? r.fields[columns_.part] : std::string();
+  const std::string& part =
+      columns_.part < r.fields.size() ? r.fields[columns_.part] : std::string();
   if (part.find_first_not_of(" \t") != std::string::npos && !total(part)) return nullptr;
   for (const auto& f : r.fields) {
     if (total(f)) return "a total";

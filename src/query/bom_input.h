@@ -49,7 +49,8 @@ struct BomColumns {
   std::size_t quantity = kNoColumn;
   std::size_t designators = kNoColumn;
   std::size_t fit = kNoColumn;  // DNP / populate / fitted
-  bool fitMeansFitted = false;  // "Fitted"/"Populate": No means not placed; "DNP": Yes means not placed
+  bool fitMeansFitted =
+      false;  // "Fitted"/"Populate": No means not placed; "DNP": Yes means not placed
   std::size_t package = kNoColumn;
   std::size_t price = kNoColumn;
 };
@@ -103,7 +104,8 @@ class BomInput {
   bool Check(const BomReadOptions& options);
   bool Fail(int line, const std::string& problem);
   bool FindHeader(const std::vector<BomLine>& first, const std::string& column);
-  bool FindColumn(const std::string& column, const std::vector<BomLine>& sample, const BomReadOptions& options);
+  bool FindColumn(const std::string& column, const std::vector<BomLine>& sample,
+                  const BomReadOptions& options);
   void FindRoles();
   // Why a line after the header is not answered; nullptr when it is.
   const char* SkipReason(const BomLine& line) const;

@@ -7,10 +7,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "dbbuild/csv.h"
 #include "platform/loaded_library.h"
@@ -123,7 +122,8 @@ class CsvWriter final : public BomWriter {
 
  private:
   // A line at a time, in buffers kept from line to line.
-  bool Put(const std::vector<std::string>& input, const std::vector<std::string>& answer, bool numbers) {
+  bool Put(const std::vector<std::string>& input, const std::vector<std::string>& answer,
+           bool numbers) {
     line_.clear();
     bool first = true;
     for (const auto* part : {&input, &answer}) {
@@ -178,7 +178,9 @@ nlohmann::ordered_json AnswerJson(const BomLineAnswer& a) {
   j["review"] = a.review;
   j["dnp"] = a.dnp;
   j["pieces"] = a.pieces;
-  auto number = [](const std::optional<double>& v) { return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json(); };
+  auto number = [](const std::optional<double>& v) {
+    return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json();
+  };
   j["quantity"] = number(a.quantity);
   j["need"] = number(a.need);
   j["unit_price"] = number(a.unitPrice);
@@ -191,7 +193,8 @@ nlohmann::ordered_json AnswerJson(const BomLineAnswer& a) {
 // and the decision.
 class JsonWriter final : public BomWriter {
  public:
-  JsonWriter(std::ostream& out, bool withSummary) : out_(out), array_(out), withSummary_(withSummary) {}
+  JsonWriter(std::ostream& out, bool withSummary)
+      : out_(out), array_(out), withSummary_(withSummary) {}
   bool Begin(const BomInput& input) override {
     // Names that stand twice, or not at all, get their column's number.
     const auto& headers = input.Headers();
@@ -209,7 +212,8 @@ class JsonWriter final : public BomWriter {
     nlohmann::ordered_json j;
     j["line"] = line.line;
     nlohmann::ordered_json input = nlohmann::ordered_json::object();
-    for (std::size_t i = 0; i < names_.size() && i < line.fields.size(); ++i) input[names_[i]] = line.fields[i];
+    for (std::size_t i = 0; i < names_.size() && i < line.fields.size(); ++i)
+      input[names_[i]] = line.fields[i];
     j["input"] = input;
     nlohmann::json fields = ToJson(a.record);
     // Each suggestion with its device's package and price.
@@ -273,7 +277,8 @@ class TextWriter final : public BomWriter {
     flushed_ = true;
     for (const auto& row : rows_) {
       if (width_.size() < row.size()) width_.resize(row.size(), 0);
-      for (std::size_t i = 0; i < row.size(); ++i) width_[i] = std::max(width_[i], Characters(row[i]));
+      for (std::size_t i = 0; i < row.size(); ++i)
+        width_[i] = std::max(width_[i], Characters(row[i]));
     }
     text_.clear();
     if (terminal_) {
@@ -305,7 +310,8 @@ class TextWriter final : public BomWriter {
       if (i > 0) text_ += "  ";
       text_ += row[i];
       const std::size_t w = Characters(row[i]);
-      if (i + 1 < row.size() && i < width_.size() && w < width_[i]) text_.append(width_[i] - w, ' ');
+      if (i + 1 < row.size() && i < width_.size() && w < width_[i])
+        text_.append(width_[i] - w, ' ');
     }
     text_ += '\n';
   }
@@ -339,8 +345,8 @@ struct XlsxLibrary {
 };
 
 const XlsxLibrary& Xlsx() {
-  static const XlsxLibrary library =
-      LoadFunctions<XlsxLibrary>("libxlsxwriter.so.4", "workbook library", [](LoadedLibrary& l, XlsxLibrary& f) {
+  static const XlsxLibrary library = LoadFunctions<XlsxLibrary>(
+      "libxlsxwriter.so.4", "workbook library", [](LoadedLibrary& l, XlsxLibrary& f) {
         l.Find(f.newWorkbook, "workbook_new_opt");
         l.Find(f.addWorksheet, "workbook_add_worksheet");
         l.Find(f.addFormat, "workbook_add_format");
@@ -375,8 +381,8 @@ struct UnzipLibrary {
 };
 
 const UnzipLibrary& Unzip() {
-  static const UnzipLibrary library =
-      LoadFunctions<UnzipLibrary>("libminizip.so.1", "zip library", [](LoadedLibrary& l, UnzipLibrary& f) {
+  static const UnzipLibrary library = LoadFunctions<UnzipLibrary>(
+      "libminizip.so.1", "zip library", [](LoadedLibrary& l, UnzipLibrary& f) {
         l.Find(f.open, "unzOpen");
         l.Find(f.close, "unzClose");
         l.Find(f.first, "unzGoToFirstFile");
@@ -404,7 +410,8 @@ std::string WorkbookProblem(const std::string& path, std::size_t rows) {
   for (int at = z.first(zip); at == UNZ_OK && problem.empty(); at = z.next(zip)) {
     char name[256] = {};
     unz_file_info info{};
-    if (z.info(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK || z.openEntry(zip) != UNZ_OK) {
+    if (z.info(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK ||
+        z.openEntry(zip) != UNZ_OK) {
       problem = "the workbook written is damaged";
       break;
     }
@@ -419,14 +426,18 @@ std::string WorkbookProblem(const std::string& path, std::size_t rows) {
       if (!sheet) continue;
       // tail is shorter than "<row ", so no match lies in it alone.
       const std::string joined = tail + std::string(buffer.data(), static_cast<std::size_t>(got));
-      for (std::size_t p = joined.find("<row "); p != std::string::npos; p = joined.find("<row ", p + 5)) ++rowsSeen;
+      for (std::size_t p = joined.find("<row "); p != std::string::npos;
+           p = joined.find("<row ", p + 5))
+        ++rowsSeen;
       tail = joined.substr(joined.size() > 4 ? joined.size() - 4 : 0);
       end.append(buffer.data(), static_cast<std::size_t>(got));
       if (end.size() > 64) end.erase(0, end.size() - 64);
     }
-    if (z.closeEntry(zip) != UNZ_OK || got < 0) problem = "the workbook written is damaged";
+    if (z.closeEntry(zip) != UNZ_OK || got < 0)
+      problem = "the workbook written is damaged";
     else if (sheet && (rowsSeen != rows || end.find("</worksheet>") == std::string::npos)) {
-      problem = "the sheet was cut short (" + std::to_string(rowsSeen) + " of " + std::to_string(rows) +
+      problem = "the sheet was cut short (" + std::to_string(rowsSeen) + " of " +
+                std::to_string(rows) +
                 " rows): is the temporary directory full, or a file size limit reached?";
     }
   }
@@ -484,16 +495,21 @@ class XlsxWriter final : public BomWriter {
       double width = std::clamp<double>(static_cast<double>(Characters(row[c])) + 2, 8, 40);
       if (c >= inputColumns_) {
         const std::string& key = BomColumnKeys()[c - inputColumns_];
-        if (key == "compatibility" || key == "suggestions" || key == "review" || key == "table_name") width = 40;
-        else if (key == "orvelt_part" || key == "family" || key == "risk" || key == "lifecycle") width = 22;
+        if (key == "compatibility" || key == "suggestions" || key == "review" ||
+            key == "table_name")
+          width = 40;
+        else if (key == "orvelt_part" || key == "family" || key == "risk" || key == "lifecycle")
+          width = 22;
       }
-      if (Check(x_.setColumn(sheet_, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), width, nullptr))) {
+      if (Check(x_.setColumn(sheet_, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), width,
+                             nullptr))) {
         return false;
       }
     }
     x_.freezePanes(sheet_, 1, 0);
     for (std::size_t c = 0; c < row.size(); ++c) {
-      if (Check(x_.writeString(sheet_, 0, static_cast<lxw_col_t>(c), row[c].c_str(), bold_))) return false;
+      if (Check(x_.writeString(sheet_, 0, static_cast<lxw_col_t>(c), row[c].c_str(), bold_)))
+        return false;
     }
     row_ = 1;
     return true;
@@ -513,12 +529,15 @@ class XlsxWriter final : public BomWriter {
   }
   bool Finish(const BomSummary& summary) override {
     if (workbook_ == nullptr) return false;
-    if (row_ > 1 && Check(x_.autofilter(sheet_, 0, 0, row_ - 1, static_cast<lxw_col_t>(columns_ - 1)))) return false;
+    if (row_ > 1 &&
+        Check(x_.autofilter(sheet_, 0, 0, row_ - 1, static_cast<lxw_col_t>(columns_ - 1))))
+      return false;
     // A totals line under the list, outside the filter.
     const auto column = [&](const char* key) {
       const auto& keys = BomColumnKeys();
-      return static_cast<lxw_col_t>(inputColumns_ + static_cast<std::size_t>(
-                                                        std::find(keys.begin(), keys.end(), key) - keys.begin()));
+      return static_cast<lxw_col_t>(
+          inputColumns_ +
+          static_cast<std::size_t>(std::find(keys.begin(), keys.end(), key) - keys.begin()));
     };
     const lxw_row_t totals = row_ + 1;
     if (Check(x_.writeString(sheet_, totals, 0, "Total", bold_)) ||
@@ -526,7 +545,8 @@ class XlsxWriter final : public BomWriter {
         Check(x_.writeNumber(sheet_, totals, column("extended"), summary.total, money_))) {
       return false;
     }
-    if (Check(x_.setColumn(summarySheet_, 0, 0, 30, nullptr)) || Check(x_.setColumn(summarySheet_, 1, 1, 80, nullptr))) {
+    if (Check(x_.setColumn(summarySheet_, 0, 0, 30, nullptr)) ||
+        Check(x_.setColumn(summarySheet_, 1, 1, 80, nullptr))) {
       return false;
     }
     lxw_row_t r = 0;
@@ -573,8 +593,9 @@ class XlsxWriter final : public BomWriter {
     // Numbers the buyer sorts and sums, also in the input's own columns.
     // A leading zero (0805, a package) keeps the text.
     const bool zeroLed = text.size() > 1 && text[0] == '0' && text[1] != '.';
-    const bool number = PlainNumber(text) && text.find(',') == std::string::npos &&
-                        (kind != Kind::kText || (c < inputColumns_ && text.size() < 16 && !zeroLed));
+    const bool number =
+        PlainNumber(text) && text.find(',') == std::string::npos &&
+        (kind != Kind::kText || (c < inputColumns_ && text.size() < 16 && !zeroLed));
     if (number) {
       double value = 0;
       std::from_chars(text.data(), text.data() + text.size(), value);
@@ -634,7 +655,8 @@ void BomCells(const BomLineAnswer& a, std::vector<std::string>& cells) {
   cells.push_back(Number(a.extended));
   std::string facts;
   for (const auto& [package, price] : a.suggestionFacts) {
-    facts += (facts.empty() ? "" : "; ") + (package.empty() ? "-" : package) + " " + (price.empty() ? "-" : price);
+    facts += (facts.empty() ? "" : "; ") + (package.empty() ? "-" : package) + " " +
+             (price.empty() ? "-" : price);
   }
   cells.push_back(std::move(facts));
 }
@@ -659,7 +681,8 @@ nlohmann::json SummaryJson(const BomSummary& s) {
   nlohmann::json j;
   j["lines"] = s.lines;
   nlohmann::json matches;
-  for (std::size_t k = 0; k < s.matches.size(); ++k) matches[std::string(MatchName(static_cast<MatchKind>(k)))] = s.matches[k];
+  for (std::size_t k = 0; k < s.matches.size(); ++k)
+    matches[std::string(MatchName(static_cast<MatchKind>(k)))] = s.matches[k];
   j["matches"] = matches;
   nlohmann::json decisions;
   for (std::size_t k = 0; k < s.decisions.size(); ++k) {
@@ -691,14 +714,20 @@ std::unique_ptr<BomWriter> MakeCsvWriter(std::ostream& out, const BomCsvDialect&
   return std::make_unique<CsvWriter>(out, dialect);
 }
 
-std::unique_ptr<BomWriter> MakeStreamWriter(BomFormat format, std::ostream& out, bool terminal, bool withSummary) {
+std::unique_ptr<BomWriter> MakeStreamWriter(BomFormat format, std::ostream& out, bool terminal,
+                                            bool withSummary) {
   switch (format) {
-    case BomFormat::kJson: return std::make_unique<JsonWriter>(out, withSummary);
-    case BomFormat::kText: return std::make_unique<TextWriter>(out, terminal);
-    default: return std::make_unique<CsvWriter>(out, BomCsvDialect{});
+    case BomFormat::kJson:
+      return std::make_unique<JsonWriter>(out, withSummary);
+    case BomFormat::kText:
+      return std::make_unique<TextWriter>(out, terminal);
+    default:
+      return std::make_unique<CsvWriter>(out, BomCsvDialect{});
   }
 }
 
-std::unique_ptr<BomWriter> MakeXlsxWriter(const std::string& path) { return std::make_unique<XlsxWriter>(path); }
+std::unique_ptr<BomWriter> MakeXlsxWriter(const std::string& path) {
+  return std::make_unique<XlsxWriter>(path);
+}
 
 }  // namespace orvelt::query

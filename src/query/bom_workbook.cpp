@@ -2,8 +2,6 @@
 
 #include <zip.h>
 
-#include <pugixml.hpp>
-
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -11,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <pugixml.hpp>
 #include <string_view>
 
 #include "dbbuild/csv.h"
@@ -41,8 +40,8 @@ struct ZipLibrary {
 };
 
 const ZipLibrary& Zip() {
-  static const ZipLibrary library =
-      LoadFunctions<ZipLibrary>("libzip.so.4", "archive library", [](LoadedLibrary& l, ZipLibrary& f) {
+  static const ZipLibrary library = LoadFunctions<ZipLibrary>(
+      "libzip.so.4", "archive library", [](LoadedLibrary& l, ZipLibrary& f) {
         l.Find(f.sourceBuffer, "zip_source_buffer_create");
         l.Find(f.sourceFree, "zip_source_free");
         l.Find(f.openFromSource, "zip_open_from_source");
@@ -114,7 +113,8 @@ void AppendText(pugi::xml_node node, std::string& out) {
 std::string NumberText(const std::string& stored) {
   double value = 0;
   const auto [end, ec] = std::from_chars(stored.data(), stored.data() + stored.size(), value);
-  if (ec != std::errc() || end != stored.data() + stored.size() || !std::isfinite(value)) return stored;
+  if (ec != std::errc() || end != stored.data() + stored.size() || !std::isfinite(value))
+    return stored;
   if (value == std::floor(value) && std::fabs(value) < 1e15) {
     char text[32];
     const auto done = std::to_chars(text, text + sizeof text, static_cast<long long>(value));
@@ -128,7 +128,8 @@ std::string NumberText(const std::string& stored) {
 // "AB12" -> column 27 (from 0: 27), row 12; false on anything else.
 bool CellReference(std::string_view ref, std::size_t& column, std::size_t& row) {
   std::size_t i = 0, c = 0;
-  while (i < ref.size() && ref[i] >= 'A' && ref[i] <= 'Z' && i < 4) c = c * 26 + static_cast<std::size_t>(ref[i++] - 'A' + 1);
+  while (i < ref.size() && ref[i] >= 'A' && ref[i] <= 'Z' && i < 4)
+    c = c * 26 + static_cast<std::size_t>(ref[i++] - 'A' + 1);
   if (i == 0 || c == 0) return false;
   std::size_t r = 0;
   const auto [end, ec] = std::from_chars(ref.data() + i, ref.data() + ref.size(), r);
@@ -174,7 +175,7 @@ class CsvRows {
   std::string line_;
 };
 
-constexpr std::size_t kMaxRows = 1u << 20;  // a sheet's rows, as the file format allows
+constexpr std::size_t kMaxRows = 1u << 20;    // a sheet's rows, as the file format allows
 constexpr std::size_t kMaxSlice = 16u << 20;  // XML held at once while a sheet is read
 
 }  // namespace
@@ -193,7 +194,8 @@ class Workbook::Archive {
   bool Has(const std::string& name) { return z_.locate(archive_, name.c_str(), 0) >= 0; }
 
   // The entry's bytes, a piece at a time, with the limits enforced.
-  bool Read(const std::string& name, const std::function<bool(std::string_view)>& take, std::string& problem) {
+  bool Read(const std::string& name, const std::function<bool(std::string_view)>& take,
+            std::string& problem) {
     const zip_int64_t index = z_.locate(archive_, name.c_str(), 0);
     if (index < 0) {
       problem = "the workbook lacks its part " + name;
@@ -201,8 +203,8 @@ class Workbook::Archive {
     }
     zip_stat_t st;
     std::memset(&st, 0, sizeof st);
-    if (z_.stat(archive_, static_cast<zip_uint64_t>(index), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) != 0 &&
-        st.size > kMaxWorkbookEntryBytes) {
+    if (z_.stat(archive_, static_cast<zip_uint64_t>(index), 0, &st) == 0 &&
+        (st.valid & ZIP_STAT_SIZE) != 0 && st.size > kMaxWorkbookEntryBytes) {
       problem = name + " inflates to more than " + Megabytes(kMaxWorkbookEntryBytes) + " (limit)";
       return false;
     }
@@ -230,7 +232,8 @@ class Workbook::Archive {
         break;
       }
       if (inflated_ > kMaxWorkbookInflated) {
-        problem = "the workbook inflates to more than " + Megabytes(kMaxWorkbookInflated) + " (limit)";
+        problem =
+            "the workbook inflates to more than " + Megabytes(kMaxWorkbookInflated) + " (limit)";
         ok = false;
         break;
       }
@@ -243,7 +246,8 @@ class Workbook::Archive {
     return ok;
   }
 
-  bool ReadWhole(const std::string& name, std::string& out, std::size_t limit, std::string& problem) {
+  bool ReadWhole(const std::string& name, std::string& out, std::size_t limit,
+                 std::string& problem) {
     out.clear();
     return Read(
         name,
@@ -270,7 +274,8 @@ namespace {
 // entities meant to expand without end.
 bool DeclaresDoctype(std::string_view xml) {
   const std::string_view head = xml.substr(0, std::min<std::size_t>(xml.size(), 4096));
-  return head.find("<!DOCTYPE") != std::string_view::npos || head.find("<!ENTITY") != std::string_view::npos;
+  return head.find("<!DOCTYPE") != std::string_view::npos ||
+         head.find("<!ENTITY") != std::string_view::npos;
 }
 
 constexpr unsigned kParse = pugi::parse_default & ~pugi::parse_wconv_attribute;
@@ -284,7 +289,9 @@ class SliceReader {
 
   bool Feed(std::string_view piece, std::string& problem) {
     if (!checkedHead_) {
-      head_.append(piece.substr(0, std::min<std::size_t>(piece.size(), 4096 - std::min<std::size_t>(head_.size(), 4096))));
+      head_.append(piece.substr(
+          0,
+          std::min<std::size_t>(piece.size(), 4096 - std::min<std::size_t>(head_.size(), 4096))));
       if (head_.size() >= 4096 || head_.find("<!DOCTYPE") != std::string::npos) {
         checkedHead_ = true;
         if (DeclaresDoctype(head_)) {
@@ -314,7 +321,8 @@ class SliceReader {
     if (!inside_) {
       // The container's start tag, with any namespace prefix.
       bool found = false;
-      for (std::size_t at = buffer_.find(container_); at != std::string::npos; at = buffer_.find(container_, at + 1)) {
+      for (std::size_t at = buffer_.find(container_); at != std::string::npos;
+           at = buffer_.find(container_, at + 1)) {
         std::size_t lt = std::string::npos;
         if (at > 0 && buffer_[at - 1] == '<') {
           lt = at - 1;
@@ -322,7 +330,8 @@ class SliceReader {
           lt = buffer_.rfind('<', at - 1);
           if (lt == std::string::npos || at - lt > 32) continue;
           bool word = true;
-          for (std::size_t k = lt + 1; k + 1 < at; ++k) word = word && std::isalnum(static_cast<unsigned char>(buffer_[k]));
+          for (std::size_t k = lt + 1; k + 1 < at; ++k)
+            word = word && std::isalnum(static_cast<unsigned char>(buffer_[k]));
           if (!word) continue;
         } else {
           continue;
@@ -380,7 +389,8 @@ class SliceReader {
     std::string xml = "<slice>" + slice + "</slice>";
     slice.clear();
     pugi::xml_document doc;
-    const pugi::xml_parse_result parsed = doc.load_buffer_inplace(xml.data(), xml.size(), kParse, pugi::encoding_utf8);
+    const pugi::xml_parse_result parsed =
+        doc.load_buffer_inplace(xml.data(), xml.size(), kParse, pugi::encoding_utf8);
     if (!parsed) {
       problem = std::string("the workbook's XML is not well formed (") + parsed.description() + ")";
       return false;
@@ -395,7 +405,8 @@ class SliceReader {
   }
 
   bool TooBig(std::string& problem) {
-    problem = "an element of the workbook's XML is larger than " + Megabytes(kMaxSlice) + " (limit)";
+    problem =
+        "an element of the workbook's XML is larger than " + Megabytes(kMaxSlice) + " (limit)";
     return false;
   }
 
@@ -414,7 +425,8 @@ bool ParseWhole(std::string& xml, pugi::xml_document& doc, std::string& problem)
     problem = "the workbook's XML declares a document type (entities); workbooks never do";
     return false;
   }
-  const pugi::xml_parse_result parsed = doc.load_buffer_inplace(xml.data(), xml.size(), kParse, pugi::encoding_utf8);
+  const pugi::xml_parse_result parsed =
+      doc.load_buffer_inplace(xml.data(), xml.size(), kParse, pugi::encoding_utf8);
   if (!parsed) {
     problem = std::string("the workbook's XML is not well formed (") + parsed.description() + ")";
     return false;
@@ -434,7 +446,8 @@ bool Workbook::Fail(const std::string& problem) {
 
 bool Workbook::Open(std::string bytes) {
   bytes_ = std::move(bytes);
-  if (bytes_.size() > kMaxWorkbookBytes) return Fail("a workbook larger than " + Megabytes(kMaxWorkbookBytes) + " (limit)");
+  if (bytes_.size() > kMaxWorkbookBytes)
+    return Fail("a workbook larger than " + Megabytes(kMaxWorkbookBytes) + " (limit)");
   const ZipLibrary& z = Zip();
   if (!z.problem.empty()) return Fail(z.problem);
   zip_error_t error;
@@ -451,7 +464,8 @@ bool Workbook::Open(std::string bytes) {
   archive_ = std::make_unique<Archive>(z, archive);
   const zip_int64_t entries = z.entries(archive, 0);
   if (entries < 0 || static_cast<std::size_t>(entries) > kMaxWorkbookEntries) {
-    return Fail("a workbook of more than " + std::to_string(kMaxWorkbookEntries) + " parts (limit)");
+    return Fail("a workbook of more than " + std::to_string(kMaxWorkbookEntries) +
+                " parts (limit)");
   }
   if (archive_->Has("xl/workbook.xml")) return OpenXlsx();
   if (archive_->Has("content.xml")) return OpenOds();
@@ -462,7 +476,9 @@ bool Workbook::OpenXlsx() {
   kind_ = "xlsx";
   std::string xml;
   pugi::xml_document doc;
-  if (!archive_->ReadWhole("xl/workbook.xml", xml, kMaxSlice, problem_) || !ParseWhole(xml, doc, problem_)) return false;
+  if (!archive_->ReadWhole("xl/workbook.xml", xml, kMaxSlice, problem_) ||
+      !ParseWhole(xml, doc, problem_))
+    return false;
   std::map<std::string, std::string> targets;
   std::string rels;
   pugi::xml_document relsDoc;
@@ -473,8 +489,10 @@ bool Workbook::OpenXlsx() {
     }
     for (pugi::xml_node r = relsDoc.document_element().first_child(); r; r = r.next_sibling()) {
       std::string target = Attribute(r, "Target");
-      if (target.rfind('/', 0) == 0) target = target.substr(1);
-      else target = "xl/" + target;
+      if (target.rfind('/', 0) == 0)
+        target = target.substr(1);
+      else
+        target = "xl/" + target;
       targets[Attribute(r, "Id")] = target;
     }
   }
@@ -485,7 +503,8 @@ bool Workbook::OpenXlsx() {
     ++n;
     const auto it = targets.find(Attribute(s, "id"));
     sheets_.push_back(Attribute(s, "name"));
-    sheetEntries_.push_back(it != targets.end() ? it->second : "xl/worksheets/sheet" + std::to_string(n) + ".xml");
+    sheetEntries_.push_back(
+        it != targets.end() ? it->second : "xl/worksheets/sheet" + std::to_string(n) + ".xml");
   }
   if (sheets_.empty()) return Fail("a workbook without sheets");
 
@@ -503,7 +522,9 @@ bool Workbook::OpenXlsx() {
     });
     reader.failure_ = "more than " + std::to_string(kMaxSharedStrings) + " shared strings or " +
                       Megabytes(kMaxSharedStringBytes) + " of them (limit)";
-    if (!archive_->Read("xl/sharedStrings.xml", [&](std::string_view p) { return reader.Feed(p, problem_); }, problem_) ||
+    if (!archive_->Read(
+            "xl/sharedStrings.xml", [&](std::string_view p) { return reader.Feed(p, problem_); },
+            problem_) ||
         !reader.End(problem_)) {
       return false;
     }
@@ -522,25 +543,31 @@ bool Workbook::OpenOds() {
     if (gt == std::string::npos) break;
     const std::string tag = odsContent_.substr(at, gt - at + 1);
     const std::size_t name = tag.find("table:name=\"");
-    std::string text = name == std::string::npos ? "" : tag.substr(name + 12, tag.find('"', name + 12) - name - 12);
+    std::string text = name == std::string::npos
+                           ? ""
+                           : tag.substr(name + 12, tag.find('"', name + 12) - name - 12);
     // The name is attribute text: its entities are undone by parsing it.
     pugi::xml_document d;
     std::string wrapped = "<n v=\"" + text + "\"/>";
-    if (d.load_buffer_inplace(wrapped.data(), wrapped.size(), kParse)) text = d.first_child().attribute("v").value();
+    if (d.load_buffer_inplace(wrapped.data(), wrapped.size(), kParse))
+      text = d.first_child().attribute("v").value();
     sheets_.push_back(text);
     at = gt;
   }
-  if (DeclaresDoctype(odsContent_)) return Fail("the workbook's XML declares a document type (entities); workbooks never do");
+  if (DeclaresDoctype(odsContent_))
+    return Fail("the workbook's XML declares a document type (entities); workbooks never do");
   if (sheets_.empty()) return Fail("a workbook without sheets");
   return true;
 }
 
-bool Workbook::SheetToCsv(std::size_t i, std::FILE* out, std::size_t& width, std::vector<std::string>& warnings) {
+bool Workbook::SheetToCsv(std::size_t i, std::FILE* out, std::size_t& width,
+                          std::vector<std::string>& warnings) {
   if (i >= sheets_.size()) return Fail("no sheet " + std::to_string(i + 1));
   return kind_ == "xlsx" ? XlsxSheet(i, out, width, warnings) : OdsSheet(i, out, width, warnings);
 }
 
-bool Workbook::XlsxSheet(std::size_t i, std::FILE* out, std::size_t& width, std::vector<std::string>& warnings) {
+bool Workbook::XlsxSheet(std::size_t i, std::FILE* out, std::size_t& width,
+                         std::vector<std::string>& warnings) {
   const std::string& entry = sheetEntries_[i];
   // Merged ranges stand after the rows: a first pass finds them.
   std::vector<Merge> merges;
@@ -560,8 +587,8 @@ bool Workbook::XlsxSheet(std::size_t i, std::FILE* out, std::size_t& width, std:
           const std::size_t colon = range.find(':');
           Merge g{};
           if (colon != std::string::npos && CellReference(range.substr(0, colon), g.col0, g.row0) &&
-              CellReference(range.substr(colon + 1), g.col1, g.row1) && g.row0 <= g.row1 && g.col0 <= g.col1 &&
-              merges.size() < 10000) {
+              CellReference(range.substr(colon + 1), g.col1, g.row1) && g.row0 <= g.row1 &&
+              g.col0 <= g.col1 && merges.size() < 10000) {
             merges.push_back(g);
           }
         }
@@ -583,7 +610,8 @@ bool Workbook::XlsxSheet(std::size_t i, std::FILE* out, std::size_t& width, std:
     std::size_t number = static_cast<std::size_t>(std::strtoul(Attribute(row, "r"), nullptr, 10));
     if (number == 0) number = lastRow + 1;
     if (number > kMaxRows || number <= lastRow) {
-      reader.failure_ = "row numbers out of order or past " + std::to_string(kMaxRows) + " (damaged)";
+      reader.failure_ =
+          "row numbers out of order or past " + std::to_string(kMaxRows) + " (damaged)";
       return false;
     }
     lastRow = number;
@@ -631,21 +659,27 @@ bool Workbook::XlsxSheet(std::size_t i, std::FILE* out, std::size_t& width, std:
       for (std::size_t col = g.col0; col <= last; ++col) cells[col] = g.value;
     }
     if (!rows.Row(number, cells)) {
-      reader.failure_ = std::string("cannot keep the sheet in a temporary file: ") + std::strerror(errno);
+      reader.failure_ =
+          std::string("cannot keep the sheet in a temporary file: ") + std::strerror(errno);
       return false;
     }
     return true;
   });
-  if (!archive_->Read(entry, [&](std::string_view p) { return reader.Feed(p, problem_); }, problem_) ||
+  if (!archive_->Read(
+          entry, [&](std::string_view p) { return reader.Feed(p, problem_); }, problem_) ||
       !reader.End(problem_)) {
     return false;
   }
-  if (wide) warnings.push_back("cells past column " + std::to_string(kMaxWorkbookColumns) + " were left out");
+  if (wide)
+    warnings.push_back("cells past column " + std::to_string(kMaxWorkbookColumns) +
+                       " were left out");
   width = rows.Width();
-  return std::fflush(out) == 0 || Fail(std::string("cannot keep the sheet in a temporary file: ") + std::strerror(errno));
+  return std::fflush(out) == 0 ||
+         Fail(std::string("cannot keep the sheet in a temporary file: ") + std::strerror(errno));
 }
 
-bool Workbook::OdsSheet(std::size_t i, std::FILE* out, std::size_t& width, std::vector<std::string>& warnings) {
+bool Workbook::OdsSheet(std::size_t i, std::FILE* out, std::size_t& width,
+                        std::vector<std::string>& warnings) {
   std::string xml = odsContent_;
   pugi::xml_document doc;
   if (!ParseWhole(xml, doc, problem_)) return false;
@@ -718,7 +752,8 @@ bool Workbook::OdsSheet(std::size_t i, std::FILE* out, std::size_t& width, std::
       }
       for (std::size_t k = 0; k < times; ++k) {
         ++number;
-        if (number > kMaxRows) return Fail("more than " + std::to_string(kMaxRows) + " rows (limit)");
+        if (number > kMaxRows)
+          return Fail("more than " + std::to_string(kMaxRows) + " rows (limit)");
         std::vector<std::string> line = cells;
         for (const Merge& g : spans) {
           if (number < g.row0 || number > g.row1) continue;
@@ -730,16 +765,20 @@ bool Workbook::OdsSheet(std::size_t i, std::FILE* out, std::size_t& width, std::
         // Trailing empty rows (a sheet repeats them to its end) are not written.
         if (line.empty()) continue;
         if (!rows.Row(number, line)) {
-          return Fail(std::string("cannot keep the sheet in a temporary file: ") + std::strerror(errno));
+          return Fail(std::string("cannot keep the sheet in a temporary file: ") +
+                      std::strerror(errno));
         }
       }
     }
     return true;
   };
   if (!walk(table)) return false;
-  if (wide) warnings.push_back("cells past column " + std::to_string(kMaxWorkbookColumns) + " were left out");
+  if (wide)
+    warnings.push_back("cells past column " + std::to_string(kMaxWorkbookColumns) +
+                       " were left out");
   width = rows.Width();
-  return std::fflush(out) == 0 || Fail(std::string("cannot keep the sheet in a temporary file: ") + std::strerror(errno));
+  return std::fflush(out) == 0 ||
+         Fail(std::string("cannot keep the sheet in a temporary file: ") + std::strerror(errno));
 }
 
 }  // namespace orvelt::query

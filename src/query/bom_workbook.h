@@ -17,10 +17,10 @@
 
 namespace orvelt::query {
 
-inline constexpr std::size_t kMaxWorkbookBytes = 64u << 20;      // the file itself
+inline constexpr std::size_t kMaxWorkbookBytes = 64u << 20;  // the file itself
 inline constexpr std::size_t kMaxWorkbookEntries = 10000;
 inline constexpr std::size_t kMaxWorkbookEntryBytes = 256u << 20;  // one entry inflated
-inline constexpr std::size_t kMaxWorkbookInflated = 512u << 20;   // every entry read, together
+inline constexpr std::size_t kMaxWorkbookInflated = 512u << 20;    // every entry read, together
 inline constexpr std::size_t kMaxSharedStrings = 2000000;
 inline constexpr std::size_t kMaxSharedStringBytes = 64u << 20;
 inline constexpr std::size_t kMaxWorkbookColumns = 256;
@@ -45,14 +45,17 @@ class Workbook {
 
   // Sheet i (from 0) as CSV into out. width: the widest row's cells.
   // Warnings: what was left out (cells beyond the last column read).
-  bool SheetToCsv(std::size_t i, std::FILE* out, std::size_t& width, std::vector<std::string>& warnings);
+  bool SheetToCsv(std::size_t i, std::FILE* out, std::size_t& width,
+                  std::vector<std::string>& warnings);
 
  private:
   class Archive;
   bool OpenXlsx();
   bool OpenOds();
-  bool XlsxSheet(std::size_t i, std::FILE* out, std::size_t& width, std::vector<std::string>& warnings);
-  bool OdsSheet(std::size_t i, std::FILE* out, std::size_t& width, std::vector<std::string>& warnings);
+  bool XlsxSheet(std::size_t i, std::FILE* out, std::size_t& width,
+                 std::vector<std::string>& warnings);
+  bool OdsSheet(std::size_t i, std::FILE* out, std::size_t& width,
+                std::vector<std::string>& warnings);
   bool Fail(const std::string& problem);
 
   std::string bytes_;

@@ -102,11 +102,16 @@ std::vector<Base> Bases(const std::string& key) {
 
 std::string_view RuleName(MatchRule rule) {
   switch (rule) {
-    case MatchRule::kPunctuation: return "punctuation";
-    case MatchRule::kSuffix: return "suffix";
-    case MatchRule::kPrefixOf: return "prefix";
-    case MatchRule::kOtherMakerPrefix: return "other-maker";
-    case MatchRule::kSharedPrefix: return "shared-prefix";
+    case MatchRule::kPunctuation:
+      return "punctuation";
+    case MatchRule::kSuffix:
+      return "suffix";
+    case MatchRule::kPrefixOf:
+      return "prefix";
+    case MatchRule::kOtherMakerPrefix:
+      return "other-maker";
+    case MatchRule::kSharedPrefix:
+      return "shared-prefix";
   }
   return "";
 }
@@ -119,7 +124,8 @@ std::string ClosestMatchIndex::Compact(std::string_view number) {
   return key;
 }
 
-void ClosestMatchIndex::Add(int table, bool competitor, int number, int linkedRow, const CountedString& text) {
+void ClosestMatchIndex::Add(int table, bool competitor, int number, int linkedRow,
+                            const CountedString& text) {
   const std::string key = Compact(text);
   if (key.empty() || text.size() > 255 || text_.size() > kMaxTextBytes) return;
   Entry e;
@@ -163,7 +169,8 @@ ClosestMatchIndex::ClosestMatchIndex(QueryDatabase& db) {
 }
 
 ClosestMatchIndex::ClosestMatchIndex(const std::vector<IndexedNumber>& numbers) {
-  for (const IndexedNumber& n : numbers) Add(n.table, n.competitor, n.number, n.linkedRow, TrimSpaces(n.text));
+  for (const IndexedNumber& n : numbers)
+    Add(n.table, n.competitor, n.number, n.linkedRow, TrimSpaces(n.text));
   Finish();
 }
 
@@ -211,12 +218,16 @@ std::size_t ClosestMatchIndex::CoreBucket(std::string_view core) const {
 }
 
 std::vector<std::uint32_t> ClosestMatchIndex::WithKey(std::string_view key) const {
-  const auto [b, e] = std::equal_range(entries_.begin(), entries_.end(), key, [&](const auto& x, const auto& y) {
-    if constexpr (std::is_same_v<std::decay_t<decltype(x)>, Entry>) return Key(x) < y;
-    else return x < Key(y);
-  });
+  const auto [b, e] =
+      std::equal_range(entries_.begin(), entries_.end(), key, [&](const auto& x, const auto& y) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(x)>, Entry>)
+          return Key(x) < y;
+        else
+          return x < Key(y);
+      });
   std::vector<std::uint32_t> found;
-  for (auto it = b; it != e; ++it) found.push_back(static_cast<std::uint32_t>(it - entries_.begin()));
+  for (auto it = b; it != e; ++it)
+    found.push_back(static_cast<std::uint32_t>(it - entries_.begin()));
   return found;
 }
 
@@ -230,12 +241,15 @@ std::vector<std::uint32_t> ClosestMatchIndex::WithCore(std::string_view core) co
   return found;
 }
 
-Candidate ClosestMatchIndex::MakeCandidate(std::uint32_t index, MatchRule rule, std::string reason) const {
+Candidate ClosestMatchIndex::MakeCandidate(std::uint32_t index, MatchRule rule,
+                                           std::string reason) const {
   const Entry& e = entries_[index];
-  return {e.table, e.competitor != 0, e.number, e.linkedRow, CountedString(Text(e)), rule, std::move(reason)};
+  return {e.table, e.competitor != 0, e.number, e.linkedRow, CountedString(Text(e)),
+          rule,    std::move(reason)};
 }
 
-std::vector<Candidate> ClosestMatchIndex::Closest(const CountedString& query, std::size_t limit) const {
+std::vector<Candidate> ClosestMatchIndex::Closest(const CountedString& query,
+                                                  std::size_t limit) const {
   std::vector<Candidate> out;
   const CountedString typed = TrimSpaces(query);
   const std::string key = Compact(typed);
@@ -247,7 +261,8 @@ std::vector<Candidate> ClosestMatchIndex::Closest(const CountedString& query, st
     if (taken.insert(i).second) out.push_back(MakeCandidate(i, rule, reason));
   };
 
-  for (std::uint32_t i : WithKey(key)) add(i, MatchRule::kPunctuation, "the same without spaces, dashes, slashes or dots");
+  for (std::uint32_t i : WithKey(key))
+    add(i, MatchRule::kPunctuation, "the same without spaces, dashes, slashes or dots");
 
   const std::vector<Base> bases = Bases(key);
   for (const Base& base : bases) {
@@ -265,15 +280,17 @@ std::vector<Candidate> ClosestMatchIndex::Closest(const CountedString& query, st
     if (core.size() < kMinKey) return;
     for (std::uint32_t i : WithCore(core)) {
       if (Key(entries_[i]) == k) continue;
-      add(i, MatchRule::kOtherMakerPrefix, "the same " + std::string(core) + " under another maker's prefix" + also);
+      add(i, MatchRule::kOtherMakerPrefix,
+          "the same " + std::string(core) + " under another maker's prefix" + also);
     }
   };
   sameCore(key, "");
   for (const Base& base : bases) sameCore(base.key, ", " + base.reason);
 
   if (out.size() < limit && !entries_.empty()) {
-    const auto at = std::lower_bound(entries_.begin(), entries_.end(), std::string_view(key),
-                                     [&](const Entry& e, std::string_view k) { return Key(e) < k; });
+    const auto at =
+        std::lower_bound(entries_.begin(), entries_.end(), std::string_view(key),
+                         [&](const Entry& e, std::string_view k) { return Key(e) < k; });
     const std::size_t mid = static_cast<std::size_t>(at - entries_.begin());
     std::size_t best = 0;
     if (mid < entries_.size()) best = CommonPrefix(Key(entries_[mid]), key);
@@ -304,7 +321,8 @@ std::vector<Candidate> ClosestMatchIndex::WithoutReplacement(const CountedString
   const CountedString typed = TrimSpaces(query);
   for (std::uint32_t i : WithKey(Compact(typed))) {
     const Entry& e = entries_[i];
-    if (e.competitor && e.linkedRow == 0 && Text(e) == typed) out.push_back(MakeCandidate(i, MatchRule::kPunctuation, ""));
+    if (e.competitor && e.linkedRow == 0 && Text(e) == typed)
+      out.push_back(MakeCandidate(i, MatchRule::kPunctuation, ""));
   }
   return out;
 }

@@ -29,11 +29,11 @@ std::string_view RuleName(MatchRule rule);
 struct Candidate {
   int table = 0;
   bool competitor = false;
-  int number = 0;     // row of a maker's number, entry of a competitor's
-  int linkedRow = 0;  // the maker's row that replaces it; a maker's own row
-  CountedString text; // the number as stored
+  int number = 0;      // row of a maker's number, entry of a competitor's
+  int linkedRow = 0;   // the maker's row that replaces it; a maker's own row
+  CountedString text;  // the number as stored
   MatchRule rule = MatchRule::kPunctuation;
-  std::string reason; // a short sentence a buyer can follow
+  std::string reason;  // a short sentence a buyer can follow
 };
 
 // One number to index: a maker's row or a competitor's entry.
@@ -66,7 +66,8 @@ class ClosestMatchIndex {
  private:
   // Twelve bytes: the index holds one for every number of the database.
   struct Entry {
-    std::uint32_t offset : 31 = 0;  // of the key in text_; the stored number follows when it differs
+    std::uint32_t offset : 31 =
+        0;  // of the key in text_; the stored number follows when it differs
     std::uint32_t competitor : 1 = 0;
     std::uint8_t textLength = 0;
     std::uint8_t keyLength = 0;
@@ -79,7 +80,8 @@ class ClosestMatchIndex {
   // one as long is the number itself.
   std::string_view Key(const Entry& e) const { return {text_.data() + e.offset, e.keyLength}; }
   std::string_view Text(const Entry& e) const {
-    return {text_.data() + e.offset + (e.textLength == e.keyLength ? 0 : e.keyLength), e.textLength};
+    return {text_.data() + e.offset + (e.textLength == e.keyLength ? 0 : e.keyLength),
+            e.textLength};
   }
   std::string_view Core(const Entry& e) const { return Key(e).substr(e.coreOffset); }
   void Add(int table, bool competitor, int number, int linkedRow, const CountedString& text);
@@ -92,7 +94,7 @@ class ClosestMatchIndex {
   Candidate MakeCandidate(std::uint32_t index, MatchRule rule, std::string reason) const;
 
   std::string text_;
-  std::vector<Entry> entries_;          // sorted by key
+  std::vector<Entry> entries_;  // sorted by key
   // entries_ indices by the bucket of their core, in entry order; bucket b
   // is byCore_[coreStart_[b], coreStart_[b + 1]).
   std::vector<std::uint32_t> byCore_;

@@ -16,7 +16,8 @@ FileIdentity IdentityOf(const struct stat& info) {
   identity.device = info.st_dev;
   identity.inode = info.st_ino;
   identity.size = static_cast<std::int64_t>(info.st_size);
-  identity.modifiedNs = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+  identity.modifiedNs =
+      static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
   return identity;
 }
 
@@ -53,7 +54,8 @@ bool IdentityAt(const std::string& path, FileIdentity& identity) {
   return true;
 }
 
-std::shared_ptr<const DataSetFiles> DataSetFiles::Open(const std::string& baseName, std::string& error) {
+std::shared_ptr<const DataSetFiles> DataSetFiles::Open(const std::string& baseName,
+                                                       std::string& error) {
   std::shared_ptr<DataSetFiles> files(new DataSetFiles());
   files->baseName_ = baseName;
   std::string why;
@@ -77,8 +79,8 @@ DataSetFiles::~DataSetFiles() {
 
 bool DataSetFiles::StillAtPaths() const {
   FileIdentity dat, cmt;
-  return IdentityAt(baseName_ + ".DAT", dat) && dat == datIdentity_ && IdentityAt(baseName_ + ".CMT", cmt) &&
-         cmt == cmtIdentity_;
+  return IdentityAt(baseName_ + ".DAT", dat) && dat == datIdentity_ &&
+         IdentityAt(baseName_ + ".CMT", cmt) && cmt == cmtIdentity_;
 }
 
 std::string DataSetFiles::Edition() const {

@@ -1,7 +1,6 @@
 #include "query/json_writer.h"
 
 #include <charconv>
-
 #include <nlohmann/json.hpp>
 
 namespace orvelt::query {
@@ -11,7 +10,8 @@ void JsonOut::AppendString(std::string& out, std::string_view text) {
   // (controls, UTF-8, bad bytes) goes through the library's own escaping.
   for (unsigned char c : text) {
     if (c < 0x20 || c > 0x7E) {
-      out += nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+      out += nlohmann::json(std::string(text))
+                 .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
       return;
     }
   }

@@ -42,7 +42,8 @@ void Put64(std::string& out, std::uint64_t v) {
   for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
 }
 void Set64(std::string& out, std::size_t at, std::uint64_t v) {
-  for (int i = 0; i < 8; ++i) out[at + static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  for (int i = 0; i < 8; ++i)
+    out[at + static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 std::uint32_t Get32(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
@@ -56,7 +57,8 @@ void Pad4(std::string& out) {
 }
 
 // Reads up to size bytes from the start of a file; false when it cannot be opened.
-bool ReadHead(const std::string& path, std::size_t size, std::string& out, struct stat& info, std::string& why) {
+bool ReadHead(const std::string& path, std::size_t size, std::string& out, struct stat& info,
+              std::string& why) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0 || fstat(fd, &info) != 0) {
     why = path + ": cannot open: " + std::strerror(errno);
@@ -118,7 +120,8 @@ std::uint64_t Checksum(std::span<const std::uint8_t> bytes, std::uint64_t seed) 
 std::optional<DataSetIdentity> DataSetIdentity::Of(const std::string& baseName, std::string& why) {
   DataSetIdentity id;
   std::string dat, cmt;
-  struct stat datInfo {}, cmtInfo {};
+  struct stat datInfo {
+  }, cmtInfo{};
   if (!ReadHead(baseName + ".DAT", kDirectoryBytes, dat, datInfo, why)) return std::nullopt;
   if (!ReadHead(baseName + ".CMT", kCommentHead, cmt, cmtInfo, why)) return std::nullopt;
   id.datSize = static_cast<std::uint64_t>(datInfo.st_size);
@@ -188,8 +191,8 @@ void PutIdentity(std::string& out, const DataSetIdentity& identity) {
   Put64(out, identity.directorySum);
 }
 
-std::string Header(const DataSetIdentity& identity, std::uint32_t tables, std::uint32_t parts, std::uint32_t xrefs,
-                   const std::string& body) {
+std::string Header(const DataSetIdentity& identity, std::uint32_t tables, std::uint32_t parts,
+                   std::uint32_t xrefs, const std::string& body) {
   std::string out(kMagic, sizeof kMagic);
   Put32(out, NumberIndex::kVersion);
   Put32(out, tables);
@@ -245,7 +248,8 @@ bool TextsInOrder(const std::uint8_t* starts, std::uint32_t count, std::string_v
   return true;
 }
 
-bool ReadTexts(Cursor& in, std::uint32_t count, const std::uint8_t*& starts, std::string_view& bytes) {
+bool ReadTexts(Cursor& in, std::uint32_t count, const std::uint8_t*& starts,
+               std::string_view& bytes) {
   std::uint32_t size = 0;
   return in.Words(std::size_t{count} + 1, starts) && in.Word(size) && in.Bytes(size, bytes) &&
          TextsInOrder(starts, count, bytes);
@@ -257,7 +261,9 @@ NumberIndex::~NumberIndex() {
   if (map_ != nullptr) munmap(const_cast<std::uint8_t*>(map_), mapSize_);
 }
 
-std::uint32_t NumberIndex::Texts::Start(std::uint32_t i) const { return Get32(starts + 4 * std::size_t{i}); }
+std::uint32_t NumberIndex::Texts::Start(std::uint32_t i) const {
+  return Get32(starts + 4 * std::size_t{i});
+}
 
 std::string_view NumberIndex::Texts::At(std::uint32_t i) const {
   const std::uint32_t from = Start(i);
@@ -268,8 +274,10 @@ std::string_view NumberIndex::Texts::Shown(std::uint32_t i) const {
   std::uint32_t low = 0, high = shownCount;
   while (low < high) {
     const std::uint32_t mid = low + (high - low) / 2;
-    if (Get32(shownIndex + 4 * std::size_t{mid}) < i) low = mid + 1;
-    else high = mid;
+    if (Get32(shownIndex + 4 * std::size_t{mid}) < i)
+      low = mid + 1;
+    else
+      high = mid;
   }
   if (low < shownCount && Get32(shownIndex + 4 * std::size_t{low}) == i) {
     const std::uint32_t from = Get32(shownStarts + 4 * std::size_t{low});
@@ -311,10 +319,13 @@ std::shared_ptr<NumberIndex> NumberIndex::Build(QueryDatabase& db) {
   xrefs.Write(body);
   for (std::uint32_t row : linked) Put32(body, row);
   std::shared_ptr<NumberIndex> index(new NumberIndex());
-  index->storage_ = Header(DataSetIdentity{}, static_cast<std::uint32_t>(count), parts.Count(), xrefs.Count(), body) + body;
+  index->storage_ = Header(DataSetIdentity{}, static_cast<std::uint32_t>(count), parts.Count(),
+                           xrefs.Count(), body) +
+                    body;
   index->bytes_ = AsBytes(index->storage_);
   std::string why;
-  if (!index->Parse(DataSetIdentity{}, why)) return nullptr;  // cannot happen: the form was just written
+  if (!index->Parse(DataSetIdentity{}, why))
+    return nullptr;  // cannot happen: the form was just written
   return index;
 }
 
@@ -328,7 +339,8 @@ std::string NumberIndex::Serialise(const DataSetIdentity& identity) const {
 }
 
 std::shared_ptr<NumberIndex> NumberIndex::FromBytes(std::span<const std::uint8_t> bytes,
-                                                    const DataSetIdentity& expected, std::string& why) {
+                                                    const DataSetIdentity& expected,
+                                                    std::string& why) {
   std::shared_ptr<NumberIndex> index(new NumberIndex());
   index->storage_.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   index->bytes_ = AsBytes(index->storage_);
@@ -336,13 +348,15 @@ std::shared_ptr<NumberIndex> NumberIndex::FromBytes(std::span<const std::uint8_t
   return index;
 }
 
-std::shared_ptr<NumberIndex> NumberIndex::FromFile(const std::string& path, const DataSetIdentity& expected,
+std::shared_ptr<NumberIndex> NumberIndex::FromFile(const std::string& path,
+                                                   const DataSetIdentity& expected,
                                                    std::string& why) {
   why.clear();
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     // No file there (or no directory to hold one) is no damage.
-    if (errno != ENOENT && errno != ENOTDIR) why = std::string("cannot open: ") + std::strerror(errno);
+    if (errno != ENOENT && errno != ENOTDIR)
+      why = std::string("cannot open: ") + std::strerror(errno);
     return nullptr;
   }
   struct stat info {};
@@ -353,7 +367,8 @@ std::shared_ptr<NumberIndex> NumberIndex::FromFile(const std::string& path, cons
   }
   std::shared_ptr<NumberIndex> index(new NumberIndex());
   if (info.st_size > 0) {
-    void* mapped = mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    void* mapped =
+        mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
     if (mapped == MAP_FAILED) {
       close(fd);
       why = std::string("cannot map: ") + std::strerror(errno);
@@ -414,16 +429,19 @@ bool NumberIndex::Parse(const DataSetIdentity& expected, std::string& why) {
   }
   Cursor in(body);
   std::uint32_t namesSize = 0;
-  if (!in.Words(std::size_t{tableCount_} * 4, tables_) || !in.Word(namesSize) || !in.Bytes(namesSize, names_)) {
+  if (!in.Words(std::size_t{tableCount_} * 4, tables_) || !in.Word(namesSize) ||
+      !in.Bytes(namesSize, names_)) {
     why = damaged + " (the table list is cut short)";
     return false;
   }
   std::uint32_t lastPart = 0, lastXref = 0;
   for (std::uint32_t t = 1; t <= tableCount_; ++t) {
-    const std::uint32_t firstPart = Field(static_cast<int>(t), 0), firstXref = Field(static_cast<int>(t), 1);
-    const std::uint32_t nameStart = Field(static_cast<int>(t), 2), nameEnd = Field(static_cast<int>(t), 3);
-    if (firstPart < lastPart || firstPart > partCount || firstXref < lastXref || firstXref > xrefCount ||
-        nameStart > nameEnd || nameEnd > names_.size()) {
+    const std::uint32_t firstPart = Field(static_cast<int>(t), 0),
+                        firstXref = Field(static_cast<int>(t), 1);
+    const std::uint32_t nameStart = Field(static_cast<int>(t), 2),
+                        nameEnd = Field(static_cast<int>(t), 3);
+    if (firstPart < lastPart || firstPart > partCount || firstXref < lastXref ||
+        firstXref > xrefCount || nameStart > nameEnd || nameEnd > names_.size()) {
       why = damaged + " (table " + std::to_string(t) + ")";
       return false;
     }
@@ -474,12 +492,13 @@ int NumberIndex::CrossRefCount(int t) const {
   return static_cast<int>(end - Field(t, 1));
 }
 
-void NumberIndex::Find(const Texts& texts, std::uint32_t first, std::uint32_t end, std::string_view text,
-                       std::vector<int>& found) {
+void NumberIndex::Find(const Texts& texts, std::uint32_t first, std::uint32_t end,
+                       std::string_view text, std::vector<int>& found) {
   if (text.empty() || first >= end) return;
   if (text.find('\0') != std::string_view::npos) {
     for (std::uint32_t i = first; i < end; ++i) {
-      if (texts.At(i).find(text) != std::string_view::npos) found.push_back(static_cast<int>(i - first) + 1);
+      if (texts.At(i).find(text) != std::string_view::npos)
+        found.push_back(static_cast<int>(i - first) + 1);
     }
     return;
   }
@@ -496,8 +515,10 @@ void NumberIndex::Find(const Texts& texts, std::uint32_t first, std::uint32_t en
     std::uint32_t low = first, high = end;
     while (high - low > 1) {
       const std::uint32_t mid = low + (high - low) / 2;
-      if (texts.Start(mid) <= at) low = mid;
-      else high = mid;
+      if (texts.Start(mid) <= at)
+        low = mid;
+      else
+        high = mid;
     }
     found.push_back(static_cast<int>(low - first) + 1);
     from = texts.Start(low + 1);
@@ -508,7 +529,8 @@ namespace {
 
 std::uint32_t Trigram(const char* p) {
   return static_cast<std::uint32_t>(static_cast<unsigned char>(p[0])) << 16 |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(p[1])) << 8 | static_cast<unsigned char>(p[2]);
+         static_cast<std::uint32_t>(static_cast<unsigned char>(p[1])) << 8 |
+         static_cast<unsigned char>(p[2]);
 }
 
 }  // namespace
@@ -554,17 +576,21 @@ void NumberIndex::FindInParts(int t, std::string_view text, std::vector<int>& ro
     const auto key = std::lower_bound(p.keys.begin(), p.keys.end(), Trigram(text.data() + at));
     if (key == p.keys.end() || *key != Trigram(text.data() + at)) return;  // no number holds it
     const auto k = static_cast<std::size_t>(key - p.keys.begin());
-    if (p.starts[k + 1] - p.starts[k] < bestCount) best = k, bestCount = p.starts[k + 1] - p.starts[k];
+    if (p.starts[k + 1] - p.starts[k] < bestCount)
+      best = k, bestCount = p.starts[k + 1] - p.starts[k];
   }
   const auto listEnd = p.ids.begin() + p.starts[best + 1];
-  for (auto id = std::lower_bound(p.ids.begin() + p.starts[best], listEnd, first); id != listEnd && *id < end; ++id) {
-    if (parts_.At(*id).find(text) != std::string_view::npos) rows.push_back(static_cast<int>(*id - first) + 1);
+  for (auto id = std::lower_bound(p.ids.begin() + p.starts[best], listEnd, first);
+       id != listEnd && *id < end; ++id) {
+    if (parts_.At(*id).find(text) != std::string_view::npos)
+      rows.push_back(static_cast<int>(*id - first) + 1);
   }
 }
 
 void NumberIndex::FindInCrossRefs(int t, std::string_view text, std::vector<int>& entries) const {
   if (t < 1 || t > TableCount()) return;
-  Find(xrefs_, Field(t, 1), Field(t, 1) + static_cast<std::uint32_t>(CrossRefCount(t)), text, entries);
+  Find(xrefs_, Field(t, 1), Field(t, 1) + static_cast<std::uint32_t>(CrossRefCount(t)), text,
+       entries);
 }
 
 std::string_view NumberIndex::PartNumber(int t, int row) const {
@@ -579,7 +605,8 @@ std::string_view NumberIndex::CompetitorNumber(int t, int entry) const {
 
 int NumberIndex::LinkedRow(int t, int entry) const {
   if (entry < 1 || entry > CrossRefCount(t)) return 0;
-  return static_cast<int>(Get32(linked_ + 4 * (std::size_t{Field(t, 1)} + static_cast<std::size_t>(entry) - 1)));
+  return static_cast<int>(
+      Get32(linked_ + 4 * (std::size_t{Field(t, 1)} + static_cast<std::size_t>(entry) - 1)));
 }
 
 std::string IndexCacheDirectory() {
@@ -606,12 +633,13 @@ namespace {
 
 // A stored index for the data set, or nullptr; a file there that fails its
 // checks is named in notes.
-std::shared_ptr<NumberIndex> ReadStored(const std::string& path, const DataSetIdentity& identity, int tables,
-                                              std::vector<std::string>& notes) {
+std::shared_ptr<NumberIndex> ReadStored(const std::string& path, const DataSetIdentity& identity,
+                                        int tables, std::vector<std::string>& notes) {
   std::string why;
   std::shared_ptr<NumberIndex> index = NumberIndex::FromFile(path, identity, why);
   if (index && index->TableCount() != tables) {
-    why = "it lists " + std::to_string(index->TableCount()) + " tables, the data " + std::to_string(tables);
+    why = "it lists " + std::to_string(index->TableCount()) + " tables, the data " +
+          std::to_string(tables);
     index = nullptr;
   }
   if (!index && !why.empty()) notes.push_back(path + ": " + why + "; not used");
@@ -630,7 +658,8 @@ std::shared_ptr<NumberIndex> OpenNumberIndex(QueryDatabase& db, const std::strin
     if (auto beside = ReadStored(baseName + ".IDX", *identity, tables, notes)) return beside;
   }
   const std::string directory = IndexCacheDirectory();
-  const std::string cached = directory.empty() || !identity ? std::string() : directory + "/" + identity->Key() + ".idx";
+  const std::string cached =
+      directory.empty() || !identity ? std::string() : directory + "/" + identity->Key() + ".idx";
   if (!cached.empty()) {
     if (auto stored = ReadStored(cached, *identity, tables, notes)) return stored;
   }

@@ -56,8 +56,8 @@ class NumberIndex {
                                                 const DataSetIdentity& expected, std::string& why);
   // The same on a stored file, mapped rather than read; nullptr with why
   // empty when there is no such file.
-  static std::shared_ptr<NumberIndex> FromFile(const std::string& path, const DataSetIdentity& expected,
-                                               std::string& why);
+  static std::shared_ptr<NumberIndex> FromFile(const std::string& path,
+                                               const DataSetIdentity& expected, std::string& why);
   // Trigram postings of the part numbers, in memory, so that a search of a
   // text of three characters or more reads only the numbers holding its
   // rarest trigram instead of every number: for a process that answers
@@ -100,8 +100,8 @@ class NumberIndex {
   // Reads the stored form in storage_ (or the map); false with why.
   bool Parse(const DataSetIdentity& expected, std::string& why);
   std::uint32_t Field(int t, int k) const;  // of the table list
-  static void Find(const Texts& texts, std::uint32_t first, std::uint32_t end, std::string_view text,
-                   std::vector<int>& found);
+  static void Find(const Texts& texts, std::uint32_t first, std::uint32_t end,
+                   std::string_view text, std::vector<int>& found);
 
   // The stored form: owned, or a read-only map of the file.
   std::string storage_;

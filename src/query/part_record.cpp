@@ -13,12 +13,18 @@ constexpr std::size_t kMaxSuggestions = 3;
 
 std::string_view MatchName(MatchKind kind) {
   switch (kind) {
-    case MatchKind::kMaker: return "maker";
-    case MatchKind::kReplacement: return "replacement";
-    case MatchKind::kSuggested: return "suggested";
-    case MatchKind::kNotFound: return "not-found";
-    case MatchKind::kNoReplacement: return "no-replacement";
-    case MatchKind::kEmpty: return "empty";
+    case MatchKind::kMaker:
+      return "maker";
+    case MatchKind::kReplacement:
+      return "replacement";
+    case MatchKind::kSuggested:
+      return "suggested";
+    case MatchKind::kNotFound:
+      return "not-found";
+    case MatchKind::kNoReplacement:
+      return "no-replacement";
+    case MatchKind::kEmpty:
+      return "empty";
   }
   return "";
 }
@@ -47,9 +53,9 @@ const std::string& PartRecords::CachedTableName(int table) {
   }
   if (!tableNamed_[static_cast<std::size_t>(table)]) {
     // The current table's heading is read without selecting it again.
-    tableNames_[static_cast<std::size_t>(table)] = db_.Table().Table() == table
-                                                        ? TrimSpaces(Displayed(db_.Table().HeadingText(1, 0)))
-                                                        : TableName(db_, table);
+    tableNames_[static_cast<std::size_t>(table)] =
+        db_.Table().Table() == table ? TrimSpaces(Displayed(db_.Table().HeadingText(1, 0)))
+                                     : TableName(db_, table);
     tableNamed_[static_cast<std::size_t>(table)] = true;
   }
   return tableNames_[static_cast<std::size_t>(table)];
@@ -66,12 +72,15 @@ const std::string& PartRecords::FamilyOf(int table) {
         const auto at = static_cast<std::size_t>(t.FamilyTable(i));
         if (families_.size() <= at) families_.resize(at + 1);
         // A table listed by two families goes with the first, as the menu lists it first.
-        if (families_[at].empty()) families_[at] = TrimSpaces(Displayed(db_.Engine().Tables().FamilyName(f)));
+        if (families_[at].empty())
+          families_[at] = TrimSpaces(Displayed(db_.Engine().Tables().FamilyName(f)));
       }
     }
   }
   static const std::string kNone;
-  return static_cast<std::size_t>(table) < families_.size() ? families_[static_cast<std::size_t>(table)] : kNone;
+  return static_cast<std::size_t>(table) < families_.size()
+             ? families_[static_cast<std::size_t>(table)]
+             : kNone;
 }
 
 void PartRecords::FillDevice(PartRecord& r, int row) {
@@ -165,15 +174,16 @@ nlohmann::json ToJson(const PartRecord& r) {
 }
 
 const std::vector<std::string>& RecordColumns() {
-  static const std::vector<std::string> kColumns = {"match", "orvelt_part", "table", "table_name", "family",
-                                                    "pin", "electrical", "compatibility", "price_100",
-                                                    "suggestions"};
+  static const std::vector<std::string> kColumns = {
+      "match", "orvelt_part", "table",         "table_name", "family",
+      "pin",   "electrical",  "compatibility", "price_100",  "suggestions"};
   return kColumns;
 }
 
 std::string SuggestionText(const Suggestion& s) {
-  const std::string target = s.replacement.empty() || s.replacement == s.number ? s.number
-                                                                                : s.number + " -> " + s.replacement;
+  const std::string target = s.replacement.empty() || s.replacement == s.number
+                                 ? s.number
+                                 : s.number + " -> " + s.replacement;
   return target + " (" + s.reason + ")";
 }
 
@@ -189,7 +199,8 @@ void RecordCells(const PartRecord& r, std::vector<std::string>& cells) {
   cells[0].assign(MatchName(r.match));
   cells[1].assign(r.orveltPart);
   char number[16];
-  const auto end = r.table != 0 ? std::to_chars(number, number + sizeof number, r.table).ptr : number;
+  const auto end =
+      r.table != 0 ? std::to_chars(number, number + sizeof number, r.table).ptr : number;
   cells[2].assign(number, end);
   cells[3].assign(r.tableName);
   cells[4].assign(r.family);

@@ -5,11 +5,10 @@
 #pragma once
 
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "query/closest_match.h"
 #include "query/query_database.h"
@@ -17,9 +16,9 @@
 namespace orvelt::query {
 
 enum class MatchKind {
-  kMaker,          // the maker's own number
-  kReplacement,    // a competitor's number with a replacement
-  kSuggested,      // no exact match; closest candidates given
+  kMaker,        // the maker's own number
+  kReplacement,  // a competitor's number with a replacement
+  kSuggested,    // no exact match; closest candidates given
   kNotFound,
   kNoReplacement,  // a competitor's number that leads to no device
   kEmpty,          // nothing typed

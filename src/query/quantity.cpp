@@ -61,7 +61,9 @@ std::string Plain(std::string_view s) {
 bool SameLetters(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
   }
   return true;
 }
@@ -171,7 +173,8 @@ Quantity ReadQuantity(std::string_view typed, const ColumnUnit& unit) {
   if (IsBaseUnit(other)) {
     q.problem = "is in " + std::string(other) + ", but the column is in " + columnUnit;
   } else {
-    q.problem = "is not a number with a unit ('" + std::string(rest) + "' is no SI prefix or unit of " + columnUnit + ")";
+    q.problem = "is not a number with a unit ('" + std::string(rest) +
+                "' is no SI prefix or unit of " + columnUnit + ")";
   }
   return q;
 }

@@ -10,15 +10,19 @@ namespace {
 constexpr int kMaxXrefMatches = 1000;  // the viewer lists no more
 }  // namespace
 
-bool WriteLookupRecord(JsonOut& out, QueryDatabase& db, PartRecords& records, const std::string& typed) {
+bool WriteLookupRecord(JsonOut& out, QueryDatabase& db, PartRecords& records,
+                       const std::string& typed) {
   const PartRecord r = records.Build(typed);
   const bool found = r.Found();
   DevicePageRecord page;
-  if (found) page = BuildDevicePage(db, r.row, r.match == MatchKind::kReplacement ? ToCp437(r.query) : CountedString());
+  if (found)
+    page = BuildDevicePage(db, r.row,
+                           r.match == MatchKind::kReplacement ? ToCp437(r.query) : CountedString());
   // The keys of both records in sorted order; where both have a key, the page's value stays.
   out.BeginObject();
   if (found && page.category) out.Key("categoryPage").Strings(page.categoryPage);
-  out.Key("compatibility").Strings(found && !page.replaces.empty() ? page.compatibilityLines : r.compatibility);
+  out.Key("compatibility")
+      .Strings(found && !page.replaces.empty() ? page.compatibilityLines : r.compatibility);
   out.Key("electrical").String(r.electrical).Key("family").String(r.family);
   if (found) {
     out.Key("fieldLines").Strings(page.fieldLines).Key("fields").BeginArray();
@@ -27,7 +31,12 @@ bool WriteLookupRecord(JsonOut& out, QueryDatabase& db, PartRecords& records, co
     }
     out.EndArray().Key("footnoteLines").Strings(page.footnoteLines);
   }
-  out.Key("found").Bool(found).Key("match").String(MatchName(r.match)).Key("orvelt_part").String(r.orveltPart);
+  out.Key("found")
+      .Bool(found)
+      .Key("match")
+      .String(MatchName(r.match))
+      .Key("orvelt_part")
+      .String(r.orveltPart);
   if (found) out.Key("partNumber").String(page.partNumber);
   out.Key("pin").String(r.pin).Key("price_100").String(r.price100).Key("query").String(r.query);
   if (found && !page.replaces.empty()) out.Key("replaces").String(page.replaces);
@@ -39,9 +48,12 @@ bool WriteLookupRecord(JsonOut& out, QueryDatabase& db, PartRecords& records, co
     out.Key("table").Int(s.table).EndObject();
   }
   out.EndArray().Key("table");
-  if (found) out.Int(page.table);
-  else if (r.table != 0) out.Int(r.table);
-  else out.Null();
+  if (found)
+    out.Int(page.table);
+  else if (r.table != 0)
+    out.Int(r.table);
+  else
+    out.Null();
   if (found) out.Key("tableName").String(page.tableName);
   out.Key("table_name").String(r.tableName).Key("typed").String(r.typed).EndObject();
   return found;
@@ -50,7 +62,8 @@ bool WriteLookupRecord(JsonOut& out, QueryDatabase& db, PartRecords& records, co
 nlohmann::json SearchRecords(QueryDatabase& db, const CountedString& text, int table) {
   nlohmann::json all = nlohmann::json::array();
   const int count = db.Table().TableCountInDatabase();
-  if (const NumberIndex* index = db.SharedNumberIndex(); index != nullptr && index->TableCount() == count) {
+  if (const NumberIndex* index = db.SharedNumberIndex();
+      index != nullptr && index->TableCount() == count) {
     std::vector<int> rows;
     for (int t = table != 0 ? table : 1; t <= (table != 0 ? table : count); ++t) {
       rows.clear();
@@ -58,7 +71,10 @@ nlohmann::json SearchRecords(QueryDatabase& db, const CountedString& text, int t
       if (rows.empty()) continue;
       const std::string name(index->TableName(t));
       for (int row : rows) {
-        all.push_back({{"table", t}, {"tableName", name}, {"row", row}, {"partNumber", index->PartNumber(t, row)}});
+        all.push_back({{"table", t},
+                       {"tableName", name},
+                       {"row", row},
+                       {"partNumber", index->PartNumber(t, row)}});
       }
     }
     return all;
@@ -66,7 +82,8 @@ nlohmann::json SearchRecords(QueryDatabase& db, const CountedString& text, int t
   for (int t = table != 0 ? table : 1; t <= (table != 0 ? table : count); ++t) {
     const std::string name = TableName(db, t);
     for (int row : FindInPartNumbers(db, text)) {
-      all.push_back({{"table", t}, {"tableName", name}, {"row", row}, {"partNumber", PartNumber(db, row)}});
+      all.push_back(
+          {{"table", t}, {"tableName", name}, {"row", row}, {"partNumber", PartNumber(db, row)}});
     }
   }
   return all;
@@ -92,7 +109,8 @@ nlohmann::json XrefRecords(QueryDatabase& db, const CountedString& text, int tab
       entries = FindInCrossReferences(db, text);
     }
     if (entries.size() > static_cast<std::size_t>(kMaxXrefMatches)) {
-      notes.push_back("table " + std::to_string(t) + ": " + TrimSpaces(Displayed(db.Table().GetText(3, 210))) + " " +
+      notes.push_back("table " + std::to_string(t) + ": " +
+                      TrimSpaces(Displayed(db.Table().GetText(3, 210))) + " " +
                       TrimSpaces(Displayed(db.Table().GetText(3, 211))));
       continue;
     }
@@ -102,7 +120,7 @@ nlohmann::json XrefRecords(QueryDatabase& db, const CountedString& text, int tab
       const std::string competitor(index != nullptr ? std::string(index->CompetitorNumber(t, entry))
                                                     : CompetitorNumber(db, entry));
       const int row = index != nullptr ? index->LinkedRow(t, entry) : db.Table().LinkedRow(entry);
-      const std::string replacement = row == 0          ? std::string()
+      const std::string replacement = row == 0           ? std::string()
                                       : index != nullptr ? std::string(index->PartNumber(t, row))
                                                          : PartNumber(db, row);
       const Compatibility c = EntryCompatibility(db, entry);
@@ -153,7 +171,8 @@ nlohmann::json TableRecords(QueryDatabase& db) {
 std::string NoSuchTable(QueryDatabase& db, int table) {
   const int count = db.Table().TableCountInDatabase();
   if (table >= 1 && table <= count) return {};
-  return "no table " + std::to_string(table) + " in the database (it has 1 to " + std::to_string(count) + ")";
+  return "no table " + std::to_string(table) + " in the database (it has 1 to " +
+         std::to_string(count) + ")";
 }
 
 }  // namespace orvelt::query

@@ -3,10 +3,9 @@
 // Every function runs the engine: call it inside QueryDatabase::Run.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "query/json_writer.h"
 #include "query/part_record.h"
@@ -18,7 +17,8 @@ namespace orvelt::query {
 // the number's record (part_record.h), written straight as JSON text; true
 // when the number was found. records: the caller's, so that the
 // closest-match index is built once.
-bool WriteLookupRecord(JsonOut& out, QueryDatabase& db, PartRecords& records, const std::string& typed);
+bool WriteLookupRecord(JsonOut& out, QueryDatabase& db, PartRecords& records,
+                       const std::string& typed);
 
 // Devices whose part number contains text, in every table (table 0) or in one.
 nlohmann::json SearchRecords(QueryDatabase& db, const CountedString& text, int table);

@@ -11,11 +11,11 @@
 #include "core/failure_words.h"
 #include "core/regular_file.h"
 #include "dbengine/byte_source.h"
-#include "query/number_index.h"
-#include "query/query_output.h"
 #include "platform/program_ended.h"
 #include "query/data_set_files.h"
+#include "query/number_index.h"
 #include "query/part_record.h"
+#include "query/query_output.h"
 #include "startup/base_name.h"
 
 namespace orvelt::query {
@@ -46,10 +46,12 @@ class QueryDatabase::WatchedSource final : public ByteSource {
     watch_.problem.clear();
     if (got < 0) {
       const int error = inner_->LastError();
-      watch_.problem = std::string("read error: ") + (error != 0 ? std::strerror(error) : "unknown");
+      watch_.problem =
+          std::string("read error: ") + (error != 0 ? std::strerror(error) : "unknown");
     } else if (static_cast<std::uint64_t>(got) < buffer.size()) {
       watch_.problem = "the file is " + std::to_string(inner_->Size()) + " bytes long; a read of " +
-                       std::to_string(buffer.size()) + " bytes at byte " + std::to_string(offset) + " came up short";
+                       std::to_string(buffer.size()) + " bytes at byte " + std::to_string(offset) +
+                       " came up short";
     }
     return got;
   }
@@ -116,14 +118,15 @@ QueryDatabase::QueryDatabase() {
   ui_ = std::make_unique<Ui>(*platform_, *fatal_, settings_, engine_->GetTexts());
   ui_->screen.DetectVideo();
   ui_->screen.StartVideo();
-  store_ = std::make_unique<EngineTableStore>(engine_->Hunks(), engine_->Tables(), engine_->GetTexts(),
-                                              engine_->Values());
+  store_ = std::make_unique<EngineTableStore>(engine_->Hunks(), engine_->Tables(),
+                                              engine_->GetTexts(), engine_->Values());
   table_ = std::make_unique<CurrentTable>(*store_, *fatal_, settings_, blocks_.get());
   cells_ = std::make_unique<CellFormat>(*table_, facts_);
   results_ = std::make_unique<ResultList>(*table_, blocks_.get());
   criteria_ = std::make_unique<Criteria>(*table_, *cells_, *results_);
   lookup_ = std::make_unique<PartNumberLookup>(*table_, *cells_, *criteria_);
-  page_ = std::make_unique<DevicePage>(*ui_, *table_, *cells_, *lookup_, engine_->Comments(), printer_);
+  page_ =
+      std::make_unique<DevicePage>(*ui_, *table_, *cells_, *lookup_, engine_->Comments(), printer_);
   category_ = std::make_unique<CategoryScreen>(*ui_, *table_, *blocks_, *lookup_);
 }
 
@@ -141,7 +144,8 @@ const std::vector<std::string>& QueryDatabase::CategoryPage() {
   if (known != categoryPages_.end()) return known->second;
   std::vector<std::string> page;
   const auto [count, start] = category_->CategoryRange();
-  for (int i = 0; i < count; ++i) page.push_back(Displayed(table_->GetText(kCategoryTextKind, start + i)));
+  for (int i = 0; i < count; ++i)
+    page.push_back(Displayed(table_->GetText(kCategoryTextKind, start + i)));
   return categoryPages_.emplace(table, std::move(page)).first->second;
 }
 
@@ -179,22 +183,24 @@ bool QueryDatabase::Run(const std::function<void()>& step) {
     std::string file = watch_.file.empty() ? baseName_ + ".DAT" : watch_.file;
     // The screen's "ERROR 703 0 0" in words, with the file the code is about.
     if (end_.kind == EndReport::Kind::kError && fatal_->ErrorCode() != kNoCompatibilityMember) {
-      if (const FailureCode* known = FindFailureCode(end_.code); known != nullptr && known->file != FailureFile::kNone) {
+      if (const FailureCode* known = FindFailureCode(end_.code);
+          known != nullptr && known->file != FailureFile::kNone) {
         file = baseName_ + (known->file == FailureFile::kComments ? ".CMT" : ".DAT");
       }
       message = FailureWords(end_.code) + " (error " + std::to_string(end_.code) + ")";
     } else if (end_.kind == EndReport::Kind::kHunk) {
       file = baseName_ + ".DAT";
-      message = HunkErrorWords(end_.a, end_.b) + " (error HUNK " + std::to_string(end_.a) + "-" + std::to_string(end_.b) + ")";
+      message = HunkErrorWords(end_.a, end_.b) + " (error HUNK " + std::to_string(end_.a) + "-" +
+                std::to_string(end_.b) + ")";
     } else {
       message = ScreenMessage();
     }
     if (fatal_->ErrorCode() == kNoCompatibilityMember) {
       // Found by name in the comment file's directory long after it was read.
       file = baseName_ + ".CMT";
-      message = "no compatibility records for table " + std::to_string(table_->Table()) + " (member " +
-                CompatibilityMemberName(table_->Table()) + " is missing; error " + std::to_string(kNoCompatibilityMember) +
-                ")";
+      message = "no compatibility records for table " + std::to_string(table_->Table()) +
+                " (member " + CompatibilityMemberName(table_->Table()) + " is missing; error " +
+                std::to_string(kNoCompatibilityMember) + ")";
     } else if (!watch_.problem.empty()) {
       message = message.empty() ? watch_.problem : message + " (" + watch_.problem + ")";
     }
@@ -229,12 +235,14 @@ bool QueryDatabase::Open(const DataSetFiles& files) {
     if (!file) return nullptr;
     return std::make_unique<WatchedSource>(std::move(file), path, watch_);
   };
-  return StartUp(watched(files.DatDescriptor(), baseName_ + ".DAT"), watched(files.CmtDescriptor(), baseName_ + ".CMT"));
+  return StartUp(watched(files.DatDescriptor(), baseName_ + ".DAT"),
+                 watched(files.CmtDescriptor(), baseName_ + ".CMT"));
 }
 
 bool QueryDatabase::StartUp(std::unique_ptr<ByteSource> dat, std::unique_ptr<ByteSource> cmt) {
-  engine_->SetSplashHook(
-      [this](std::span<const std::uint8_t> picture) { splash_.assign(picture.begin(), picture.end()); });
+  engine_->SetSplashHook([this](std::span<const std::uint8_t> picture) {
+    splash_.assign(picture.begin(), picture.end());
+  });
   return Run([&] {
     engine_->StartUpFrom(baseName_, std::move(dat), std::move(cmt));
     table_->SelectTable(1);

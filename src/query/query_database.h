@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "core/fatal.h"
 #include "dbengine/block_table.h"
 #include "dbengine/database_engine.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/user_settings.h"
-#include "core/fatal.h"
 #include "tables/category_screen.h"
 #include "tables/cell_format.h"
 #include "tables/criteria.h"
@@ -86,11 +86,15 @@ class QueryDatabase {
 
   // Engines over the same files (the web server's workers) share one
   // closest-match index instead of each building its own; it is read-only.
-  void ShareMatchIndex(std::shared_ptr<const ClosestMatchIndex> index) { matchIndex_ = std::move(index); }
+  void ShareMatchIndex(std::shared_ptr<const ClosestMatchIndex> index) {
+    matchIndex_ = std::move(index);
+  }
   const ClosestMatchIndex* SharedMatchIndex() const { return matchIndex_.get(); }
   // The index of every number (number_index.h) the searches read instead of
   // every table, when the caller opened one; read-only, shared as above.
-  void ShareNumberIndex(std::shared_ptr<const NumberIndex> index) { numberIndex_ = std::move(index); }
+  void ShareNumberIndex(std::shared_ptr<const NumberIndex> index) {
+    numberIndex_ = std::move(index);
+  }
   const NumberIndex* SharedNumberIndex() const { return numberIndex_.get(); }
   // A record builder kept for the life of this engine, one per start table,
   // so that a server's lookups read table names and families once.

@@ -57,7 +57,8 @@ CellRows ToCellRows(const std::vector<std::vector<std::string>>& rows) {
 }
 }  // namespace
 
-void WriteAligned(std::ostream& out, const std::vector<std::vector<std::string>>& rows, bool terminal) {
+void WriteAligned(std::ostream& out, const std::vector<std::vector<std::string>>& rows,
+                  bool terminal) {
   WriteAligned(out, ToCellRows(rows), terminal);
 }
 

@@ -57,7 +57,8 @@ class CellRows {
 
 // Columns padded to their widest cell, two spaces apart; the first row is
 // the heading, underlined with dashes when bold is not available.
-void WriteAligned(std::ostream& out, const std::vector<std::vector<std::string>>& rows, bool terminal);
+void WriteAligned(std::ostream& out, const std::vector<std::vector<std::string>>& rows,
+                  bool terminal);
 void WriteAligned(std::ostream& out, const CellRows& rows, bool terminal);
 // CSV with CR LF line ends, through the compiler's writer, so that the
 // compiler reads every list back as it was.

@@ -8,7 +8,8 @@ namespace orvelt::query {
 namespace {
 
 std::string LabelName(std::string label) {
-  while (!label.empty() && (label.back() == '.' || label.back() == ' ' || label.back() == ':')) label.pop_back();
+  while (!label.empty() && (label.back() == '.' || label.back() == ' ' || label.back() == ':'))
+    label.pop_back();
   return TrimSpaces(label);
 }
 
@@ -25,7 +26,8 @@ void BuildPageOrder(CurrentTable& table) {
   table.BuildColumnLists();
   table.SetOrderEntry(1, 3);
   const int shown = table.WorkingListCount();
-  for (int i = 1; i <= shown && i + 1 <= CurrentTable::kMaxColumns; ++i) table.CopyDisplayEntry(i, i + 1);
+  for (int i = 1; i <= shown && i + 1 <= CurrentTable::kMaxColumns; ++i)
+    table.CopyDisplayEntry(i, i + 1);
   for (int i = 0; i <= shown && i < CurrentTable::kMaxColumns; ++i) table.IncrementOrderCount();
 }
 
@@ -74,7 +76,8 @@ std::vector<std::pair<std::string, std::string>> RowFields(QueryDatabase& db, in
   RowFieldReader reader(db);
   reader.StartRow(row);
   std::vector<std::pair<std::string, std::string>> fields;
-  for (std::size_t i = 0; i < reader.Labels().size(); ++i) fields.emplace_back(reader.Labels()[i], reader.Value(i));
+  for (std::size_t i = 0; i < reader.Labels().size(); ++i)
+    fields.emplace_back(reader.Labels()[i], reader.Value(i));
   return fields;
 }
 
@@ -89,7 +92,8 @@ RowFieldReader::RowFieldReader(QueryDatabase& db) : db_(db) {
   for (int i = 1; i <= table.OrderCount(); ++i) {
     columns_.push_back(table.OrderColumn(i));
     const CountedString label = db.Cells().FieldLabel(columns_.back());
-    rawLabelSizes_.push_back(label.find('^') == CountedString::npos ? label.size() : std::string::npos);
+    rawLabelSizes_.push_back(label.find('^') == CountedString::npos ? label.size()
+                                                                    : std::string::npos);
     labels_.push_back(Displayed(label));
     names_.push_back(LabelName(labels_.back()));
   }
@@ -153,7 +157,8 @@ DevicePageRecord BuildDevicePage(QueryDatabase& db, int row, const CountedString
   for (int i = 1; i <= table.OrderCount(); ++i) {
     const std::string line = Displayed(page.FieldLine(i, row));
     const std::string label = Displayed(db.Cells().FieldLabel(table.OrderColumn(i)));
-    const std::string value = line.compare(0, label.size(), label) == 0 ? line.substr(label.size()) : line;
+    const std::string value =
+        line.compare(0, label.size(), label) == 0 ? line.substr(label.size()) : line;
     r.fieldLines.push_back(line);
     r.fields.emplace_back(LabelName(label), TrimSpaces(value));
   }
@@ -184,8 +189,9 @@ std::vector<int> FindInPartNumbers(QueryDatabase& db, const CountedString& text)
   db.Cells().ForEachPartNumber(0, [&](int row, std::string_view number) {
     // Trimmed in place, without a copy of every number of the table.
     const std::size_t first = number.find_first_not_of(' ');
-    number = first == std::string_view::npos ? std::string_view()
-                                             : number.substr(first, number.find_last_not_of(' ') - first + 1);
+    number = first == std::string_view::npos
+                 ? std::string_view()
+                 : number.substr(first, number.find_last_not_of(' ') - first + 1);
     if (number.find(text) != std::string_view::npos) rows.push_back(row);
   });
   return rows;
@@ -232,7 +238,8 @@ nlohmann::json ToJson(const DevicePageRecord& page) {
   j["row"] = page.row;
   j["partNumber"] = page.partNumber;
   nlohmann::json fields = nlohmann::json::array();
-  for (const auto& [label, value] : page.fields) fields.push_back({{"label", label}, {"value", value}});
+  for (const auto& [label, value] : page.fields)
+    fields.push_back({{"label", label}, {"value", value}});
   j["fields"] = fields;
   j["fieldLines"] = page.fieldLines;
   j["footnoteLines"] = page.footnoteLines;

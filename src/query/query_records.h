@@ -4,13 +4,12 @@
 
 #include <cstdint>
 #include <deque>
+#include <nlohmann/json.hpp>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "query/query_database.h"
 
@@ -67,7 +66,7 @@ class RowFieldReader {
   QueryDatabase& db_;
   int row_ = 0;
   std::vector<int> columns_;
-  std::vector<std::string> labels_;  // displayed, with the leader dots
+  std::vector<std::string> labels_;         // displayed, with the leader dots
   std::vector<std::size_t> rawLabelSizes_;  // npos: a '^' ends the label
   std::vector<std::string> names_;
   // Per field: code -> index into values_ plus one (0: not formatted yet).

@@ -5,9 +5,9 @@
 #include <memory>
 #include <utility>
 
+#include "query/quantity.h"
 #include "query/query_answers.h"
 #include "query/query_output.h"
-#include "query/quantity.h"
 #include "query/query_records.h"
 
 namespace orvelt::query {
@@ -19,19 +19,32 @@ constexpr int kPickOperator = 7;
 // The operator classes as typed, and the criteria operators of each.
 const char* OperatorSymbol(int op) {
   switch (op) {
-    case 0: case 2: return "<=";
-    case 4: case 6: return ">=";
-    case 1: case 7: return "=";
-    default: return "!=";
+    case 0:
+    case 2:
+      return "<=";
+    case 4:
+    case 6:
+      return ">=";
+    case 1:
+    case 7:
+      return "=";
+    default:
+      return "!=";
   }
 }
 
 const char* DefaultText(int op) {
   switch (op) {
-    case 0: case 2: return "9999";
-    case 4: case 6: return "0";
-    case 1: return "N";
-    default: return "A";
+    case 0:
+    case 2:
+      return "9999";
+    case 4:
+    case 6:
+      return "0";
+    case 1:
+      return "N";
+    default:
+      return "A";
   }
 }
 
@@ -42,7 +55,8 @@ constexpr std::size_t kValueFieldLength = 10;
 // Why the guide's field would not take the value, or empty when it would.
 std::string RefusedValue(const CountedString& value, const std::string& typed, int op) {
   if (value.size() > kValueFieldLength) {
-    return "longer than the guide's value field of " + std::to_string(kValueFieldLength) + " characters";
+    return "longer than the guide's value field of " + std::to_string(kValueFieldLength) +
+           " characters";
   }
   // ToCp437 stands '?' for what is no UTF-8 or lacks a code page character.
   if (std::count(value.begin(), value.end(), '?') != std::count(typed.begin(), typed.end(), '?')) {
@@ -74,7 +88,9 @@ bool SplitWhere(const std::string& text, Where& w) {
   return false;
 }
 
-bool SameText(const std::string& a, const std::string& b) { return Upper(TrimSpaces(a)) == Upper(TrimSpaces(b)); }
+bool SameText(const std::string& a, const std::string& b) {
+  return Upper(TrimSpaces(a)) == Upper(TrimSpaces(b));
+}
 
 bool HeadingMatches(QueryDatabase& db, int column, const std::string& name) {
   if (SameText(ColumnName(db, column), name)) return true;
@@ -133,7 +149,8 @@ struct Criterion {
 std::vector<int> NamedColumns(CurrentTable& t) {
   std::vector<int> columns;
   auto add = [&](int c) {
-    if (c > 0 && std::find(columns.begin(), columns.end(), c) == columns.end()) columns.push_back(c);
+    if (c > 0 && std::find(columns.begin(), columns.end(), c) == columns.end())
+      columns.push_back(c);
   };
   for (int i = 1; i <= t.DisplayListCount(); ++i) add(t.DisplayListEntry(i) & 31);
   for (int i = 1; i <= t.CriteriaCount(); ++i) add(t.CriteriaColumn(i));
@@ -154,7 +171,8 @@ NumberWhere ResolveNumber(QueryDatabase& db, const std::string& text, const Wher
     if (!ReadNumberColumn(db, column, *numbers)) return NumberWhere::kNotNumeric;
     const Quantity q = ReadQuantity(w.value, UnitOfColumn(numbers->name));
     if (!q.problem.empty()) {
-      problem = (w.value.empty() ? "no value (a number is needed)" : "'" + w.value + "' " + q.problem);
+      problem =
+          (w.value.empty() ? "no value (a number is needed)" : "'" + w.value + "' " + q.problem);
       return NumberWhere::kBad;
     }
     c.numeric = true;
@@ -177,7 +195,8 @@ NumberWhere ResolveNumber(QueryDatabase& db, const std::string& text, const Wher
 }
 
 // The criterion a 'COLUMN OP VALUE' text names, or the problem with it.
-bool Resolve(QueryDatabase& db, int table, const std::string& text, Criterion& c, std::string& problem) {
+bool Resolve(QueryDatabase& db, int table, const std::string& text, Criterion& c,
+             std::string& problem) {
   CurrentTable& t = db.Table();
   Where w;
   if (!SplitWhere(text, w)) {
@@ -185,9 +204,12 @@ bool Resolve(QueryDatabase& db, int table, const std::string& text, Criterion& c
     return false;
   }
   switch (ResolveNumber(db, text, w, c, problem)) {
-    case NumberWhere::kRead: return true;
-    case NumberWhere::kBad: return false;
-    case NumberWhere::kNotNumeric: break;
+    case NumberWhere::kRead:
+      return true;
+    case NumberWhere::kBad:
+      return false;
+    case NumberWhere::kNotNumeric:
+      break;
   }
   std::string offered;
   for (int i = 1; i <= t.CriteriaCount(); ++i) {
@@ -206,8 +228,8 @@ bool Resolve(QueryDatabase& db, int table, const std::string& text, Criterion& c
       problem = "table " + std::to_string(table) + " has no criterion on '" + w.column +
                 "'; its criteria:";
       for (int i = 1; i <= t.CriteriaCount(); ++i) {
-        problem += std::string(i > 1 ? "," : "") + " '" + ColumnName(db, t.CriteriaColumn(i)) + "' " +
-                   OperatorSymbol(t.CriteriaOperator(i));
+        problem += std::string(i > 1 ? "," : "") + " '" + ColumnName(db, t.CriteriaColumn(i)) +
+                   "' " + OperatorSymbol(t.CriteriaOperator(i));
       }
     }
     return false;
@@ -217,7 +239,8 @@ bool Resolve(QueryDatabase& db, int table, const std::string& text, Criterion& c
   c.shown = ColumnName(db, c.column) + " " + w.op + " " + w.value;
   // Typed letters arrive upper-cased, as in the guide's entry field.
   c.value = ToCp437(Upper(w.value.empty() ? DefaultText(c.op) : w.value));
-  if (const std::string why = RefusedValue(c.value, w.value, c.op); c.op != kPickOperator && !why.empty()) {
+  if (const std::string why = RefusedValue(c.value, w.value, c.op);
+      c.op != kPickOperator && !why.empty()) {
     problem = "'" + w.value + "' is " + why;
     return false;
   }
@@ -245,8 +268,9 @@ bool Resolve(QueryDatabase& db, int table, const std::string& text, Criterion& c
 // Selects the table and resolves the criteria. Strict: false at the first
 // bad one, with its problem. Otherwise a bad criterion is left out and its
 // problem kept by its index in wheres.
-bool Prepare(QueryDatabase& db, int table, const std::vector<std::string>& wheres, std::vector<Criterion>& criteria,
-             std::string& problem, bool& noTable, std::vector<CriterionProblem>* leftOut = nullptr,
+bool Prepare(QueryDatabase& db, int table, const std::vector<std::string>& wheres,
+             std::vector<Criterion>& criteria, std::string& problem, bool& noTable,
+             std::vector<CriterionProblem>* leftOut = nullptr,
              std::optional<CriterionProblem>* failed = nullptr) {
   problem = NoSuchTable(db, table);
   if (!problem.empty()) {
@@ -357,7 +381,8 @@ bool IsNumberValuedColumn(QueryDatabase& db, int column) {
   return ReadNumberColumn(db, column, n);
 }
 
-Selection SelectDevices(QueryDatabase& db, int table, const std::vector<std::string>& wheres, bool leaveOutBad) {
+Selection SelectDevices(QueryDatabase& db, int table, const std::vector<std::string>& wheres,
+                        bool leaveOutBad) {
   Selection s;
   std::vector<Criterion> criteria;
   if (Prepare(db, table, wheres, criteria, s.problem, s.noTable, leaveOutBad ? &s.leftOut : nullptr,
@@ -368,7 +393,8 @@ Selection SelectDevices(QueryDatabase& db, int table, const std::vector<std::str
   return s;
 }
 
-void WriteSelectedRecords(JsonOut& out, QueryDatabase& db, int table, const std::vector<int>& rows) {
+void WriteSelectedRecords(JsonOut& out, QueryDatabase& db, int table,
+                          const std::vector<int>& rows) {
   db.Table().SelectTable(table);
   RowFieldReader fields(db);
   fields.Prefetch(rows);
@@ -378,7 +404,12 @@ void WriteSelectedRecords(JsonOut& out, QueryDatabase& db, int table, const std:
     fields.StartRow(row);
     out.BeginObject().Key("fields").BeginArray();
     for (std::size_t i = 0; i < labels.size(); ++i) {
-      out.BeginObject().Key("label").String(labels[i]).Key("value").String(fields.Value(i)).EndObject();
+      out.BeginObject()
+          .Key("label")
+          .String(labels[i])
+          .Key("value")
+          .String(fields.Value(i))
+          .EndObject();
     }
     out.EndArray().Key("partNumber").String(PartNumber(db, row)).Key("row").Int(row);
     out.Key("table").Int(table).EndObject();
@@ -411,7 +442,8 @@ nlohmann::json FacetRecords(QueryDatabase& db, int table, const std::vector<std:
                             std::optional<CriterionProblem>* criterionProblem) {
   std::vector<Criterion> criteria;
   std::vector<CriterionProblem> leftOut;
-  if (!Prepare(db, table, wheres, criteria, problem, noTable, leaveOutBad ? &leftOut : nullptr, criterionProblem)) {
+  if (!Prepare(db, table, wheres, criteria, problem, noTable, leaveOutBad ? &leftOut : nullptr,
+               criterionProblem)) {
     return nlohmann::json::object();
   }
   CurrentTable& t = db.Table();
@@ -419,7 +451,8 @@ nlohmann::json FacetRecords(QueryDatabase& db, int table, const std::vector<std:
   for (int i = 1; i <= t.CriteriaCount(); ++i) {
     const int column = t.CriteriaColumn(i);
     const int op = t.CriteriaOperator(i);
-    nlohmann::json j{{"criterion", i}, {"column", ColumnName(db, column)}, {"op", OperatorSymbol(op)}};
+    nlohmann::json j{
+        {"criterion", i}, {"column", ColumnName(db, column)}, {"op", OperatorSymbol(op)}};
     if (op == kPickOperator) {
       // Counted under every criterion but this one, as a pick list offers
       // its values whatever is picked now.
@@ -433,7 +466,8 @@ nlohmann::json FacetRecords(QueryDatabase& db, int table, const std::vector<std:
       for (int k = 1; k <= count; ++k) {
         int devices = 0;
         for (int row : rows) devices += db.GetCriteria().RowPasses(row, column, op, k) ? 1 : 0;
-        values.push_back({{"value", TrimSpaces(Displayed(db.Cells().CodeText(k, column)))}, {"devices", devices}});
+        values.push_back({{"value", TrimSpaces(Displayed(db.Cells().CodeText(k, column)))},
+                          {"devices", devices}});
       }
       j["values"] = values;
     }
@@ -450,7 +484,11 @@ nlohmann::json FacetRecords(QueryDatabase& db, int table, const std::vector<std:
       low = std::min(low, v);
       high = std::max(high, v);
     }
-    numbers.push_back({{"column", n.name}, {"number", column}, {"unit", UnitOfColumn(n.name).text}, {"min", low}, {"max", high}});
+    numbers.push_back({{"column", n.name},
+                       {"number", column},
+                       {"unit", UnitOfColumn(n.name).text},
+                       {"min", low},
+                       {"max", high}});
   }
   const std::size_t devices = Apply(db, criteria).size();
   return {{"table", table}, {"devices", devices}, {"criteria", list}, {"numbers", numbers}};

@@ -4,12 +4,11 @@
 // Shared by `orvelt select` and the web server. Call inside QueryDatabase::Run.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "query/json_writer.h"
 #include "query/query_database.h"

@@ -46,8 +46,8 @@ nlohmann::json SchemaJson(const std::vector<TypedField>& fields) {
   return all;
 }
 
-nlohmann::json TypedValue(const TypedField& field, const std::string& shown, const std::string& marks,
-                          std::vector<std::string>& markList) {
+nlohmann::json TypedValue(const TypedField& field, const std::string& shown,
+                          const std::string& marks, std::vector<std::string>& markList) {
   markList.clear();
   std::string text = Trim(shown);
   if (!marks.empty() && text.size() >= marks.size() &&
@@ -102,7 +102,8 @@ std::string SnakeCase(const std::string& key) {
 nlohmann::json SnakeKeys(const nlohmann::json& value) {
   if (value.is_object()) {
     nlohmann::json out = nlohmann::json::object();
-    for (auto it = value.begin(); it != value.end(); ++it) out[SnakeCase(it.key())] = SnakeKeys(it.value());
+    for (auto it = value.begin(); it != value.end(); ++it)
+      out[SnakeCase(it.key())] = SnakeKeys(it.value());
     return out;
   }
   if (value.is_array()) {

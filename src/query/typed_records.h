@@ -3,11 +3,10 @@
 // Call inside QueryDatabase::Run.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "query/query_database.h"
 
@@ -28,8 +27,8 @@ nlohmann::json SchemaJson(const std::vector<TypedField>& fields);
 // A field's text as the page shows it, split into its value (a number for a
 // number field whose text reads as one, null when empty) and its footnote
 // marks, the letters the text ends with.
-nlohmann::json TypedValue(const TypedField& field, const std::string& shown, const std::string& marks,
-                          std::vector<std::string>& markList);
+nlohmann::json TypedValue(const TypedField& field, const std::string& shown,
+                          const std::string& marks, std::vector<std::string>& markList);
 
 // Rows of the table: {"row", "part_number", "values": {key: value},
 // "marks": {key: [letter, ...]}} (marks only for fields that carry some).

@@ -92,8 +92,10 @@ void FamilySelection::FamilyMenuLoop() {
       } else {
         table_.LoadFamilyTables(family);
         // A family without tables has nothing to open.
-        if (table_.FamilyTableCount() == 0) ui_.screen.Beep();
-        else OpenFamily(family);
+        if (table_.FamilyTableCount() == 0)
+          ui_.screen.Beep();
+        else
+          OpenFamily(family);
       }
     } else if (!result && key != kKeyEnter) {
       // Enter refused by an empty menu has had its beep.
@@ -236,7 +238,8 @@ int FamilySelection::OpenDisplayModeMenu() {
   if (firstTimeHint != nullptr && *firstTimeHint) {
     ui_.screen.SelectColourKind(2);
     ui_.windows.OpenListWindow(kHintSlot, kHintLines, 1, 0, true);
-    for (int i = 0; i < kHintLines; ++i) ui_.windows.AddItem(ui_.texts.GetText(3, kHintFirstText + i));
+    for (int i = 0; i < kHintLines; ++i)
+      ui_.windows.AddItem(ui_.texts.GetText(3, kHintFirstText + i));
     ui_.windows.LayoutWindow();
     WindowRecord& hint = ui_.windows.CurrentWindow();
     hint.y1 = 18;
@@ -252,19 +255,32 @@ int FamilySelection::OpenDisplayModeMenu() {
 void FamilySelection::RunDisplayMode() {
   ui_.screen.PushScreen();
   const int mode = ui_.settings.displayMode();
-  if (mode == 2 || mode == 3) ui_.state.clickZoneMap = 5;
-  else if (mode == 4) ui_.state.clickZoneMap = 8;
+  if (mode == 2 || mode == 3)
+    ui_.state.clickZoneMap = 5;
+  else if (mode == 4)
+    ui_.state.clickZoneMap = 8;
 
   const std::function<void()>* hook = nullptr;
   switch (mode) {
-    case 1: hook = &hooks.runSelectionGuide; break;
-    case 2: hook = &hooks.runPartNumberSearch; break;
-    case 3: hook = &hooks.runPartialSearch; break;
-    case 4: hook = &hooks.runCrossReferenceSearch; break;
-    default: break;
+    case 1:
+      hook = &hooks.runSelectionGuide;
+      break;
+    case 2:
+      hook = &hooks.runPartNumberSearch;
+      break;
+    case 3:
+      hook = &hooks.runPartialSearch;
+      break;
+    case 4:
+      hook = &hooks.runCrossReferenceSearch;
+      break;
+    default:
+      break;
   }
-  if (hook != nullptr && *hook) (*hook)();
-  else ui_.screen.Beep();  // that screen is not there yet
+  if (hook != nullptr && *hook)
+    (*hook)();
+  else
+    ui_.screen.Beep();  // that screen is not there yet
 
   ui_.screen.PopScreen();
   ui_.windows.SelectWindow(kDisplayModeSlot);

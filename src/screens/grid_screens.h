@@ -15,8 +15,8 @@ class FamilyScreens;
 
 class GridScreens {
  public:
-  GridScreens(Ui& ui, CurrentTable& table, CellFormat& cells, ResultList& results, Criteria& criteria,
-              FamilyScreens& family);
+  GridScreens(Ui& ui, CurrentTable& table, CellFormat& cells, ResultList& results,
+              Criteria& criteria, FamilyScreens& family);
   GridScreens(const GridScreens&) = delete;
   GridScreens& operator=(const GridScreens&) = delete;
 

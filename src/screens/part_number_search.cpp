@@ -66,9 +66,12 @@ CountedString PartNumberSearch::TakeFirstKey(int column, int row, int firstClear
   // and neither is a byte the field itself would refuse.
   CountedString first;
   const bool typable = key >= 32 && key != 127 && key != 255;
-  if (ui_.state.mouseClicked) first = " ";
-  else if (typable) first = CountedString(1, static_cast<char>(key));
-  for (int r = firstClearedRow; r <= firstClearedRow + kClearedRows - 1; ++r) ui_.screen.ClearLine(r);
+  if (ui_.state.mouseClicked)
+    first = " ";
+  else if (typable)
+    first = CountedString(1, static_cast<char>(key));
+  for (int r = firstClearedRow; r <= firstClearedRow + kClearedRows - 1; ++r)
+    ui_.screen.ClearLine(r);
   messageShown = false;
   ui_.screen.MoveCursor(column, row);
   EntryColours();
@@ -89,7 +92,8 @@ bool PartNumberSearch::OfferPartialSearch(const CountedString& text) {
   ui_.windows.ShowWindow(kQuestionSlot, false);
   // The click spot is the "Y/" of the question as laid out.
   const WindowRecord& w = ui_.windows.Window(kQuestionSlot);
-  const int yColumn = w.x1 + w.itemIndent + static_cast<int>(CountedString(kPartialQuestion).find('Y'));
+  const int yColumn =
+      w.x1 + w.itemIndent + static_cast<int>(CountedString(kPartialQuestion).find('Y'));
 
   ui_.screen.MoveCursor(52, kQuestionRow);
   ui_.screen.ShowCursor();
@@ -133,8 +137,10 @@ void PartNumberSearch::RunPartNumberSearch() {
         }
       } else if (!text.empty()) {
         if (OfferPartialSearch(text)) {
-          if (partialSearch) partialSearch(DigitsOnly(text), true);
-          else ui_.screen.Beep();  // the result grid is not there yet
+          if (partialSearch)
+            partialSearch(DigitsOnly(text), true);
+          else
+            ui_.screen.Beep();  // the result grid is not there yet
         }
       }
       ui_.state.escape = ui_.state.returnToMain;

@@ -233,7 +233,9 @@ void ResultGrid::DrawGrid() {
   Screen& s = ui_.screen;
   const int p = currentPage_;
   const int slots = pages_.Count(p);
-  auto advances = [this](int code) { return code == kIndustryColumnCode || table_.VisibleFlag(code) != 0; };
+  auto advances = [this](int code) {
+    return code == kIndustryColumnCode || table_.VisibleFlag(code) != 0;
+  };
 
   // Headings.
   int phase = 0;
@@ -271,9 +273,10 @@ void ResultGrid::DrawGrid() {
       const int code = pages_.Code(p, k);
       // Before the cell is built: its footnote marks take the colours set now.
       SetPhaseColours(phase);
-      const CountedString cell = code == kIndustryColumnCode
-                                     ? cells_.PadToIndustryWidth(cells_.CrossRefPartNumber(matches_.Entry(j + 1)))
-                                     : cells_.GridCell(row, code);
+      const CountedString cell =
+          code == kIndustryColumnCode
+              ? cells_.PadToIndustryWidth(cells_.CrossRefPartNumber(matches_.Entry(j + 1)))
+              : cells_.GridCell(row, code);
       s.WriteAt(pages_.Start(p, k), kGridFirstLine + j - first, cell);
       if (advances(code)) ++phase;
     }
@@ -292,11 +295,16 @@ void ResultGrid::DrawGrid() {
   // Bottom frame text.
   const WindowRecord& w = ui_.windows.Window(kGridSlot);
   CountedString bottom;
-  if (count_ == 1) bottom = ui_.texts.GetText(3, kOneText);
-  else if (count_ <= kTableRows) bottom = Join(" ", ui_.texts.GetText(3, kSomeText));
-  else bottom = Join(" ", ui_.texts.GetText(3, kManyText));
-  if (s.MonochromeLook()) s.SetColours(15, 0);
-  else s.SetColours(12, 1);
+  if (count_ == 1)
+    bottom = ui_.texts.GetText(3, kOneText);
+  else if (count_ <= kTableRows)
+    bottom = Join(" ", ui_.texts.GetText(3, kSomeText));
+  else
+    bottom = Join(" ", ui_.texts.GetText(3, kManyText));
+  if (s.MonochromeLook())
+    s.SetColours(15, 0);
+  else
+    s.SetColours(12, 1);
   s.WriteAt(w.x2 - 1 - static_cast<int>(VisibleLength(bottom)), w.y2, bottom);
 
   if (ui_.mouse.Present()) {
@@ -311,9 +319,15 @@ void ResultGrid::DrawCounter() {
   const std::string lines(3, line);
   CountedString text;
   switch (ui_.screen.ColourScheme()) {
-    case 1: text = "\x06" + lines + "\x05"; break;
-    case 2: text = "\x02" + lines + "\x03"; break;
-    default: text = lines; break;
+    case 1:
+      text = "\x06" + lines + "\x05";
+      break;
+    case 2:
+      text = "\x02" + lines + "\x03";
+      break;
+    default:
+      text = lines;
+      break;
   }
   text += std::to_string(CurrentResult()) + " of " + std::to_string(count_);
   ui_.screen.SetSchemeColours(4, 1, 15, 0, 12, 1, 12, 1);
@@ -372,15 +386,33 @@ void ResultGrid::RunGrid(bool inSelectionGuide) {
 void ResultGrid::Movement(std::uint8_t key) {
   bool moved = false;
   switch (key) {
-    case kScanHome: moved = cursor_.JumpTo(cursorLine_, count_, 1); break;
-    case kScanEnd: moved = cursor_.JumpTo(cursorLine_, count_, count_); break;
-    case kScanUp: moved = cursor_.LineUp(cursorLine_); break;
-    case kScanDown: moved = cursor_.LineDown(cursorLine_, count_); break;
-    case kScanPgUp: moved = cursor_.PageUp(cursorLine_); break;
-    case kScanPgDn: moved = cursor_.PageDown(cursorLine_, count_); break;
-    case kScanLeft: moved = cursor_.ColumnPageLeft(currentPage_, numberOfPages_, count_); break;
-    case kScanRight: moved = cursor_.ColumnPageRight(currentPage_, numberOfPages_, count_); break;
-    default: ui_.screen.Beep(); break;
+    case kScanHome:
+      moved = cursor_.JumpTo(cursorLine_, count_, 1);
+      break;
+    case kScanEnd:
+      moved = cursor_.JumpTo(cursorLine_, count_, count_);
+      break;
+    case kScanUp:
+      moved = cursor_.LineUp(cursorLine_);
+      break;
+    case kScanDown:
+      moved = cursor_.LineDown(cursorLine_, count_);
+      break;
+    case kScanPgUp:
+      moved = cursor_.PageUp(cursorLine_);
+      break;
+    case kScanPgDn:
+      moved = cursor_.PageDown(cursorLine_, count_);
+      break;
+    case kScanLeft:
+      moved = cursor_.ColumnPageLeft(currentPage_, numberOfPages_, count_);
+      break;
+    case kScanRight:
+      moved = cursor_.ColumnPageRight(currentPage_, numberOfPages_, count_);
+      break;
+    default:
+      ui_.screen.Beep();
+      break;
   }
   if (moved) DrawGrid();
 }
@@ -436,8 +468,10 @@ void ResultGrid::KeyLoop() {
         }
       } else if (!hit.zoneHit && ui_.mouse.Row() == kScreenRows) {
         const int c = ui_.mouse.Column();
-        if (c >= arrowBase + 2 && c <= arrowBase + 5) key = kScanLeft;
-        else if (c >= arrowBase + 8 && c <= arrowBase + 11) key = kScanRight;
+        if (c >= arrowBase + 2 && c <= arrowBase + 5)
+          key = kScanLeft;
+        else if (c >= arrowBase + 8 && c <= arrowBase + 11)
+          key = kScanRight;
       }
       printZone = hit.zoneHit && (key == 'P' || key == 'M');
       if (!st.escape && !printZone && key != kKeyEnter && key != 'G' && key != 'R' && key != 'V') {
@@ -451,8 +485,10 @@ void ResultGrid::KeyLoop() {
     if (printZone) {
       // The zone has printed the screen (or set return-to-main).
     } else if (extended) {
-      if (IsMovementKey(key)) Movement(key);
-      else s.Beep();
+      if (IsMovementKey(key))
+        Movement(key);
+      else
+        s.Beep();
     } else if (key == kKeyEnter) {
       OpenCurrentDevice();
     } else if (key == 'G') {

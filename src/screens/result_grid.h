@@ -112,9 +112,8 @@ int LayoutColumnPages(ColumnPages& pages, int partWidth, bool crossRefGrid,
 
 class ResultGrid {
  public:
-  ResultGrid(Ui& ui, CurrentTable& table, CellFormat& cells, ResultList& results,
-             DevicePage& page, CategoryScreen& category, Review& review, MatchList& matches,
-             ColumnPages& pages);
+  ResultGrid(Ui& ui, CurrentTable& table, CellFormat& cells, ResultList& results, DevicePage& page,
+             CategoryScreen& category, Review& review, MatchList& matches, ColumnPages& pages);
   ResultGrid(const ResultGrid&) = delete;
   ResultGrid& operator=(const ResultGrid&) = delete;
 

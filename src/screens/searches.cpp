@@ -36,8 +36,10 @@ CountedString CentreInNoCrossRefWidth(const CountedString& line) {
   CountedString s = line;
   bool atEnd = s.size() % 2 == 0;
   while (s.size() < static_cast<std::size_t>(kNoCrossRefWidth)) {
-    if (atEnd) s.push_back(' ');
-    else s.insert(s.begin(), ' ');
+    if (atEnd)
+      s.push_back(' ');
+    else
+      s.insert(s.begin(), ' ');
     atEnd = !atEnd;
   }
   return s;
@@ -45,7 +47,12 @@ CountedString CentreInNoCrossRefWidth(const CountedString& line) {
 
 Searches::Searches(Ui& ui, CurrentTable& table, CellFormat& cells, ResultList& results,
                    PartNumberSearch& search, ResultGrid& grid, MatchList& matches)
-    : ui_(ui), table_(table), cells_(cells), results_(results), search_(search), grid_(grid),
+    : ui_(ui),
+      table_(table),
+      cells_(cells),
+      results_(results),
+      search_(search),
+      grid_(grid),
       matches_(matches) {}
 
 int Searches::RightEdge() { return ui_.windows.Window(kSearchSlot).x2; }
@@ -55,16 +62,19 @@ void Searches::OpenSearchWindow(int mode) {
   ui_.windows.CloseWindowSlot(kSearchSlot);
   ui_.screen.SelectColourKind(2);
   ui_.windows.OpenListWindow(kSearchSlot, 1, 1, 0, false);
-  ui_.windows.AddItem(
-      Join(ui_.texts.GetText(3, partial ? kPartialPromptText : kIndustryPromptText), CountedString(22, ' ')));
-  ui_.windows.SetTitle(kSearchSlot, ui_.texts.GetText(3, partial ? kPartialTitleText : kIndustryTitleText));
+  ui_.windows.AddItem(Join(ui_.texts.GetText(3, partial ? kPartialPromptText : kIndustryPromptText),
+                           CountedString(22, ' ')));
+  ui_.windows.SetTitle(kSearchSlot,
+                       ui_.texts.GetText(3, partial ? kPartialTitleText : kIndustryTitleText));
   ui_.windows.PlaceWindow(kSearchSlot, 4, partial ? 7 : 8);
   ui_.windows.ShowWindow(kSearchSlot, false);
   ui_.screen.SaveScratchScreen();
   search_.restoreAfterSearch = true;
   ui_.status.ShowHelpLine(partial ? kPartialHelpText : kIndustryHelpText, 0);
-  if (partial) ui_.screen.MoveCursor(RightEdge() - 23, kPartialEntryRow);
-  else ui_.screen.MoveCursor(RightEdge() - 22, kIndustryEntryRow);
+  if (partial)
+    ui_.screen.MoveCursor(RightEdge() - 23, kPartialEntryRow);
+  else
+    ui_.screen.MoveCursor(RightEdge() - 22, kIndustryEntryRow);
   ui_.screen.ShowCursor();
 }
 
@@ -159,8 +169,10 @@ void Searches::SearchCrossReferences(const CountedString& text, bool fromMode4) 
   const auto [count, tooMany] = FindInCrossReferences(text);
   ui_.status.HideWorking();
   if (tooMany) return;
-  if (count > 0) ShowMatchesAsGrid();
-  else ShowNotFound(text, kNotFoundIndustryRow, fromMode4);
+  if (count > 0)
+    ShowMatchesAsGrid();
+  else
+    ShowNotFound(text, kNotFoundIndustryRow, fromMode4);
 }
 
 void Searches::ShowMatchesAsGrid() {
@@ -197,7 +209,8 @@ void Searches::ShowTooManyMatches() {
   // Centred, the message lies partly above the rows the next key clears.
   // Rows 1 and 2 (title, working sign) and the help line are not under it.
   search_.rowsUnderMessage.clear();
-  for (int r = 3; r < kScreenRows; ++r) search_.rowsUnderMessage.push_back(ui_.screen.SaveScreenRow(r));
+  for (int r = 3; r < kScreenRows; ++r)
+    search_.rowsUnderMessage.push_back(ui_.screen.SaveScreenRow(r));
   ui_.screen.SelectColourKind(2);
   ui_.windows.OpenListWindow(kMessageSlot, 2, 1, 0, true);
   ui_.windows.AddItem(ui_.texts.GetText(3, kTooManyFirstText));
@@ -246,7 +259,8 @@ void Searches::RunCrossReferenceSearch() {
       text = ui_.field.EditField(text, RightEdge() - 22, kIndustryEntryRow);
     }
     SearchCrossReferences(text, true);
-    if (ui_.keyboard.NotCancelled() && search_.restoreAfterSearch) ui_.screen.RestoreScratchScreen();
+    if (ui_.keyboard.NotCancelled() && search_.restoreAfterSearch)
+      ui_.screen.RestoreScratchScreen();
   }
   ui_.windows.CloseWindowSlot(kSearchSlot);
   search_.messageShown = false;

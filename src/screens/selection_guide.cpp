@@ -40,7 +40,12 @@ const CountedString kStar = "\x02*";
 
 SelectionGuide::SelectionGuide(Ui& ui, CurrentTable& table, CellFormat& cells, ResultList& results,
                                Criteria& criteria, ResultGrid& grid, Review& review)
-    : ui_(ui), table_(table), cells_(cells), results_(results), criteria_(criteria), grid_(grid),
+    : ui_(ui),
+      table_(table),
+      cells_(cells),
+      results_(results),
+      criteria_(criteria),
+      grid_(grid),
       review_(review) {
   InitSelectionGuide();
 }
@@ -89,7 +94,8 @@ void SelectionGuide::RunSelectionGuide() {
 void SelectionGuide::OpenCriteriaMenu(int initialPosition) {
   table_.ClearCriterionTexts();
   int n = table_.CriteriaCount();
-  ui_.state.pageSize = static_cast<std::uint8_t>(n <= kOneColumnMenu ? kOneColumnMenu : (n + 1) / 2);
+  ui_.state.pageSize =
+      static_cast<std::uint8_t>(n <= kOneColumnMenu ? kOneColumnMenu : (n + 1) / 2);
   savedPageSize_ = ui_.state.pageSize;
   n = OfferedCount();
   ui_.screen.SelectColourKind(2);
@@ -134,7 +140,8 @@ void SelectionGuide::MoveToNextOpenCriterion() {
 
 void SelectionGuide::MarkCriteriaMenu() {
   const int n = ui_.windows.ItemCount();
-  for (int i = 0; i < n && i < kGuideCriteria; ++i) ui_.windows.MarkItem(i, used_[i] ? kStar : CountedString(" "));
+  for (int i = 0; i < n && i < kGuideCriteria; ++i)
+    ui_.windows.MarkItem(i, used_[i] ? kStar : CountedString(" "));
 }
 
 bool SelectionGuide::SelectionPass(int rows) {
@@ -167,7 +174,8 @@ bool SelectionGuide::SelectionPass(int rows) {
       if (showNow_) break;
       MarkCriteriaMenu();
       if (criteriaTaken_ > 0 && first) {
-        ui_.status.ShowHelpLine(kMenuKeysTakenText, n > st.pageSize ? kColumnsText : kOneColumnText);
+        ui_.status.ShowHelpLine(kMenuKeysTakenText,
+                                n > st.pageSize ? kColumnsText : kOneColumnText);
         st.clickZoneMap = 4;
         first = false;
       }
@@ -297,15 +305,20 @@ CountedString SelectionGuide::DefaultText(int slot, int op) {
   if (!saved.empty()) return saved;
   switch (op) {
     case 0:
-    case 2: return "9999";
+    case 2:
+      return "9999";
     case 4:
-    case 6: return "0";
-    case 1: return "N";
-    default: return "A";
+    case 6:
+      return "0";
+    case 1:
+      return "N";
+    default:
+      return "A";
   }
 }
 
-CountedString SelectionGuide::CriterionPrompt(int op, int column, const CountedString& defaultText) {
+CountedString SelectionGuide::CriterionPrompt(int op, int column,
+                                              const CountedString& defaultText) {
   const CountedString label = Join("\x02", table_.HeadingText(1, column));
   CountedString prompt;
   if (op == 0 || op == 2 || op == 4 || op == 6) {
@@ -378,8 +391,10 @@ CountedString SelectionGuide::PickCriterionValue(const CountedString& prompt, in
   for (int j = 1; j <= count; ++j) win.AddItem(PadText(cells_.CodeText(j, column), width));
   win.LayoutWindow();
   int right = kOneColumnText;
-  if (win.CurrentList().paged) right = kPagedPickText;
-  else if (count > st.pageSize) right = kColumnsText;
+  if (win.CurrentList().paged)
+    right = kPagedPickText;
+  else if (count > st.pageSize)
+    right = kColumnsText;
   ui_.status.ShowHelpLine(kListKeysText, right);
   st.transparentShadow = win.Window(kPickSlot).y2 < 22;
   win.ShowWindow(kPickSlot, false);

@@ -50,7 +50,9 @@ class SelectionGuide {
 
   // The criteria-menu position taken (k + 1)-th last time in a table.
   int CriteriaOrder(int table, int k) const;
-  bool UsedFlag(int position) const { return position >= 0 && position < kGuideCriteria && used_[position]; }
+  bool UsedFlag(int position) const {
+    return position >= 0 && position < kGuideCriteria && used_[position];
+  }
   int CriteriaTaken() const { return criteriaTaken_; }
   bool ShowNow() const { return showNow_; }
   // The prompt AskCriterionValue builds for an operator (without the colours

@@ -18,11 +18,13 @@ bool Chosen(const Ui& ui, bool result, std::uint8_t key, bool ok) {
 
 // The marked list of a setup choice in slot 6: its items, title and place,
 // the current choice marked with a star.
-void OpenMarkedList(Ui& ui, int items, int firstText, int width, int titleText, int row, int position) {
+void OpenMarkedList(Ui& ui, int items, int firstText, int width, int titleText, int row,
+                    int position) {
   Windows& windows = ui.windows;
   ui.screen.SelectColourKind(1);
   windows.OpenListWindow(6, items, kMenuList, position, false);
-  for (int n = firstText; n < firstText + items; ++n) windows.AddItem(PadText(ui.texts.GetText(3, n), width));
+  for (int n = firstText; n < firstText + items; ++n)
+    windows.AddItem(PadText(ui.texts.GetText(3, n), width));
   windows.SetTitle(6, ui.texts.GetText(3, titleText));
   windows.PlaceWindow(6, 33, row);
   windows.ShowWindow(6, false);

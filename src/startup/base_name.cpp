@@ -84,7 +84,9 @@ std::string BaseNameOfProgram(const std::string& path) {
 std::string UserSettingsFileName(const std::string& baseName) {
   const std::string beside = UserSettingsBesideData(baseName);
   const std::size_t slash = baseName.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : baseName.substr(0, slash);
+  const std::string dir = slash == std::string::npos ? "."
+                          : slash == 0               ? "/"
+                                                     : baseName.substr(0, slash);
   // A data directory the user may not write (an installed share/orvelt)
   // keeps the settings in the user's configuration directory instead; the
   // settings are saved through a new file in the directory, so a writable

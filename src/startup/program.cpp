@@ -38,7 +38,8 @@ Program::Program(Platform& platform, ProgramOptions options)
   CheckDosVersion();
   // 9: database engine registries.
   database_.Start();
-  database_.SetSplashHook([this](std::span<const std::uint8_t> picture) { splash_.DrawSplash(picture); });
+  database_.SetSplashHook(
+      [this](std::span<const std::uint8_t> picture) { splash_.DrawSplash(picture); });
   // 10: lists, windows, table layer, result lists, table accessors,
   // keyboard, search screens, main menu.
   ui_.windows.InitWindows();
@@ -71,9 +72,7 @@ void Program::StartVideo() {
   ui_.screen.StartVideo();
 }
 
-void Program::HideCursor() {
-  ui_.screen.HideCursor();
-}
+void Program::HideCursor() { ui_.screen.HideCursor(); }
 
 void Program::CheckDosVersion() {
   if ((dosVersion_ & 0xFF) < 2) fatal_.FatalMessage("Error: DOS 2.0+ required.");

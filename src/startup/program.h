@@ -5,15 +5,15 @@
 #include <cstdint>
 #include <string>
 
+#include "core/fatal.h"
 #include "dbengine/block_table.h"
 #include "dbengine/database_engine.h"
 #include "platform/platform.h"
-#include "core/fatal.h"
-#include "startup/settings.h"
-#include "startup/splash.h"
 #include "screens/family_selection.h"
 #include "screens/grid_screens.h"
 #include "screens/screens.h"
+#include "startup/settings.h"
+#include "startup/splash.h"
 #include "tables/cell_format.h"
 #include "tables/criteria.h"
 #include "tables/current_table.h"
@@ -26,7 +26,7 @@
 namespace orvelt {
 
 struct ProgramOptions {
-  std::string dataPath;  // --data: a directory or a base name; empty: FindBaseName
+  std::string dataPath;            // --data: a directory or a base name; empty: FindBaseName
   EndReport* endReport = nullptr;  // told how the program ended
 };
 
@@ -87,7 +87,8 @@ class Program : private EndSteps {
   Ui ui_;
   // Tables: table layer, result lists, table accessors.
   UiScreenFacts screenFacts_{ui_};
-  EngineTableStore tableStore_{database_.Hunks(), database_.Tables(), database_.GetTexts(), database_.Values()};
+  EngineTableStore tableStore_{database_.Hunks(), database_.Tables(), database_.GetTexts(),
+                               database_.Values()};
   CurrentTable currentTable_{tableStore_, fatal_, settings_.Record(), &blockTable_};
   CellFormat cells_{currentTable_, screenFacts_};
   ResultList results_{currentTable_, &blockTable_};
@@ -97,8 +98,14 @@ class Program : private EndSteps {
   // Screens: search screens, main menu.
   Screens screens_;
   // Main-menu item 0: families, tables, display modes, device and category pages.
-  FamilyScreens familyScreens_{ui_,          currentTable_, cells_, lookup_, blockTable_, database_.Comments(),
-                               database_.Tables(), screens_.printer};
+  FamilyScreens familyScreens_{ui_,
+                               currentTable_,
+                               cells_,
+                               lookup_,
+                               blockTable_,
+                               database_.Comments(),
+                               database_.Tables(),
+                               screens_.printer};
   // Display modes 1, 3 and 4 and the result grid.
   GridScreens gridScreens_{ui_, currentTable_, cells_, results_, criteria_, familyScreens_};
 };

@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 
 #include "core/file_replacement.h"
 #include "core/regular_file.h"
@@ -41,7 +41,9 @@ bool ReadUpTo(int fd, std::uint8_t* data, std::size_t size, std::size_t& got) {
 
 void Settings::RemoveStaleTemporaries(const std::string& place) {
   const std::size_t slash = place.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : place.substr(0, slash);
+  const std::string dir = slash == std::string::npos ? "."
+                          : slash == 0               ? "/"
+                                                     : place.substr(0, slash);
   const std::string prefix = place.substr(slash == std::string::npos ? 0 : slash + 1) + ".";
   DIR* listing = opendir(dir.c_str());
   if (listing == nullptr) return;
@@ -52,13 +54,17 @@ void Settings::RemoveStaleTemporaries(const std::string& place) {
     const std::string suffix = name.substr(prefix.size());
     // mkstemp's six letters and digits; a name of small letters only is
     // more likely the user's own (ORVELT.USR.backup) and is left alone.
-    const bool alnum = std::all_of(suffix.begin(), suffix.end(), [](unsigned char c) { return std::isalnum(c) != 0; });
-    const bool lowerOnly = std::all_of(suffix.begin(), suffix.end(), [](unsigned char c) { return std::islower(c) != 0; });
+    const bool alnum = std::all_of(suffix.begin(), suffix.end(),
+                                   [](unsigned char c) { return std::isalnum(c) != 0; });
+    const bool lowerOnly = std::all_of(suffix.begin(), suffix.end(),
+                                       [](unsigned char c) { return std::islower(c) != 0; });
     if (!alnum || lowerOnly) continue;
     const std::string path = dir + "/" + name;
     struct stat info {};
     if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-    if (info.st_size > static_cast<off_t>(UserSettings::kSize) || now - info.st_mtime < kStaleAfterSeconds) continue;
+    if (info.st_size > static_cast<off_t>(UserSettings::kSize) ||
+        now - info.st_mtime < kStaleAfterSeconds)
+      continue;
     unlink(path.c_str());
   }
   closedir(listing);
@@ -114,8 +120,10 @@ void Settings::SaveUserSettings() {
   auto bytes = record_.bytes;
   // The monochrome display is this run's choice (--mono, NO_COLOR): the
   // scheme the user chose stays for the runs in colour.
-  if (record_.monochromeDisplay && record_.colourScheme() == 4) bytes[UserSettings::kColourScheme] = chosenScheme_;
-  file.Write(std::string_view(reinterpret_cast<const char*>(bytes.data()), UserSettings::kSize), unreported) &&
+  if (record_.monochromeDisplay && record_.colourScheme() == 4)
+    bytes[UserSettings::kColourScheme] = chosenScheme_;
+  file.Write(std::string_view(reinterpret_cast<const char*>(bytes.data()), UserSettings::kSize),
+             unreported) &&
       file.Commit(unreported);
 }
 

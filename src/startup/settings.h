@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "platform/platform.h"
-#include "startup/base_name.h"
-#include "platform/user_settings.h"
 #include "core/fatal.h"
+#include "platform/platform.h"
+#include "platform/user_settings.h"
+#include "startup/base_name.h"
 
 namespace orvelt {
 

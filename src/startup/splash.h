@@ -8,9 +8,9 @@
 #include <span>
 #include <string>
 
+#include "core/fatal.h"
 #include "platform/platform.h"
 #include "platform/user_settings.h"
-#include "core/fatal.h"
 
 namespace orvelt {
 

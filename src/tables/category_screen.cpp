@@ -24,7 +24,8 @@ long ParseRangeNumber(const CountedString& text) {
   return value;
 }
 
-CategoryScreen::CategoryScreen(Ui& ui, CurrentTable& table, BlockTable& blocks, PartNumberLookup& lookup)
+CategoryScreen::CategoryScreen(Ui& ui, CurrentTable& table, BlockTable& blocks,
+                               PartNumberLookup& lookup)
     : ui_(ui), table_(table), blocks_(blocks), lookup_(lookup) {}
 
 std::pair<int, int> CategoryScreen::CategoryRange() {

@@ -30,8 +30,10 @@ CountedString CellFormat::CodeText(int code, int column) {
   if (table_.IsNumberColumn(column)) {
     s = LeadingZero(table_.DecimalText(column, code, false));
   } else if (table_.IsTextListColumn(column)) {
-    if (code > table_.ElementCount(column, 4)) s = kBadListCode;
-    else s = table_.GetText(5, table_.IntegerAt(column, code));
+    if (code > table_.ElementCount(column, 4))
+      s = kBadListCode;
+    else
+      s = table_.GetText(5, table_.IntegerAt(column, code));
   } else {
     s = table_.GetText(9, table_.CodeTextNumber(code, column));
   }
@@ -76,7 +78,8 @@ std::string_view CellFormat::PartNumbers::operator[](int number) {
       return {slot.text, slot.length};
     }
   }
-  const std::string_view text = kind_ == 0 ? cells_.RowPartNumberView(number) : cells_.CrossRefPartNumberView(number);
+  const std::string_view text =
+      kind_ == 0 ? cells_.RowPartNumberView(number) : cells_.CrossRefPartNumberView(number);
   Refresh();
   return text;
 }
@@ -112,7 +115,8 @@ CountedString CellFormat::DecodeRowField(int row, int column, int textKind) {
   const int first = column == 3 ? 1 : column;
   const int last = column == 3 ? 3 : column;
   CountedString result;
-  for (int i = first; i <= last; ++i) AddPart(result, FieldPart(i, table_.FieldCode(row, i), column, textKind));
+  for (int i = first; i <= last; ++i)
+    AddPart(result, FieldPart(i, table_.FieldCode(row, i), column, textKind));
   return result;
 }
 
@@ -167,8 +171,8 @@ void CellFormat::ForEachPartNumber(int kind, const std::function<void(int, std::
   kept.table = 0;
   PartTexts& parts = scanParts_;
   parts.Clear();
-  const std::array<std::vector<std::uint16_t>, 3> codes = {table_.Codes(1, kind == 1), table_.Codes(2, kind == 1),
-                                                           table_.Codes(3, kind == 1)};
+  const std::array<std::vector<std::uint16_t>, 3> codes = {
+      table_.Codes(1, kind == 1), table_.Codes(2, kind == 1), table_.Codes(3, kind == 1)};
   kept.text.clear();
   kept.ends.clear();
   kept.ends.reserve(codes[0].size());
@@ -213,11 +217,14 @@ CountedString CellFormat::GridCell(int row, int column) {
     s = Join(RowFieldText(row, column, 9), FootnoteMark(column));
   }
   if (column == 7) s = PriceText(s);
-  if (column == 6) s = Join(" ", s);
-  else if (column > 3) s = Join(CountedString(table_.CellPad(column), ' '), s);
+  if (column == 6)
+    s = Join(" ", s);
+  else if (column > 3)
+    s = Join(CountedString(table_.CellPad(column), ' '), s);
 
   const std::size_t width = table_.ColumnWidth(column);
-  const bool markFill = screen_.IsMonochrome() && column >= 1 && column <= kSlots && !marks_[column].empty();
+  const bool markFill =
+      screen_.IsMonochrome() && column >= 1 && column <= kSlots && !marks_[column].empty();
   const char fill = markFill && (screen_.CurrentAttr() >> 4) == 7 ? kColour2 : ' ';
   for (std::size_t at = VisibleLength(s) + 1; at <= width && s.size() < kMaxTextLength; ++at) {
     s.push_back(fill);
@@ -225,7 +232,9 @@ CountedString CellFormat::GridCell(int row, int column) {
   return s;
 }
 
-CountedString CellFormat::CrossRefPartNumber(int entry) { return CountedString(CrossRefPartNumberView(entry)); }
+CountedString CellFormat::CrossRefPartNumber(int entry) {
+  return CountedString(CrossRefPartNumberView(entry));
+}
 
 std::string_view CellFormat::CrossRefPartNumberView(int entry) {
   const int count = table_.CrossRefCount();
@@ -297,8 +306,10 @@ void CellFormat::ClearFootnoteMarks() {
 }
 
 void CellFormat::SetFootnoteColumn(int column) {
-  if (column == 0) footnoteColumns_.fill(false);
-  else if (column >= 1 && column <= kSlots) footnoteColumns_[column] = true;
+  if (column == 0)
+    footnoteColumns_.fill(false);
+  else if (column >= 1 && column <= kSlots)
+    footnoteColumns_[column] = true;
 }
 
 void CellFormat::BuildFootnotes() {
@@ -335,7 +346,8 @@ void CellFormat::CollectRowFootnotes(int row) {
     const int k = link + footnoteCount_ - 1;
     if (k >= 1 && k <= 26) {
       used_[k] = true;
-      if (marks_[3].size() < static_cast<std::size_t>(kMarkChars)) marks_[3].push_back(static_cast<char>(96 + k));
+      if (marks_[3].size() < static_cast<std::size_t>(kMarkChars))
+        marks_[3].push_back(static_cast<char>(96 + k));
     }
   }
 }
@@ -348,9 +360,12 @@ CountedString CellFormat::FootnoteMark(int column) {
   if (column < 1 || column > kSlots || marks_[column].empty()) return {};
   CountedString prefix;
   const int scheme = screen_.ColourScheme();
-  if (screen_.IsMonochrome()) prefix = {' ', kColour3};
-  else if (scheme == 2 || scheme == 3 || (scheme == 1 && screen_.CurrentAttr() == 0x1E)) prefix = {kColour5, ' '};
-  else prefix = {kColour3, ' '};
+  if (screen_.IsMonochrome())
+    prefix = {' ', kColour3};
+  else if (scheme == 2 || scheme == 3 || (scheme == 1 && screen_.CurrentAttr() == 0x1E))
+    prefix = {kColour5, ' '};
+  else
+    prefix = {kColour3, ' '};
   return Join(prefix, marks_[column]);
 }
 

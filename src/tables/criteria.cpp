@@ -8,7 +8,9 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-CountedString Cut(const CountedString& s, std::size_t n) { return s.size() > n ? s.substr(0, n) : s; }
+CountedString Cut(const CountedString& s, std::size_t n) {
+  return s.size() > n ? s.substr(0, n) : s;
+}
 
 // A typed number in the form numeric texts have in code tables: a leading
 // zero before a bare point, "," read as ".", sign and integer digits right
@@ -42,7 +44,8 @@ void Criteria::SelectRows(int criterion, int pass, const CountedString& text, in
   if (pass == 1) {
     list_.ClearList();
     for (int row = 1; row <= list_.TableRowTotal(); ++row) {
-      if (RowPasses(row, column, op, value)) list_.AddToList(row, table_.FieldCode(row, column), op, column);
+      if (RowPasses(row, column, op, value))
+        list_.AddToList(row, table_.FieldCode(row, column), op, column);
     }
     list_.SetFirstItem(list_.ListCount() > 0 ? list_.LinkBuckets() : 0);
     list_.RecordLastCriterion(column, op);
@@ -70,7 +73,8 @@ bool Criteria::RowFails(int row, int column, int op, std::int32_t value) {
   }
 }
 
-std::int32_t Criteria::CriterionValue(int op, int column, const CountedString& text, int pickedCode) {
+std::int32_t Criteria::CriterionValue(int op, int column, const CountedString& text,
+                                      int pickedCode) {
   // The pick form needs its code byte; a lone 255 is an ordinary text.
   if (text.size() >= 2 && static_cast<unsigned char>(text[0]) == kPickMarker) {
     return pickedCode > 0 ? pickedCode : static_cast<unsigned char>(text[1]);
@@ -80,9 +84,9 @@ std::int32_t Criteria::CriterionValue(int op, int column, const CountedString& t
   CountedString s;
   if (table_.IsNumberColumn(column)) {
     const int integerWidth = table_.DecimalIntegerWidth(column);
-    s = Cut(LeadingZero(AlignDecimal(TrimSpaces(text), integerWidth,
-                                     table_.DecimalTotalWidth(column))),
-            kSearchChars);
+    s = Cut(
+        LeadingZero(AlignDecimal(TrimSpaces(text), integerWidth, table_.DecimalTotalWidth(column))),
+        kSearchChars);
     const std::size_t dot = s.find('.');
     const std::size_t typed = dot != CountedString::npos ? dot : text.size();
     if (typed > static_cast<std::size_t>(integerWidth)) return n + 1;
@@ -112,7 +116,8 @@ CountedString Criteria::ComparedCodeText(int code, int column) {
   if (column == 3) return cells_.RowFieldText(code, 3, 9);
   if (table_.IsNumberColumn(column)) {
     return LeadingZero(AlignDecimal(TrimSpaces(table_.DecimalText(column, code, false)),
-                                    table_.DecimalIntegerWidth(column), table_.DecimalTotalWidth(column)));
+                                    table_.DecimalIntegerWidth(column),
+                                    table_.DecimalTotalWidth(column)));
   }
   if (table_.IsTextListColumn(column)) {
     if (code > table_.ElementCount(column, 4)) return "=====";
@@ -141,7 +146,8 @@ int Criteria::Compare(int k, const CountedString& text, int column, int mode) {
 int Criteria::SearchCodes(const CountedString& text, int low, int high, int column, int mode) {
   if (mode == 0 && column == 3) {
     CellFormat::PartNumbers numbers = cells_.Numbers(0);
-    return Search(text, low, high, [&](int k) { return k <= 0 ? 1 : CompareTexts(numbers[k], text); });
+    return Search(text, low, high,
+                  [&](int k) { return k <= 0 ? 1 : CompareTexts(numbers[k], text); });
   }
   return Search(text, low, high, [&](int k) { return Compare(k, text, column, mode); });
 }
@@ -156,9 +162,12 @@ int Criteria::Search(const CountedString& text, int low, int high, CompareAt com
     const int mid = static_cast<int>((static_cast<std::int64_t>(low) + high) / 2);
     insertion_ = mid;
     const int c = compare(mid);
-    if (c < 0) low = mid + 1;
-    else if (c > 0) high = mid - 1;
-    else return mid;
+    if (c < 0)
+      low = mid + 1;
+    else if (c > 0)
+      high = mid - 1;
+    else
+      return mid;
   }
   const int c = high == 0 ? 1 : compare(low);
   if (c < 0) {

@@ -32,7 +32,9 @@ class Criteria {
   // byte only; used when the text starts with 255.
   void SelectRows(int criterion, int pass, const CountedString& text, int pickedCode = 0);
   bool RowFails(int row, int column, int op, std::int32_t value);
-  bool RowPasses(int row, int column, int op, std::int32_t value) { return !RowFails(row, column, op, value); }
+  bool RowPasses(int row, int column, int op, std::int32_t value) {
+    return !RowFails(row, column, op, value);
+  }
   std::int32_t CriterionValue(int op, int column, const CountedString& text, int pickedCode = 0);
   // The text a code is compared in; also what the criterion value is built to match.
   CountedString ComparedCodeText(int code, int column);

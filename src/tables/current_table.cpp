@@ -20,7 +20,8 @@ std::vector<std::uint8_t> Copy(std::span<const std::uint8_t> bytes) {
 }
 }  // namespace
 
-CurrentTable::CurrentTable(TableStore& store, Fatal& fatal, UserSettings& settings, BlockTable* blocks)
+CurrentTable::CurrentTable(TableStore& store, Fatal& fatal, UserSettings& settings,
+                           BlockTable* blocks)
     : store_(store), fatal_(fatal), settings_(settings) {
   if (blocks != nullptr) {
     savedTexts_ = blocks->AllocBlock(static_cast<std::uint16_t>(kSavedTextsBytes), 0);
@@ -105,7 +106,8 @@ void CurrentTable::ComputeColumnLayout() {
   // down again as it was made.
   CheckedTable& checked = checked_[static_cast<std::size_t>(table_)];
   const std::uint32_t purges = store_.Purges();
-  if (checked.stamp != 0 && checked.layoutStamp == checked.stamp && checked.layoutPurges == purges) {
+  if (checked.stamp != 0 && checked.layoutStamp == checked.stamp &&
+      checked.layoutPurges == purges) {
     for (const LaidColumn& c : checked.layout) {
       cellChars_[c.column] = c.characters;
       width_[c.column] = c.width;
@@ -123,7 +125,8 @@ void CurrentTable::ComputeColumnLayout() {
   if (n > kMaxColumns) fatal_.FatalError(372);
   labelWidth_ = 0;
   for (int i = 1; i <= n; ++i) {
-    const int column = i == 1 ? 3 : (static_cast<std::size_t>(i - 1) < display.size() ? display[i - 1] & 63 : 0);
+    const int column =
+        i == 1 ? 3 : (static_cast<std::size_t>(i - 1) < display.size() ? display[i - 1] & 63 : 0);
     if (column > kMaxColumns) fatal_.FatalError(500);
     const std::uint8_t format = store_.FormatByte(table_, column);
     const int decimals = format >> 6;
@@ -277,7 +280,8 @@ std::uint16_t CurrentTable::CrossRefCode(int entry, int column) {
 }
 
 std::vector<std::uint16_t> CurrentTable::Codes(int column, bool entries) {
-  std::vector<std::uint16_t> codes(static_cast<std::size_t>(entries ? CrossRefCount() : RowCount()), 0);
+  std::vector<std::uint16_t> codes(static_cast<std::size_t>(entries ? CrossRefCount() : RowCount()),
+                                   0);
   if (codes.empty() || !HasColumn(column) || (entries && (column < 1 || column > 3))) return codes;
   store_.Codes(table_, column, entries, codes);
   return codes;
@@ -315,7 +319,8 @@ void CurrentTable::BuildColumnLists() {
   const auto& list = *display_;
   const int count = std::min<int>(list[0], kMaxDisplayEntries);
   working_[0] = static_cast<std::uint8_t>(count);
-  for (int i = 1; i <= count && static_cast<std::size_t>(i) < list.size(); ++i) working_[i] = list[i];
+  for (int i = 1; i <= count && static_cast<std::size_t>(i) < list.size(); ++i)
+    working_[i] = list[i];
   const std::uint8_t code = settings_.columnSetCode();
   // An empty list stays empty rather than wrapping to 255 entries.
   if (code >= 2 && code <= 4 && working_[0] > 0) --working_[0];

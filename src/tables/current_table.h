@@ -7,10 +7,10 @@
 #include <memory>
 #include <vector>
 
-#include "dbengine/block_table.h"
 #include "core/counted_string.h"
-#include "platform/user_settings.h"
 #include "core/fatal.h"
+#include "dbengine/block_table.h"
+#include "platform/user_settings.h"
 #include "tables/table_store.h"
 
 namespace orvelt {
@@ -34,7 +34,8 @@ class CurrentTable {
 
   // With blocks, the saved criterion texts come from AllocBlock (untracked,
   // never purged) as every other heap block does.
-  CurrentTable(TableStore& store, Fatal& fatal, UserSettings& settings, BlockTable* blocks = nullptr);
+  CurrentTable(TableStore& store, Fatal& fatal, UserSettings& settings,
+               BlockTable* blocks = nullptr);
   // It points into itself (the bound table's lists).
   CurrentTable(const CurrentTable&) = delete;
   CurrentTable& operator=(const CurrentTable&) = delete;

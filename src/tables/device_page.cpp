@@ -12,16 +12,27 @@ namespace orvelt {
 
 namespace {
 
-constexpr std::array<std::uint8_t, 26> kCategoryTables = {
-    1, 2, 3, 6, 9, 11, 13, 14, 16, 17, 21, 24, 25, 26, 29, 30, 31, 35, 36, 38, 40, 42, 43, 44, 49, 53};
+constexpr std::array<std::uint8_t, 26> kCategoryTables = {1,  2,  3,  6,  9,  11, 13, 14, 16,
+                                                          17, 21, 24, 25, 26, 29, 30, 31, 35,
+                                                          36, 38, 40, 42, 43, 44, 49, 53};
 
 struct CrossRefTable {
   std::uint8_t table;
   std::uint8_t member;
 };
 constexpr std::array<CrossRefTable, 12> kCrossRefTables = {{
-    {5, 4}, {8, 6}, {12, 8}, {20, 12}, {23, 15}, {34, 21},
-    {37, 22}, {41, 26}, {47, 31}, {49, 33}, {50, 34}, {52, 36},
+    {5, 4},
+    {8, 6},
+    {12, 8},
+    {20, 12},
+    {23, 15},
+    {34, 21},
+    {37, 22},
+    {41, 26},
+    {47, 31},
+    {49, 33},
+    {50, 34},
+    {52, 36},
 }};
 
 constexpr char kColour3 = 3;
@@ -92,9 +103,12 @@ CountedString ElectricalStatement(const CountedString& word) {
 
 void AddStatement(const CountedString& text, int kind, CountedString& lineA, CountedString& lineB) {
   CountedString s;
-  if (kind == 1) s = PinStatement(text);
-  else if (kind == 2) s = ElectricalStatement(text);
-  else if (!text.empty()) s = Join(text, ".");
+  if (kind == 1)
+    s = PinStatement(text);
+  else if (kind == 2)
+    s = ElectricalStatement(text);
+  else if (!text.empty())
+    s = Join(text, ".");
   // A code without a statement adds nothing, not even the separating space:
   // a line that began with a blank would not be printed with the page.
   if (s.empty()) return;
@@ -132,7 +146,12 @@ CountedString ScreenRowText(const CountedString& savedRow) {
 
 DevicePage::DevicePage(Ui& ui, CurrentTable& table, CellFormat& cells, PartNumberLookup& lookup,
                        CommentFile& members, PagePrinter& printer)
-    : ui_(ui), table_(table), cells_(cells), lookup_(lookup), members_(members), printer_(printer) {}
+    : ui_(ui),
+      table_(table),
+      cells_(cells),
+      lookup_(lookup),
+      members_(members),
+      printer_(printer) {}
 
 bool DevicePage::ReachedByCrossRef() const {
   return lookup_.MatchedByCrossRef() || cells_.CrossRefGrid();
@@ -143,8 +162,9 @@ int DevicePage::ReachedEntry() const {
 }
 
 CountedString DevicePage::BottomTitle() {
-  const CountedString number =
-      lookup_.MatchedByCrossRef() ? origin.lastIndustryNumber : cells_.CrossRefPartNumber(origin.gridEntry);
+  const CountedString number = lookup_.MatchedByCrossRef()
+                                   ? origin.lastIndustryNumber
+                                   : cells_.CrossRefPartNumber(origin.gridEntry);
   return Join(Join(kSimilarReplacement, " "), number);
 }
 
@@ -249,8 +269,10 @@ void DevicePage::ScrollStep(std::uint8_t key, int colourFlag) {
     return;
   }
   if (up || down) {
-    if (colourFlag == 1) ui_.screen.SetSchemeColours(0, 3, 15, 0, 1, 7, 14, 1);
-    else ui_.screen.SetSchemeColours(0, 7, 0, 7, 11, 1, 14, 4);
+    if (colourFlag == 1)
+      ui_.screen.SetSchemeColours(0, 3, 15, 0, 1, 7, 14, 1);
+    else
+      ui_.screen.SetSchemeColours(0, 7, 0, 7, 11, 1, 14, 4);
     windows.LineScroll(down);
   } else if (pageUp || pageDown) {
     if (windows.PageScroll(pageDown, key)) {

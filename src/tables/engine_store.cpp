@@ -65,7 +65,8 @@ std::uint16_t EngineTableStore::EntryLink(int table, int entry) {
 }
 
 std::uint8_t EngineTableStore::EntryLinkCode(int table, int entry) {
-  return static_cast<std::uint8_t>(descriptors_.EnsureTable(table).LinkCode(static_cast<std::uint16_t>(entry)));
+  return static_cast<std::uint8_t>(
+      descriptors_.EnsureTable(table).LinkCode(static_cast<std::uint16_t>(entry)));
 }
 
 std::uint16_t EngineTableStore::CodeTableElement(int table, int column, int element) {

@@ -16,14 +16,17 @@ namespace orvelt {
 
 class EngineTableStore : public TableStore {
  public:
-  EngineTableStore(HunkStore& hunks, TableDescriptors& descriptors, Texts& texts, ValueObjects& values)
+  EngineTableStore(HunkStore& hunks, TableDescriptors& descriptors, Texts& texts,
+                   ValueObjects& values)
       : hunks_(hunks), descriptors_(descriptors), texts_(texts), values_(values) {}
 
   int TableCount() override { return hunks_.TableCount(); }
   std::uint32_t Purges() override { return hunks_.Purges(); }
   void EnsureTable(int table) override { descriptors_.EnsureTable(table); }
   // The load of the table's hunk: a descriptor is built once per load.
-  std::uint64_t TableStamp(int table) override { return hunks_.LoadGeneration(hunks_.TableHunk(table)); }
+  std::uint64_t TableStamp(int table) override {
+    return hunks_.LoadGeneration(hunks_.TableHunk(table));
+  }
   TableHeader Header(int table) override;
   std::span<const std::uint8_t> DisplayList(int table) override;
   std::span<const std::uint8_t> CriteriaList(int table) override;
@@ -49,7 +52,8 @@ class EngineTableStore : public TableStore {
   std::span<const std::uint8_t> FamilyHunk() override;
 
  private:
-  std::span<const std::uint8_t> CountedList(HunkView bytes, std::uint32_t at, std::vector<std::uint8_t>& out);
+  std::span<const std::uint8_t> CountedList(HunkView bytes, std::uint32_t at,
+                                            std::vector<std::uint8_t>& out);
 
   HunkStore& hunks_;
   TableDescriptors& descriptors_;

@@ -68,7 +68,8 @@ bool GridCursor::PageDown(int& cursorLine, int rowCount) {
   // The last row of the old view becomes the first of the new.
   const int first = win.ViewLast();
   cursorLine = 0;
-  const int last = (kTableRows - 1) + first < rowCount ? win.ViewLast() + kTableRows - 1 : rowCount - 1;
+  const int last =
+      (kTableRows - 1) + first < rowCount ? win.ViewLast() + kTableRows - 1 : rowCount - 1;
   win.SetView(first, last);
   // The last view may show fewer rows than the old one.
   if (last == rowCount - 1) win.ClearTableWindow();

@@ -48,24 +48,30 @@ CountedString BuiltInHeadingWord(int type) {
 std::uint16_t CurrentTable::HeadingNumber(int line, int column) {
   if (line == 0) return store_.HeadingElement(table_, 0, column);
   int element = 0;
-  if (column == 0) element = 1;
-  else if (column >= 10) element = column - 8;
-  else return 0;
+  if (column == 0)
+    element = 1;
+  else if (column >= 10)
+    element = column - 8;
+  else
+    return 0;
   const int array = (line == 2 || line == 3) ? line : 1;
   return store_.HeadingElement(table_, array, element);
 }
 
 CurrentTable::CachedHeading* CurrentTable::HeadingSlot(int line, int column) {
-  if (line < 0 || line > 3 || column < 0 || column > kMaxColumns || table_ < 1 || table_ > kSavedTables) {
+  if (line < 0 || line > 3 || column < 0 || column > kMaxColumns || table_ < 1 ||
+      table_ > kSavedTables) {
     return nullptr;
   }
   auto& table = headings_[static_cast<std::size_t>(table_)];
   if (!table) table = std::make_unique<TableHeadings>();
-  CachedHeading& slot = (*table)[static_cast<std::size_t>(line) * (kMaxColumns + 1) + static_cast<std::size_t>(column)];
+  CachedHeading& slot = (*table)[static_cast<std::size_t>(line) * (kMaxColumns + 1) +
+                                 static_cast<std::size_t>(column)];
   const std::uint32_t purges = store_.Purges();
   if (slot.known && slot.purges == purges) return &slot;
-  slot.text = line >= 1 && column >= 1 && column <= 9 ? BuiltInHeading(line, column)
-                                                      : store_.GetText(10, HeadingNumber(line, column));
+  slot.text = line >= 1 && column >= 1 && column <= 9
+                  ? BuiltInHeading(line, column)
+                  : store_.GetText(10, HeadingNumber(line, column));
   slot.visible = VisibleLength(slot.text);
   // Kept only when no purge came while it was read.
   slot.known = store_.Purges() == purges;

@@ -47,9 +47,10 @@ int PartNumberLookup::CompareCrossRef(int entry, const CountedString& text) {
   lastEntry_ = entry;
   lastTable_ = table_.Table();
   criteria_.SetReversedTieBreak(true);
-  const int result = entry <= 0            ? 1
-                     : entries_.has_value() ? criteria_.CompareTexts((*entries_)[entry], text)
-                                            : criteria_.CompareTexts(cells_.CrossRefPartNumberView(entry), text);
+  const int result = entry <= 0 ? 1
+                     : entries_.has_value()
+                         ? criteria_.CompareTexts((*entries_)[entry], text)
+                         : criteria_.CompareTexts(cells_.CrossRefPartNumberView(entry), text);
   criteria_.SetReversedTieBreak(false);
   return result;
 }
@@ -70,7 +71,8 @@ bool PartNumberLookup::Outside(const ListEnds& ends, const CountedString& text, 
   if (!ends.ordered || text.empty()) return false;
   // Compared as the search compares them.
   const bool reversed = kind == 1;
-  return CompareTexts(ends.first, text, reversed) > 0 || CompareTexts(ends.last, text, reversed) < 0;
+  return CompareTexts(ends.first, text, reversed) > 0 ||
+         CompareTexts(ends.last, text, reversed) < 0;
 }
 
 bool PartNumberLookup::OutsideList(const CountedString& text, int kind) {
@@ -82,8 +84,10 @@ bool PartNumberLookup::OutsideList(const CountedString& text, int kind) {
     ends->empty = count == 0;
     if (!ends->empty) {
       // Kept here until the next purge, so not in the cache of decoded numbers.
-      ends->first = kind == 0 ? cells_.RowPartNumberUncached(1) : cells_.CrossRefPartNumberUncached(1);
-      ends->last = kind == 0 ? cells_.RowPartNumberUncached(count) : cells_.CrossRefPartNumberUncached(count);
+      ends->first =
+          kind == 0 ? cells_.RowPartNumberUncached(1) : cells_.CrossRefPartNumberUncached(1);
+      ends->last = kind == 0 ? cells_.RowPartNumberUncached(count)
+                             : cells_.CrossRefPartNumberUncached(count);
       criteria_.SetReversedTieBreak(kind == 1);
       ends->ordered = criteria_.CompareTexts(ends->first, ends->last) <= 0;
       criteria_.SetReversedTieBreak(false);

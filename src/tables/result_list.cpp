@@ -67,8 +67,8 @@ void ResultList::NarrowList(int column, int op, int value,
                             const std::function<bool(int row)>& fails) {
   (void)value;
   int visited = 0;
-  while (std::abs(firstItem_) > 0 && fails(Word(kItemRow, std::abs(firstItem_))) && listCount_ > 0 &&
-         visited < kMaxItems) {
+  while (std::abs(firstItem_) > 0 && fails(Word(kItemRow, std::abs(firstItem_))) &&
+         listCount_ > 0 && visited < kMaxItems) {
     --listCount_;
     ++visited;
     firstItem_ = Link(std::abs(firstItem_));
@@ -81,8 +81,10 @@ void ResultList::NarrowList(int column, int op, int value,
       ++visited;
       const int next = Link(std::abs(cur));
       // Removing a group's first item passes the group start on.
-      if (next < 0 || Link(std::abs(prev)) < 0) SetLink(std::abs(prev), -std::abs(next));
-      else SetLink(std::abs(prev), next);
+      if (next < 0 || Link(std::abs(prev)) < 0)
+        SetLink(std::abs(prev), -std::abs(next));
+      else
+        SetLink(std::abs(prev), next);
       cur = next;
     } else {
       ++visited;

@@ -57,7 +57,9 @@ class ResultList {
     lastOperator_ = static_cast<std::uint8_t>(op);
   }
   // Column and operator of the last criterion applied.
-  std::pair<std::uint8_t, std::uint8_t> LastCriterion() const { return {lastColumn_, lastOperator_}; }
+  std::pair<std::uint8_t, std::uint8_t> LastCriterion() const {
+    return {lastColumn_, lastOperator_};
+  }
   std::uint8_t LastCriterionColumn() const { return lastColumn_; }
   std::uint8_t LastCriterionOperator() const { return lastOperator_; }
 

@@ -19,8 +19,10 @@ CountedString PriceText(const CountedString& text, bool headerListMode) {
   }
   if (!headerListMode) {
     const std::size_t dot = s.find('.');
-    if (dot == 2) s = Join(" ", s);
-    else if (dot == 1) s = Join("  ", s);
+    if (dot == 2)
+      s = Join(" ", s);
+    else if (dot == 1)
+      s = Join("  ", s);
   }
   return s;
 }

@@ -246,7 +246,9 @@ void Windows::MenuRight(int& selected) {
   const int old = selected;
   const int c = list.items[selected].group;
   const int row = selected - list.groupStart[c];
-  auto nextRowOfFirst = [&] { return row + 1 < GroupSize(list, 1) ? list.groupStart[1] + row + 1 : 0; };
+  auto nextRowOfFirst = [&] {
+    return row + 1 < GroupSize(list, 1) ? list.groupStart[1] + row + 1 : 0;
+  };
   if (c < list.groupCount) {
     selected = row < GroupSize(list, c + 1) ? selected + list.groupStart[c + 1] - list.groupStart[c]
                                             : nextRowOfFirst();
@@ -391,8 +393,9 @@ bool Windows::NavigateList(int& selected, std::uint8_t& key, bool& ok) {
   }
   if (read.extended) {
     if (!st.returnToMain) {
-      const bool nav = key == kScanPgDn || key == kScanPgUp || key == kScanHome || key == kScanEnd ||
-                       key == kScanUp || key == kScanDown || key == kScanLeft || key == kScanRight;
+      const bool nav = key == kScanPgDn || key == kScanPgUp || key == kScanHome ||
+                       key == kScanEnd || key == kScanUp || key == kScanDown || key == kScanLeft ||
+                       key == kScanRight;
       if (st.listLoopActive || st.headerListMode) {
         bool passed = key == kScanPgDn || key == kScanPgUp || key == kScanHome || key == kScanEnd ||
                       key == kScanUp || key == kScanDown;
@@ -409,7 +412,9 @@ bool Windows::NavigateList(int& selected, std::uint8_t& key, bool& ok) {
       } else {
         switch (key) {
           case kScanPgUp:
-          case kScanPgDn: ui_.screen.Beep(); break;
+          case kScanPgDn:
+            ui_.screen.Beep();
+            break;
           case kScanHome:
           case kScanEnd:
             if (list.mode == kMenuList) {

@@ -35,7 +35,9 @@ constexpr std::array<ZoneMap, Mouse::kZoneMaps> kZoneMapTable{{
     {43, 5, {Esc(7), KeyZone(15, 'M', true), KeyZone(24, 'P'), KeyZone(34, 'R'), KeyZone(42, 'S')}},
     {6, 1, {Esc(5)}},
     {13, 2, {Esc(7), KeyZone(12, kKeyEnter)}},
-    {41, 5, {Esc(7), KeyZone(15, 'M', true), KeyZone(24, 'P', true), KeyZone(34, 'R'), KeyZone(40, 'V')}},
+    {41,
+     5,
+     {Esc(7), KeyZone(15, 'M', true), KeyZone(24, 'P', true), KeyZone(34, 'R'), KeyZone(40, 'V')}},
     {30, 2, {Esc(7), KeyZone(29, kKeyEnter)}},
     {31, 4, {Esc(7), KeyZone(15, 'M', true), KeyZone(24, 'P', true), KeyZone(30, 'V')}},
 }};

@@ -85,7 +85,8 @@ int Screen::CursorRow() const { return ui_.platform.CursorRow(); }
 // --- colours ---
 
 void Screen::SetForeground(int f) {
-  std::uint8_t fg = f > 15 ? static_cast<std::uint8_t>((f & 15) | 0x80) : static_cast<std::uint8_t>(f & 15);
+  std::uint8_t fg =
+      f > 15 ? static_cast<std::uint8_t>((f & 15) | 0x80) : static_cast<std::uint8_t>(f & 15);
   currentAttr_ = static_cast<std::uint8_t>((currentAttr_ & 0x70) | fg);
 }
 
@@ -100,11 +101,20 @@ void Screen::SetColours(int foreground, int background) {
 
 void Screen::SetSchemeColours(int f1, int b1, int f4, int b4, int f3, int b3, int f2, int b2) {
   switch (ColourScheme()) {
-    case 1: SetColours(f1, b1); break;
-    case 2: SetColours(f2, b2); break;
-    case 3: SetColours(f3, b3); break;
-    case 4: SetColours(f4, b4); break;
-    default: break;
+    case 1:
+      SetColours(f1, b1);
+      break;
+    case 2:
+      SetColours(f2, b2);
+      break;
+    case 3:
+      SetColours(f3, b3);
+      break;
+    case 4:
+      SetColours(f4, b4);
+      break;
+    default:
+      break;
   }
 }
 
@@ -118,10 +128,18 @@ void Screen::SelectColourKind(int windowType) {
     return;
   }
   switch (windowType) {
-    case 1: baseColourKind_ = 2; break;
-    case 2: baseColourKind_ = 3; break;
-    case 3: baseColourKind_ = scheme == 1 ? 3 : 2; break;
-    default: baseColourKind_ = 4; break;
+    case 1:
+      baseColourKind_ = 2;
+      break;
+    case 2:
+      baseColourKind_ = 3;
+      break;
+    case 3:
+      baseColourKind_ = scheme == 1 ? 3 : 2;
+      break;
+    default:
+      baseColourKind_ = 4;
+      break;
   }
 }
 

@@ -13,7 +13,8 @@ void Windows::DrawView(int row) {
   Screen& s = ui_.screen;
   s.SetColours(list.itemText, list.background);
   const int n = static_cast<int>(list.items.size());
-  if (ui_.state.headerListMode && n > 0) s.WriteAt(list.items[0].column, row - 1, list.items[0].text);
+  if (ui_.state.headerListMode && n > 0)
+    s.WriteAt(list.items[0].column, row - 1, list.items[0].text);
   int r = row;
   for (int i = std::max(viewFirst_, 0); i <= viewLast_ && i < n; ++i, ++r) {
     s.SetColours(list.itemText, list.background);

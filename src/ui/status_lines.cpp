@@ -44,7 +44,9 @@ void StatusLines::DrawHelpKeys(const CountedString& text) {
   const int length = static_cast<int>(t.size());
   // Positions from 1; a position outside the text is neither a space nor
   // a letter.
-  auto at = [&](int i) -> int { return (i >= 1 && i <= length) ? static_cast<unsigned char>(t[i - 1]) : -1; };
+  auto at = [&](int i) -> int {
+    return (i >= 1 && i <= length) ? static_cast<unsigned char>(t[i - 1]) : -1;
+  };
   int column = 2;
   bool highlight = true;
   for (int i = 1; i <= length;) {

@@ -3,10 +3,10 @@
 // order (mouse, video, then lists/windows and keyboard).
 #pragma once
 
+#include "core/fatal.h"
 #include "dbengine/text_source.h"
 #include "platform/platform.h"
 #include "platform/user_settings.h"
-#include "core/fatal.h"
 #include "ui/field_entry.h"
 #include "ui/keyboard.h"
 #include "ui/mouse.h"

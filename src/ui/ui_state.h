@@ -30,8 +30,8 @@ struct UiState {
   std::uint8_t pageSize = 17;
   bool transparentShadow = false;
   bool noShadow = false;
-  bool mpReturn = true;      // M and P end NavigateList with result true
-  bool highlightOff = false; // draw a menu without its highlight
+  bool mpReturn = true;       // M and P end NavigateList with result true
+  bool highlightOff = false;  // draw a menu without its highlight
   // The result grid in slot 5 counts as scrolling when its row count
   // reaches kTableRows; the grid screen keeps it up to date.
   std::uint16_t tableRowCount = 0;

@@ -110,8 +110,10 @@ void Windows::LayoutWindow() {
   int widest = 0;
   for (int c = 1; c <= columns; ++c) {
     int width = 0;
-    for (int i = (c - 1) * rows; i < std::min(c * rows, n); ++i) width = std::max(width, Visible(text(i)));
-    if (c == 1 && list.mode == kTextList && !w.title.empty()) width = std::max(width, Visible(w.title));
+    for (int i = (c - 1) * rows; i < std::min(c * rows, n); ++i)
+      width = std::max(width, Visible(text(i)));
+    if (c == 1 && list.mode == kTextList && !w.title.empty())
+      width = std::max(width, Visible(w.title));
     if (list.mode != kTextList) width += columns == 1 ? 1 : 3;
     list.columnWidth[c] = width;
     widest = std::max(widest, width);
@@ -272,16 +274,25 @@ void Windows::DrawFrameLines(bool interior) {
   };
   s.WriteAt(w.x1, w.y1,
             line(w.moreAbove ? kFillDot : set[7],
-                 w.moreAbove ? kMarkUp : w.moreLeft ? kMarkLeft : set[0],
-                 w.moreAbove ? kMarkUp : w.moreRight ? kMarkRight : set[2]));
+                 w.moreAbove  ? kMarkUp
+                 : w.moreLeft ? kMarkLeft
+                              : set[0],
+                 w.moreAbove   ? kMarkUp
+                 : w.moreRight ? kMarkRight
+                               : set[2]));
   if (interior) {
-    CountedString middle = line(' ', w.moreLeft ? kMarkSide : set[9], w.moreRight ? kMarkSide : set[9]);
+    CountedString middle =
+        line(' ', w.moreLeft ? kMarkSide : set[9], w.moreRight ? kMarkSide : set[9]);
     for (int r = Clamp(w.y1 + 1, 25); r <= Clamp(w.y2 - 1, 25); ++r) s.WriteAt(w.x1, r, middle);
   }
   s.WriteAt(w.x1, w.y2,
             line(w.moreBelow ? kFillDot : set[7],
-                 w.moreBelow ? kMarkDown : w.moreLeft ? kMarkLeft : set[3],
-                 w.moreBelow ? kMarkDown : w.moreRight ? kMarkRight : set[5]));
+                 w.moreBelow  ? kMarkDown
+                 : w.moreLeft ? kMarkLeft
+                              : set[3],
+                 w.moreBelow   ? kMarkDown
+                 : w.moreRight ? kMarkRight
+                               : set[5]));
   s.SetForeground(w.titleColour);
   s.WriteAt(w.x1 + 1, w.y1, w.title);
   s.WriteAt(w.x2 - Visible(w.bottomTitle) - 1, w.y2, w.bottomTitle);

@@ -75,12 +75,12 @@ struct ListObject {
 
 // What a click did, for the callers that need more than the key.
 struct ClickHit {
-  bool zoneHit = false;   // a zone of row 25 took the click
-  bool inside = false;    // inside the item area of the current window
-  bool chose = false;     // an item (or grid row) was chosen: key 13
-  bool onBar = false;     // on the scroll bar of a scrolling list
-  int item = -1;          // item, or grid line (row - 5), under the click
-  int position = 0;       // scroll-bar track position (1..item count)
+  bool zoneHit = false;  // a zone of row 25 took the click
+  bool inside = false;   // inside the item area of the current window
+  bool chose = false;    // an item (or grid row) was chosen: key 13
+  bool onBar = false;    // on the scroll bar of a scrolling list
+  int item = -1;         // item, or grid line (row - 5), under the click
+  int position = 0;      // scroll-bar track position (1..item count)
 };
 
 class Windows {

@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
-
 #include <nlohmann/json.hpp>
 
 #include "web/ops_routes.h"
@@ -66,7 +65,8 @@ std::string AccessLogLine(AccessLogFormat format, const RequestRecord& record,
     char seconds[32];
     std::strftime(seconds, sizeof seconds, "%Y-%m-%dT%H:%M:%S", &parts);
     const auto millis =
-        std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count() % 1000;
+        std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count() %
+        1000;
     char time[48];
     std::snprintf(time, sizeof time, "%s.%03dZ", seconds, static_cast<int>(millis));
     const nlohmann::json line = {{"time", time},

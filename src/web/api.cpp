@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "query/bom_answer.h"
+#include "query/bom_output.h"
+#include "query/quantity.h"
 #include "query/query_answers.h"
 #include "query/query_output.h"
 #include "query/query_selection.h"
-#include "query/bom_answer.h"
-#include "query/whole_number.h"
-#include "query/bom_output.h"
-#include "query/quantity.h"
 #include "query/typed_records.h"
+#include "query/whole_number.h"
 #include "web/escape.h"
 #include "web/openapi.h"
 #include "web/server.h"
@@ -56,7 +56,8 @@ bool CountParameter(const Call& call, const char* name, std::size_t fallback, st
   const query::WholeNumber number = query::ParseWholeNumber(text, 0, INT32_MAX);
   if (!number) {
     SetError(call.response, 400,
-             std::string("parameter '") + name + "' " + query::WholeNumberProblem(text, "a whole number"));
+             std::string("parameter '") + name + "' " +
+                 query::WholeNumberProblem(text, "a whole number"));
     return false;
   }
   count = static_cast<std::size_t>(number.value);
@@ -66,7 +67,9 @@ bool CountParameter(const Call& call, const char* name, std::size_t fallback, st
 // 404 when the database has no such table.
 bool TableExists(WebServer& server, const Call& call, int table) {
   std::string problem;
-  if (!server.Engines().Run(call.response, [&](query::QueryDatabase& db) { problem = query::NoSuchTable(db, table); })) {
+  if (!server.Engines().Run(call.response, [&](query::QueryDatabase& db) {
+        problem = query::NoSuchTable(db, table);
+      })) {
     return false;
   }
   if (problem.empty()) return true;
@@ -75,7 +78,9 @@ bool TableExists(WebServer& server, const Call& call, int table) {
 }
 
 // A table parameter, when given, must name a table of the database.
-bool KnownTable(WebServer& server, const Call& call, int table) { return table == 0 || TableExists(server, call, table); }
+bool KnownTable(WebServer& server, const Call& call, int table) {
+  return table == 0 || TableExists(server, call, table);
+}
 
 // The table named by the path; leading zeros are allowed ("0005" is 5).
 bool PathTable(WebServer& server, const Call& call, int& table) {
@@ -97,12 +102,14 @@ std::vector<std::string> Wheres(const httplib::Request& request) {
 }
 
 // A criterion's problem in the request's own syntax: where='CRITERION': WHAT.
-std::string ParameterWords(const std::optional<query::CriterionProblem>& criterion, const std::string& problem) {
+std::string ParameterWords(const std::optional<query::CriterionProblem>& criterion,
+                           const std::string& problem) {
   return criterion ? "where='" + criterion->criterion + "': " + criterion->what : problem;
 }
 
 // Answers a JSON value built on an engine, unless the engine failed.
-void Answer(WebServer& server, const Call& call, const std::function<nlohmann::json(query::QueryDatabase&)>& build) {
+void Answer(WebServer& server, const Call& call,
+            const std::function<nlohmann::json(query::QueryDatabase&)>& build) {
   nlohmann::json value;
   if (server.Engines().Run(call.response, [&](query::QueryDatabase& db) { value = build(db); })) {
     SetJson(call.response, value);
@@ -130,14 +137,18 @@ void RegisterApiRoutes(WebServer& server) {
   RegisterApiV1Routes(server);
 
   // The smallest answer the server gives: the HTTP floor of the benchmark.
-  routes.Get("/api/health", [](const Call& call) { call.response.set_content("{\"ok\":true}", kJsonType); });
+  routes.Get("/api/health",
+             [](const Call& call) { call.response.set_content("{\"ok\":true}", kJsonType); });
 
-  routes.Get("/api/openapi.json", [](const Call& call) { SetJson(call.response, OpenApiDescription()); });
+  routes.Get("/api/openapi.json",
+             [](const Call& call) { SetJson(call.response, OpenApiDescription()); });
 
   Deprecated(routes, "/api/lookup", [&server](const Call& call) {
     std::string q;
     int table = 0;
-    if (!TextParameter(call, "q", q) || !TableParameter(call, table) || !KnownTable(server, call, table)) return;
+    if (!TextParameter(call, "q", q) || !TableParameter(call, table) ||
+        !KnownTable(server, call, table))
+      return;
     if (TrimSpaces(q).empty()) {
       SetError(call.response, 400, "parameter 'q' is empty");
       return;
@@ -156,23 +167,30 @@ void RegisterApiRoutes(WebServer& server) {
   Deprecated(routes, "/api/search", [&server](const Call& call) {
     std::string q;
     int table = 0;
-    if (!TextParameter(call, "q", q) || !TableParameter(call, table) || !KnownTable(server, call, table)) return;
-    Answer(server, call,
-           [&](query::QueryDatabase& db) { return query::SearchRecords(db, query::ToCp437(query::Upper(q)), table); });
+    if (!TextParameter(call, "q", q) || !TableParameter(call, table) ||
+        !KnownTable(server, call, table))
+      return;
+    Answer(server, call, [&](query::QueryDatabase& db) {
+      return query::SearchRecords(db, query::ToCp437(query::Upper(q)), table);
+    });
   });
 
   Deprecated(routes, "/api/xref", [&server](const Call& call) {
     std::string q;
     int table = 0;
-    if (!TextParameter(call, "q", q) || !TableParameter(call, table) || !KnownTable(server, call, table)) return;
+    if (!TextParameter(call, "q", q) || !TableParameter(call, table) ||
+        !KnownTable(server, call, table))
+      return;
     Answer(server, call, [&](query::QueryDatabase& db) {
       std::vector<std::string> notes;
       return query::XrefRecords(db, query::ToCp437(query::Upper(q)), table, notes);
     });
   });
 
-  Deprecated(routes, "/api/families", [&server](const Call& call) { Answer(server, call, query::FamilyRecords); });
-  Deprecated(routes, "/api/tables", [&server](const Call& call) { Answer(server, call, query::TableRecords); });
+  Deprecated(routes, "/api/families",
+             [&server](const Call& call) { Answer(server, call, query::FamilyRecords); });
+  Deprecated(routes, "/api/tables",
+             [&server](const Call& call) { Answer(server, call, query::TableRecords); });
 
   Deprecated(routes, R"(/api/tables/(\d+)/rows)", [&server](const Call& call) {
     int table = 0;
@@ -190,8 +208,10 @@ void RegisterApiRoutes(WebServer& server) {
           // A page of the list: only its rows are read, written straight as
           // text as the command writes them.
           const std::size_t total = selection.rows.size();
-          const auto first = selection.rows.begin() + static_cast<std::ptrdiff_t>(std::min(offset, total));
-          const auto last = first + static_cast<std::ptrdiff_t>(std::min(limit, total - std::min(offset, total)));
+          const auto first =
+              selection.rows.begin() + static_cast<std::ptrdiff_t>(std::min(offset, total));
+          const auto last =
+              first + static_cast<std::ptrdiff_t>(std::min(limit, total - std::min(offset, total)));
           query::JsonOut out = query::JsonOut::Compact(rows);
           query::WriteSelectedRecords(out, db, table, std::vector<int>(first, last));
         })) {
@@ -209,7 +229,8 @@ void RegisterApiRoutes(WebServer& server) {
   routes.Post("/api/bom", [&server](const Call& call) {
     int table = 0;
     if (!TableParameter(call, table) || !KnownTable(server, call, table)) return;
-    const std::string format = call.request.has_param("format") ? call.request.get_param_value("format") : "json";
+    const std::string format =
+        call.request.has_param("format") ? call.request.get_param_value("format") : "json";
     struct Form {
       const char* name;
       query::BomFormat format;
@@ -218,7 +239,8 @@ void RegisterApiRoutes(WebServer& server) {
     static constexpr Form kForms[] = {
         {"json", query::BomFormat::kJson, kJsonType},
         {"csv", query::BomFormat::kCsv, "text/csv; charset=utf-8"},
-        {"xlsx", query::BomFormat::kXlsx, "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
+        {"xlsx", query::BomFormat::kXlsx,
+         "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
     };
     const Form* form = nullptr;
     for (const Form& f : kForms) form = format == f.name ? &f : form;
@@ -235,9 +257,10 @@ void RegisterApiRoutes(WebServer& server) {
     options.startTable = table == 0 ? 1 : table;
     if (call.request.has_param("build")) {
       const std::string build = call.request.get_param_value("build");
-      if (build.empty() || build.size() > 7 || build.find_first_not_of("0123456789") != std::string::npos ||
-          std::stoi(build) < 1) {
-        SetError(call.response, 400, "parameter 'build' is a number of boards from 1, not '" + build + "'");
+      if (build.empty() || build.size() > 7 ||
+          build.find_first_not_of("0123456789") != std::string::npos || std::stoi(build) < 1) {
+        SetError(call.response, 400,
+                 "parameter 'build' is a number of boards from 1, not '" + build + "'");
         return;
       }
       options.build = std::stoi(build);
@@ -273,10 +296,9 @@ void RegisterApiRoutes(WebServer& server) {
       return;
     }
     if (!problem.empty()) {
-      SetError(call.response, noTable ? 404 : 400,
-               ParameterWords(criterion, problem));
-    }
-    else SetJson(call.response, facets);
+      SetError(call.response, noTable ? 404 : 400, ParameterWords(criterion, problem));
+    } else
+      SetJson(call.response, facets);
   });
 }
 
@@ -345,26 +367,31 @@ nlohmann::json TypedLookup(query::QueryDatabase& db, nlohmann::json record) {
 // parameters.
 std::string ApiPage() {
   const nlohmann::json d = OpenApiDescription();
-  std::string html = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
-                     "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
-                     "<title>Orvelt API</title></head><body><main><h1>Orvelt API</h1><p>" +
-                     EscapeHtml(d["info"]["description"].get<std::string>()) +
-                     "</p><p>The machine-readable description: <a href=\"/api/v1/openapi.json\">/api/v1/openapi.json</a>."
-                     " Errors come as <code>{\"error\": \"...\"}</code> with status 400, 404, 405 or 413.</p>";
+  std::string html =
+      "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
+      "<title>Orvelt API</title></head><body><main><h1>Orvelt API</h1><p>" +
+      EscapeHtml(d["info"]["description"].get<std::string>()) +
+      "</p><p>The machine-readable description: <a "
+      "href=\"/api/v1/openapi.json\">/api/v1/openapi.json</a>."
+      " Errors come as <code>{\"error\": \"...\"}</code> with status 400, 404, 405 or 413.</p>";
   for (const auto& [path, item] : d["paths"].items()) {
     for (const auto& [method, op] : item.items()) {
       std::string upper = method;
       for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
       html += "<section><h2><code>" + EscapeHtml(upper + " " + path) + "</code></h2><p>" +
               EscapeHtml(op.value("summary", "")) + "</p>";
-      const nlohmann::json& parameters = op.contains("parameters") ? op["parameters"] : nlohmann::json::array();
+      const nlohmann::json& parameters =
+          op.contains("parameters") ? op["parameters"] : nlohmann::json::array();
       if (!parameters.empty()) {
-        html += "<table><thead><tr><th scope=\"col\">parameter</th><th scope=\"col\">in</th>"
-                "<th scope=\"col\">required</th><th scope=\"col\">meaning</th></tr></thead><tbody>";
+        html +=
+            "<table><thead><tr><th scope=\"col\">parameter</th><th scope=\"col\">in</th>"
+            "<th scope=\"col\">required</th><th scope=\"col\">meaning</th></tr></thead><tbody>";
         for (const auto& p : parameters) {
           html += "<tr><td><code>" + EscapeHtml(p["name"].get<std::string>()) + "</code></td><td>" +
-                  EscapeHtml(p["in"].get<std::string>()) + "</td><td>" + (p["required"].get<bool>() ? "yes" : "no") +
-                  "</td><td>" + EscapeHtml(p.value("description", "")) + "</td></tr>";
+                  EscapeHtml(p["in"].get<std::string>()) + "</td><td>" +
+                  (p["required"].get<bool>() ? "yes" : "no") + "</td><td>" +
+                  EscapeHtml(p.value("description", "")) + "</td></tr>";
         }
         html += "</tbody></table>";
       }
@@ -372,7 +399,8 @@ std::string ApiPage() {
       if (ok.contains("headers")) {
         html += "<p>Headers:";
         for (const auto& [name, h] : ok["headers"].items()) {
-          html += " <code>" + EscapeHtml(name) + "</code> (" + EscapeHtml(h.value("description", "")) + ")";
+          html += " <code>" + EscapeHtml(name) + "</code> (" +
+                  EscapeHtml(h.value("description", "")) + ")";
         }
         html += "</p>";
       }
@@ -390,7 +418,9 @@ void RegisterApiV1Routes(WebServer& server) {
   V1Get(routes, "/lookup", [&server](const Call& call) {
     std::string q;
     int table = 0;
-    if (!QueryParameter(call, q) || !TableParameter(call, table) || !KnownTable(server, call, table)) return;
+    if (!QueryParameter(call, q) || !TableParameter(call, table) ||
+        !KnownTable(server, call, table))
+      return;
     Answer(server, call, [&](query::QueryDatabase& db) {
       std::string body;
       query::JsonOut out = query::JsonOut::Compact(body);
@@ -402,7 +432,9 @@ void RegisterApiV1Routes(WebServer& server) {
   V1Get(routes, "/search", [&server](const Call& call) {
     std::string q;
     int table = 0;
-    if (!QueryParameter(call, q) || !TableParameter(call, table) || !KnownTable(server, call, table)) return;
+    if (!QueryParameter(call, q) || !TableParameter(call, table) ||
+        !KnownTable(server, call, table))
+      return;
     Answer(server, call, [&](query::QueryDatabase& db) {
       return query::SnakeKeys(query::SearchRecords(db, query::ToCp437(query::Upper(q)), table));
     });
@@ -411,18 +443,23 @@ void RegisterApiV1Routes(WebServer& server) {
   V1Get(routes, "/xref", [&server](const Call& call) {
     std::string q;
     int table = 0;
-    if (!QueryParameter(call, q) || !TableParameter(call, table) || !KnownTable(server, call, table)) return;
+    if (!QueryParameter(call, q) || !TableParameter(call, table) ||
+        !KnownTable(server, call, table))
+      return;
     Answer(server, call, [&](query::QueryDatabase& db) {
       std::vector<std::string> notes;
-      return query::SnakeKeys(query::XrefRecords(db, query::ToCp437(query::Upper(q)), table, notes));
+      return query::SnakeKeys(
+          query::XrefRecords(db, query::ToCp437(query::Upper(q)), table, notes));
     });
   });
 
   V1Get(routes, "/families", [&server](const Call& call) {
-    Answer(server, call, [](query::QueryDatabase& db) { return query::SnakeKeys(query::FamilyRecords(db)); });
+    Answer(server, call,
+           [](query::QueryDatabase& db) { return query::SnakeKeys(query::FamilyRecords(db)); });
   });
   V1Get(routes, "/tables", [&server](const Call& call) {
-    Answer(server, call, [](query::QueryDatabase& db) { return query::SnakeKeys(query::TableRecords(db)); });
+    Answer(server, call,
+           [](query::QueryDatabase& db) { return query::SnakeKeys(query::TableRecords(db)); });
   });
 
   V1Get(routes, R"(/tables/(\d+)/rows)", [&server](const Call& call) {
@@ -439,8 +476,10 @@ void RegisterApiV1Routes(WebServer& server) {
           selection = query::SelectDevices(db, table, wheres);
           if (!selection.problem.empty()) return;
           const std::size_t total = selection.rows.size();
-          const auto first = selection.rows.begin() + static_cast<std::ptrdiff_t>(std::min(offset, total));
-          const auto last = first + static_cast<std::ptrdiff_t>(std::min(limit, total - std::min(offset, total)));
+          const auto first =
+              selection.rows.begin() + static_cast<std::ptrdiff_t>(std::min(offset, total));
+          const auto last =
+              first + static_cast<std::ptrdiff_t>(std::min(limit, total - std::min(offset, total)));
           db.Table().SelectTable(table);
           answer = {{"table", table},
                     {"total", total},
@@ -471,13 +510,18 @@ void RegisterApiV1Routes(WebServer& server) {
         })) {
       return;
     }
-    if (!problem.empty()) SetError(call.response, noTable ? 404 : 400, ParameterWords(criterion, problem));
-    else SetJson(call.response, query::SnakeKeys(facets));
+    if (!problem.empty())
+      SetError(call.response, noTable ? 404 : 400, ParameterWords(criterion, problem));
+    else
+      SetJson(call.response, query::SnakeKeys(facets));
   });
 
-  routes.Get("/api/docs", [](const Call& call) { call.response.set_content(ApiPage(), "text/html; charset=utf-8"); });
+  routes.Get("/api/docs", [](const Call& call) {
+    call.response.set_content(ApiPage(), "text/html; charset=utf-8");
+  });
 
-  V1Get(routes, "/openapi.json", [](const Call& call) { SetJson(call.response, OpenApiDescription()); });
+  V1Get(routes, "/openapi.json",
+        [](const Call& call) { SetJson(call.response, OpenApiDescription()); });
 }
 
 }  // namespace orvelt::web

@@ -60,15 +60,21 @@ bool FromBase64(const std::string& text, std::string& out) {
 
 std::string FormHtml(const std::string& pasted, const std::string& column) {
   return "<form class=\"bom\" action=\"/bom\" method=\"post\" enctype=\"multipart/form-data\">\n"
-         "<p><label for=\"file\">A CSV file or a workbook (.xlsx, .ods), as a spreadsheet or an ERP system saves it</label><br>\n"
-         "<input type=\"file\" id=\"file\" name=\"file\" accept=\".csv,.txt,.xlsx,.ods,text/csv,text/plain\"></p>\n"
-         "<p><label for=\"csv\">or the lines pasted here (a header row, or one number a line)</label><br>\n"
+         "<p><label for=\"file\">A CSV file or a workbook (.xlsx, .ods), as a spreadsheet or an "
+         "ERP system saves it</label><br>\n"
+         "<input type=\"file\" id=\"file\" name=\"file\" "
+         "accept=\".csv,.txt,.xlsx,.ods,text/csv,text/plain\"></p>\n"
+         "<p><label for=\"csv\">or the lines pasted here (a header row, or one number a "
+         "line)</label><br>\n"
          "<textarea id=\"csv\" name=\"csv\" rows=\"10\" cols=\"60\" spellcheck=\"false\">" +
          EscapeHtml(pasted) +
          "</textarea></p>\n"
-         "<p><label for=\"column\">Part-number column: its name or number (empty: found from the header)</label><br>\n"
-         "<input type=\"text\" id=\"column\" name=\"column\" size=\"20\" maxlength=\"255\" value=\"" +
-         EscapeAttribute(column) + "\"></p>\n"
+         "<p><label for=\"column\">Part-number column: its name or number (empty: found from the "
+         "header)</label><br>\n"
+         "<input type=\"text\" id=\"column\" name=\"column\" size=\"20\" maxlength=\"255\" "
+         "value=\"" +
+         EscapeAttribute(column) +
+         "\"></p>\n"
          "<p><button type=\"submit\" id=\"bom-submit\">Look up every line</button></p>\n</form>\n";
 }
 
@@ -80,25 +86,33 @@ PageResponse PageSession::BomForm() {
 
 PageResponse PageSession::BomReport(const PageRequest& request) {
   const auto file = request.files.find("file");
-  std::string text = file != request.files.end() && !file->second.empty() ? file->second : Param(request.params, "csv");
+  std::string text = file != request.files.end() && !file->second.empty()
+                         ? file->second
+                         : Param(request.params, "csv");
   const bool uploaded = file != request.files.end() && !file->second.empty();
   const std::string kept = Param(request.params, "upload");
-  if (!uploaded && !kept.empty() && !FromBase64(kept, text)) return ErrorPage(400, "The kept upload is damaged.");
+  if (!uploaded && !kept.empty() && !FromBase64(kept, text))
+    return ErrorPage(400, "The kept upload is damaged.");
   const std::string column = query::Trim(Param(request.params, "column"));
   const std::string sheet = query::Trim(Param(request.params, "sheet"));
   const std::string format = Param(request.params, "format");
-  if (format != "" && format != "csv" && format != "xlsx") return ErrorPage(400, "A report is given as csv or xlsx.");
-  if (column.size() > kMaxQueryLength) return ErrorPage(400, "The column is named in at most 255 characters.");
-  if (sheet.size() > kMaxQueryLength) return ErrorPage(400, "The sheet is named in at most 255 characters.");
+  if (format != "" && format != "csv" && format != "xlsx")
+    return ErrorPage(400, "A report is given as csv or xlsx.");
+  if (column.size() > kMaxQueryLength)
+    return ErrorPage(400, "The column is named in at most 255 characters.");
+  if (sheet.size() > kMaxQueryLength)
+    return ErrorPage(400, "The sheet is named in at most 255 characters.");
   // Only pasted text goes back into the box: an upload is never pasted there.
   const bool pasted = !uploaded && kept.empty();
   auto again = [&](int status, const std::string& problem) {
     return HtmlPage("Bill of materials",
-                    "<h1>Bill of materials</h1>\n<p class=\"notice error\" role=\"alert\">" + EscapeHtml(problem) + "</p>\n" +
+                    "<h1>Bill of materials</h1>\n<p class=\"notice error\" role=\"alert\">" +
+                        EscapeHtml(problem) + "</p>\n" +
                         FormHtml(pasted ? text : std::string(), column),
                     {}, status);
   };
-  if (text.find_first_not_of(" \t\r\n") == std::string::npos) return again(400, "Choose a file or paste the lines first.");
+  if (text.find_first_not_of(" \t\r\n") == std::string::npos)
+    return again(400, "Choose a file or paste the lines first.");
 
   query::BomReadOptions read;
   read.column = column;
@@ -108,7 +122,8 @@ PageResponse PageSession::BomReport(const PageRequest& request) {
     query::BomHttpAnswer answer;
     const bool ran = db_.Run([&] {
       query::AnswerBomBytes(db_, text, "the bill of materials", read, options,
-                            format == "csv" ? query::BomFormat::kCsv : query::BomFormat::kXlsx, false, answer);
+                            format == "csv" ? query::BomFormat::kCsv : query::BomFormat::kXlsx,
+                            false, answer);
     });
     if (auto failed = Failed(ran)) return *failed;
     if (!answer.problem.empty()) {
@@ -116,8 +131,9 @@ PageResponse PageSession::BomReport(const PageRequest& request) {
       return ErrorPage(500, "The report could not be made: " + answer.problem);
     }
     PageResponse r;
-    r.contentType = format == "csv" ? "text/csv; charset=utf-8"
-                                    : "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
+    r.contentType = format == "csv"
+                        ? "text/csv; charset=utf-8"
+                        : "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
     r.body = std::move(answer.body);
     r.disposition = "attachment; filename=\"bom-report." + format + "\"";
     return r;
@@ -141,12 +157,13 @@ PageResponse PageSession::BomReport(const PageRequest& request) {
       query::BomCells(answer, cells_);
       for (std::size_t i = 0; i < cells_.size(); ++i) {
         const bool link = query::BomColumnKeys()[i] == "orvelt_part" && record.Found();
-        rows_ += link ? "<td><a href=\"" + EscapeAttribute(DeviceHref(record.table, record.row,
-                                                                               record.match == query::MatchKind::kReplacement
-                                                                                   ? record.query
-                                                                                   : "")) +
-                           "\">" + EscapeHtml(cells_[i]) + "</a></td>"
-                      : "<td>" + EscapeHtml(cells_[i]) + "</td>";
+        rows_ +=
+            link ? "<td><a href=\"" +
+                       EscapeAttribute(DeviceHref(
+                           record.table, record.row,
+                           record.match == query::MatchKind::kReplacement ? record.query : "")) +
+                       "\">" + EscapeHtml(cells_[i]) + "</a></td>"
+                 : "<td>" + EscapeHtml(cells_[i]) + "</td>";
       }
       rows_ += "</tr>\n";
       return true;
@@ -183,7 +200,8 @@ PageResponse PageSession::BomReport(const PageRequest& request) {
   if (!problem.empty()) return ErrorPage(500, "The report could not be made: " + problem);
 
   std::string main = "<h1>Bill of materials</h1>\n";
-  for (const auto& warning : input.Warnings()) main += "<p class=\"notice\">" + EscapeHtml(warning) + "</p>\n";
+  for (const auto& warning : input.Warnings())
+    main += "<p class=\"notice\">" + EscapeHtml(warning) + "</p>\n";
   main += "<p id=\"bom-summary\">" + EscapeHtml(summary.MatchLine()) + ".</p>\n";
   main += "<dl class=\"bom-facts\">";
   for (const auto& [label, value] : summary.Facts()) {
@@ -191,21 +209,31 @@ PageResponse PageSession::BomReport(const PageRequest& request) {
   }
   main += "</dl>\n";
   if (writer.shown_ < summary.lines) {
-    main += "<p class=\"notice\">The first " + std::to_string(writer.shown_) + " lines are shown; the downloads hold all " +
-            std::to_string(summary.lines) + ".</p>\n";
+    main += "<p class=\"notice\">The first " + std::to_string(writer.shown_) +
+            " lines are shown; the downloads hold all " + std::to_string(summary.lines) + ".</p>\n";
   }
   // The downloads send the upload again, as base64, so that it comes back
   // whole: the server keeps nothing.
-  main += "<form class=\"actions\" action=\"/bom\" method=\"post\" enctype=\"multipart/form-data\">\n"
-          "<input type=\"hidden\" name=\"upload\" value=\"" + ToBase64(text) + "\">\n"
-          "<input type=\"hidden\" name=\"column\" value=\"" + EscapeAttribute(column) + "\">\n"
-          "<input type=\"hidden\" name=\"sheet\" value=\"" + EscapeAttribute(sheet) + "\">\n"
-          "<button type=\"submit\" name=\"format\" value=\"csv\" id=\"download-csv\">Download CSV</button>\n"
-          "<button type=\"submit\" name=\"format\" value=\"xlsx\" id=\"download-xlsx\">Download XLSX</button>\n"
-          "<a href=\"/bom\">Another list</a>\n</form>\n";
+  main +=
+      "<form class=\"actions\" action=\"/bom\" method=\"post\" enctype=\"multipart/form-data\">\n"
+      "<input type=\"hidden\" name=\"upload\" value=\"" +
+      ToBase64(text) +
+      "\">\n"
+      "<input type=\"hidden\" name=\"column\" value=\"" +
+      EscapeAttribute(column) +
+      "\">\n"
+      "<input type=\"hidden\" name=\"sheet\" value=\"" +
+      EscapeAttribute(sheet) +
+      "\">\n"
+      "<button type=\"submit\" name=\"format\" value=\"csv\" id=\"download-csv\">Download "
+      "CSV</button>\n"
+      "<button type=\"submit\" name=\"format\" value=\"xlsx\" id=\"download-xlsx\">Download "
+      "XLSX</button>\n"
+      "<a href=\"/bom\">Another list</a>\n</form>\n";
   main += "<div class=\"scroll\"><table class=\"grid\" id=\"report\">\n<thead><tr>";
   for (const auto& h : input.Headers()) main += "<th scope=\"col\">" + EscapeHtml(h) + "</th>";
-  for (const auto& h : query::BomColumnKeys()) main += "<th scope=\"col\">" + EscapeHtml(h) + "</th>";
+  for (const auto& h : query::BomColumnKeys())
+    main += "<th scope=\"col\">" + EscapeHtml(h) + "</th>";
   main += "</tr></thead>\n<tbody>\n" + writer.rows_ + "</tbody></table></div>\n";
   return HtmlPage("Bill of materials", main);
 }

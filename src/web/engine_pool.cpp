@@ -71,7 +71,8 @@ std::shared_ptr<EnginePool::Set> EnginePool::OpenSet(int count, std::string& err
     if (!set->matchIndex) {
       // Built once, up front, so that no request waits for it.
       query::QueryDatabase& first = *engine;
-      if (!first.Run([&] { set->matchIndex = std::make_shared<const query::ClosestMatchIndex>(first); })) {
+      if (!first.Run(
+              [&] { set->matchIndex = std::make_shared<const query::ClosestMatchIndex>(first); })) {
         error = first.Error();
         return nullptr;
       }
@@ -190,8 +191,8 @@ void EnginePool::Recover(Lease& lease) {
       if (ReloadHeld(error)) {
         std::cerr << "orvelt serve: the data set at " << baseName_ << " changed; reloaded\n";
       } else {
-        std::cerr << "orvelt serve: the data set at " << baseName_ << " changed; kept the old one: " << error
-                  << "\n";
+        std::cerr << "orvelt serve: the data set at " << baseName_
+                  << " changed; kept the old one: " << error << "\n";
       }
     }
   }
@@ -205,7 +206,8 @@ void EnginePool::Recover(Lease& lease) {
   if (auto fresh = OpenEngine(*lease.set, ignored)) lease.engine = std::move(fresh);
 }
 
-bool EnginePool::Run(httplib::Response& response, const std::function<void(query::QueryDatabase&)>& step) {
+bool EnginePool::Run(httplib::Response& response,
+                     const std::function<void(query::QueryDatabase&)>& step) {
   Lease lease = Acquire();
   bool ok = false;
   try {

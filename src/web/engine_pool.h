@@ -13,6 +13,8 @@
 // be opened is refused and the old one keeps serving.
 #pragma once
 
+#include <httplib.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -22,8 +24,6 @@
 #include <string>
 #include <vector>
 
-#include <httplib.h>
-
 #include "query/data_set_files.h"
 #include "query/query_database.h"
 
@@ -32,7 +32,7 @@ namespace orvelt::web {
 // The data set being served.
 struct DataSetInfo {
   std::string baseName;
-  std::string edition;  // a digest of the two files' bytes, 16 hex digits
+  std::string edition;   // a digest of the two files' bytes, 16 hex digits
   std::string modified;  // query::DataSetFiles::Edition(): the DAT's time and size
   query::FileIdentity dat;
   query::FileIdentity cmt;
@@ -43,13 +43,13 @@ struct DataSetInfo {
 struct PoolStatus {
   bool ready = false;  // a set is open and no reload is under way
   bool reloading = false;
-  DataSetInfo dataSet;  // empty before the first open
-  std::uint64_t reloads = 0;  // reloads that replaced the set
+  DataSetInfo dataSet;               // empty before the first open
+  std::uint64_t reloads = 0;         // reloads that replaced the set
   std::uint64_t reloadsRefused = 0;  // reloads that kept the old set
-  bool lastReloadOk = true;  // true also before any reload
+  bool lastReloadOk = true;          // true also before any reload
   std::string lastReloadError;
   int engines = 0;  // engines of the set being served
-  int busy = 0;  // engines checked out (of any set)
+  int busy = 0;     // engines checked out (of any set)
   int waiting = 0;  // requests waiting for an engine
 };
 

@@ -3,10 +3,9 @@
 // database or a request goes through one of these.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 namespace orvelt::web {
 

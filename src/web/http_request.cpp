@@ -10,7 +10,8 @@ namespace {
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
          });
 }
 
@@ -30,11 +31,13 @@ std::string HeaderParameter(std::string_view header, std::string_view name) {
   while ((at = header.find(';', at)) != std::string_view::npos) {
     std::string_view rest = Trim(header.substr(at + 1));
     at += 1;
-    if (!StartsWithNoCase(rest, name) || rest.size() <= name.size() || rest[name.size()] != '=') continue;
+    if (!StartsWithNoCase(rest, name) || rest.size() <= name.size() || rest[name.size()] != '=')
+      continue;
     rest.remove_prefix(name.size() + 1);
     if (!rest.empty() && rest.front() == '"') {
       const std::size_t close = rest.find('"', 1);
-      return std::string(rest.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
+      return std::string(
+          rest.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
     }
     return std::string(Trim(rest.substr(0, rest.find(';'))));
   }
@@ -43,7 +46,8 @@ std::string HeaderParameter(std::string_view header, std::string_view name) {
 
 // multipart/form-data (RFC 7578): every part into files, as the handlers
 // expect of a form.
-bool ParseMultipart(std::string_view body, const std::string& boundary, httplib::MultipartFormDataMap& files) {
+bool ParseMultipart(std::string_view body, const std::string& boundary,
+                    httplib::MultipartFormDataMap& files) {
   if (boundary.empty() || boundary.size() > 200) return false;
   const std::string delimiter = "--" + boundary;
   std::size_t at = body.find(delimiter);
@@ -147,7 +151,8 @@ bool IsLoopbackHost(std::string_view host) {
   while (at <= name.size()) {
     const std::size_t dot = std::min(name.find('.', at), name.size());
     const std::string_view part = name.substr(at, dot - at);
-    if (part.empty() || part.size() > 3 || part.find_first_not_of("0123456789") != std::string_view::npos ||
+    if (part.empty() || part.size() > 3 ||
+        part.find_first_not_of("0123456789") != std::string_view::npos ||
         std::stoi(std::string(part)) > 255)
       return false;
     ++parts;
@@ -163,13 +168,16 @@ void SetLimits(WireParser& parser, const RequestLimits& limits) {
 
 Refusal RefusalOf(const boost::beast::error_code& error, const RequestLimits& limits) {
   if (error == http::error::header_limit) {
-    return {431, "request header fields larger than " + std::to_string(limits.headBytes / 1024) + " KB"};
+    return {431,
+            "request header fields larger than " + std::to_string(limits.headBytes / 1024) + " KB"};
   }
   if (error == http::error::body_limit) {
-    return {413, "request body larger than " + std::to_string(limits.bodyBytes / (1024 * 1024)) + " MB"};
+    return {413,
+            "request body larger than " + std::to_string(limits.bodyBytes / (1024 * 1024)) + " MB"};
   }
   if (error == http::error::bad_content_length) return {400, "bad or repeated Content-Length"};
-  if (error == http::error::bad_transfer_encoding) return {400, "Transfer-Encoding with Content-Length"};
+  if (error == http::error::bad_transfer_encoding)
+    return {400, "Transfer-Encoding with Content-Length"};
   return {400, "bad request"};
 }
 
@@ -183,11 +191,13 @@ Refusal CheckHead(const WireParser& parser, const RequestLimits& limits) {
   std::size_t bytes = head.target().size() + 16;
   for (const auto& field : head) bytes += field.name_string().size() + field.value().size() + 4;
   if (bytes > limits.headBytes) {
-    return {431, "request header fields larger than " + std::to_string(limits.headBytes / 1024) + " KB"};
+    return {431,
+            "request header fields larger than " + std::to_string(limits.headBytes / 1024) + " KB"};
   }
   if (head.count(http::field::content_length) > 1) return {400, "repeated Content-Length"};
   if (head.count(http::field::transfer_encoding) > 0) {
-    if (head.count(http::field::content_length) > 0) return {400, "Transfer-Encoding with Content-Length"};
+    if (head.count(http::field::content_length) > 0)
+      return {400, "Transfer-Encoding with Content-Length"};
     if (head.count(http::field::transfer_encoding) > 1 ||
         !EqualsNoCase(Trim(head[http::field::transfer_encoding]), "chunked")) {
       return {501, "only the chunked transfer coding is taken"};
@@ -198,14 +208,17 @@ Refusal CheckHead(const WireParser& parser, const RequestLimits& limits) {
     return {415, "encoded request bodies are not taken; send it as it is"};
   }
   const std::size_t hosts = head.count(http::field::host);
-  if (hosts > 1 || (hosts == 0 && head.version() >= 11)) return {400, "a request needs one Host header"};
+  if (hosts > 1 || (hosts == 0 && head.version() >= 11))
+    return {400, "a request needs one Host header"};
   if (limits.checkHost && hosts == 1) {
     const std::string_view host = Trim(head[http::field::host]);
     bool allowed = IsLoopbackHost(host);
     if (!allowed) {
       std::string_view name = host;
-      if (name.find(':') != std::string_view::npos && name.front() != '[') name = name.substr(0, name.find(':'));
-      for (const std::string& other : limits.hostsAllowed) allowed = allowed || EqualsNoCase(name, other);
+      if (name.find(':') != std::string_view::npos && name.front() != '[')
+        name = name.substr(0, name.find(':'));
+      for (const std::string& other : limits.hostsAllowed)
+        allowed = allowed || EqualsNoCase(name, other);
     }
     if (!allowed) return {421, "this server answers only requests for its own address"};
   }
@@ -222,7 +235,8 @@ Refusal ToHandlerRequest(WireRequest&& wire, httplib::Request& request) {
   for (const auto& field : wire) {
     request.headers.emplace(std::string(field.name_string()), std::string(field.value()));
   }
-  if (question != std::string_view::npos) ParseForm(std::string(target.substr(question + 1)), request.params);
+  if (question != std::string_view::npos)
+    ParseForm(std::string(target.substr(question + 1)), request.params);
   request.body = std::move(wire.body());
   const std::string type = request.get_header_value("Content-Type");
   if (StartsWithNoCase(type, "application/x-www-form-urlencoded")) {

@@ -6,14 +6,14 @@
 // The transport and the HTTP fuzz target share it.
 #pragma once
 
+#include <httplib.h>
+
+#include <boost/beast/http.hpp>
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include <boost/beast/http.hpp>
-#include <httplib.h>
 
 namespace orvelt::web {
 

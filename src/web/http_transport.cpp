@@ -2,7 +2,14 @@
 
 #include <zlib.h>
 
+// clang-format off
+// Asio's awaitable.hpp uses std::exchange without including <utility>.
+#include <utility>
+#include <boost/asio.hpp>
+// clang-format on
 #include <array>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -12,10 +19,6 @@
 #include <unordered_map>
 #include <utility>
 #include <vector>
-
-#include <boost/asio.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
 
 #include "web/http_request.h"
 #include "web/server.h"
@@ -34,7 +37,8 @@ namespace {
 const httplib::Headers& SecurityHeaders() {
   static const httplib::Headers kHeaders = {
       {"Content-Security-Policy",
-       "default-src 'self'; script-src 'self'; style-src 'self'; img-src 'self' data:; object-src 'none'; "
+       "default-src 'self'; script-src 'self'; style-src 'self'; img-src 'self' data:; object-src "
+       "'none'; "
        "base-uri 'none'; form-action 'self'; frame-ancestors 'none'"},
       {"X-Content-Type-Options", "nosniff"},
       {"Referrer-Policy", "no-referrer"},
@@ -77,7 +81,8 @@ bool TakesGzip(const std::string& accept) {
 
 bool Gzip(const std::string& in, std::string& out) {
   z_stream z{};
-  if (deflateInit2(&z, kGzipLevel, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
+  if (deflateInit2(&z, kGzipLevel, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    return false;
   out.resize(deflateBound(&z, static_cast<uLong>(in.size())) + 32);
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
   z.avail_in = static_cast<uInt>(in.size());
@@ -126,8 +131,8 @@ void FinishResponse(const httplib::Request& request, httplib::Response& response
   if (!response.has_header("Cache-Control")) {
     // Pages and answers are checked again on every use (cheap with the
     // ETag); the page's own files are kept a day.
-    response.headers.emplace("Cache-Control",
-                             response.status == 200 && asset ? "public, max-age=86400" : "no-cache");
+    response.headers.emplace(
+        "Cache-Control", response.status == 200 && asset ? "public, max-age=86400" : "no-cache");
   }
   const bool get = request.method == "GET" || request.method == "HEAD";
   if (get && response.status == 200 && !response.has_header("ETag")) {
@@ -318,25 +323,28 @@ class HttpTransport::Impl::Session : public std::enable_shared_from_this<Session
     if (buffer_.size() > 0) return ReadHead();
     idle_ = true;
     stream_.expires_after(std::chrono::seconds(Options().idleSeconds));
-    stream_.async_read_some(buffer_.prepare(4096), [self = shared_from_this()](beast::error_code error, std::size_t n) {
-      self->idle_ = false;
-      if (error) return self->Close();
-      self->buffer_.commit(n);
-      self->ReadHead();
-    });
+    stream_.async_read_some(buffer_.prepare(4096),
+                            [self = shared_from_this()](beast::error_code error, std::size_t n) {
+                              self->idle_ = false;
+                              if (error) return self->Close();
+                              self->buffer_.commit(n);
+                              self->ReadHead();
+                            });
   }
 
   void ReadHead() {
     parser_.emplace();
     SetLimits(*parser_, server_->limits);
     stream_.expires_after(std::chrono::seconds(Options().headSeconds));
-    http::async_read_header(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code error, std::size_t) {
-      self->started_ = Clock::now();
-      if (error) return self->Failed(error);
-      const Refusal refusal = CheckHead(*self->parser_, self->server_->limits);
-      if (refusal.status != 0) return self->Refuse(refusal);
-      self->ReadBody();
-    });
+    http::async_read_header(stream_, buffer_, *parser_,
+                            [self = shared_from_this()](beast::error_code error, std::size_t) {
+                              self->started_ = Clock::now();
+                              if (error) return self->Failed(error);
+                              const Refusal refusal =
+                                  CheckHead(*self->parser_, self->server_->limits);
+                              if (refusal.status != 0) return self->Refuse(refusal);
+                              self->ReadBody();
+                            });
   }
 
   void ReadBody() {
@@ -357,18 +365,19 @@ class HttpTransport::Impl::Session : public std::enable_shared_from_this<Session
 
   void ReadRest() {
     stream_.expires_after(std::chrono::seconds(Options().bodySeconds));
-    http::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code error, std::size_t) {
-      if (error) return self->Failed(error);
-      self->Dispatch();
-    });
+    http::async_read(stream_, buffer_, *parser_,
+                     [self = shared_from_this()](beast::error_code error, std::size_t) {
+                       if (error) return self->Failed(error);
+                       self->Dispatch();
+                     });
   }
 
   // A read that ended without a request: a closed or silent connection is
   // closed; a request the parser refused gets its status first.
   void Failed(const beast::error_code& error) {
-    if (error == http::error::end_of_stream || error == beast::error::timeout || error == asio::error::eof ||
-        error == asio::error::operation_aborted || error == asio::error::connection_reset ||
-        error == http::error::partial_message) {
+    if (error == http::error::end_of_stream || error == beast::error::timeout ||
+        error == asio::error::eof || error == asio::error::operation_aborted ||
+        error == asio::error::connection_reset || error == http::error::partial_message) {
       return Close();
     }
     Refuse(RefusalOf(error, server_->limits));
@@ -382,7 +391,8 @@ class HttpTransport::Impl::Session : public std::enable_shared_from_this<Session
       const auto& head = parser_->get();
       request.method = std::string(head.method_string());
       request.target = std::string(head.target());
-      for (const auto& field : head) request.headers.emplace(std::string(field.name_string()), std::string(field.value()));
+      for (const auto& field : head)
+        request.headers.emplace(std::string(field.name_string()), std::string(field.value()));
     }
     auto response = std::make_shared<httplib::Response>();
     SetError(*response, refusal.status, refusal.reason);
@@ -425,7 +435,8 @@ class HttpTransport::Impl::Session : public std::enable_shared_from_this<Session
       httplib::Request request;
       request.method = std::string(wire->method_string());
       request.target = std::string(wire->target());
-      for (const auto& field : *wire) request.headers.emplace(std::string(field.name_string()), std::string(field.value()));
+      for (const auto& field : *wire)
+        request.headers.emplace(std::string(field.name_string()), std::string(field.value()));
       auto response = std::make_shared<httplib::Response>();
       SetError(*response, 503, "the server is busy; try again in a moment");
       response->set_header("Retry-After", "1");
@@ -434,7 +445,8 @@ class HttpTransport::Impl::Session : public std::enable_shared_from_this<Session
     }
   }
 
-  void Write(httplib::Request request, std::shared_ptr<httplib::Response> reply, std::string route) {
+  void Write(httplib::Request request, std::shared_ptr<httplib::Response> reply,
+             std::string route) {
     if (server_->stopping.load()) keepAlive_ = false;
     auto out = std::make_shared<http::response<http::string_body>>();
     out->version(request.version == "HTTP/1.0" ? 10 : 11);
@@ -461,15 +473,18 @@ class HttpTransport::Impl::Session : public std::enable_shared_from_this<Session
     record.referer = request.get_header_value("Referer");
 
     stream_.expires_after(std::chrono::seconds(Options().writeSeconds));
-    http::async_write(stream_, *out, [self = shared_from_this(), out, record = std::move(record)](
-                                         beast::error_code error, std::size_t) mutable {
-      record.micros = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - self->started_).count();
-      if (self->server_->observer) self->server_->observer(record);
-      if (error) return self->Close();
-      if (self->refused_) return self->Linger();
-      if (!self->keepAlive_) return self->Close();
-      self->WaitForRequest();
-    });
+    http::async_write(stream_, *out,
+                      [self = shared_from_this(), out, record = std::move(record)](
+                          beast::error_code error, std::size_t) mutable {
+                        record.micros = std::chrono::duration_cast<std::chrono::microseconds>(
+                                            Clock::now() - self->started_)
+                                            .count();
+                        if (self->server_->observer) self->server_->observer(record);
+                        if (error) return self->Close();
+                        if (self->refused_) return self->Linger();
+                        if (!self->keepAlive_) return self->Close();
+                        self->WaitForRequest();
+                      });
   }
 
   // After a refusal the client may still be sending (a body too large):
@@ -480,10 +495,11 @@ class HttpTransport::Impl::Session : public std::enable_shared_from_this<Session
     stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
     if (!lingerUntil_) lingerUntil_ = Clock::now() + std::chrono::seconds(2);
     stream_.expires_at(*lingerUntil_);
-    stream_.async_read_some(asio::buffer(drop_), [self = shared_from_this()](beast::error_code error, std::size_t) {
-      if (error) return self->Close();
-      self->Linger();
-    });
+    stream_.async_read_some(asio::buffer(drop_),
+                            [self = shared_from_this()](beast::error_code error, std::size_t) {
+                              if (error) return self->Close();
+                              self->Linger();
+                            });
   }
 
   void Close() {
@@ -512,11 +528,12 @@ class HttpTransport::Impl::Session : public std::enable_shared_from_this<Session
 };
 
 void HttpTransport::Impl::Accept() {
-  acceptor->async_accept(asio::make_strand(*io), [self = this](beast::error_code error, tcp::socket socket) {
-    if (self->stopping.load()) return;
-    if (!error) std::make_shared<Session>(self, std::move(socket))->Start();
-    self->Accept();
-  });
+  acceptor->async_accept(asio::make_strand(*io),
+                         [self = this](beast::error_code error, tcp::socket socket) {
+                           if (self->stopping.load()) return;
+                           if (!error) std::make_shared<Session>(self, std::move(socket))->Start();
+                           self->Accept();
+                         });
 }
 
 // --- the transport ---
@@ -588,8 +605,12 @@ void HttpTransport::Stop() {
   });
 }
 
-std::uint64_t HttpTransport::Rejected() const { return impl_->rejected.load(std::memory_order_relaxed); }
+std::uint64_t HttpTransport::Rejected() const {
+  return impl_->rejected.load(std::memory_order_relaxed);
+}
 
-std::size_t HttpTransport::Waiting() const { return impl_->workers ? impl_->workers->Waiting() : 0; }
+std::size_t HttpTransport::Waiting() const {
+  return impl_->workers ? impl_->workers->Waiting() : 0;
+}
 
 }  // namespace orvelt::web

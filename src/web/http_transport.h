@@ -5,14 +5,14 @@
 // bounded queue in front (past it, 503 with Retry-After).
 #pragma once
 
+#include <httplib.h>
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <httplib.h>
 
 #include "web/request_record.h"
 
@@ -25,9 +25,9 @@ struct TransportOptions {
   int port = 8080;  // 0: a free port
   int workers = 4;
   std::size_t maxWaiting = 256;  // requests read and waiting for a worker
-  int idleSeconds = 5;   // a kept-alive connection that sends nothing
-  int headSeconds = 10;  // from a request's first byte to its whole head
-  int bodySeconds = 60;  // from the head to the whole body
+  int idleSeconds = 5;           // a kept-alive connection that sends nothing
+  int headSeconds = 10;          // from a request's first byte to its whole head
+  int bodySeconds = 60;          // from the head to the whole body
   int writeSeconds = 30;
   int stopSeconds = 10;  // Stop() waits this long for answers in flight, then closes
   std::vector<std::string> hostsAllowed{};  // Host names answered besides loopback's
@@ -36,7 +36,8 @@ struct TransportOptions {
 class HttpTransport {
  public:
   // Fills the response; route gets the matched pattern (empty for none).
-  using Answer = std::function<void(const httplib::Request&, httplib::Response&, std::string& route)>;
+  using Answer =
+      std::function<void(const httplib::Request&, httplib::Response&, std::string& route)>;
   using Observer = std::function<void(const RequestRecord&)>;
 
   HttpTransport(TransportOptions options, Answer answer, Observer observer);

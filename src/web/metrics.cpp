@@ -11,7 +11,8 @@ namespace {
 
 // Methods a route can have, and any other word a client sends as one.
 std::string MethodLabel(const std::string& method) {
-  static const std::set<std::string> kKnown = {"GET", "HEAD", "POST", "PUT", "DELETE", "PATCH", "OPTIONS"};
+  static const std::set<std::string> kKnown = {"GET",    "HEAD",  "POST",   "PUT",
+                                               "DELETE", "PATCH", "OPTIONS"};
   return kKnown.count(method) ? method : "other";
 }
 
@@ -43,7 +44,8 @@ void Header(std::string& out, const char* name, const char* type, const char* he
   out += '\n';
 }
 
-void Sample(std::string& out, const std::string& name, const std::string& labels, const std::string& value) {
+void Sample(std::string& out, const std::string& name, const std::string& labels,
+            const std::string& value) {
   out += name;
   if (!labels.empty()) out += "{" + labels + "}";
   out += ' ';
@@ -61,10 +63,14 @@ std::string EscapeLabel(const std::string& value) {
   std::string out;
   out.reserve(value.size());
   for (char c : value) {
-    if (c == '\\') out += "\\\\";
-    else if (c == '"') out += "\\\"";
-    else if (c == '\n') out += "\\n";
-    else out += c;
+    if (c == '\\')
+      out += "\\\\";
+    else if (c == '"')
+      out += "\\\"";
+    else if (c == '\n')
+      out += "\\n";
+    else
+      out += c;
   }
   return out;
 }
@@ -88,11 +94,13 @@ std::string Metrics::Render(const ServingState& state) const {
   out.reserve(8192);
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    Header(out, "orvelt_http_requests_total", "counter", "Requests answered, by route pattern, method and status.");
+    Header(out, "orvelt_http_requests_total", "counter",
+           "Requests answered, by route pattern, method and status.");
     for (const auto& [key, count] : requests_) {
       const auto& [route, method, status] = key;
       Sample(out, "orvelt_http_requests_total",
-             Label("route", route) + "," + Label("method", method) + "," + Label("status", std::to_string(status)),
+             Label("route", route) + "," + Label("method", method) + "," +
+                 Label("status", std::to_string(status)),
              std::to_string(count));
     }
     Header(out, "orvelt_http_request_duration_seconds", "histogram",
@@ -102,18 +110,20 @@ std::string Metrics::Render(const ServingState& state) const {
       std::uint64_t cumulative = 0;
       for (std::size_t i = 0; i < kBuckets.size(); ++i) {
         cumulative += latency.buckets[i];
-        Sample(out, "orvelt_http_request_duration_seconds_bucket", routeLabel + "," + Label("le", Bound(kBuckets[i])),
-               std::to_string(cumulative));
+        Sample(out, "orvelt_http_request_duration_seconds_bucket",
+               routeLabel + "," + Label("le", Bound(kBuckets[i])), std::to_string(cumulative));
       }
       Sample(out, "orvelt_http_request_duration_seconds_bucket", routeLabel + ",le=\"+Inf\"",
              std::to_string(latency.count));
       Sample(out, "orvelt_http_request_duration_seconds_sum", routeLabel, Number(latency.sum));
-      Sample(out, "orvelt_http_request_duration_seconds_count", routeLabel, std::to_string(latency.count));
+      Sample(out, "orvelt_http_request_duration_seconds_count", routeLabel,
+             std::to_string(latency.count));
     }
     Header(out, "orvelt_http_response_bytes_total", "counter", "Body bytes sent in answers.");
     Sample(out, "orvelt_http_response_bytes_total", "", std::to_string(bytes_));
   }
-  Header(out, "orvelt_http_rejected_total", "counter", "Requests refused with 503 because too many were waiting.");
+  Header(out, "orvelt_http_rejected_total", "counter",
+         "Requests refused with 503 because too many were waiting.");
   Sample(out, "orvelt_http_rejected_total", "", std::to_string(state.rejected));
   Header(out, "orvelt_engines", "gauge", "Query engines opened, one per worker.");
   Sample(out, "orvelt_engines", "", std::to_string(state.engines));
@@ -121,18 +131,23 @@ std::string Metrics::Render(const ServingState& state) const {
   Sample(out, "orvelt_engines_busy", "", std::to_string(state.busy));
   Header(out, "orvelt_requests_waiting", "gauge", "Requests waiting for a free engine now.");
   Sample(out, "orvelt_requests_waiting", "", std::to_string(state.waiting));
-  Header(out, "orvelt_ready", "gauge", "1 when the data set is open and answering, else 0 (reloading, failed).");
+  Header(out, "orvelt_ready", "gauge",
+         "1 when the data set is open and answering, else 0 (reloading, failed).");
   Sample(out, "orvelt_ready", "", state.ready ? "1" : "0");
-  Header(out, "orvelt_data_info", "gauge", "The open data set; the edition label is a digest of its files.");
+  Header(out, "orvelt_data_info", "gauge",
+         "The open data set; the edition label is a digest of its files.");
   Sample(out, "orvelt_data_info", Label("edition", state.edition), "1");
-  Header(out, "orvelt_data_loaded_timestamp_seconds", "gauge", "When the open data set was loaded.");
+  Header(out, "orvelt_data_loaded_timestamp_seconds", "gauge",
+         "When the open data set was loaded.");
   Sample(out, "orvelt_data_loaded_timestamp_seconds", "", Number(state.loadedAt));
   Header(out, "orvelt_reloads_total", "counter", "Reloads of the data set (SIGHUP), by outcome.");
-  Sample(out, "orvelt_reloads_total", "outcome=\"success\"", std::to_string(state.reloadsSucceeded));
+  Sample(out, "orvelt_reloads_total", "outcome=\"success\"",
+         std::to_string(state.reloadsSucceeded));
   Sample(out, "orvelt_reloads_total", "outcome=\"failure\"", std::to_string(state.reloadsFailed));
   Header(out, "orvelt_build_info", "gauge", "The program's version.");
   Sample(out, "orvelt_build_info", Label("version", kVersion), "1");
-  Header(out, "process_start_time_seconds", "gauge", "Start time of the process since the epoch in seconds.");
+  Header(out, "process_start_time_seconds", "gauge",
+         "Start time of the process since the epoch in seconds.");
   Sample(out, "process_start_time_seconds", "", Number(state.startedAt));
   return out;
 }

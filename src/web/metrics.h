@@ -23,8 +23,8 @@ struct ServingState {
   int engines = 0;
   int busy = 0;
   int waiting = 0;
-  std::string edition;      // "" when unknown
-  double loadedAt = 0;      // seconds since the epoch; 0 when never loaded
+  std::string edition;  // "" when unknown
+  double loadedAt = 0;  // seconds since the epoch; 0 when never loaded
   std::uint64_t reloadsSucceeded = 0;
   std::uint64_t reloadsFailed = 0;
   std::uint64_t rejected = 0;  // refused for overload
@@ -34,8 +34,9 @@ struct ServingState {
 class Metrics {
  public:
   // Upper bounds of the latency histogram's buckets, in seconds.
-  static constexpr std::array<double, 16> kBuckets = {0.0001, 0.00025, 0.0005, 0.001, 0.0025, 0.005, 0.01, 0.025,
-                                                      0.05,   0.1,     0.25,   0.5,   1,      2.5,   5,     10};
+  static constexpr std::array<double, 16> kBuckets = {0.0001, 0.00025, 0.0005, 0.001, 0.0025, 0.005,
+                                                      0.01,   0.025,   0.05,   0.1,   0.25,   0.5,
+                                                      1,      2.5,     5,      10};
 
   // Counts one answered request; thread-safe.
   void Observe(const RequestRecord& record);

@@ -21,7 +21,8 @@ double Now() {
 // busy, and must not wait behind the requests it is meant to judge.
 void RegisterOpsRoutes(WebServer& server) {
   const double startedAt = Now();
-  server.Routes().Get(kHealthzPath, [](const Call& call) { call.response.set_content("ok\n", kTextType); });
+  server.Routes().Get(kHealthzPath,
+                      [](const Call& call) { call.response.set_content("ok\n", kTextType); });
   server.Routes().Get(kReadyzPath, [&server](const Call& call) {
     const PoolStatus status = server.Engines().Status();
     if (status.ready) {

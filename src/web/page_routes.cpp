@@ -17,8 +17,10 @@ PageRequest FromHttp(const httplib::Request& request) {
   r.params = Params(request.params.begin(), request.params.end());
   // Multipart forms bring their text fields as parts too.
   for (const auto& [name, part] : request.files) {
-    if (part.filename.empty()) r.params.emplace(name, part.content);
-    else r.files.emplace(name, part.content);
+    if (part.filename.empty())
+      r.params.emplace(name, part.content);
+    else
+      r.files.emplace(name, part.content);
   }
   return r;
 }

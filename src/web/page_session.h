@@ -21,8 +21,8 @@ std::optional<int> IntParam(const Params& params, const std::string& name, int l
 
 // The whole page around a main part; title and query are plain text.
 std::string Frame(const std::string& title, const std::string& main, const std::string& query = {});
-PageResponse HtmlPage(const std::string& title, const std::string& main, const std::string& query = {},
-                      int status = 200);
+PageResponse HtmlPage(const std::string& title, const std::string& main,
+                      const std::string& query = {}, int status = 200);
 PageResponse ErrorPage(int status, const std::string& message);
 
 // The device page's address; via: the competitor's number it was reached by.

@@ -29,8 +29,14 @@ const Route kRoutes[] = {
     {"/device", [](PageSession& s, const PageRequest& r) { return s.Device(r.params); }},
     {"/table", [](PageSession& s, const PageRequest& r) { return s.TableView(r.params); }},
     {"/compare", [](PageSession& s, const PageRequest& r) { return s.Compare(r.params); }},
-    {"/bom", [](PageSession& s, const PageRequest& r) { return r.method == "POST" ? s.BomReport(r) : s.BomForm(); }},
-    {"/info", [](PageSession& s, const PageRequest& r) { return r.params.empty() ? s.InfoIndex() : s.Info(r.params); }},
+    {"/bom",
+     [](PageSession& s, const PageRequest& r) {
+       return r.method == "POST" ? s.BomReport(r) : s.BomForm();
+     }},
+    {"/info",
+     [](PageSession& s, const PageRequest& r) {
+       return r.params.empty() ? s.InfoIndex() : s.Info(r.params);
+     }},
     {"/offices", [](PageSession& s, const PageRequest& r) { return s.Offices(r.params); }},
     {"/splash.png", [](PageSession& s, const PageRequest&) { return s.SplashPng(); }},
 };
@@ -43,7 +49,8 @@ struct InfoList {
   int first, last;  // 0, 0: all texts of kind 6
 };
 constexpr InfoList kInfoLists[] = {
-    {158, 309, 310, 324}, {159, 159, 0, 0}, {160, 160, 361, 420}, {163, 349, 351, 356}, {164, 164, 237, 242},
+    {158, 309, 310, 324}, {159, 159, 0, 0},     {160, 160, 361, 420},
+    {163, 349, 351, 356}, {164, 164, 237, 242},
 };
 
 }  // namespace
@@ -101,28 +108,33 @@ std::optional<int> IntParam(const Params& params, const std::string& name, int l
 std::string Frame(const std::string& title, const std::string& main, const std::string& query) {
   std::string page;
   page.reserve(main.size() + 1500);
-  page += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
+  page +=
+      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
   page += EscapeHtml(title);
-  page += " \xE2\x80\x94 Orvelt</title>\n<link rel=\"stylesheet\" href=\"/assets/page.css\">\n"
-          "<script src=\"/assets/page.js\" defer></script>\n</head>\n<body>\n"
-          "<a class=\"skip\" href=\"#main\">Skip to content</a>\n"
-          "<header class=\"site\">\n<a class=\"brand\" href=\"/\">Orvelt</a>\n"
-          "<form action=\"/search\" method=\"get\" role=\"search\">\n"
-          "<label for=\"q\">Part number</label>\n"
-          "<input type=\"search\" id=\"q\" name=\"q\" maxlength=\"255\" required autocomplete=\"off\" "
-          "placeholder=\"maker's or competitor's number\" value=\"";
+  page +=
+      " \xE2\x80\x94 Orvelt</title>\n<link rel=\"stylesheet\" href=\"/assets/page.css\">\n"
+      "<script src=\"/assets/page.js\" defer></script>\n</head>\n<body>\n"
+      "<a class=\"skip\" href=\"#main\">Skip to content</a>\n"
+      "<header class=\"site\">\n<a class=\"brand\" href=\"/\">Orvelt</a>\n"
+      "<form action=\"/search\" method=\"get\" role=\"search\">\n"
+      "<label for=\"q\">Part number</label>\n"
+      "<input type=\"search\" id=\"q\" name=\"q\" maxlength=\"255\" required autocomplete=\"off\" "
+      "placeholder=\"maker's or competitor's number\" value=\"";
   page += EscapeAttribute(query);
-  page += "\">\n<button type=\"submit\">Search</button>\n</form>\n"
-          "<nav aria-label=\"Sections\"><a href=\"/families\">Families</a> <a href=\"/bom\">Bill of materials</a> "
-          "<a href=\"/info\">Information</a> <a href=\"/offices\">Sales offices</a></nav>\n</header>\n"
-          "<main id=\"main\" tabindex=\"-1\">\n";
+  page +=
+      "\">\n<button type=\"submit\">Search</button>\n</form>\n"
+      "<nav aria-label=\"Sections\"><a href=\"/families\">Families</a> <a href=\"/bom\">Bill of "
+      "materials</a> "
+      "<a href=\"/info\">Information</a> <a href=\"/offices\">Sales offices</a></nav>\n</header>\n"
+      "<main id=\"main\" tabindex=\"-1\">\n";
   page += main;
   page += "</main>\n</body>\n</html>\n";
   return page;
 }
 
-PageResponse HtmlPage(const std::string& title, const std::string& main, const std::string& query, int status) {
+PageResponse HtmlPage(const std::string& title, const std::string& main, const std::string& query,
+                      int status) {
   PageResponse r;
   r.status = status;
   r.body = Frame(title, main, query);
@@ -130,10 +142,13 @@ PageResponse HtmlPage(const std::string& title, const std::string& main, const s
 }
 
 PageResponse ErrorPage(int status, const std::string& message) {
-  const std::string title = status == 404 ? "Not found" : status == 405 ? "Method not allowed"
-                            : status >= 500                 ? "Server error"
-                                                            : "Bad request";
-  return HtmlPage(title, "<h1>" + EscapeHtml(title) + "</h1>\n<p class=\"notice error\">" + EscapeHtml(message) + "</p>\n",
+  const std::string title = status == 404   ? "Not found"
+                            : status == 405 ? "Method not allowed"
+                            : status >= 500 ? "Server error"
+                                            : "Bad request";
+  return HtmlPage(title,
+                  "<h1>" + EscapeHtml(title) + "</h1>\n<p class=\"notice error\">" +
+                      EscapeHtml(message) + "</p>\n",
                   {}, status);
 }
 
@@ -159,11 +174,14 @@ int PageSession::TableCount() {
 PageResponse PageSession::Home() {
   std::string main =
       "<h1>Cross reference and selection guide</h1>\n"
-      "<p>Type a part number in the box above \xE2\x80\x94 the maker's own or a competitor's, or a part of one. "
+      "<p>Type a part number in the box above \xE2\x80\x94 the maker's own or a competitor's, or a "
+      "part of one. "
       "Or start from a <a href=\"/families\">product family</a>, look up a whole "
-      "<a href=\"/bom\">bill of materials</a>, read the <a href=\"/info\">information lists</a> or find a "
+      "<a href=\"/bom\">bill of materials</a>, read the <a href=\"/info\">information lists</a> or "
+      "find a "
       "<a href=\"/offices\">sales office</a>.</p>\n"
-      "<p><img class=\"splash\" src=\"/splash.png\" width=\"640\" height=\"400\" alt=\"Title picture\"></p>\n";
+      "<p><img class=\"splash\" src=\"/splash.png\" width=\"640\" height=\"400\" alt=\"Title "
+      "picture\"></p>\n";
   return HtmlPage("Orvelt", main);
 }
 
@@ -175,12 +193,15 @@ PageResponse PageSession::Families() {
       main += "<h2>" + EscapeHtml(Shown(db_.Engine().Tables().FamilyName(f))) + "</h2>\n<ul>\n";
       db_.Table().LoadFamilyTables(f);
       std::vector<int> tables;
-      for (int i = 1; i <= db_.Table().FamilyTableCount(); ++i) tables.push_back(db_.Table().FamilyTable(i));
+      for (int i = 1; i <= db_.Table().FamilyTableCount(); ++i)
+        tables.push_back(db_.Table().FamilyTable(i));
       for (int t : tables) {
         const std::string name = query::TableName(db_, t);
         main += "<li><a href=\"/table?t=" + std::to_string(t) + "\">" + EscapeHtml(name) + "</a>";
-        main += IsCategoryTable(t) ? " <span class=\"muted\">(category page)</span>"
-                                   : " <span class=\"muted\">(" + std::to_string(db_.Table().RowCount()) + " devices)</span>";
+        main += IsCategoryTable(t)
+                    ? " <span class=\"muted\">(category page)</span>"
+                    : " <span class=\"muted\">(" + std::to_string(db_.Table().RowCount()) +
+                          " devices)</span>";
         main += "</li>\n";
       }
       main += "</ul>\n";
@@ -212,13 +233,16 @@ PageResponse PageSession::Info(const Params& params) {
     title = Shown(db_.Table().GetText(3, list.title));
     if (list.first == 0) {
       const int count = db_.Engine().GetTexts().TextCount(6);
-      for (int n = 1; n <= count; ++n) lines += EscapeHtml(query::Displayed(db_.Table().GetText(6, n))) + "\n";
+      for (int n = 1; n <= count; ++n)
+        lines += EscapeHtml(query::Displayed(db_.Table().GetText(6, n))) + "\n";
     } else {
-      for (int n = list.first; n <= list.last; ++n) lines += EscapeHtml(query::Displayed(db_.Table().GetText(3, n))) + "\n";
+      for (int n = list.first; n <= list.last; ++n)
+        lines += EscapeHtml(query::Displayed(db_.Table().GetText(3, n))) + "\n";
     }
   });
   if (auto failed = Failed(ran)) return *failed;
-  return HtmlPage(title, "<h1>" + EscapeHtml(title) + "</h1>\n<pre class=\"page\">" + lines + "</pre>\n");
+  return HtmlPage(title,
+                  "<h1>" + EscapeHtml(title) + "</h1>\n<pre class=\"page\">" + lines + "</pre>\n");
 }
 
 PageResponse PageSession::Offices(const Params& params) {
@@ -233,15 +257,17 @@ PageResponse PageSession::Offices(const Params& params) {
     auto text = [&](int kind, int n) { return db_.Table().GetText(kind, n); };
     if (!area && !region) {
       title = Shown(text(3, 162));
-      main = "<h1>" + EscapeHtml(title) + "</h1>\n<h2>" + EscapeHtml(Shown(text(3, 151))) + "</h2>\n<ul class=\"columns\">\n";
+      main = "<h1>" + EscapeHtml(title) + "</h1>\n<h2>" + EscapeHtml(Shown(text(3, 151))) +
+             "</h2>\n<ul class=\"columns\">\n";
       for (int k = 1; k <= kAreaCount; ++k) {
-        main += "<li><a href=\"/offices?area=" + std::to_string(k) + "\">" + EscapeHtml(Shown(text(3, 51 + k))) +
-                "</a> " + EscapeHtml(Shown(text(3, k))) + "</li>\n";
+        main += "<li><a href=\"/offices?area=" + std::to_string(k) + "\">" +
+                EscapeHtml(Shown(text(3, 51 + k))) + "</a> " + EscapeHtml(Shown(text(3, k))) +
+                "</li>\n";
       }
       main += "</ul>\n<h2>Regions</h2>\n<ul>\n";
       for (int r = 1; r <= kRegionCount; ++r) {
-        main += "<li><a href=\"/offices?region=" + std::to_string(r) + "\">" + EscapeHtml(Shown(text(3, 228 + r))) +
-                "</a></li>\n";
+        main += "<li><a href=\"/offices?region=" + std::to_string(r) + "\">" +
+                EscapeHtml(Shown(text(3, 228 + r))) + "</a></li>\n";
       }
       main += "</ul>\n";
       return;
@@ -263,11 +289,14 @@ PageResponse PageSession::Offices(const Params& params) {
       for (int n : kSingleLineTexts) lines += EscapeHtml(query::Displayed(text(4, n))) + "\n";
     } else {
       for (int n = first; n < first + count; ++n) {
-        lines += EscapeHtml(query::Displayed(ApplyDistributorRule(text(4, n), kDistributorPairs))) + "\n";
+        lines += EscapeHtml(query::Displayed(ApplyDistributorRule(text(4, n), kDistributorPairs))) +
+                 "\n";
       }
     }
-    main = "<h1>" + EscapeHtml(title) + "</h1>\n<p class=\"noprint\"><a href=\"/offices\">All areas and regions</a></p>\n"
-           "<pre class=\"page\">" + lines + "</pre>\n";
+    main = "<h1>" + EscapeHtml(title) +
+           "</h1>\n<p class=\"noprint\"><a href=\"/offices\">All areas and regions</a></p>\n"
+           "<pre class=\"page\">" +
+           lines + "</pre>\n";
   });
   if (auto failed = Failed(ran)) return *failed;
   return HtmlPage(title, main);

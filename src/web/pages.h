@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "query/query_database.h"
 #include "core/counted_string.h"
+#include "query/query_database.h"
 
 namespace orvelt::web {
 

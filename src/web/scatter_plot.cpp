@@ -52,7 +52,8 @@ std::vector<double> Ticks(const PlotAxis& a) {
       break;
     }
   }
-  for (double v = std::ceil(a.low / step) * step; v <= a.high + step * 1e-9; v += step) ticks.push_back(v);
+  for (double v = std::ceil(a.low / step) * step; v <= a.high + step * 1e-9; v += step)
+    ticks.push_back(v);
   return ticks;
 }
 
@@ -90,29 +91,36 @@ std::string ScatterSvg(const PlotAxis& x, const PlotAxis& y, const std::vector<P
   const double plotW = kWidth - kLeft - kRight, plotH = kHeight - kTop - kBottom;
   auto px = [&](double v) { return kLeft + Position(x, v) * plotW; };
   auto py = [&](double v) { return kTop + (1 - Position(y, v)) * plotH; };
-  std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 640 400\" width=\"640\" height=\"400\" "
-                    "role=\"img\" aria-label=\"" + EscapeAttribute(y.name + " against " + x.name) + "\">\n";
+  std::string svg =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 640 400\" width=\"640\" "
+      "height=\"400\" "
+      "role=\"img\" aria-label=\"" +
+      EscapeAttribute(y.name + " against " + x.name) + "\">\n";
   for (double t : Ticks(x)) {
-    svg += "<line class=\"tick\" x1=\"" + Number(px(t)) + "\" y1=\"" + Number(kTop) + "\" x2=\"" + Number(px(t)) +
-           "\" y2=\"" + Number(kTop + plotH) + "\"/><text x=\"" + Number(px(t)) + "\" y=\"" + Number(kTop + plotH + 16) +
-           "\" text-anchor=\"middle\">" + TickText(t) + "</text>\n";
+    svg += "<line class=\"tick\" x1=\"" + Number(px(t)) + "\" y1=\"" + Number(kTop) + "\" x2=\"" +
+           Number(px(t)) + "\" y2=\"" + Number(kTop + plotH) + "\"/><text x=\"" + Number(px(t)) +
+           "\" y=\"" + Number(kTop + plotH + 16) + "\" text-anchor=\"middle\">" + TickText(t) +
+           "</text>\n";
   }
   for (double t : Ticks(y)) {
-    svg += "<line class=\"tick\" x1=\"" + Number(kLeft) + "\" y1=\"" + Number(py(t)) + "\" x2=\"" + Number(kLeft + plotW) +
-           "\" y2=\"" + Number(py(t)) + "\"/><text x=\"" + Number(kLeft - 6) + "\" y=\"" + Number(py(t) + 4) +
-           "\" text-anchor=\"end\">" + TickText(t) + "</text>\n";
+    svg += "<line class=\"tick\" x1=\"" + Number(kLeft) + "\" y1=\"" + Number(py(t)) + "\" x2=\"" +
+           Number(kLeft + plotW) + "\" y2=\"" + Number(py(t)) + "\"/><text x=\"" +
+           Number(kLeft - 6) + "\" y=\"" + Number(py(t) + 4) + "\" text-anchor=\"end\">" +
+           TickText(t) + "</text>\n";
   }
-  svg += "<line class=\"axis\" x1=\"" + Number(kLeft) + "\" y1=\"" + Number(kTop + plotH) + "\" x2=\"" +
-         Number(kLeft + plotW) + "\" y2=\"" + Number(kTop + plotH) + "\"/>\n";
-  svg += "<line class=\"axis\" x1=\"" + Number(kLeft) + "\" y1=\"" + Number(kTop) + "\" x2=\"" + Number(kLeft) +
-         "\" y2=\"" + Number(kTop + plotH) + "\"/>\n";
-  svg += "<text x=\"" + Number(kLeft + plotW / 2) + "\" y=\"" + Number(kHeight - 8) + "\" text-anchor=\"middle\">" +
-         EscapeHtml(x.name + (x.log ? " (log)" : "")) + "</text>\n";
-  svg += "<text transform=\"translate(14 " + Number(kTop + plotH / 2) + ") rotate(-90)\" text-anchor=\"middle\">" +
-         EscapeHtml(y.name + (y.log ? " (log)" : "")) + "</text>\n";
+  svg += "<line class=\"axis\" x1=\"" + Number(kLeft) + "\" y1=\"" + Number(kTop + plotH) +
+         "\" x2=\"" + Number(kLeft + plotW) + "\" y2=\"" + Number(kTop + plotH) + "\"/>\n";
+  svg += "<line class=\"axis\" x1=\"" + Number(kLeft) + "\" y1=\"" + Number(kTop) + "\" x2=\"" +
+         Number(kLeft) + "\" y2=\"" + Number(kTop + plotH) + "\"/>\n";
+  svg += "<text x=\"" + Number(kLeft + plotW / 2) + "\" y=\"" + Number(kHeight - 8) +
+         "\" text-anchor=\"middle\">" + EscapeHtml(x.name + (x.log ? " (log)" : "")) + "</text>\n";
+  svg += "<text transform=\"translate(14 " + Number(kTop + plotH / 2) +
+         ") rotate(-90)\" text-anchor=\"middle\">" + EscapeHtml(y.name + (y.log ? " (log)" : "")) +
+         "</text>\n";
   for (const PlotPoint& p : points) {
-    svg += "<a href=\"" + EscapeAttribute(p.href) + "\"><circle cx=\"" + Number(px(p.x)) + "\" cy=\"" + Number(py(p.y)) +
-           "\" r=\"4\"><title>" + EscapeHtml(p.label) + "</title></circle></a>\n";
+    svg += "<a href=\"" + EscapeAttribute(p.href) + "\"><circle cx=\"" + Number(px(p.x)) +
+           "\" cy=\"" + Number(py(p.y)) + "\" r=\"4\"><title>" + EscapeHtml(p.label) +
+           "</title></circle></a>\n";
   }
   svg += "</svg>\n";
   return svg;

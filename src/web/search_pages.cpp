@@ -44,8 +44,9 @@ std::string PageSession::DeviceMain(int row, const CountedString& via, std::stri
   const query::DevicePageRecord page = query::BuildDevicePage(db_, row, via);
   title = page.category ? page.tableName : page.partNumber;
   std::string main = "<article class=\"device\">\n<h1>" + EscapeHtml(title) + "</h1>\n";
-  main += "<p class=\"muted\">" + std::string(page.category ? "Category page of " : "") + "<a href=\"/table?t=" +
-          std::to_string(page.table) + "\">" + EscapeHtml(page.tableName) + "</a></p>\n";
+  main += "<p class=\"muted\">" + std::string(page.category ? "Category page of " : "") +
+          "<a href=\"/table?t=" + std::to_string(page.table) + "\">" + EscapeHtml(page.tableName) +
+          "</a></p>\n";
   if (page.category) {
     std::string text;
     for (const auto& line : page.categoryPage) text += EscapeHtml(line) + "\n";
@@ -56,10 +57,12 @@ std::string PageSession::DeviceMain(int row, const CountedString& via, std::stri
       main += "<dt>" + EscapeHtml(label) + "</dt><dd>" + EscapeHtml(value) + "</dd>\n";
     }
     main += "</dl>\n";
-    if (!page.footnoteLines.empty()) main += "<div class=\"footnotes\">\n" + Paragraphs(page.footnoteLines) + "</div>\n";
+    if (!page.footnoteLines.empty())
+      main += "<div class=\"footnotes\">\n" + Paragraphs(page.footnoteLines) + "</div>\n";
   }
   if (!page.replaces.empty()) {
-    main += "<p class=\"replaces\">" + EscapeHtml(std::string(kSimilarReplacement) + " " + page.replaces) + "</p>\n";
+    main += "<p class=\"replaces\">" +
+            EscapeHtml(std::string(kSimilarReplacement) + " " + page.replaces) + "</p>\n";
     main += "<div class=\"compat\">\n" + Paragraphs(page.compatibilityLines) + "</div>\n";
   }
   main += "</article>\n";
@@ -84,7 +87,8 @@ PageResponse PageSession::Device(const Params& params) {
     if (!via.empty()) {
       const CountedString text = query::ToCp437(via);
       const int found = db_.Lookup().FindPartNumber(text);
-      if (found == *row && db_.Table().Table() == *table && db_.Lookup().MatchedByCrossRef()) replaces = text;
+      if (found == *row && db_.Table().Table() == *table && db_.Lookup().MatchedByCrossRef())
+        replaces = text;
       db_.Lookup().SetMatchedByCrossRef(!replaces.empty());
       db_.Table().SelectTable(*table);
     }
@@ -98,7 +102,8 @@ PageResponse PageSession::Device(const Params& params) {
 PageResponse PageSession::Search(const Params& params) {
   const std::string typed = Param(params, "q");
   if (typed.size() > kMaxQueryLength) {
-    return ErrorPage(400, "A part number has at most " + std::to_string(kMaxQueryLength) + " characters.");
+    return ErrorPage(
+        400, "A part number has at most " + std::to_string(kMaxQueryLength) + " characters.");
   }
   const std::string number = query::Upper(TrimSpaces(typed));
   if (number.empty()) {
@@ -127,7 +132,8 @@ PageResponse PageSession::Search(const Params& params) {
       parts.push_back({j["table"], j["row"], j["partNumber"], j["tableName"]});
     }
     for (const auto& j : query::XrefRecords(db_, text, 0, notes)) {
-      crosses.push_back({j["table"], j["row"], j["competitor"], j["replacement"], j["tableName"], j["compatibility"]});
+      crosses.push_back({j["table"], j["row"], j["competitor"], j["replacement"], j["tableName"],
+                         j["compatibility"]});
     }
   });
   if (auto failed = Failed(ran)) return *failed;
@@ -154,28 +160,37 @@ PageResponse PageSession::Search(const Params& params) {
   if (!parts.empty()) {
     main += "<h2 id=\"parts\">Maker's part numbers containing " + EscapeHtml(number) + "</h2>\n";
     if (parts.size() == kMaxPartMatches) {
-      main += "<p class=\"notice\">The first " + std::to_string(kMaxPartMatches) + " are listed; type more of the number.</p>\n";
+      main += "<p class=\"notice\">The first " + std::to_string(kMaxPartMatches) +
+              " are listed; type more of the number.</p>\n";
     }
-    main += "<div class=\"scroll\"><table class=\"grid\" aria-labelledby=\"parts\">\n<thead><tr><th scope=\"col\">Part number</th>"
-            "<th scope=\"col\">Table</th></tr></thead>\n<tbody>\n";
+    main +=
+        "<div class=\"scroll\"><table class=\"grid\" aria-labelledby=\"parts\">\n<thead><tr><th "
+        "scope=\"col\">Part number</th>"
+        "<th scope=\"col\">Table</th></tr></thead>\n<tbody>\n";
     for (const auto& p : parts) {
-      main += "<tr><td><a href=\"" + EscapeAttribute(DeviceHref(p.table, p.row)) + "\">" + EscapeHtml(p.number) +
-              "</a></td><td><a href=\"/table?t=" + std::to_string(p.table) + "\">" + EscapeHtml(p.tableName) + "</a></td></tr>\n";
+      main += "<tr><td><a href=\"" + EscapeAttribute(DeviceHref(p.table, p.row)) + "\">" +
+              EscapeHtml(p.number) + "</a></td><td><a href=\"/table?t=" + std::to_string(p.table) +
+              "\">" + EscapeHtml(p.tableName) + "</a></td></tr>\n";
     }
     main += "</tbody></table></div>\n";
   }
   if (!crosses.empty()) {
     main += "<h2 id=\"crosses\">Competitors' numbers containing " + EscapeHtml(number) + "</h2>\n";
-    main += "<div class=\"scroll\"><table class=\"grid\" aria-labelledby=\"crosses\">\n<thead><tr><th scope=\"col\">Competitor's number</th>"
-            "<th scope=\"col\">Replacement</th><th scope=\"col\">Compatibility</th><th scope=\"col\">Table</th></tr></thead>\n<tbody>\n";
+    main +=
+        "<div class=\"scroll\"><table class=\"grid\" aria-labelledby=\"crosses\">\n<thead><tr><th "
+        "scope=\"col\">Competitor's number</th>"
+        "<th scope=\"col\">Replacement</th><th scope=\"col\">Compatibility</th><th "
+        "scope=\"col\">Table</th></tr></thead>\n<tbody>\n";
     for (const auto& c : crosses) {
       std::string statements;
       for (const auto& line : c.compatibility) statements += (statements.empty() ? "" : " ") + line;
       main += "<tr><td>" + EscapeHtml(c.competitor) + "</td><td>";
-      main += c.row != 0 ? "<a href=\"" + EscapeAttribute(DeviceHref(c.table, c.row, c.competitor)) + "\">" +
-                               EscapeHtml(c.replacement) + "</a>"
-                         : std::string("<span class=\"muted\">no replacement</span>");
-      main += "</td><td>" + EscapeHtml(statements) + "</td><td>" + EscapeHtml(c.tableName) + "</td></tr>\n";
+      main += c.row != 0
+                  ? "<a href=\"" + EscapeAttribute(DeviceHref(c.table, c.row, c.competitor)) +
+                        "\">" + EscapeHtml(c.replacement) + "</a>"
+                  : std::string("<span class=\"muted\">no replacement</span>");
+      main += "</td><td>" + EscapeHtml(statements) + "</td><td>" + EscapeHtml(c.tableName) +
+              "</td></tr>\n";
     }
     main += "</tbody></table></div>\n";
   }
@@ -187,15 +202,21 @@ PageResponse PageSession::NotFound(const std::string& number, std::string main) 
   const bool ran = db_.Run([&] { record = db_.Records(1).Build(number); });
   if (auto failed = Failed(ran)) return *failed;
   main += "<p class=\"notice\" id=\"not-found\">" + EscapeHtml(number + kNotFoundSuffix);
-  if (record.match == query::MatchKind::kNoReplacement) main += " It is a competitor's number for which no replacement is listed.";
+  if (record.match == query::MatchKind::kNoReplacement)
+    main += " It is a competitor's number for which no replacement is listed.";
   main += "</p>\n";
   if (!record.suggestions.empty()) {
-    main += "<h2 id=\"closest\">Closest matches</h2>\n<div class=\"scroll\"><table class=\"grid\" aria-labelledby=\"closest\">\n"
-            "<thead><tr><th scope=\"col\">Number</th><th scope=\"col\">Replacement</th><th scope=\"col\">Why</th></tr></thead>\n<tbody>\n";
+    main +=
+        "<h2 id=\"closest\">Closest matches</h2>\n<div class=\"scroll\"><table class=\"grid\" "
+        "aria-labelledby=\"closest\">\n"
+        "<thead><tr><th scope=\"col\">Number</th><th scope=\"col\">Replacement</th><th "
+        "scope=\"col\">Why</th></tr></thead>\n<tbody>\n";
     for (const auto& s : record.suggestions) {
-      main += "<tr><td><a href=\"/search?q=" + EscapeAttribute(EscapeUrl(s.number)) + "\">" + EscapeHtml(s.number) +
-              "</a></td><td><a href=\"/search?q=" + EscapeAttribute(EscapeUrl(s.replacement)) + "\">" +
-              EscapeHtml(s.replacement) + "</a></td><td>" + EscapeHtml(s.reason) + "</td></tr>\n";
+      main += "<tr><td><a href=\"/search?q=" + EscapeAttribute(EscapeUrl(s.number)) + "\">" +
+              EscapeHtml(s.number) +
+              "</a></td><td><a href=\"/search?q=" + EscapeAttribute(EscapeUrl(s.replacement)) +
+              "\">" + EscapeHtml(s.replacement) + "</a></td><td>" + EscapeHtml(s.reason) +
+              "</td></tr>\n";
     }
     main += "</tbody></table></div>\n";
   } else {
@@ -221,7 +242,8 @@ PageResponse PageSession::Compare(const Params& params) {
     for (const auto& d : picked) {
       // "TABLE-ROW", both whole numbers in range.
       const std::size_t dash = d.find('-');
-      Params one{{"t", d.substr(0, dash)}, {"r", dash == std::string::npos ? "" : d.substr(dash + 1)}};
+      Params one{{"t", d.substr(0, dash)},
+                 {"r", dash == std::string::npos ? "" : d.substr(dash + 1)}};
       const auto t = IntParam(one, "t", 1, tables);
       if (!t) {
         valid = false;
@@ -243,7 +265,8 @@ PageResponse PageSession::Compare(const Params& params) {
   std::vector<std::string> labels;
   for (const auto& c : columns) {
     for (const auto& f : c.fields) {
-      if (std::find(labels.begin(), labels.end(), f.first) == labels.end()) labels.push_back(f.first);
+      if (std::find(labels.begin(), labels.end(), f.first) == labels.end())
+        labels.push_back(f.first);
     }
   }
   auto value = [](const Column& c, const std::string& label) -> std::string {
@@ -252,20 +275,25 @@ PageResponse PageSession::Compare(const Params& params) {
     }
     return {};
   };
-  std::string main = "<h1>Comparison of " + std::to_string(columns.size()) + " devices</h1>\n"
+  std::string main = "<h1>Comparison of " + std::to_string(columns.size()) +
+                     " devices</h1>\n"
                      "<p class=\"muted\">Fields whose values differ are marked.</p>\n"
-                     "<div class=\"scroll\"><table class=\"grid compare\">\n<thead><tr><th scope=\"col\">Field</th>";
+                     "<div class=\"scroll\"><table class=\"grid compare\">\n<thead><tr><th "
+                     "scope=\"col\">Field</th>";
   for (const auto& c : columns) {
-    main += "<th scope=\"col\"><a href=\"" + EscapeAttribute(DeviceHref(c.table, c.row)) + "\">" + EscapeHtml(c.number) + "</a></th>";
+    main += "<th scope=\"col\"><a href=\"" + EscapeAttribute(DeviceHref(c.table, c.row)) + "\">" +
+            EscapeHtml(c.number) + "</a></th>";
   }
   main += "</tr></thead>\n<tbody>\n";
   for (const auto& label : labels) {
     bool differs = false;
     for (const auto& c : columns) differs = differs || value(c, label) != value(columns[0], label);
     const std::string mark = differs ? " class=\"differs\"" : "";
-    main += "<tr" + std::string(differs ? " data-differs=\"1\"" : "") + "><th scope=\"row\"" + mark + ">" +
-            EscapeHtml(label) + (differs ? " <span class=\"sr\">(differs)</span>" : "") + "</th>";
-    for (const auto& c : columns) main += "<td" + mark + ">" + EscapeHtml(value(c, label)) + "</td>";
+    main += "<tr" + std::string(differs ? " data-differs=\"1\"" : "") + "><th scope=\"row\"" +
+            mark + ">" + EscapeHtml(label) +
+            (differs ? " <span class=\"sr\">(differs)</span>" : "") + "</th>";
+    for (const auto& c : columns)
+      main += "<td" + mark + ">" + EscapeHtml(value(c, label)) + "</td>";
     main += "</tr>\n";
   }
   main += "</tbody></table></div>\n";

@@ -25,12 +25,14 @@ namespace {
 // HOST:PORT, [V6-ADDRESS]:PORT; false when it is neither.
 bool SplitListen(const std::string& text, std::string& host, int& port) {
   const std::size_t colon = text.rfind(':');
-  if (colon == std::string::npos || colon + 1 == text.size() || colon + 6 < text.size()) return false;
+  if (colon == std::string::npos || colon + 1 == text.size() || colon + 6 < text.size())
+    return false;
   const std::string digits = text.substr(colon + 1);
   if (digits.find_first_not_of("0123456789") != std::string::npos) return false;
   port = std::stoi(digits);
   host = text.substr(0, colon);
-  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
+    host = host.substr(1, host.size() - 2);
   return !host.empty() && port <= 65535;
 }
 
@@ -51,25 +53,29 @@ bool IsLoopback(const std::string& host) {
 }  // namespace
 
 int RunServeCommand(int argc, char** argv) {
-  cli::CommandLine cli("serve", "[--data PATH] [--listen HOST:PORT] [--threads N] [--access-log FORMAT]",
-                       "Serves the database read-only as web pages and a JSON API (under /api/) over\n"
-                       "HTTP, and prints the URL on standard error. SIGTERM or SIGINT stops it after\n"
-                       "the requests in flight (at most 10 s); SIGHUP opens the data set again beside\n"
-                       "the one serving and swaps it in (a damaged one is refused, the old one kept).\n"
-                       "Exit code: 0 stopped, 1 the address cannot be listened on, 2 usage error or a\n"
-                       "data file set that cannot be read.\n");
+  cli::CommandLine cli(
+      "serve", "[--data PATH] [--listen HOST:PORT] [--threads N] [--access-log FORMAT]",
+      "Serves the database read-only as web pages and a JSON API (under /api/) over\n"
+      "HTTP, and prints the URL on standard error. SIGTERM or SIGINT stops it after\n"
+      "the requests in flight (at most 10 s); SIGHUP opens the data set again beside\n"
+      "the one serving and swaps it in (a damaged one is refused, the old one kept).\n"
+      "Exit code: 0 stopped, 1 the address cannot be listened on, 2 usage error or a\n"
+      "data file set that cannot be read.\n");
   std::string dataPath;
   std::string listen = "127.0.0.1:8080";
   int threads = 0;
   cli.App()
-      .add_option("--listen", listen, "the address to listen on (default 127.0.0.1:8080; port 0 takes a free one)")
+      .add_option("--listen", listen,
+                  "the address to listen on (default 127.0.0.1:8080; port 0 takes a free one)")
       ->type_name("HOST:PORT");
   cli.App()
       .add_option_function<std::string>(
           "--threads",
           [&threads](const std::string& v) {
             const query::WholeNumber number = query::ParseWholeNumber(v, 1, 256);
-            if (!number) throw CLI::ValidationError("--threads " + query::WholeNumberProblem(v, "a number from 1 to 256"));
+            if (!number)
+              throw CLI::ValidationError("--threads " +
+                                         query::WholeNumberProblem(v, "a number from 1 to 256"));
             threads = static_cast<int>(number.value);
           },
           "requests answered at once (default 64)")
@@ -77,7 +83,8 @@ int RunServeCommand(int argc, char** argv) {
   std::string accessLog = "off";
   cli.App()
       .add_option("--access-log", accessLog,
-                  "a line per request on standard error: combined (the combined log format, then the route\n"
+                  "a line per request on standard error: combined (the combined log format, then "
+                  "the route\n"
                   "and the microseconds), json (an object a line) or off (the default)")
       ->type_name("FORMAT")
       ->check(CLI::IsMember({"combined", "json", "off"}));
@@ -89,14 +96,16 @@ int RunServeCommand(int argc, char** argv) {
       ->check(CLI::Range(1, 100000));
   std::vector<std::string> hostsAllowed;
   cli.App()
-      .add_option("--allow-host", hostsAllowed,
-                  "a Host name answered besides the loopback names when listening on loopback (repeatable)")
+      .add_option(
+          "--allow-host", hostsAllowed,
+          "a Host name answered besides the loopback names when listening on loopback (repeatable)")
       ->type_name("NAME");
   cli.AddDataOption(dataPath);
   if (auto done = cli.Parse(argc, argv)) return *done;
 
   ServerOptions options;
-  if (!SplitListen(listen, options.host, options.port)) return cli.Fail("--listen needs HOST:PORT, not '" + listen + "'");
+  if (!SplitListen(listen, options.host, options.port))
+    return cli.Fail("--listen needs HOST:PORT, not '" + listen + "'");
   options.baseName = dataPath.empty() ? BaseNameBesideProgram() : query::ResolveBaseName(dataPath);
   options.threads = threads;
   options.maxWaiting = static_cast<std::size_t>(maxWaiting);
@@ -122,7 +131,8 @@ int RunServeCommand(int argc, char** argv) {
     return 1;
   }
   if (!IsLoopback(options.host)) {
-    std::cerr << "orvelt serve: listening on " << options.host << ", reachable from other machines\n";
+    std::cerr << "orvelt serve: listening on " << options.host
+              << ", reachable from other machines\n";
   }
   AccessLog log(*ParseAccessLogFormat(accessLog), STDERR_FILENO);
   server.SetObserver([&server, &log](const RequestRecord& record) {
@@ -143,7 +153,8 @@ int RunServeCommand(int argc, char** argv) {
         if (server.Reload(why)) {
           std::cerr << "orvelt serve: reloaded " << options.baseName << "\n";
         } else {
-          std::cerr << "orvelt serve: reload refused, still serving the data set opened before: " << why << "\n";
+          std::cerr << "orvelt serve: reload refused, still serving the data set opened before: "
+                    << why << "\n";
         }
       } else if (signal > 0) {
         server.Stop();

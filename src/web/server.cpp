@@ -15,7 +15,8 @@ void SetError(httplib::Response& response, int status, const std::string& text) 
 }
 
 void SetJson(httplib::Response& response, const nlohmann::json& value) {
-  response.set_content(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), kJsonType);
+  response.set_content(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+                       kJsonType);
 }
 
 // Workers run the handlers only (connections wait without one); an engine
@@ -38,7 +39,8 @@ namespace {
 
 // What the router itself answers: JSON under /api/, where scripts ask; a
 // page anywhere else, where a browser does (/favicon.ico, a mistyped link).
-void SetRouteError(const httplib::Request& request, httplib::Response& response, int status, const std::string& text) {
+void SetRouteError(const httplib::Request& request, httplib::Response& response, int status,
+                   const std::string& text) {
   if (request.path == "/api" || request.path.rfind("/api/", 0) == 0) {
     SetError(response, status, text);
     return;
@@ -50,12 +52,14 @@ void SetRouteError(const httplib::Request& request, httplib::Response& response,
 
 }  // namespace
 
-void Router::Handle(const httplib::Request& request, httplib::Response& response, std::string* matched) const {
+void Router::Handle(const httplib::Request& request, httplib::Response& response,
+                    std::string* matched) const {
   if (matched) matched->clear();
   for (const auto& [name, value] : request.params) {
     if (value.size() > kMaxQueryLength) {
       SetRouteError(request, response, 400,
-                    "parameter '" + name + "' is longer than " + std::to_string(kMaxQueryLength) + " characters");
+                    "parameter '" + name + "' is longer than " + std::to_string(kMaxQueryLength) +
+                        " characters");
       return;
     }
   }
@@ -65,7 +69,8 @@ void Router::Handle(const httplib::Request& request, httplib::Response& response
     std::smatch match;
     if (!std::regex_match(request.path, match, route.regex)) continue;
     if (route.method != method) {
-      if (allowed.find(route.method) == std::string::npos) allowed += (allowed.empty() ? "" : ", ") + route.method;
+      if (allowed.find(route.method) == std::string::npos)
+        allowed += (allowed.empty() ? "" : ", ") + route.method;
       continue;
     }
     if (matched) *matched = route.pattern;
@@ -88,7 +93,8 @@ void Router::Handle(const httplib::Request& request, httplib::Response& response
 
 // --- server ---
 
-WebServer::WebServer(ServerOptions options) : options_(std::move(options)), engines_(options_.baseName) {
+WebServer::WebServer(ServerOptions options)
+    : options_(std::move(options)), engines_(options_.baseName) {
   if (options_.threads <= 0) options_.threads = DefaultThreads();
 }
 
@@ -129,7 +135,8 @@ bool WebServer::Bind(std::string& error) {
 
 std::string WebServer::Url() const {
   const bool v6 = options_.host.find(':') != std::string::npos;
-  return "http://" + (v6 ? "[" + options_.host + "]" : options_.host) + ":" + std::to_string(port_) + "/";
+  return "http://" + (v6 ? "[" + options_.host + "]" : options_.host) + ":" +
+         std::to_string(port_) + "/";
 }
 
 void WebServer::Serve() {

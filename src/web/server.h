@@ -20,16 +20,16 @@
 // returns false when the data file turns out damaged.
 #pragma once
 
+#include <httplib.h>
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <string>
 #include <vector>
-
-#include <httplib.h>
-#include <nlohmann/json.hpp>
 
 #include "query/query_database.h"
 #include "web/engine_pool.h"
@@ -46,11 +46,11 @@ inline constexpr std::size_t kMaxBodyBytes = 8 * 1024 * 1024;
 struct ServerOptions {
   std::string baseName;  // the data file set, as the query commands find it
   std::string host = "127.0.0.1";
-  int port = 8080;  // 0: a free port
-  int threads = 0;  // 0: DefaultThreads()
-  int idleSeconds = 5;  // a connection that sends nothing for this long is closed
+  int port = 8080;               // 0: a free port
+  int threads = 0;               // 0: DefaultThreads()
+  int idleSeconds = 5;           // a connection that sends nothing for this long is closed
   std::size_t maxWaiting = 256;  // requests waiting for a worker; past it 503
-  int stopSeconds = 10;  // Stop() waits this long for answers in flight
+  int stopSeconds = 10;          // Stop() waits this long for answers in flight
   std::vector<std::string> hostsAllowed{};  // Host names answered besides loopback's
 };
 
@@ -70,12 +70,15 @@ using Handler = std::function<void(const Call&)>;
 class Router {
  public:
   void Get(const std::string& pattern, Handler handler) { Add("GET", pattern, std::move(handler)); }
-  void Post(const std::string& pattern, Handler handler) { Add("POST", pattern, std::move(handler)); }
+  void Post(const std::string& pattern, Handler handler) {
+    Add("POST", pattern, std::move(handler));
+  }
   // Finds the route: 404 for an unknown path, 405 (with Allow) for a known
   // path asked with another method, 400 for an over-long parameter; a
   // handler's exception becomes a 500. route, when given, gets the matched
   // pattern (empty when none matched).
-  void Handle(const httplib::Request& request, httplib::Response& response, std::string* route = nullptr) const;
+  void Handle(const httplib::Request& request, httplib::Response& response,
+              std::string* route = nullptr) const;
   // Paths of the routes as registered, for the API description and tests.
   std::vector<std::string> Patterns() const;
 
@@ -112,7 +115,9 @@ class WebServer {
 
   // Called once for every answered request, from the thread that answered
   // it (so it must be thread-safe); set before Serve().
-  void SetObserver(std::function<void(const RequestRecord&)> observer) { observer_ = std::move(observer); }
+  void SetObserver(std::function<void(const RequestRecord&)> observer) {
+    observer_ = std::move(observer);
+  }
   // Requests refused because too many were waiting, and those waiting now.
   std::uint64_t Rejected() const { return http_ ? http_->Rejected() : 0; }
   std::size_t Waiting() const { return http_ ? http_->Waiting() : 0; }

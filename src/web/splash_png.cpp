@@ -40,7 +40,8 @@ std::string Mode6Png(const std::array<std::uint8_t, 0x4000>& memory) {
   png_write_info(png, info);
   std::array<png_byte, kSplashBytesPerRow> line{};
   for (int row = 0; row < kSplashHeight; ++row) {
-    for (int b = 0; b < kSplashBytesPerRow; ++b) line[static_cast<std::size_t>(b)] = memory[Mode6Offset(row, b)];
+    for (int b = 0; b < kSplashBytesPerRow; ++b)
+      line[static_cast<std::size_t>(b)] = memory[Mode6Offset(row, b)];
     png_write_row(png, line.data());
   }
   png_write_end(png, info);

@@ -5,11 +5,10 @@
 #include <climits>
 #include <cstdio>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "query/query_output.h"
 #include "query/query_records.h"
@@ -44,7 +43,8 @@ std::string AppliedWords(const std::string& applied) {
     const std::size_t at = applied.find(op);
     if (at == std::string::npos) continue;
     const std::string o = std::string(op).substr(1, std::string(op).size() - 2);
-    return applied.substr(0, at) + " " + (o == "=" ? "is" : OperatorWords(o)) + " " + applied.substr(at + std::string(op).size());
+    return applied.substr(0, at) + " " + (o == "=" ? "is" : OperatorWords(o)) + " " +
+           applied.substr(at + std::string(op).size());
   }
   return applied;
 }
@@ -109,7 +109,9 @@ PageResponse PageSession::TableView(const Params& params) {
     if (IsCategoryTable(t)) {
       const auto [count, start] = db_.Category().CategoryRange();
       std::string text;
-      for (int i = 0; i < count; ++i) text += EscapeHtml(query::Displayed(db_.Table().GetText(kCategoryTextKind, start + i))) + "\n";
+      for (int i = 0; i < count; ++i)
+        text +=
+            EscapeHtml(query::Displayed(db_.Table().GetText(kCategoryTextKind, start + i))) + "\n";
       main = "<h1>" + EscapeHtml(title) + "</h1>\n<pre class=\"page\">" + text + "</pre>\n";
       return;
     }
@@ -121,9 +123,11 @@ PageResponse PageSession::TableView(const Params& params) {
     bool noTable = false;
     db_.Table().SelectTable(t);
     const bool whole = db_.Table().RowCount() <= query::kGuideAllRows;
-    const nlohmann::json offered = whole ? nlohmann::json::object() : query::FacetRecords(db_, t, {}, none, noTable);
+    const nlohmann::json offered =
+        whole ? nlohmann::json::object() : query::FacetRecords(db_, t, {}, none, noTable);
     if (offered.contains("criteria")) {
-      auto add = [&](const std::string& field, const std::string& column, const std::string& op, const std::string& value) {
+      auto add = [&](const std::string& field, const std::string& column, const std::string& op,
+                     const std::string& value) {
         if (value.empty() || value.size() > kMaxQueryLength) return;
         state.emplace_back(field, value);
         wheres.push_back(column + " " + op + " " + value);
@@ -156,10 +160,12 @@ PageResponse PageSession::TableView(const Params& params) {
     }
     facets = whole ? offered : query::FacetRecords(db_, t, wheres, problem, noTable, true);
     if (!problem.empty()) facets = offered;
-    const query::Selection selection = query::SelectDevices(db_, t, problem.empty() ? wheres : std::vector<std::string>{}, true);
+    const query::Selection selection =
+        query::SelectDevices(db_, t, problem.empty() ? wheres : std::vector<std::string>{}, true);
     applied = selection.applied;
     // Beside its field: what is wrong with the value.
-    for (const query::CriterionProblem& bad : selection.leftOut) fieldProblems[whereFields[bad.index]] = bad.what;
+    for (const query::CriterionProblem& bad : selection.leftOut)
+      fieldProblems[whereFields[bad.index]] = bad.what;
     db_.Table().SelectTable(t);
     for (int row : selection.rows) devices.push_back({row, query::RowFields(db_, row)});
   });
@@ -190,7 +196,8 @@ PageResponse PageSession::TableView(const Params& params) {
   std::vector<int> numeric;
   for (int c = 0; c < columnCount; ++c) {
     std::size_t numbers = 0;
-    for (const auto& d : devices) numbers += CellNumber(d.fields[static_cast<std::size_t>(c)].second) ? 1 : 0;
+    for (const auto& d : devices)
+      numbers += CellNumber(d.fields[static_cast<std::size_t>(c)].second) ? 1 : 0;
     if (numbers > 0 && numbers * 2 >= devices.size()) numeric.push_back(c);
   }
   auto plotParam = [&](const std::string& name) -> std::optional<int> {
@@ -211,10 +218,15 @@ PageResponse PageSession::TableView(const Params& params) {
   main = "<h1>" + EscapeHtml(title) + "</h1>\n";
   // --- filters ---
   const std::size_t filtersApplied = applied.size();
-  main += "<details id=\"filter-panel\" class=\"filter-panel\" open><summary>Filters" +
-          (filtersApplied == 0 ? std::string() : " (" + std::to_string(filtersApplied) + " applied)") + "</summary>\n";
-  main += "<form class=\"filters\" id=\"filters\" action=\"/table\" method=\"get\" aria-label=\"Filters\">\n"
-          "<input type=\"hidden\" name=\"t\" value=\"" + std::to_string(t) + "\">\n";
+  main +=
+      "<details id=\"filter-panel\" class=\"filter-panel\" open><summary>Filters" +
+      (filtersApplied == 0 ? std::string() : " (" + std::to_string(filtersApplied) + " applied)") +
+      "</summary>\n";
+  main +=
+      "<form class=\"filters\" id=\"filters\" action=\"/table\" method=\"get\" "
+      "aria-label=\"Filters\">\n"
+      "<input type=\"hidden\" name=\"t\" value=\"" +
+      std::to_string(t) + "\">\n";
   if (sort) {
     main += "<input type=\"hidden\" name=\"sort\" value=\"" + std::to_string(*sort) + "\">\n";
     if (descending) main += "<input type=\"hidden\" name=\"dir\" value=\"desc\">\n";
@@ -225,7 +237,8 @@ PageResponse PageSession::TableView(const Params& params) {
     const auto it = fieldProblems.find(name);
     if (it == fieldProblems.end()) return {};
     return {" aria-invalid=\"true\" aria-describedby=\"" + name + "-error\"",
-            "<span class=\"field-error\" id=\"" + name + "-error\">" + EscapeHtml(it->second) + "</span>"};
+            "<span class=\"field-error\" id=\"" + name + "-error\">" + EscapeHtml(it->second) +
+                "</span>"};
   };
   if (facets.contains("criteria")) {
     for (const auto& c : facets["criteria"]) {
@@ -241,17 +254,20 @@ PageResponse PageSession::TableView(const Params& params) {
       main += "<div class=\"filter\"><label for=\"" + name + "\">" + EscapeHtml(column) + " " +
               EscapeHtml(c.contains("values") ? "is" : OperatorWords(op)) + "</label>\n";
       if (c.contains("values")) {
-        main += "<select id=\"" + name + "\" name=\"" + name + "\"" + invalid + ">\n<option value=\"\">any</option>\n";
+        main += "<select id=\"" + name + "\" name=\"" + name + "\"" + invalid +
+                ">\n<option value=\"\">any</option>\n";
         for (const auto& v : c["values"]) {
           const std::string text = v["value"].get<std::string>();
           const bool picked = query::Upper(text) == query::Upper(current);
-          main += "<option value=\"" + EscapeAttribute(text) + "\"" + (picked ? " selected" : "") + ">" + EscapeHtml(text) +
-                  " (" + std::to_string(v["devices"].get<int>()) + ")</option>\n";
+          main += "<option value=\"" + EscapeAttribute(text) + "\"" + (picked ? " selected" : "") +
+                  ">" + EscapeHtml(text) + " (" + std::to_string(v["devices"].get<int>()) +
+                  ")</option>\n";
         }
         main += "</select>";
       } else {
-        main += "<input type=\"text\" id=\"" + name + "\" name=\"" + name + "\" size=\"8\" maxlength=\"255\" value=\"" +
-                EscapeAttribute(current) + "\"" + invalid + ">";
+        main += "<input type=\"text\" id=\"" + name + "\" name=\"" + name +
+                "\" size=\"8\" maxlength=\"255\" value=\"" + EscapeAttribute(current) + "\"" +
+                invalid + ">";
       }
       main += error + "</div>\n";
     }
@@ -262,16 +278,18 @@ PageResponse PageSession::TableView(const Params& params) {
       const std::string column = n["column"].get<std::string>();
       const std::string id = std::to_string(n["number"].get<int>());
       main += "<fieldset class=\"filter range\"><legend>" + EscapeHtml(column) + "</legend>";
-      for (const auto& [bound, words] : {std::pair{"min", "at least"}, std::pair{"max", "at most"}}) {
+      for (const auto& [bound, words] :
+           {std::pair{"min", "at least"}, std::pair{"max", "at most"}}) {
         const std::string name = bound + id;
         std::string current;
         for (const auto& [k, v] : state) current = k == name ? v : current;
         const auto [invalid, error] = fieldError(name);
         const double hint = n[bound].get<double>();
-        main += "<span class=\"bound\"><label for=\"" + name + "\">" + words + "</label> <input type=\"text\" inputmode=\"decimal\" id=\"" +
-                name + "\" name=\"" + name + "\" size=\"7\" maxlength=\"255\" placeholder=\"" +
-                EscapeAttribute(query::Trim(CellText(hint))) + "\" value=\"" + EscapeAttribute(current) + "\"" + invalid + ">" + error +
-                "</span>";
+        main += "<span class=\"bound\"><label for=\"" + name + "\">" + words +
+                "</label> <input type=\"text\" inputmode=\"decimal\" id=\"" + name + "\" name=\"" +
+                name + "\" size=\"7\" maxlength=\"255\" placeholder=\"" +
+                EscapeAttribute(query::Trim(CellText(hint))) + "\" value=\"" +
+                EscapeAttribute(current) + "\"" + invalid + ">" + error + "</span>";
       }
       main += "</fieldset>\n";
     }
@@ -282,31 +300,38 @@ PageResponse PageSession::TableView(const Params& params) {
     main += "<p class=\"muted\">This table is listed whole; it takes no criteria.</p>\n";
   }
   main += "</form>\n</details>\n";
-  if (!problem.empty()) main += "<p class=\"notice error\" role=\"alert\">" + EscapeHtml(problem) + "</p>\n";
+  if (!problem.empty())
+    main += "<p class=\"notice error\" role=\"alert\">" + EscapeHtml(problem) + "</p>\n";
 
   // The count says what was applied, and what was not.
   std::string criteriaWords;
-  for (const std::string& a : applied) criteriaWords += (criteriaWords.empty() ? "" : "; ") + AppliedWords(a);
-  main += "<div id=\"results\">\n<p id=\"device-count\" aria-live=\"polite\"><strong>" + std::to_string(total) +
-          "</strong> " + (total == 1 ? "device" : "devices") +
+  for (const std::string& a : applied)
+    criteriaWords += (criteriaWords.empty() ? "" : "; ") + AppliedWords(a);
+  main += "<div id=\"results\">\n<p id=\"device-count\" aria-live=\"polite\"><strong>" +
+          std::to_string(total) + "</strong> " + (total == 1 ? "device" : "devices") +
           (applied.empty() ? "" : " pass the criteria (" + EscapeHtml(criteriaWords) + ")") + ".";
   if (!fieldProblems.empty()) {
     main += " <span class=\"field-error\">" + std::to_string(fieldProblems.size()) +
-            (fieldProblems.size() == 1 ? " filter is" : " filters are") + " not applied: see beside " +
-            (fieldProblems.size() == 1 ? "it" : "them") + ".</span>";
+            (fieldProblems.size() == 1 ? " filter is" : " filters are") +
+            " not applied: see beside " + (fieldProblems.size() == 1 ? "it" : "them") + ".</span>";
   }
   main += "</p>\n";
   // --- chart: above the rows, where it is seen ---
   std::string chart;
   if (numeric.size() >= 2) {
-    chart += "<section class=\"chart\" aria-labelledby=\"chart-title\">\n<h2 id=\"chart-title\">Scatter plot</h2>\n"
-            "<div class=\"actions\">";
-    for (const auto& [name, axis, current] : {std::tuple{"x", "Across", chartX}, std::tuple{"y", "Up", chartY}}) {
-      chart += std::string("<label for=\"chart-") + name + "\">" + axis + "</label> <select form=\"filters\" id=\"chart-" + name +
-              "\" name=\"" + name + "\"><option value=\"\">choose a column</option>";
+    chart +=
+        "<section class=\"chart\" aria-labelledby=\"chart-title\">\n<h2 id=\"chart-title\">Scatter "
+        "plot</h2>\n"
+        "<div class=\"actions\">";
+    for (const auto& [name, axis, current] :
+         {std::tuple{"x", "Across", chartX}, std::tuple{"y", "Up", chartY}}) {
+      chart += std::string("<label for=\"chart-") + name + "\">" + axis +
+               "</label> <select form=\"filters\" id=\"chart-" + name + "\" name=\"" + name +
+               "\"><option value=\"\">choose a column</option>";
       for (int c : numeric) {
-        chart += "<option value=\"" + std::to_string(c) + "\"" + (current && *current == c ? " selected" : "") + ">" +
-                EscapeHtml(labels[static_cast<std::size_t>(c)]) + "</option>";
+        chart += "<option value=\"" + std::to_string(c) + "\"" +
+                 (current && *current == c ? " selected" : "") + ">" +
+                 EscapeHtml(labels[static_cast<std::size_t>(c)]) + "</option>";
       }
       chart += "</select> ";
     }
@@ -331,46 +356,65 @@ PageResponse PageSession::TableView(const Params& params) {
         if (!plotted[i]) continue;
         const DeviceRow& d = devices[i];
         points.push_back({values[i].first, values[i].second,
-                          d.fields[0].second + ": " + d.fields[static_cast<std::size_t>(*chartX)].second + ", " +
+                          d.fields[0].second + ": " +
+                              d.fields[static_cast<std::size_t>(*chartX)].second + ", " +
                               d.fields[static_cast<std::size_t>(*chartY)].second,
                           DeviceHref(t, d.row)});
       }
-      chart += "<figure class=\"chart\">" + ScatterSvg(ax, ay, points) + "<figcaption>" + std::to_string(points.size()) +
-              " of " + std::to_string(total) + " devices plotted; each point links to its device page.</figcaption></figure>\n";
+      chart += "<figure class=\"chart\">" + ScatterSvg(ax, ay, points) + "<figcaption>" +
+               std::to_string(points.size()) + " of " + std::to_string(total) +
+               " devices plotted; each point links to its device page.</figcaption></figure>\n";
     }
     chart += "</section>\n";
   }
   main += chart;
   // --- compare and rows ---
-  main += "<form id=\"compare\" class=\"compare actions\" action=\"/compare\" method=\"get\">"
-          "<button type=\"submit\">Compare ticked devices</button> <span id=\"compare-status\" class=\"muted\" "
-          "aria-live=\"polite\"></span></form>\n";
-  main += "<div class=\"scroll\"><table class=\"grid\" id=\"devices\">\n<thead><tr><th scope=\"col\" class=\"pick\"><span class=\"muted\">Compare</span></th>";
+  main +=
+      "<form id=\"compare\" class=\"compare actions\" action=\"/compare\" method=\"get\">"
+      "<button type=\"submit\">Compare ticked devices</button> <span id=\"compare-status\" "
+      "class=\"muted\" "
+      "aria-live=\"polite\"></span></form>\n";
+  main +=
+      "<div class=\"scroll\"><table class=\"grid\" id=\"devices\">\n<thead><tr><th scope=\"col\" "
+      "class=\"pick\"><span class=\"muted\">Compare</span></th>";
   for (int c = 0; c < columnCount; ++c) {
     const bool sorted = sort && *sort == c;
-    const State next = With(With(state, "sort", std::to_string(c)), "dir", sorted && !descending ? "desc" : "");
-    main += "<th scope=\"col\"" + std::string(sorted ? descending ? " aria-sort=\"descending\"" : " aria-sort=\"ascending\"" : "") +
-            "><a href=\"" + EscapeAttribute(Href(next)) + "\">" + EscapeHtml(labels[static_cast<std::size_t>(c)]) +
-            (sorted ? descending ? " \xE2\x96\xBC" : " \xE2\x96\xB2" : "") + "</a></th>";
+    const State next =
+        With(With(state, "sort", std::to_string(c)), "dir", sorted && !descending ? "desc" : "");
+    main +=
+        "<th scope=\"col\"" +
+        std::string(sorted ? descending ? " aria-sort=\"descending\"" : " aria-sort=\"ascending\""
+                           : "") +
+        "><a href=\"" + EscapeAttribute(Href(next)) + "\">" +
+        EscapeHtml(labels[static_cast<std::size_t>(c)]) +
+        (sorted ? descending ? " \xE2\x96\xBC" : " \xE2\x96\xB2" : "") + "</a></th>";
   }
   main += "</tr></thead>\n<tbody>\n";
   for (int i = (page - 1) * kRowsPerPage; i < std::min(total, page * kRowsPerPage); ++i) {
     const DeviceRow& d = devices[static_cast<std::size_t>(i)];
     const std::string id = std::to_string(t) + "-" + std::to_string(d.row);
-    main += "<tr><td class=\"pick\"><input type=\"checkbox\" form=\"compare\" name=\"d\" value=\"" + id + "\" aria-label=\"Compare " +
+    main += "<tr><td class=\"pick\"><input type=\"checkbox\" form=\"compare\" name=\"d\" value=\"" +
+            id + "\" aria-label=\"Compare " +
             EscapeAttribute(d.fields.empty() ? id : d.fields[0].second) + "\"></td>";
     for (std::size_t c = 0; c < d.fields.size(); ++c) {
       const std::string cell = EscapeHtml(d.fields[c].second);
-      main += c == 0 ? "<td class=\"part\"><a href=\"" + EscapeAttribute(DeviceHref(t, d.row)) + "\">" + cell + "</a></td>" : "<td>" + cell + "</td>";
+      main += c == 0 ? "<td class=\"part\"><a href=\"" + EscapeAttribute(DeviceHref(t, d.row)) +
+                           "\">" + cell + "</a></td>"
+                     : "<td>" + cell + "</td>";
     }
     main += "</tr>\n";
   }
   main += "</tbody></table></div>\n";
   if (pages > 1) {
     main += "<nav class=\"pager\" aria-label=\"Pages\">";
-    if (page > 1) main += "<a rel=\"prev\" href=\"" + EscapeAttribute(Href(With(state, "page", std::to_string(page - 1)))) + "\">Previous</a>";
+    if (page > 1)
+      main += "<a rel=\"prev\" href=\"" +
+              EscapeAttribute(Href(With(state, "page", std::to_string(page - 1)))) +
+              "\">Previous</a>";
     main += "<span>Page " + std::to_string(page) + " of " + std::to_string(pages) + "</span>";
-    if (page < pages) main += "<a rel=\"next\" href=\"" + EscapeAttribute(Href(With(state, "page", std::to_string(page + 1)))) + "\">Next</a>";
+    if (page < pages)
+      main += "<a rel=\"next\" href=\"" +
+              EscapeAttribute(Href(With(state, "page", std::to_string(page + 1)))) + "\">Next</a>";
     main += "</nav>\n";
   }
 

@@ -1,7 +1,6 @@
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -98,15 +97,15 @@ TEST_F(CommandLine, VersionPrintsTheVersion) {
 TEST_F(CommandLine, BadInvocationsExitWith2AndUsage) {
   const std::vector<std::vector<std::string>> cases = {
       {"--bogus"},
-      {"--headless"},                                   // no key script
+      {"--headless"},                                     // no key script
       {"--headless", "--keys", "a", "--keys-file", "f"},  // two scripts
-      {"--headless", "--keys", "<Nope>"},               // bad token
+      {"--headless", "--keys", "<Nope>"},                 // bad token
       {"--headless", "--keys", "", "--dos-version", "x.y"},
       {"--headless", "--keys", "", "--printer-status", "1FF"},
       {"--headless", "--keys", "", "--heap", "-5"},
       {"--headless", "--keys-file", "/nonexistent/keys"},
-      {"--attrs"},                                      // headless only
-      {"--data"},                                       // needs a value
+      {"--attrs"},  // headless only
+      {"--data"},   // needs a value
   };
   for (const auto& args : cases) {
     Result r = Orvelt(args);
@@ -123,8 +122,8 @@ TEST_F(CommandLine, HelpCommandAnswersAsTheHelpOption) {
   const Result word = Orvelt({"help"});
   EXPECT_EQ(word.exitCode, 0);
   EXPECT_EQ(word.out, main.out);
-  for (const char* command :
-       {"lookup", "search", "xref", "families", "tables", "select", "export", "build", "check", "dump"}) {
+  for (const char* command : {"lookup", "search", "xref", "families", "tables", "select", "export",
+                              "build", "check", "dump"}) {
     const Result option = Orvelt({command, "--help"});
     const Result asked = Orvelt({"help", command});
     EXPECT_EQ(asked.exitCode, 0) << command;
@@ -150,8 +149,9 @@ TEST_F(CommandLine, MainHelpPutsTheVirtualPcOptionsInTheirOwnSection) {
   for (const char* option : {"--data", "--printer", "--mono", "--version"}) {
     EXPECT_LT(listed(option), section) << option;
   }
-  for (const char* option : {"--headless", "--keys", "--keys-file", "--snapshot", "--attrs", "--printer-status",
-                             "--no-mouse", "--free-memory", "--heap", "--dos-version", "--program", "--splash-out"}) {
+  for (const char* option :
+       {"--headless", "--keys", "--keys-file", "--snapshot", "--attrs", "--printer-status",
+        "--no-mouse", "--free-memory", "--heap", "--dos-version", "--program", "--splash-out"}) {
     EXPECT_GT(listed(option), section) << option;
     EXPECT_LT(listed(option), commands) << option;
   }
@@ -168,9 +168,12 @@ TEST_F(CommandLine, UsageErrorsNameTheOptionOrArgument) {
       {{"lookup", "--table"}, "orvelt lookup: --table needs a value"},
       {{"search", "--table", "x", "2222"}, "orvelt search: --table needs a table number, not 'x'"},
       {{"search", "--table", "0", "2222"}, "orvelt search: --table needs a table number, not '0'"},
-      {{"search", "--table", "+5", "2222"}, "orvelt search: --table needs a table number, not '+5'"},
-      {{"search", "--table", "5 ", "2222"}, "orvelt search: --table needs a table number, not '5 '"},
-      {{"search", "--table", "99999999999", "2222"}, "orvelt search: --table needs a table number, not '99999999999'"},
+      {{"search", "--table", "+5", "2222"},
+       "orvelt search: --table needs a table number, not '+5'"},
+      {{"search", "--table", "5 ", "2222"},
+       "orvelt search: --table needs a table number, not '5 '"},
+      {{"search", "--table", "99999999999", "2222"},
+       "orvelt search: --table needs a table number, not '99999999999'"},
       {{"search", "-X"}, "orvelt search: unknown option -X"},
       {{"search", "a", "b"}, "orvelt search: give one TEXT to search for"},
       {{"families", "x"}, "orvelt families: takes no arguments"},
@@ -208,7 +211,8 @@ TEST_F(CommandLine, DoubleDashEndsTheOptions) {
 TEST_F(CommandLine, AKeyFileThatCannotBeReadIsNamedWithTheReason) {
   Result r = Orvelt({"--headless", "--keys-file", "/nonexistent/keys"});
   EXPECT_EQ(r.exitCode, 2);
-  EXPECT_EQ(r.err, "orvelt: /nonexistent/keys: cannot read the key file: No such file or directory\n");
+  EXPECT_EQ(r.err,
+            "orvelt: /nonexistent/keys: cannot read the key file: No such file or directory\n");
 }
 
 TEST_F(CommandLine, AWordThatIsNoCommandIsNamedAsSuch) {
@@ -228,8 +232,10 @@ TEST_F(CommandLine, OutputThatCannotBeWrittenIsAFailure) {
   };
   const Case cases[] = {
       {{"tables", "--data", data}, "orvelt tables: cannot write to standard output\n"},
-      {{"lookup", "--json", "2N2222", "--data", data}, "orvelt lookup: cannot write to standard output\n"},
-      {{"export", "--format", "json", "-", "--data", data}, "orvelt export: standard output: cannot write\n"},
+      {{"lookup", "--json", "2N2222", "--data", data},
+       "orvelt lookup: cannot write to standard output\n"},
+      {{"export", "--format", "json", "-", "--data", data},
+       "orvelt export: standard output: cannot write\n"},
   };
   for (const Case& c : cases) {
     Result r = Orvelt(c.args, "/dev/full");
@@ -244,8 +250,10 @@ TEST_F(CommandLine, AReaderThatLeavesEarlyIsNoFailure) {
   const std::string data = ORVELT_BINARY_DIR;
   const fs::path err = dir_ / "err";
   for (const char* command : {"search OV", "export --format json -"}) {
-    const std::string line = "bash -c '\"$0\" " + std::string(command) + " --data \"$1\" 2>\"$2\" | head -c 10 >/dev/null; "
-                             "echo ${PIPESTATUS[0]}' '" + std::string(ORVELT_EXE) + "' '" + data + "' '" + err.string() + "'";
+    const std::string line = "bash -c '\"$0\" " + std::string(command) +
+                             " --data \"$1\" 2>\"$2\" | head -c 10 >/dev/null; "
+                             "echo ${PIPESTATUS[0]}' '" +
+                             std::string(ORVELT_EXE) + "' '" + data + "' '" + err.string() + "'";
     std::string status;
     if (FILE* pipe = popen(line.c_str(), "r")) {
       char buffer[64];
@@ -295,8 +303,8 @@ TEST_F(CommandLine, SnapshotFileWithAttributesAndKeysFile) {
 
 TEST_F(CommandLine, DosVersionBelow2IsRefused) {
   fs::create_directory(dir_ / "d");
-  Result r = Orvelt({"--headless", "--data", (dir_ / "d").string(), "--keys", "", "--dos-version",
-                     "1.25"});
+  Result r = Orvelt(
+      {"--headless", "--data", (dir_ / "d").string(), "--keys", "", "--dos-version", "1.25"});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(LastSnapshot(r.out).at(13).substr(27, 25), "Error: DOS 2.0+ required.");
   EXPECT_FALSE(fs::exists(dir_ / "d" / "ORVELT.USR"));
@@ -331,9 +339,10 @@ TEST_F(CommandLine, ProgramPathGivesTheBaseName) {
 
 TEST(ViewerOptions, ValuesAreParsed) {
   ViewerOptions o = ParseViewerOptions(
-      {"--headless", "--keys=ab", "--dos-version", "3.30", "--printer-status", "0x90", "--heap",
-       "40000", "--free-memory", "250000", "--no-mouse", "--program", "/p/ORVELT.EXE", "--data",
-       "/d", "--printer", "/tmp/p.prn", "--splash-out", "s.pbm", "--mono"});
+      {"--headless", "--keys=ab",  "--dos-version", "3.30",          "--printer-status",
+       "0x90",       "--heap",     "40000",         "--free-memory", "250000",
+       "--no-mouse", "--program",  "/p/ORVELT.EXE", "--data",        "/d",
+       "--printer",  "/tmp/p.prn", "--splash-out",  "s.pbm",         "--mono"});
   ASSERT_TRUE(o.error.empty()) << o.error;
   EXPECT_TRUE(o.headless);
   EXPECT_EQ(o.machine.keys, "ab");

@@ -8,10 +8,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "cli/export_commands.h"
 
@@ -38,7 +37,8 @@ ExportModel SmallModel() {
                {4, "Gain", "gain"},
                {5, "Gain", "gain_2"},
                {6, "Odd \"name\"", "odd \"name\""}};
-  t.rows = {{1, "OVA1", {"OVA1", "100", "300", "x,y"}}, {2, "OVB2", {"OVB2", "50", "150", "say \"hi\""}}};
+  t.rows = {{1, "OVA1", {"OVA1", "100", "300", "x,y"}},
+            {2, "OVB2", {"OVB2", "50", "150", "say \"hi\""}}};
   m.tables.push_back(t);
   m.crossReferences.push_back({1, 1, "2N1", 2, "OVB2", "Yes", "E", "", "Pin-to-pin compatible."});
   m.footnotes.push_back({1, "a", "Preferred device."});
@@ -62,7 +62,8 @@ std::vector<std::string> Query(const fs::path& db, const std::string& sql) {
     std::string row;
     for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
       const unsigned char* text = sqlite3_column_text(stmt, i);
-      row += (i > 0 ? "|" : "") + std::string(text != nullptr ? reinterpret_cast<const char*>(text) : "NULL");
+      row += (i > 0 ? "|" : "") +
+             std::string(text != nullptr ? reinterpret_cast<const char*>(text) : "NULL");
     }
     rows.push_back(row);
   }
@@ -84,7 +85,8 @@ class ExportWriters : public ::testing::Test {
     std::vector<std::string> others;
     for (const auto& entry : fs::directory_iterator(dir_)) {
       const std::string name = entry.path().filename().string();
-      if (std::find(expected.begin(), expected.end(), name) == expected.end()) others.push_back(name);
+      if (std::find(expected.begin(), expected.end(), name) == expected.end())
+        others.push_back(name);
     }
     return others;
   }
@@ -117,19 +119,25 @@ TEST_F(ExportWriters, CsvTableFileHasHeadingsAndQuotedCells) {
             "row,Part number,Device,Gain,Gain,\"Odd \"\"name\"\"\"\r\n"
             "1,OVA1,OVA1,100,300,\"x,y\"\r\n"
             "2,OVB2,OVB2,50,150,\"say \"\"hi\"\"\"\r\n");
-  EXPECT_EQ(Slurp(dir_ / "csv" / "cross_references.csv"),
-            "table,entry,competitor,replacement,replacement_row,pin,electrical,remark,compatibility\r\n"
-            "1,1,2N1,OVB2,2,Yes,E,,Pin-to-pin compatible.\r\n");
+  EXPECT_EQ(
+      Slurp(dir_ / "csv" / "cross_references.csv"),
+      "table,entry,competitor,replacement,replacement_row,pin,electrical,remark,compatibility\r\n"
+      "1,1,2N1,OVB2,2,Yes,E,,Pin-to-pin compatible.\r\n");
 }
 
 TEST_F(ExportWriters, SqliteHoldsTheTableAndTheIndexOfNumbers) {
   std::string error;
   const fs::path db = dir_ / "out.db";
   ASSERT_TRUE(WriteSqliteExport(SmallModel(), db.string(), error)) << error;
-  EXPECT_EQ(Query(db, "SELECT row, part_number, gain, gain_2, \"odd \"\"name\"\"\" FROM table_01 ORDER BY row"),
-            (std::vector<std::string>{"1|OVA1|100|300|x,y", "2|OVB2|50|150|say \"hi\""}));
+  EXPECT_EQ(
+      Query(
+          db,
+          "SELECT row, part_number, gain, gain_2, \"odd \"\"name\"\"\" FROM table_01 ORDER BY row"),
+      (std::vector<std::string>{"1|OVA1|100|300|x,y", "2|OVB2|50|150|say \"hi\""}));
   // Letters match either case, as in a lookup.
-  EXPECT_EQ(Query(db, "SELECT kind, device_table, row, replacement FROM part_numbers WHERE part_number = '2n1'"),
+  EXPECT_EQ(Query(db,
+                  "SELECT kind, device_table, row, replacement FROM part_numbers WHERE part_number "
+                  "= '2n1'"),
             (std::vector<std::string>{"competitor|1|2|OVB2"}));
   EXPECT_EQ(Query(db, "SELECT kind, replacement FROM part_numbers WHERE part_number = 'OVA1'"),
             (std::vector<std::string>{"maker|OVA1"}));
@@ -159,7 +167,8 @@ TEST_F(ExportWriters, SqliteFailureLeavesOutAsItWasAndNoTemporaryFile) {
   std::ofstream(dir_ / "adir" / "keep") << "kept";
   ASSERT_EQ(mkfifo((dir_ / "fifo").c_str(), 0600), 0);
   const Case cases[] = {
-      {dir_ / "missing" / "out.db", (dir_ / "missing" / "out.db").string() + ": cannot create: No such file or directory"},
+      {dir_ / "missing" / "out.db",
+       (dir_ / "missing" / "out.db").string() + ": cannot create: No such file or directory"},
       {dir_ / "adir", (dir_ / "adir").string() + ": cannot replace: it is a directory"},
       {dir_ / "fifo", (dir_ / "fifo").string() + ": cannot replace: not a regular file"},
   };

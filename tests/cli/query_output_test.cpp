@@ -1,6 +1,8 @@
 // Output forms of the queries and where settings go for installed data.
-#include <gtest/gtest.h>
+#include "query/query_output.h"
+
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -8,7 +10,6 @@
 #include <sstream>
 
 #include "cli/export_model.h"
-#include "query/query_output.h"
 #include "dbbuild/csv.h"
 #include "query/query_records.h"
 #include "startup/base_name.h"
@@ -24,7 +25,11 @@ TEST(QueryOutput, DisplayedTextDropsColourCodesAndStopsAtCaret) {
     std::string out;
   };
   const Case cases[] = {
-      {CountedString("\x03" "Device\x04.. OV1") + CountedString("\x02" "a"), "Device.. OV1a"},
+      {CountedString("\x03"
+                     "Device\x04.. OV1") +
+           CountedString("\x02"
+                         "a"),
+       "Device.. OV1a"},
       {"Tilde~is~a~space  ", "Tilde is a space"},
       {"shown^hidden", "shown"},
       {CountedString(1, static_cast<char>(0xE6)) + "A", "\u00b5A"},  // code page 437 micro sign
@@ -34,7 +39,8 @@ TEST(QueryOutput, DisplayedTextDropsColourCodesAndStopsAtCaret) {
 
 TEST(QueryOutput, TypedTextBecomesCodePage437) {
   EXPECT_EQ(query::ToCp437("2N2222"), CountedString("2N2222"));
-  EXPECT_EQ(query::ToCp437("\u00b5A"), CountedString(std::string(1, static_cast<char>(0xE6)) + "A"));
+  EXPECT_EQ(query::ToCp437("\u00b5A"),
+            CountedString(std::string(1, static_cast<char>(0xE6)) + "A"));
   EXPECT_EQ(query::ToCp437("\u4e2d"), CountedString("?"));
 }
 
@@ -47,8 +53,8 @@ TEST(QueryOutput, CsvQuotesOnlyWhatNeedsIt) {
 // Lists and exports come out of the compiler's own CSV writer: its reader
 // gets every value back, blanks at the ends and a leading # included.
 TEST(QueryOutput, CsvReadsBackThroughTheCompilersReader) {
-  const std::vector<std::string> fields = {"plain", " spaced ", "a,b", "say \"hi\"", "two\nlines", "#hash", "",
-                                           "\u00b5A"};
+  const std::vector<std::string> fields = {"plain",      " spaced ", "a,b", "say \"hi\"",
+                                           "two\nlines", "#hash",    "",    "\u00b5A"};
   std::ostringstream out;
   query::WriteCsv(out, {fields, {"second", "row"}});
   std::vector<dbbuild::CsvRecord> records;
@@ -57,7 +63,8 @@ TEST(QueryOutput, CsvReadsBackThroughTheCompilersReader) {
   ASSERT_TRUE(dbbuild::ParseCsv(out.str(), &records, &line, &problem)) << problem;
   ASSERT_EQ(records.size(), 2u) << out.str();
   ASSERT_EQ(records[0].fields.size(), fields.size());
-  for (std::size_t i = 0; i < fields.size(); ++i) EXPECT_EQ(records[0].fields[i].text, fields[i]) << i;
+  for (std::size_t i = 0; i < fields.size(); ++i)
+    EXPECT_EQ(records[0].fields[i].text, fields[i]) << i;
   EXPECT_EQ(records[1].fields[1].text, "row");
 }
 
@@ -85,12 +92,16 @@ class ScopedEnv {
     const char* old = std::getenv(name);
     had_ = old != nullptr;
     if (had_) old_ = old;
-    if (value != nullptr) setenv(name, value, 1);
-    else unsetenv(name);
+    if (value != nullptr)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
   }
   ~ScopedEnv() {
-    if (had_) setenv(name_, old_.c_str(), 1);
-    else unsetenv(name_);
+    if (had_)
+      setenv(name_, old_.c_str(), 1);
+    else
+      unsetenv(name_);
   }
 
  private:
@@ -124,8 +135,8 @@ TEST(QueryOutput, ColourOnlyOnATerminalAndNeverWithNoColor) {
   for (const Case& c : cases) {
     ScopedEnv noColor("NO_COLOR", c.noColor);
     ScopedEnv term("TERM", c.term);
-    EXPECT_EQ(query::UseColour(c.fd), c.colour) << c.fd << " NO_COLOR=" << (c.noColor ? c.noColor : "(unset)")
-                                         << " TERM=" << c.term;
+    EXPECT_EQ(query::UseColour(c.fd), c.colour)
+        << c.fd << " NO_COLOR=" << (c.noColor ? c.noColor : "(unset)") << " TERM=" << c.term;
   }
   close(pipeEnds[0]);
   close(pipeEnds[1]);
@@ -134,10 +145,13 @@ TEST(QueryOutput, ColourOnlyOnATerminalAndNeverWithNoColor) {
 }
 
 TEST(QueryOutput, JsonTextReplacesBytesThatAreNotUtf8) {
-  const nlohmann::json value = {{"query", std::string("2N\xE9" "2222")}};
+  const nlohmann::json value = {{"query", std::string("2N\xE9"
+                                                      "2222")}};
   std::string text;
   ASSERT_NO_THROW(text = query::JsonText(value));
-  EXPECT_EQ(text, "{\n  \"query\": \"2N\xEF\xBF\xBD" "2222\"\n}\n");
+  EXPECT_EQ(text,
+            "{\n  \"query\": \"2N\xEF\xBF\xBD"
+            "2222\"\n}\n");
 }
 
 class SettingsPlace : public ::testing::Test {
@@ -151,8 +165,10 @@ class SettingsPlace : public ::testing::Test {
     hadXdg_ = old != nullptr;
   }
   void TearDown() override {
-    if (hadXdg_) setenv("XDG_CONFIG_HOME", oldXdg_.c_str(), 1);
-    else unsetenv("XDG_CONFIG_HOME");
+    if (hadXdg_)
+      setenv("XDG_CONFIG_HOME", oldXdg_.c_str(), 1);
+    else
+      unsetenv("XDG_CONFIG_HOME");
     fs::remove_all(root_);
   }
   fs::path root_;

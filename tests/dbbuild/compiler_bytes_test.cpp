@@ -41,7 +41,8 @@ TEST(CompilerBytes, TinyDatabaseMatchesTheLayoutByteForByte) {
   EXPECT_TRUE(std::all_of(dat.begin() + static_cast<long>(banner.size()), dat.begin() + 2048,
                           [](std::uint8_t b) { return b == 0; }));
   // Directory: W = 6 + 2 x 11, a spare word, N = 11, then the 11 sizes.
-  Bytes directory = {0x1C, 0, 0, 0, 11, 0, 6, 0, 10, 0, 6, 0, 10, 0, 8, 0, 6, 0, 6, 0, 6, 0, 6, 0, 6, 0, 106, 0};
+  Bytes directory = {0x1C, 0, 0, 0, 11, 0, 6, 0, 10, 0, 6, 0, 10,  0,
+                     8,    0, 6, 0, 6,  0, 6, 0, 6,  0, 6, 0, 106, 0};
   EXPECT_EQ(Slice(dat, 2048, 28), directory);
 
   std::size_t at = 2048 + 28;
@@ -50,34 +51,35 @@ TEST(CompilerBytes, TinyDatabaseMatchesTheLayoutByteForByte) {
     at += n;
     return b;
   };
-  EXPECT_EQ(next(6), (Bytes{6, 0, 0x0A, 0xCB, 0, 0})) << "empty picture: length, tag, head byte, spare byte";
+  EXPECT_EQ(next(6), (Bytes{6, 0, 0x0A, 0xCB, 0, 0}))
+      << "empty picture: length, tag, head byte, spare byte";
   EXPECT_EQ(next(10), (Bytes{10, 0, 0x09, 0xCB, 1, 0, 1, 1, 1, 'F'})) << "family hunk";
   EXPECT_EQ(next(6), (Bytes{6, 0, 0x81, 0, 0, 0})) << "empty dictionary";
   EXPECT_EQ(next(10), (Bytes{10, 0, 0x80, 0, 2, 0, 1, 'A', 1, 'B'})) << "cell texts";
   EXPECT_EQ(next(8), (Bytes{8, 0, 0x82, 0, 1, 0, 1, 'T'})) << "headings";
   for (unsigned tag : {0x40u, 0x41u, 0x46u, 0x45u, 0x47u}) {
-    EXPECT_EQ(next(6), (Bytes{6, 0, static_cast<std::uint8_t>(tag), 0, 0, 0})) << "compressed kind, tag " << tag;
+    EXPECT_EQ(next(6), (Bytes{6, 0, static_cast<std::uint8_t>(tag), 0, 0, 0}))
+        << "compressed kind, tag " << tag;
   }
 
-  Bytes table = {
-      106, 0, 1, 0,  // prefix: hunk size, table number
-      // First part: length 54, tag, 2 rows, 0 entries, spare, row area 50,
-      // entry area 52, code bits 8, link bits 0, row bits 5, entry bits 0,
-      // 3 columns with their tables at 32, 34 and 49.
-      54, 0, 0x01, 0xCB, 2, 0, 0, 0, 0, 0, 50, 0, 52, 0, 8, 0, 5, 0, 3, 0, 32, 0, 34, 0, 49, 0,
-      0,           // no criteria
-      0,           // no display entries
-      0, 0, 2, 4,  // bit offsets of columns 1, 2, 3
-      1, 2,        // column 1: code table of texts 1 (A) and 2 (B)
-      // column 2: decimal list, 2 elements, width 1, first positive 1,
-      // base 1, no fraction, widths 1 and 1, elements 0 and 1.
-      0xCF, 0, 2, 2, 1, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0x40,
-      0,     // column 3: no suffixes
-      0x55, 0x00,  // rows (1,1,0) and (2,2,0): 01 01 0 10 10 0
-      0, 0,        // slack after the bit streams
-      // Second part: length 48, tag, heading arrays at 43, 43, 44, 45,
-      // heading bits 1, no footnotes, format byte of column 3 (2 chars).
-      48, 0, 0x02, 0xCB, 43, 0, 43, 0, 44, 0, 45, 0, 1, 0, 2};
+  // After the prefix (hunk size, table number), the first part: length 54, tag, 2 rows,
+  // 0 entries, spare, row area 50, entry area 52, code bits 8, link bits 0, row bits 5,
+  // entry bits 0, 3 columns with their tables at 32, 34 and 49.
+  Bytes table = {106, 0, 1, 0, 54, 0, 0x01, 0xCB, 2, 0, 0, 0, 0, 0, 50, 0, 52, 0, 8, 0, 5, 0, 3, 0,
+                 32, 0, 34, 0, 49, 0,
+                 0,           // no criteria
+                 0,           // no display entries
+                 0, 0, 2, 4,  // bit offsets of columns 1, 2, 3
+                 1, 2,        // column 1: code table of texts 1 (A) and 2 (B)
+                 // column 2: decimal list, 2 elements, width 1, first positive 1,
+                 // base 1, no fraction, widths 1 and 1, elements 0 and 1.
+                 0xCF, 0, 2, 2, 1, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0x40,
+                 0,           // column 3: no suffixes
+                 0x55, 0x00,  // rows (1,1,0) and (2,2,0): 01 01 0 10 10 0
+                 0, 0,        // slack after the bit streams
+                 // Second part: length 48, tag, heading arrays at 43, 43, 44, 45,
+                 // heading bits 1, no footnotes, format byte of column 3 (2 chars).
+                 48, 0, 0x02, 0xCB, 43, 0, 43, 0, 44, 0, 45, 0, 1, 0, 2};
   table.insert(table.end(), 28, 0);  // format bytes of columns 4 to 31
   Bytes tail = {0x80, 0, 0, 0, 0};   // title number 1, empty lines 2 and 3, slack
   table.insert(table.end(), tail.begin(), tail.end());
@@ -132,10 +134,12 @@ TEST(CompilerBytes, DictionaryAndTokenStreamOfCompressedTexts) {
   s.texts[3] = {{"Main menu", {}}, {"a  b.", {}}};
   CompiledDatabase db = CompileDatabase(s);
   // Pieces in byte order: Main, a, b, menu.
-  EXPECT_EQ(HunkBytes(db.dat, 3), (Bytes{20, 0, 0x81, 0, 4, 0, 4, 'M', 'a', 'i', 'n', 1, 'a', 1, 'b', 4, 'm', 'e', 'n', 'u'}));
+  EXPECT_EQ(HunkBytes(db.dat, 3), (Bytes{20,  0, 0x81, 0, 4,   0, 4,   'M', 'a', 'i',
+                                         'n', 1, 'a',  1, 'b', 4, 'm', 'e', 'n', 'u'}));
   // "Main menu": Main + space, menu + nothing. "a  b.": a + space, the
   // empty piece + space, b + full stop.
-  EXPECT_EQ(HunkBytes(db.dat, 6), (Bytes{20, 0, 0x40, 0, 2, 0, 2, 0, 1, 0, 4, 0xC0, 3, 0, 2, 0, 0, 0, 3, 0x40}));
+  EXPECT_EQ(HunkBytes(db.dat, 6),
+            (Bytes{20, 0, 0x40, 0, 2, 0, 2, 0, 1, 0, 4, 0xC0, 3, 0, 2, 0, 0, 0, 3, 0x40}));
 }
 
 TEST(CompilerBytes, SourceCharactersBecomeCodePage437AndBack) {
@@ -146,7 +150,8 @@ TEST(CompilerBytes, SourceCharactersBecomeCodePage437AndBack) {
       {"plain", "plain"},
       {"\\x02red", "\x02red"},
       {"a\\\\b", "a\\b"},
-      {"\u2500\u2502\u250C \u25BA\u25B2\u25BC \u00B0\u00B5\u00B1\u00E9", "\xC4\xB3\xDA \x10\x1E\x1F \xF8\xE6\xF1\x82"},
+      {"\u2500\u2502\u250C \u25BA\u25B2\u25BC \u00B0\u00B5\u00B1\u00E9",
+       "\xC4\xB3\xDA \x10\x1E\x1F \xF8\xE6\xF1\x82"},
   };
   for (const auto& c : cases) {
     std::string problem;
@@ -169,7 +174,7 @@ TEST(CompilerBytes, NibblePackingOnlyWhereItIsShorterAndDecodable) {
       {"+ .0", std::string("\xF1\x23\x4F", 3)},  // odd count: the last nibble is 15
       {"   12.5", std::string("\xF2\x22\x56\x39", 4)},
       {"-12", std::string("\xF0\x56", 2)},
-      {"12", std::nullopt},   // two characters gain nothing
+      {"12", std::nullopt},  // two characters gain nothing
       {"TO-92", std::nullopt},
       {"1?2", std::string("\xF5\xE6", 2)},
   };
@@ -180,7 +185,9 @@ TEST(CompilerBytes, RunsFoldFourOrMoreEqualCharacters) {
   struct Case {
     std::string piece, stored;
   } cases[] = {
-      {"ABBBBC", "AB`\x03" "C"},
+      {"ABBBBC",
+       "AB`\x03"
+       "C"},
       {"ABBBC", "ABBBC"},
       {std::string(300, '-'), std::string("-`\xFF", 3) + std::string("-`\x2B", 3)},  // 256 + 44
       {"\xC4\xC4\xC4\xC4\xC4\xC4\xC4", "\xC4`\x06"},
@@ -206,7 +213,8 @@ TEST(CompilerBytes, TokensRebuildTheTextExactly) {
     auto tokens = Tokenise(c.text);
     EXPECT_EQ(tokens, c.tokens) << c.text;
     std::string rebuilt;
-    for (const auto& [piece, sep] : tokens) rebuilt += piece + std::string(sep == 0 ? " " : sep == 1 ? "." : sep == 2 ? "," : "");
+    for (const auto& [piece, sep] : tokens)
+      rebuilt += piece + std::string(sep == 0 ? " " : sep == 1 ? "." : sep == 2 ? "," : "");
     EXPECT_EQ(rebuilt, c.text);
   }
 }

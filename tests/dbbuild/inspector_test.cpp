@@ -2,10 +2,9 @@
 // database, and dump --sources gives a tree that compiles to the same bytes.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include <filesystem>
 #include <functional>
+#include <nlohmann/json.hpp>
 
 #include "dbbuild/build_command.h"
 #include "dbbuild/database_reader.h"
@@ -48,7 +47,8 @@ TEST(Check, ReportsRowsOutOfPartNumberOrder) {
 
   DecodedDatabase decoded = DecodeDatabase(db.dat, db.cmt);
   EXPECT_TRUE(decoded.readable);
-  EXPECT_TRUE(Mentions(decoded.problems, "table 2: row 2 \"A1\" is not after \"B2\"")) << ::testing::PrintToString(decoded.problems);
+  EXPECT_TRUE(Mentions(decoded.problems, "table 2: row 2 \"A1\" is not after \"B2\""))
+      << ::testing::PrintToString(decoded.problems);
 }
 
 // Swaps the first two codes of table 2's package column ("P", "Q").
@@ -72,17 +72,20 @@ TEST(Check, ReportsCodesOutOfOrderAndTablesThatDoNotExist) {
   const std::string display = R"("display": ["package"] })";
   const std::size_t at = files["families.json"].find(display);
   ASSERT_NE(at, std::string::npos);
-  files["families.json"].replace(at, display.size(),
-                                 R"("display": ["package"], "criteria": [ { "key": "package", "operator": 7 } ] })");
+  files["families.json"].replace(
+      at, display.size(),
+      R"("display": ["package"], "criteria": [ { "key": "package", "operator": 7 } ] })");
   DecodedDatabase decoded = WithPackagesSwapped(files);
-  EXPECT_TRUE(Mentions(decoded.problems, "table 2: column 5: code 2 \"P\" is out of order after \"Q\""))
+  EXPECT_TRUE(
+      Mentions(decoded.problems, "table 2: column 5: code 2 \"P\" is out of order after \"Q\""))
       << ::testing::PrintToString(decoded.problems);
   EXPECT_TRUE(Mentions(decoded.problems, "family 1 lists table 9, which does not exist"));
 }
 
 TEST(Check, TakesAnyCodeOrderInAColumnNoCriterionSearches) {
   DecodedDatabase decoded = WithPackagesSwapped(testing::BaseTree());
-  EXPECT_FALSE(Mentions(decoded.problems, "out of order")) << ::testing::PrintToString(decoded.problems);
+  EXPECT_FALSE(Mentions(decoded.problems, "out of order"))
+      << ::testing::PrintToString(decoded.problems);
   EXPECT_TRUE(Mentions(decoded.problems, "family 1 lists table 9, which does not exist"));
 }
 
@@ -113,7 +116,8 @@ TEST(Check, SaysWhatIsWrongWithWhichHunkAndWhere) {
   };
   const Case cases[] = {
       {"HeaderCutShort", [](Bytes& b) { b.resize(2050); },
-       "NEW.DAT, in the header and hunk directory: the file ends inside a hunk (it is cut short or its directory "
+       "NEW.DAT, in the header and hunk directory: the file ends inside a hunk (it is cut short or "
+       "its directory "
        "is wrong) (error 703)"},
       {"HunkCutShort", [&](Bytes& b) { b.resize(hunks.HunkOffset(5) + 2); },
        "NEW.DAT, hunk 5 at offset " + at(5) +
@@ -124,17 +128,20 @@ TEST(Check, SaysWhatIsWrongWithWhichHunkAndWhere) {
          b[hunks.HunkOffset(4) + 3] = 0x00;
        },
        "NEW.DAT, hunk 4 at offset " + at(4) +
-           ": hunk 4 is damaged: its tag (type 3) is unknown, or its contents do not fit inside it (error HUNK "
+           ": hunk 4 is damaged: its tag (type 3) is unknown, or its contents do not fit inside it "
+           "(error HUNK "
            "3-1400)"},
       {"TableWithoutItsTag", [&](Bytes& b) { b[firstPart + 2] ^= 0xFF; },
        "NEW.DAT, hunk " + std::to_string(tableHunk) + " at offset " + std::to_string(tableAt) +
-           ": table 2 is damaged: its first part does not start with its tag (CB01) (error HUNK 1-1210)"},
+           ": table 2 is damaged: its first part does not start with its tag (CB01) (error HUNK "
+           "1-1210)"},
   };
   for (const Case& c : cases) {
     Bytes dat = db.dat;
     c.damage(dat);
     DecodedDatabase decoded = DecodeDatabase(dat, db.cmt, "NEW");
-    EXPECT_TRUE(Mentions(decoded.problems, c.problem)) << c.name << ": " << ::testing::PrintToString(decoded.problems);
+    EXPECT_TRUE(Mentions(decoded.problems, c.problem))
+        << c.name << ": " << ::testing::PrintToString(decoded.problems);
   }
 }
 
@@ -157,8 +164,10 @@ TEST(Check, CommandTakesTheBaseNameOrAFileOfTheSet) {
       {dir / "DB", 0, dir / "DB: ", ""},
       {dir / "DB.DAT", 0, dir / "DB: ", ""},
       {dir / "DB.CMT", 0, dir / "DB: ", ""},
-      {dir / "NONE.DAT", 1, "", "orvelt check: " + (dir / "NONE.DAT") + ": cannot be read: No such file or directory\n"},
-      {dir / "DIR", 1, "", "orvelt check: " + (dir / "DIR.DAT") + ": cannot be read: Is a directory\n"},
+      {dir / "NONE.DAT", 1, "",
+       "orvelt check: " + (dir / "NONE.DAT") + ": cannot be read: No such file or directory\n"},
+      {dir / "DIR", 1, "",
+       "orvelt check: " + (dir / "DIR.DAT") + ": cannot be read: Is a directory\n"},
   };
   for (const Case& c : cases) {
     ::testing::internal::CaptureStdout();
@@ -204,7 +213,8 @@ TEST(Dump, ShowsRowsReplacementsStatementsAndTexts) {
   const auto& x = t5["crossrefs"][1];
   EXPECT_EQ(x["competitor"], "2N2222");
   EXPECT_EQ(x["replacement"], "OV2222A");
-  EXPECT_EQ(x["statements"], (nlohmann::json{"Pin-to-pin compatible.", "Functional equivalent.", "Hermetic."}));
+  EXPECT_EQ(x["statements"],
+            (nlohmann::json{"Pin-to-pin compatible.", "Functional equivalent.", "Hermetic."}));
   EXPECT_EQ(j["texts"]["3"]["5"], "\\x02Hi ─────── end.");
 }
 
@@ -222,8 +232,9 @@ std::string PatternPbm() {
 
 TEST(Dump, SourcesCompileToTheSameBytes) {
   auto files = testing::BaseTree();
-  files["families.json"].replace(files["families.json"].find("\"families\": ["), 13,
-                                 "\"banner\": \"Orvelt test set\", \"splash\": \"pic.pbm\", \"families\": [");
+  files["families.json"].replace(
+      files["families.json"].find("\"families\": ["), 13,
+      "\"banner\": \"Orvelt test set\", \"splash\": \"pic.pbm\", \"families\": [");
   files["pic.pbm"] = PatternPbm();
   CompiledDatabase first = CompileTree(files);
   DecodedDatabase decoded = DecodeDatabase(first.dat, first.cmt);
@@ -253,7 +264,9 @@ TEST(Dump, SourcesNameColumnsAfterTheirHeadings) {
 
   const std::string rows = testing::ReadFile(out / "rows/t05.csv");
   const std::string header = rows.substr(0, rows.find('\n'));
-  EXPECT_EQ(header, "part,polarity,package,material,price,milsmd,footnotes,vceo_v,case_style,vceo_v_12") << header;
+  EXPECT_EQ(header,
+            "part,polarity,package,material,price,milsmd,footnotes,vceo_v,case_style,vceo_v_12")
+      << header;
   const auto structure = nlohmann::json::parse(testing::ReadFile(out / "families.json"));
   std::vector<std::string> criteria;
   for (const auto& t : structure["tables"]) {
@@ -278,8 +291,9 @@ TEST(Dump, SourcesRefuseADirectoryThatIsNotEmptyWithoutForce) {
   testing::WriteFile(target / "families.json", "edited by hand");
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(RunDumpCommand(dir / "DB", target.Path(), false), 1);
-  EXPECT_NE(::testing::internal::GetCapturedStderr().find(target.Path() + ": the directory is not empty"),
-            std::string::npos);
+  EXPECT_NE(
+      ::testing::internal::GetCapturedStderr().find(target.Path() + ": the directory is not empty"),
+      std::string::npos);
   EXPECT_EQ(testing::ReadFile(target / "families.json"), "edited by hand");
 
   EXPECT_EQ(RunDumpCommand(dir / "DB", target.Path(), true), 0);

@@ -27,13 +27,16 @@ class ReadBack : public ::testing::Test {
     std::uint16_t n = T(t).CodeElement(column, code);
     return n == 0 ? "" : E().GetText(9, n);
   }
-  std::string Number(int t, int column, std::uint16_t code) { return DecimalText(T(t).ColumnTable(column), code, false); }
+  std::string Number(int t, int column, std::uint16_t code) {
+    return DecimalText(T(t).ColumnTable(column), code, false);
+  }
   std::string Part(int t, std::uint16_t row) {
-    return CodedText(t, 1, T(t).RowCode(row, 1)) + Number(t, 2, T(t).RowCode(row, 2)) + CodedText(t, 3, T(t).RowCode(row, 3));
+    return CodedText(t, 1, T(t).RowCode(row, 1)) + Number(t, 2, T(t).RowCode(row, 2)) +
+           CodedText(t, 3, T(t).RowCode(row, 3));
   }
   std::string Competitor(int t, std::uint16_t entry) {
-    return CodedText(t, 1, T(t).CrossRefCode(entry, 1)) + Number(t, 2, T(t).CrossRefCode(entry, 2)) +
-           CodedText(t, 3, T(t).CrossRefCode(entry, 3));
+    return CodedText(t, 1, T(t).CrossRefCode(entry, 1)) +
+           Number(t, 2, T(t).CrossRefCode(entry, 2)) + CodedText(t, 3, T(t).CrossRefCode(entry, 3));
   }
   EngineSession session_;
 };
@@ -68,8 +71,13 @@ TEST_F(ReadBack, RowsStandInPartNumberOrderWithTheirCodes) {
   EXPECT_EQ(CodedText(5, 4, T(5).RowCode(2, 4)), "PNP");
   EXPECT_EQ(T(5).RowCode(4, 4), 0) << "an empty cell is code 0";
   // Footnote references: column byte, then letter.
-  EXPECT_EQ(CodedText(5, 9, T(5).RowCode(2, 9)), "\x03" "a\x0A" "b");
-  EXPECT_EQ(CodedText(5, 9, T(5).RowCode(4, 9)), "\x0A" "b");
+  EXPECT_EQ(CodedText(5, 9, T(5).RowCode(2, 9)),
+            "\x03"
+            "a\x0A"
+            "b");
+  EXPECT_EQ(CodedText(5, 9, T(5).RowCode(4, 9)),
+            "\x0A"
+            "b");
 }
 
 TEST_F(ReadBack, NumberColumnsInTheOrderOfTheirSearchForms) {
@@ -131,7 +139,8 @@ TEST_P(ReadBackNumberOrder, NegativesFirstUseTheSignSplit) {
   EXPECT_EQ(shown, c.shown);
   const DecodedDatabase decoded = DecodeDatabase(db.dat, db.cmt);
   EXPECT_TRUE(decoded.problems.empty()) << ::testing::PrintToString(decoded.problems);
-  ASSERT_EQ(decoded.warnings.size(), c.warnings.size()) << ::testing::PrintToString(decoded.warnings);
+  ASSERT_EQ(decoded.warnings.size(), c.warnings.size())
+      << ::testing::PrintToString(decoded.warnings);
   for (std::size_t w = 0; w < c.warnings.size(); ++w) {
     EXPECT_NE(decoded.warnings[w].find(c.warnings[w]), std::string::npos) << decoded.warnings[w];
   }
@@ -139,9 +148,13 @@ TEST_P(ReadBackNumberOrder, NegativesFirstUseTheSignSplit) {
 
 INSTANTIATE_TEST_SUITE_P(
     Columns, ReadBackNumberOrder,
-    ::testing::Values(NumberOrderCase{"Criterion", true, {"-3", "-7", "12", "45"},
-                                      {"table 1: column 4: code 2 (-7) stands after -3: its codes are in text order"}},
-                      NumberOrderCase{"NoCriterion", false, {"-7", "-3", "12", "45"}, {}}),
+    ::testing::Values(
+        NumberOrderCase{
+            "Criterion",
+            true,
+            {"-3", "-7", "12", "45"},
+            {"table 1: column 4: code 2 (-7) stands after -3: its codes are in text order"}},
+        NumberOrderCase{"NoCriterion", false, {"-7", "-3", "12", "45"}, {}}),
     [](const ::testing::TestParamInfo<NumberOrderCase>& p) { return std::string(p.param.name); });
 
 TEST_F(ReadBack, CodedTextsAreNormalisedPackedAndOrdered) {
@@ -162,7 +175,9 @@ TEST_F(ReadBack, ListColumnsReadTheirTextsFromKind5) {
 }
 
 TEST_F(ReadBack, HeadingsTitlesFootnotesAndLists) {
-  auto heading = [&](int line, int element) { return E().GetText(10, T(5).HeadingNumber(line, static_cast<std::uint16_t>(element))); };
+  auto heading = [&](int line, int element) {
+    return E().GetText(10, T(5).HeadingNumber(line, static_cast<std::uint16_t>(element)));
+  };
   EXPECT_EQ(heading(1, 1), "NPN transistors");
   EXPECT_EQ(heading(2, 1), "NPN");
   EXPECT_EQ(heading(3, 1), "transistors");
@@ -201,7 +216,8 @@ TEST_F(ReadBack, CrossReferencesLongerFirstWithLinksAndCompatibility) {
   auto word = [&](int n) { return n == 0 ? std::string() : E().GetText(16, n); };
   std::vector<std::string> words;
   for (std::uint8_t b : records) words.push_back(word(b));
-  EXPECT_EQ(words, (std::vector<std::string>{"Yes", "I", "", "Yes", "FE", "Hermetic", "No", "E", "", "*", "", ""}));
+  EXPECT_EQ(words, (std::vector<std::string>{"Yes", "I", "", "Yes", "FE", "Hermetic", "No", "E", "",
+                                             "*", "", ""}));
   EXPECT_LT(comments.FindMember("PRO6.DAT"), 0) << "table 8 is not in this database";
 }
 

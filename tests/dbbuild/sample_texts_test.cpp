@@ -30,30 +30,30 @@ const std::vector<TextUse> kScreenTexts = {
     {1, 50, false},     // area names
     {52, 101, false},   // area codes
     {103, 114, false},  // key texts of row 25
-    {116, 116, false},  {118, 125, false}, {132, 132, false}, {135, 135, false},
-    {136, 148, true},   // the mouse window
-    {150, 151, false},  {153, 154, false}, {156, 164, false}, {166, 166, false},
-    {169, 173, false},  {175, 178, false}, {180, 183, false}, {185, 185, false},
-    {187, 189, false},  {191, 197, false}, {199, 203, false}, {205, 207, false},
-    {210, 211, false},  {213, 213, false}, {218, 220, false}, {225, 226, false},
-    {228, 233, false},  {237, 242, false}, {251, 251, false},
-    {254, 288, true},   // the printed enquiry form
-    {290, 308, true},   // second start screen
-    {309, 309, false},
-    {310, 324, true},   // information list 1
-    {349, 349, false},
-    {351, 356, false},  // information list 6
-    {361, 420, false},  // the glossary: sixty entries
-    {433, 459, false},  // category ranges
-    {461, 516, false},  // area and region ranges
-    {519, 523, false},  // memory warning
-    {526, 537, true},   // first start screen
+    {116, 116, false}, {118, 125, false}, {132, 132, false},
+    {135, 135, false}, {136, 148, true},  // the mouse window
+    {150, 151, false}, {153, 154, false}, {156, 164, false},
+    {166, 166, false}, {169, 173, false}, {175, 178, false},
+    {180, 183, false}, {185, 185, false}, {187, 189, false},
+    {191, 197, false}, {199, 203, false}, {205, 207, false},
+    {210, 211, false}, {213, 213, false}, {218, 220, false},
+    {225, 226, false}, {228, 233, false}, {237, 242, false},
+    {251, 251, false}, {254, 288, true},   // the printed enquiry form
+    {290, 308, true},                      // second start screen
+    {309, 309, false}, {310, 324, true},   // information list 1
+    {349, 349, false}, {351, 356, false},  // information list 6
+    {361, 420, false},                     // the glossary: sixty entries
+    {433, 459, false},                     // category ranges
+    {461, 516, false},                     // area and region ranges
+    {519, 523, false},                     // memory warning
+    {526, 537, true},                      // first start screen
 };
 
 class SampleDatabase : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    CompiledDatabase compiled = CompileDatabase(ReadSourceTree(std::string(ORVELT_SOURCE_DIR) + "/data/sample"));
+    CompiledDatabase compiled =
+        CompileDatabase(ReadSourceTree(std::string(ORVELT_SOURCE_DIR) + "/data/sample"));
     decoded_ = new DecodedDatabase(DecodeDatabase(compiled.dat, compiled.cmt));
   }
   static void TearDownTestSuite() {
@@ -64,14 +64,16 @@ class SampleDatabase : public ::testing::Test {
   static const std::vector<NumberedText>& Kind(int kind) { return decoded_->source.texts.at(kind); }
   static std::string Text(int kind, int number) {
     const auto& list = Kind(kind);
-    return number >= 1 && number <= static_cast<int>(list.size()) ? list[static_cast<std::size_t>(number - 1)].text
-                                                                   : std::string();
+    return number >= 1 && number <= static_cast<int>(list.size())
+               ? list[static_cast<std::size_t>(number - 1)].text
+               : std::string();
   }
   static int Number(int textNumber) {
     std::string t = Text(3, textNumber);
     bool digits = !t.empty() && t.size() <= 5 &&
                   std::all_of(t.begin(), t.end(), [](unsigned char c) { return std::isdigit(c); });
-    EXPECT_TRUE(digits) << "text " << textNumber << " is \"" << t << "\": the program converts it to a number";
+    EXPECT_TRUE(digits) << "text " << textNumber << " is \"" << t
+                        << "\": the program converts it to a number";
     return digits ? std::stoi(t) : 0;
   }
 
@@ -196,7 +198,9 @@ std::vector<std::pair<int, std::string>> KeyNames(const std::string& trimmed) {
   std::size_t i = 0;
   while (i < trimmed.size()) {
     std::size_t start = i;
-    while (i < trimmed.size() && !(trimmed[i] == ' ' && (i + 1 == trimmed.size() || trimmed[i + 1] == ' '))) ++i;
+    while (i < trimmed.size() &&
+           !(trimmed[i] == ' ' && (i + 1 == trimmed.size() || trimmed[i + 1] == ' ')))
+      ++i;
     names.emplace_back(static_cast<int>(start) + 1, trimmed.substr(start, i - start));
     while (i < trimmed.size() && trimmed[i] == ' ') ++i;
   }
@@ -220,26 +224,39 @@ TEST_F(SampleDatabase, KeyTextsNameEachKeyInsideItsClickZone) {
     }
     // Positions 6, 23 and 31 light five letters when they hold an E.
     for (int p : {6, 23, 31}) {
-      if (static_cast<int>(trimmed.size()) >= p && trimmed[static_cast<std::size_t>(p - 1)] == 'E') {
+      if (static_cast<int>(trimmed.size()) >= p &&
+          trimmed[static_cast<std::size_t>(p - 1)] == 'E') {
         EXPECT_EQ(trimmed.substr(static_cast<std::size_t>(p - 1), 5), "Enter") << "position " << p;
       }
     }
     if (line.arrowsFirst > 0 && static_cast<int>(trimmed.size()) >= line.arrowsFirst) {
-      std::string covered = trimmed.substr(static_cast<std::size_t>(line.arrowsFirst - 1),
-                                           static_cast<std::size_t>(line.arrowsLast - line.arrowsFirst + 1));
+      std::string covered =
+          trimmed.substr(static_cast<std::size_t>(line.arrowsFirst - 1),
+                         static_cast<std::size_t>(line.arrowsLast - line.arrowsFirst + 1));
       EXPECT_EQ(Trim(covered), "") << "the column arrows would cover \"" << covered << "\"";
     }
   }
   // Escape, whose name starts with "Es", lights three letters at the start.
-  for (int n : {103, 104, 107, 108, 109, 110, 111, 112, 113, 114}) EXPECT_EQ(Trim(Text(3, n)).substr(0, 3), "Esc");
+  for (int n : {103, 104, 107, 108, 109, 110, 111, 112, 113, 114})
+    EXPECT_EQ(Trim(Text(3, n)).substr(0, 3), "Esc");
 }
 
 TEST_F(SampleDatabase, RightHandTextsLeaveTheKeyTextsVisible) {
   struct Pair {
     int keys, right;
   };
-  for (Pair p : std::vector<Pair>{{105, 119}, {106, 119}, {109, 119}, {110, 119}, {107, 118}, {107, 119},
-                                  {107, 120}, {107, 121}, {107, 122}, {107, 124}, {109, 124}, {110, 124}}) {
+  for (Pair p : std::vector<Pair>{{105, 119},
+                                  {106, 119},
+                                  {109, 119},
+                                  {110, 119},
+                                  {107, 118},
+                                  {107, 119},
+                                  {107, 120},
+                                  {107, 121},
+                                  {107, 122},
+                                  {107, 124},
+                                  {109, 124},
+                                  {110, 124}}) {
     EXPECT_LE(VisibleLength(Text(3, p.right)), 77 - static_cast<int>(Trim(Text(3, p.keys)).size()))
         << "texts " << p.keys << " and " << p.right;
   }
@@ -258,7 +275,7 @@ TEST_F(SampleDatabase, HasThousandsOfDevicesAndIndustryNumbers) {
 }
 
 TEST_F(SampleDatabase, GivesEveryScreenSomethingToShow) {
-  const std::vector<int> categoryTables = {1, 2, 3, 6, 9, 11, 13, 14, 16, 17, 21, 24, 25,
+  const std::vector<int> categoryTables = {1,  2,  3,  6,  9,  11, 13, 14, 16, 17, 21, 24, 25,
                                            26, 29, 30, 31, 35, 36, 38, 40, 42, 43, 44, 49, 53};
   std::set<int> operators, links;
   bool small = false, large = false;
@@ -271,9 +288,11 @@ TEST_F(SampleDatabase, GivesEveryScreenSomethingToShow) {
     // the column bytes. The letters stand beside the cells instead.
     for (const DisplayEntrySource& d : t.display) EXPECT_NE(d.column, 9);
     for (const CrossRefSource& x : t.crossRefs) links.insert(x.link);
-    bool isCrossRefTable = std::find(kCrossRefTables.begin(), kCrossRefTables.end(), t.number) != kCrossRefTables.end();
+    bool isCrossRefTable = std::find(kCrossRefTables.begin(), kCrossRefTables.end(), t.number) !=
+                           kCrossRefTables.end();
     EXPECT_EQ(!t.crossRefs.empty(), isCrossRefTable);
-    bool isCategory = std::find(categoryTables.begin(), categoryTables.end(), t.number) != categoryTables.end();
+    bool isCategory =
+        std::find(categoryTables.begin(), categoryTables.end(), t.number) != categoryTables.end();
     if (!isCategory) {
       small = small || t.rows.size() <= 16;  // "Display All Devices"
       large = large || t.rows.size() > 16;   // the selection guide

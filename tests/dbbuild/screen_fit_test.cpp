@@ -1,6 +1,8 @@
 // Warnings for data that is sound but would not fit where the screens show
 // it: a family's table menu past the right edge, a heading line running into
 // the next column, a part number whose footnote marks are cut off.
+#include "dbbuild/screen_fit.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -8,7 +10,6 @@
 #include "dbbuild/build_command.h"
 #include "dbbuild/database_reader.h"
 #include "dbbuild/database_writer.h"
-#include "dbbuild/screen_fit.h"
 #include "dbbuild/source_reader.h"
 #include "test_support.h"
 
@@ -25,19 +26,22 @@ void Replace(std::string& text, const std::string& from, const std::string& to) 
 
 // Table 5 with a part-number column wide enough for its marks.
 void WidePartColumn(Files& f) {
-  Replace(f["families.json"], "\"rows\": \"rows/t05.csv\",", "\"rows\": \"rows/t05.csv\", \"part_format\": { \"chars\": 9 },");
+  Replace(f["families.json"], "\"rows\": \"rows/t05.csv\",",
+          "\"rows\": \"rows/t05.csv\", \"part_format\": { \"chars\": 9 },");
 }
 
 // Eight one-table families, then `tables` as family 9 (the menu's second column).
 void NinthFamily(Files& f, const std::string& tables) {
   std::string families;
-  for (int i = 1; i <= 8; ++i) families += "{ \"name\": \"Family " + std::to_string(i) + "\", \"tables\": [2] }, ";
+  for (int i = 1; i <= 8; ++i)
+    families += "{ \"name\": \"Family " + std::to_string(i) + "\", \"tables\": [2] }, ";
   Replace(f["families.json"], "{ \"name\": \"Transistors\", \"tables\": [5] },", families);
   Replace(f["families.json"], "{ \"name\": \"Diodes\", \"tables\": [2] }",
           "{ \"name\": \"Second column\", \"tables\": " + tables + " }");
 }
 
-const std::string kLongTitle = "\"title\": \"NPN transistors for small amplifiers\"";  // 36 characters
+const std::string kLongTitle =
+    "\"title\": \"NPN transistors for small amplifiers\"";  // 36 characters
 
 struct Fit {
   const char* name;
@@ -72,23 +76,29 @@ INSTANTIATE_TEST_SUITE_P(
         // OV2222A, its mark "a" after a space, and the space before it in the
         // cross-reference grid: 10 cells where a 7-character column shows 8.
         Fit{"PartNumberMarksCutOff", [](Files&) {},
-            "table 5: part number \"OV2222A\" with its footnote marks takes 10 cells; the part-number column shows 8 "
+            "table 5: part number \"OV2222A\" with its footnote marks takes 10 cells; the "
+            "part-number column shows 8 "
             "(part_format chars 9 would fit it)"},
         Fit{"PartColumnSizedForItsMarks", WidePartColumn, ""},
         Fit{"HeadingLineWiderThanItsColumn",
             [](Files& f) {
               WidePartColumn(f);
-              Replace(f["families.json"], "\"kind\": \"number\", \"heading\": [\"Vceo (V)\", \"Vceo\", \"(V)\"]",
-                      "\"kind\": \"number\", \"heading\": [\"Vceo (V)\", \"V\", \"(Volts)\"], \"format\": { \"chars\": 2 }");
+              Replace(f["families.json"],
+                      "\"kind\": \"number\", \"heading\": [\"Vceo (V)\", \"Vceo\", \"(V)\"]",
+                      "\"kind\": \"number\", \"heading\": [\"Vceo (V)\", \"V\", \"(Volts)\"], "
+                      "\"format\": { \"chars\": 2 }");
             },
-            "table 5, column 10 \"Vceo (V)\": heading line \"(Volts)\" takes 8 cells of a column 4 wide and runs into "
+            "table 5, column 10 \"Vceo (V)\": heading line \"(Volts)\" takes 8 cells of a column 4 "
+            "wide and runs into "
             "the next heading"},
         // Line 3 set in by one cell ends on the column's last cell.
         Fit{"HeadingLineAsWideAsItsColumn",
             [](Files& f) {
               WidePartColumn(f);
-              Replace(f["families.json"], "\"kind\": \"number\", \"heading\": [\"Vceo (V)\", \"Vceo\", \"(V)\"]",
-                      "\"kind\": \"number\", \"heading\": [\"Vceo (V)\", \"Vc\", \"(V)\"], \"format\": { \"chars\": 2 }");
+              Replace(f["families.json"],
+                      "\"kind\": \"number\", \"heading\": [\"Vceo (V)\", \"Vceo\", \"(V)\"]",
+                      "\"kind\": \"number\", \"heading\": [\"Vceo (V)\", \"Vc\", \"(V)\"], "
+                      "\"format\": { \"chars\": 2 }");
             },
             ""},
         Fit{"LongTableNameInTheSecondColumn",
@@ -97,7 +107,8 @@ INSTANTIATE_TEST_SUITE_P(
               Replace(f["families.json"], "\"title\": \"NPN transistors\"", kLongTitle);
               NinthFamily(f, "[2, 5]");
             },
-            "family 9 \"Second column\": its table menu reaches column 81 of 80; shorten its longest table name by 1 "
+            "family 9 \"Second column\": its table menu reaches column 81 of 80; shorten its "
+            "longest table name by 1 "
             "characters"},
         Fit{"LongTableNameInTheFirstColumn",
             [](Files& f) {
@@ -125,7 +136,8 @@ TEST(ScreenFitCheck, WarnsAndExitsZero) {
   ::testing::internal::CaptureStdout();
   EXPECT_EQ(RunCheckCommand(dir / "DB"), 0);
   const std::string out = ::testing::internal::GetCapturedStdout();
-  EXPECT_NE(out.find(dir / "DB" + ": warning: table 5: part number \"OV2222A\""), std::string::npos) << out;
+  EXPECT_NE(out.find(dir / "DB" + ": warning: table 5: part number \"OV2222A\""), std::string::npos)
+      << out;
   EXPECT_NE(out.find("no problems"), std::string::npos) << out;
 }
 

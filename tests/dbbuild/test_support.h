@@ -2,6 +2,8 @@
 // tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -9,8 +11,6 @@
 #include <map>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace orvelt::dbbuild::testing {
 
@@ -103,6 +103,8 @@ inline void WriteTree(const TempDir& dir, const std::map<std::string, std::strin
   for (const auto& [name, text] : files) WriteFile(dir / name, text);
 }
 
-inline std::vector<std::uint8_t> Bytes(const std::string& s) { return std::vector<std::uint8_t>(s.begin(), s.end()); }
+inline std::vector<std::uint8_t> Bytes(const std::string& s) {
+  return std::vector<std::uint8_t>(s.begin(), s.end());
+}
 
 }  // namespace orvelt::dbbuild::testing

@@ -1,9 +1,10 @@
 // The program's text rules as the compiler reproduces them, and the CSV
 // reader the row files go through.
+#include "dbbuild/text_rules.h"
+
 #include <gtest/gtest.h>
 
 #include "dbbuild/csv.h"
-#include "dbbuild/text_rules.h"
 
 namespace orvelt::dbbuild {
 namespace {
@@ -13,8 +14,10 @@ TEST(TextRules, NumericCellsTakeTheFormOfTypedNumbers) {
     const char* stored;
     const char* normal;
   } cases[] = {
-      {"12.5", "   12.5"}, {"-12", "  -12"},     {",5", "    0.5"}, {".5", "    0.5"},
-      {"1,5", "    1.5"},  {"123456", "123456"}, {"+3", "   +3"},   {"TO-92", "TO-92"},
+      {"12.5", "   12.5"}, {"-12", "  -12"},
+      {",5", "    0.5"},   {".5", "    0.5"},
+      {"1,5", "    1.5"},  {"123456", "123456"},
+      {"+3", "   +3"},     {"TO-92", "TO-92"},
       {"12 V", "12 V"},    {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(NormaliseNumericText(c.stored), c.normal) << c.stored;
@@ -25,12 +28,9 @@ TEST(TextRules, PartNumbersSplitIntoPrefixDigitsAndSuffix) {
     const char* part;
     PartPieces pieces;
   } cases[] = {
-      {"OV2222A", {"OV", "2222", "A"}},
-      {"1N4148", {"", "1", "N4148"}},
-      {"BC0547B", {"BC0", "547", "B"}},
-      {"OV0", {"OV0", "", ""}},
-      {"ABC", {"ABC", "", ""}},
-      {"X1234567890123", {"X", "123456789", "0123"}},
+      {"OV2222A", {"OV", "2222", "A"}}, {"1N4148", {"", "1", "N4148"}},
+      {"BC0547B", {"BC0", "547", "B"}}, {"OV0", {"OV0", "", ""}},
+      {"ABC", {"ABC", "", ""}},         {"X1234567890123", {"X", "123456789", "0123"}},
   };
   for (const auto& c : cases) {
     PartPieces p = SplitPartNumber(c.part);
@@ -72,15 +72,17 @@ TEST(TextRules, DecimalCellsParseOrExplainWhyNot) {
     bool ok;
     const char* canonical;
   } cases[] = {
-      {"12.50", true, "12.5"}, {"-0012", true, "-12"}, {".5", true, "0.5"},   {"-0", true, "0"},
+      {"12.50", true, "12.5"}, {"-0012", true, "-12"}, {".5", true, "0.5"},       {"-0", true, "0"},
       {"1e3", false, ""},      {"-0.5", false, ""},    {"1234567890", false, ""}, {".", false, ""},
   };
   for (const auto& c : cases) {
     DecimalValue v;
     std::string problem;
     EXPECT_EQ(ParseDecimal(c.text, &v, &problem), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(DecimalSourceText(v), c.canonical);
-    else EXPECT_FALSE(problem.empty());
+    if (c.ok)
+      EXPECT_EQ(DecimalSourceText(v), c.canonical);
+    else
+      EXPECT_FALSE(problem.empty());
   }
 }
 
@@ -88,7 +90,9 @@ TEST(Csv, QuotesCommentsAndLines) {
   std::vector<CsvRecord> records;
   int line = 0;
   std::string problem;
-  ASSERT_TRUE(ParseCsv("a, b ,\" c \"\n# note\n\n\"x,\"\"y\"\"\nz\",2\r\nlast", &records, &line, &problem)) << problem;
+  ASSERT_TRUE(
+      ParseCsv("a, b ,\" c \"\n# note\n\n\"x,\"\"y\"\"\nz\",2\r\nlast", &records, &line, &problem))
+      << problem;
   ASSERT_EQ(records.size(), 3u);
   EXPECT_EQ(records[0].line, 1);
   EXPECT_EQ(records[0].fields[1].text, "b");

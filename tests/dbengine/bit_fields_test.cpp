@@ -19,7 +19,8 @@ class ReadBitsTest : public ::testing::TestWithParam<ReadBitsCase> {};
 
 TEST_P(ReadBitsTest, ReadsTheField) {
   const ReadBitsCase& c = GetParam();
-  EXPECT_EQ(ReadBits(c.record, c.width, c.offset, c.shift, HunkView(c.area.data(), c.area.size())), c.expected);
+  EXPECT_EQ(ReadBits(c.record, c.width, c.offset, c.shift, HunkView(c.area.data(), c.area.size())),
+            c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -28,7 +29,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Bits 3 to 8 of 1010 0101 0011 1100.
         ReadBitsCase{"SixBitsAcrossTwoBytes", {0xA5, 0x3C, 0xFF}, 1, 0, 3, 10, 10},
         // Record 3 of 20-bit records at offset 4 starts at bit 44: byte 5, bit 4.
-        ReadBitsCase{"RecordThreeStartsAtBit44", {0, 0, 0, 0, 0, 0x0A, 0xBC, 0xD0}, 3, 20, 4, 4, 0xABC},
+        ReadBitsCase{
+            "RecordThreeStartsAtBit44", {0, 0, 0, 0, 0, 0x0A, 0xBC, 0xD0}, 3, 20, 4, 4, 0xABC},
         // A 16-bit field whose window runs past the end: missing bytes are 0.
         ReadBitsCase{"MissingBytesReadAsZero", {0x12, 0x34}, 2, 8, 0, 0, 0x3400},
         ReadBitsCase{"WholeAreaMissing", {0x12}, 5, 16, 0, 0, 0},

@@ -194,7 +194,8 @@ TEST_F(BlockTableTest, AMappedHunkIsCountedAndPurgedLikeAReadOneButNeverFreed) {
   Make(100'000);
   std::vector<std::uint8_t> image(50'000, 5);
   const std::int32_t free = platform_->LargestFreeBlock();
-  const BlockTable::HunkPlace place = table_->AllocHunkBlock(50'000, 11, [&] { return image.data(); });
+  const BlockTable::HunkPlace place =
+      table_->AllocHunkBlock(50'000, 11, [&] { return image.data(); });
   EXPECT_TRUE(place.mapped);
   EXPECT_EQ(place.bytes, image.data());
   EXPECT_EQ(table_->FindBlock(11), image.data());
@@ -228,10 +229,12 @@ TEST_F(BlockTableTest, AHunkThatCannotBeMappedGetsABlockOfItsOwn) {
 TEST_F(BlockTableTest, AHunkThatCannotFitEndsBeforeTheFileIsMapped) {
   Make(30'000);
   bool asked = false;
-  EXPECT_EQ(Ends([&] { table_->AllocHunkBlock(40'000, 11, [&]() -> std::uint8_t* {
-              asked = true;
-              return nullptr;
-            }); }),
+  EXPECT_EQ(Ends([&] {
+              table_->AllocHunkBlock(40'000, 11, [&]() -> std::uint8_t* {
+                asked = true;
+                return nullptr;
+              });
+            }),
             1);
   EXPECT_FALSE(asked);
 }

@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "core/fatal.h"
 #include "dbengine/block_table.h"
 #include "dbengine/byte_source.h"
 #include "dbengine/database_engine.h"
-#include "core/fatal.h"
 #include "fake_platform.h"
 
 namespace orvelt::testing {
@@ -61,7 +61,8 @@ inline std::uint16_t Token(unsigned entry, unsigned separator) {
   return static_cast<std::uint16_t>(entry | (separator << 14));
 }
 
-inline Bytes CompressedHunk(std::uint16_t tag, const std::vector<std::vector<std::uint16_t>>& texts) {
+inline Bytes CompressedHunk(std::uint16_t tag,
+                            const std::vector<std::vector<std::uint16_t>>& texts) {
   Bytes b = HunkHead(tag);
   PutWord(b, static_cast<unsigned>(texts.size()));
   for (const auto& tokens : texts) {
@@ -71,7 +72,8 @@ inline Bytes CompressedHunk(std::uint16_t tag, const std::vector<std::vector<std
   return b;
 }
 
-inline Bytes FamilyHunkBytes(const std::vector<Bytes>& lists, const std::vector<std::string>& names) {
+inline Bytes FamilyHunkBytes(const std::vector<Bytes>& lists,
+                             const std::vector<std::string>& names) {
   Bytes b = HunkHead(0xCB09);
   PutByte(b, static_cast<unsigned>(lists.size()));
   PutByte(b, 0);
@@ -113,7 +115,8 @@ struct DatabaseImage {
     PutWord(b, 0);
     PutWord(b, n);
     for (unsigned i = 0; i < n; ++i)
-      PutWord(b, i < sizes.size() ? static_cast<unsigned>(sizes[i]) : static_cast<unsigned>(hunks[i].size()));
+      PutWord(b, i < sizes.size() ? static_cast<unsigned>(sizes[i])
+                                  : static_cast<unsigned>(hunks[i].size()));
     b.resize(2048 + w, 0);
     for (const Bytes& h : hunks) Append(b, h);
     if (endRecord) Append(b, EndRecord());
@@ -254,8 +257,14 @@ inline Bytes PackBits(const std::vector<std::pair<std::uint32_t, int>>& fields) 
 // Hunks 1 to 6: picture, families, dictionary, kind-3 texts, kind-9
 // strings, kind-14 headings.
 inline const std::vector<std::string>& Dictionary() {
-  static const std::vector<std::string> kEntries = {
-      "Main", "menu", std::string("AB`\x03" "C"), std::string("-`\x05"), "Select", "Exit", "\xF1\x23\x4F"};
+  static const std::vector<std::string> kEntries = {"Main",
+                                                    "menu",
+                                                    std::string("AB`\x03"
+                                                                "C"),
+                                                    std::string("-`\x05"),
+                                                    "Select",
+                                                    "Exit",
+                                                    "\xF1\x23\x4F"};
   return kEntries;
 }
 
@@ -286,14 +295,17 @@ struct EngineRig {
     blocks.Start();
     fatal.InstallExitHandler();
     engine.Start();
-    engine.SetSplashHook([this](std::span<const std::uint8_t> p) { pictures.emplace_back(p.begin(), p.end()); });
+    engine.SetSplashHook(
+        [this](std::span<const std::uint8_t> p) { pictures.emplace_back(p.begin(), p.end()); });
   }
 
   void StartUp(const Bytes& database, const Bytes& comments) {
     engine.StartUpFrom("TEST", std::make_unique<MemoryByteSource>(database),
                        std::make_unique<MemoryByteSource>(comments));
   }
-  void StartUp(const DatabaseImage& database) { StartUp(database.Build(), DefaultComments().Build()); }
+  void StartUp(const DatabaseImage& database) {
+    StartUp(database.Build(), DefaultComments().Build());
+  }
 };
 
 }  // namespace orvelt::testing

@@ -1,11 +1,10 @@
 #include "dbengine/byte_source.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-
-#include <gtest/gtest.h>
 
 #include "engine_fixtures.h"
 
@@ -24,8 +23,9 @@ class FileTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
   fs::path Write(const std::string& name, const Bytes& bytes) {
     const fs::path path = dir_ / name;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     return path;
   }
   static Bytes Read(const fs::path& path) {
@@ -105,7 +105,8 @@ TEST_F(FileTest, HunksOfAFileLieInItsImageAndReadTheSameAfterAPurge) {
     const HunkBlock block = hunks.Hunk(h);
     EXPECT_EQ(block.data, raw->MapAt(hunks.HunkOffset(h), hunks.HunkSize(h))) << h;
     EXPECT_EQ(Bytes(block.data, block.data + block.size),
-              Bytes(bytes.begin() + hunks.HunkOffset(h), bytes.begin() + hunks.HunkOffset(h) + hunks.HunkSize(h)))
+              Bytes(bytes.begin() + hunks.HunkOffset(h),
+                    bytes.begin() + hunks.HunkOffset(h) + hunks.HunkSize(h)))
         << h;
   }
   rig.blocks.PurgeBlocks();
@@ -113,7 +114,8 @@ TEST_F(FileTest, HunksOfAFileLieInItsImageAndReadTheSameAfterAPurge) {
   const HunkBlock again = hunks.Hunk(5);
   EXPECT_TRUE(hunks.Loaded(5));
   EXPECT_EQ(Bytes(again.data, again.data + again.size),
-            Bytes(bytes.begin() + hunks.HunkOffset(5), bytes.begin() + hunks.HunkOffset(5) + hunks.HunkSize(5)));
+            Bytes(bytes.begin() + hunks.HunkOffset(5),
+                  bytes.begin() + hunks.HunkOffset(5) + hunks.HunkSize(5)));
 }
 
 TEST_F(FileTest, AFileCutShortStillEndsWithTheShortReadCode) {
@@ -123,7 +125,8 @@ TEST_F(FileTest, AFileCutShortStillEndsWithTheShortReadCode) {
   const fs::path cmt = Write("TEST.CMT", DefaultComments().Build());
   EngineRig rig;
   EngineEnded end = EndOf([&] {
-    rig.engine.StartUpFrom("TEST", FileByteSource::Open(dat.string()), FileByteSource::Open(cmt.string()));
+    rig.engine.StartUpFrom("TEST", FileByteSource::Open(dat.string()),
+                           FileByteSource::Open(cmt.string()));
   });
   EXPECT_EQ(end.code, 1);
   EXPECT_EQ(rig.platform.console, ErrorLine(703));

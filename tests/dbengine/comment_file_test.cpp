@@ -1,8 +1,8 @@
 #include "dbengine/comment_file.h"
 
-#include <functional>
-
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "engine_fixtures.h"
 
@@ -196,11 +196,21 @@ TEST_P(DamagedDirectoryTest, EndsWithItsCode) {
 INSTANTIATE_TEST_SUITE_P(
     Directory, DamagedDirectoryTest,
     ::testing::Values(
-        DirectoryCase{"LengthByteAbove4", [] { return Bytes{0x1A, 0, 5, 1, 1, 1, 1, 1}; }, 600000, 776},
+        DirectoryCase{"LengthByteAbove4", [] { return Bytes{0x1A, 0, 5, 1, 1, 1, 1, 1}; }, 600000,
+                      776},
         // 936 members need 32760 bytes.
-        DirectoryCase{"MoreThan935Members", [] { return Bytes{0x1A, 0, 2, 0xA8, 0x03}; }, 600000, 776},
-        DirectoryCase{"HugeCountDoesNotWrap", [] { return Bytes{0x1A, 0, 4, 0x55, 0x07, 0, 0}; }, 600000, 776},
-        DirectoryCase{"NotEnoughMemory", [] { return Bytes{0x1A, 0, 1, 100}; }, 3000, 777},
+        DirectoryCase{"MoreThan935Members",
+                      [] {
+                        return Bytes{0x1A, 0, 2, 0xA8, 0x03};
+                      },
+                      600000, 776},
+        DirectoryCase{"HugeCountDoesNotWrap", [] { return Bytes{0x1A, 0, 4, 0x55, 0x07, 0, 0}; },
+                      600000, 776},
+        DirectoryCase{"NotEnoughMemory",
+                      [] {
+                        return Bytes{0x1A, 0, 1, 100};
+                      },
+                      3000, 777},
         DirectoryCase{"MemberPastTheEndOfTheFile",
                       [] {
                         Bytes b = {0x1A, 0, 1, 1, 1, 'A', 1, 50};

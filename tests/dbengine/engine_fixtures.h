@@ -2,10 +2,10 @@
 // writes.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "byte_images.h"
 

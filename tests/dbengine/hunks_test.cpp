@@ -1,8 +1,8 @@
 #include "dbengine/hunks.h"
 
-#include <functional>
-
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "engine_fixtures.h"
 
@@ -57,7 +57,8 @@ TEST(ReadDatabase, HunksAfterTenBecomeTablesWithoutBeingRead) {
   Bytes file = d.Build();
   HunkView table = hunks.LoadHunk(12).View();
   ASSERT_EQ(table.Size(), d.hunks[11].size());
-  EXPECT_TRUE(std::equal(d.hunks[11].begin(), d.hunks[11].end(), file.begin() + hunks.HunkOffset(12)));
+  EXPECT_TRUE(
+      std::equal(d.hunks[11].begin(), d.hunks[11].end(), file.begin() + hunks.HunkOffset(12)));
   EXPECT_EQ(table.Word(4), 12);
 }
 
@@ -147,7 +148,9 @@ INSTANTIATE_TEST_SUITE_P(
                    [] {
                      DatabaseImage d = DatabaseOf(11);
                      d.sizes.assign(11, 0);
-                     for (int i = 0; i < 10; ++i) d.sizes[static_cast<std::size_t>(i)] = static_cast<int>(d.hunks[static_cast<std::size_t>(i)].size());
+                     for (int i = 0; i < 10; ++i)
+                       d.sizes[static_cast<std::size_t>(i)] =
+                           static_cast<int>(d.hunks[static_cast<std::size_t>(i)].size());
                      d.sizes[10] = 60000;
                      return d.Build();
                    },
@@ -222,7 +225,8 @@ TEST(ReadDatabase, AStringTableOfSubtypeThreeIsKeptButNotRegistered) {
   d.hunks.push_back(StringTableHunk(kStringTag | 3, {"kept"}));
   rig.StartUp(d);
   EXPECT_TRUE(rig.engine.Hunks().Loaded(7));
-  for (int kind = 2; kind <= 17; ++kind) EXPECT_NE(rig.engine.Hunks().TextKind(kind).hunk, 7) << kind;
+  for (int kind = 2; kind <= 17; ++kind)
+    EXPECT_NE(rig.engine.Hunks().TextKind(kind).hunk, 7) << kind;
 }
 
 TEST(ReadDatabase, TheSecondStringTableOfAKindReplacesTheFirst) {

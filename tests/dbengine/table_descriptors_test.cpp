@@ -1,8 +1,8 @@
 #include "dbengine/table_descriptors.h"
 
-#include <functional>
-
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "dbengine/value_objects.h"
 #include "engine_fixtures.h"
@@ -18,7 +18,8 @@ DatabaseImage DatabaseWithTables(const std::vector<Bytes>& tables) {
 }
 
 Bytes IntegerObject(const std::vector<std::uint32_t>& elements, int width) {
-  Bytes b = {0xCF, 0, static_cast<std::uint8_t>(elements.size()), 4, static_cast<std::uint8_t>(width)};
+  Bytes b = {0xCF, 0, static_cast<std::uint8_t>(elements.size()), 4,
+             static_cast<std::uint8_t>(width)};
   std::vector<std::pair<std::uint32_t, int>> fields;
   for (std::uint32_t e : elements) fields.push_back({e, width});
   Append(b, PackBits(fields));
@@ -41,8 +42,18 @@ TableImage SixColumnTable() {
   t.criteria = {0x04, 0x24, 0xC5};
   t.criteria.resize(195, 0);
   t.display = {0x01, 0x43, 0x84, 0x06};
-  t.rows = PackBits({{5, 6}, {33, 6}, {200, 8}, {3, 4}, {7, 4}, {15, 4},
-                     {1, 6}, {2, 6}, {3, 8}, {4, 4}, {5, 4}, {6, 4}});
+  t.rows = PackBits({{5, 6},
+                     {33, 6},
+                     {200, 8},
+                     {3, 4},
+                     {7, 4},
+                     {15, 4},
+                     {1, 6},
+                     {2, 6},
+                     {3, 8},
+                     {4, 4},
+                     {5, 4},
+                     {6, 4}});
   t.crossRefs = PackBits({{9, 6}, {10, 6}, {11, 8}, {2, 8}, {1, 2}});
   t.headingBits = 8;
   t.footnotes = 2;
@@ -203,16 +214,27 @@ const std::string kSecondPart = "Error HUNK: 2-1320.";
 INSTANTIATE_TEST_SUITE_P(
     Damage, BadTableTest,
     ::testing::Values(
-        BadTableCase{"FirstPartTag", [] { return Modified([](TableImage& image) { image.firstTag = 0xCB03; }); }, kFirstPart},
-        BadTableCase{"SecondPartTag", [] { return Modified([](TableImage& image) { image.secondTag = 0; }); }, kSecondPart},
-        BadTableCase{"TooShortForItsHeader", [] { return Bytes{0, 0, 0, 0, 0, 0, 0x01, 0xCB}; }, kFirstPart},
-        BadTableCase{"CodeBitsZero", [] { return Modified([](TableImage& image) { image.codeBits = 0; }); }, kFirstPart},
-        BadTableCase{"DisplayListLongerThan30",
-                     [] { return Modified([](TableImage& image) { image.display.assign(31, 1); }); }, ErrorLine(372)},
+        BadTableCase{"FirstPartTag",
+                     [] { return Modified([](TableImage& image) { image.firstTag = 0xCB03; }); },
+                     kFirstPart},
+        BadTableCase{"SecondPartTag",
+                     [] { return Modified([](TableImage& image) { image.secondTag = 0; }); },
+                     kSecondPart},
+        BadTableCase{"TooShortForItsHeader", [] { return Bytes{0, 0, 0, 0, 0, 0, 0x01, 0xCB}; },
+                     kFirstPart},
+        BadTableCase{"CodeBitsZero",
+                     [] { return Modified([](TableImage& image) { image.codeBits = 0; }); },
+                     kFirstPart},
+        BadTableCase{
+            "DisplayListLongerThan30",
+            [] { return Modified([](TableImage& image) { image.display.assign(31, 1); }); },
+            ErrorLine(372)},
         BadTableCase{"DisplayEntryOnColumnZero",
-                     [] { return Modified([](TableImage& image) { image.display = {0x40}; }); }, kFirstPart},
+                     [] { return Modified([](TableImage& image) { image.display = {0x40}; }); },
+                     kFirstPart},
         BadTableCase{"DisplayEntryAboveTheColumnCount",
-                     [] { return Modified([](TableImage& image) { image.display = {7}; }); }, kFirstPart},
+                     [] { return Modified([](TableImage& image) { image.display = {7}; }); },
+                     kFirstPart},
         BadTableCase{"MoreThan31Criteria",
                      [] {
                        return Modified([](TableImage& image) {
@@ -230,18 +252,25 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      kFirstPart},
         BadTableCase{"ListsPastTheHunk",
-                     [] { return Patched([](Bytes& b) { b.resize(kP1 + 20 + 12 + 1); }); }, kFirstPart},
+                     [] { return Patched([](Bytes& b) { b.resize(kP1 + 20 + 12 + 1); }); },
+                     kFirstPart},
         BadTableCase{"RowAreaShorterThanItsRows",
-                     [] { return Modified([](TableImage& image) { image.rowCount = 5000; }); }, kFirstPart},
+                     [] { return Modified([](TableImage& image) { image.rowCount = 5000; }); },
+                     kFirstPart},
         BadTableCase{"CrossReferencesPastTheHunk",
-                     [] { return Modified([](TableImage& image) { image.crossRefCount = 5000; }); }, kFirstPart},
+                     [] { return Modified([](TableImage& image) { image.crossRefCount = 5000; }); },
+                     kFirstPart},
         BadTableCase{"ColumnOffsetsDecrease",
-                     [] { return Patched([](Bytes& b) { SetWord(b, kP1 + 20 + 2, 0); }); }, kFirstPart},
+                     [] { return Patched([](Bytes& b) { SetWord(b, kP1 + 20 + 2, 0); }); },
+                     kFirstPart},
         BadTableCase{"ColumnTablePastTheRowArea",
-                     [] { return Patched([](Bytes& b) { SetWord(b, kP1 + 20 + 10, 0xFFF0); }); }, kFirstPart},
+                     [] { return Patched([](Bytes& b) { SetWord(b, kP1 + 20 + 10, 0xFFF0); }); },
+                     kFirstPart},
         BadTableCase{"SecondPartOutsideTheHunk",
-                     [] { return Patched([](Bytes& b) { SetWord(b, kP1, 0xFF00); }); }, kSecondPart},
-        BadTableCase{"MoreThan29Footnotes", [] { return Modified([](TableImage& image) { image.footnotes = 30; }); },
+                     [] { return Patched([](Bytes& b) { SetWord(b, kP1, 0xFF00); }); },
+                     kSecondPart},
+        BadTableCase{"MoreThan29Footnotes",
+                     [] { return Modified([](TableImage& image) { image.footnotes = 30; }); },
                      kSecondPart},
         BadTableCase{"HeadingArrayOutsideTheHunk",
                      [] {

@@ -31,15 +31,11 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"RunInADictionaryEntry", 3, 4, "ABBBBC"},
         // Dictionary entries are never nibble-decoded.
         TextCase{"DictionaryIsNotNibbleDecoded", 3, 5, "\xF1\x23\x4F"},
-        TextCase{"NibblePackedString", 9, 1, "+ .0"},
-        TextCase{"PlainString", 9, 2, "Alpha"},
+        TextCase{"NibblePackedString", 9, 1, "+ .0"}, TextCase{"PlainString", 9, 2, "Alpha"},
         TextCase{"HeadingsAreKind14", 10, 1, "Title"},
-        TextCase{"NibblePackedHeading", 10, 2, "012"},
-        TextCase{"WordList", 16, 2, "compatible"},
-        TextCase{"NumberZero", 3, 0, ""},
-        TextCase{"KindZero", 0, 5, ""},
-        TextCase{"UnknownKind", 7, 1, ""},
-        TextCase{"DictionaryIsNotAKindOfGetText", 13, 1, ""},
+        TextCase{"NibblePackedHeading", 10, 2, "012"}, TextCase{"WordList", 16, 2, "compatible"},
+        TextCase{"NumberZero", 3, 0, ""}, TextCase{"KindZero", 0, 5, ""},
+        TextCase{"UnknownKind", 7, 1, ""}, TextCase{"DictionaryIsNotAKindOfGetText", 13, 1, ""},
         TextCase{"BuiltInHeadingWord", 11, 7, "Price (100+)"},
         TextCase{"BuiltInPrompt", 11, 2, std::string("Enter \x02N\x04 or \x02P\x04: \x02")},
         TextCase{"NoHeadingWordForType10", 11, 10, ""}),
@@ -91,7 +87,8 @@ TEST(GetText, ADictionaryEntryOutsideTheDictionaryEnds393) {
 TEST(TextCount, IsTheCountWordOfTheKindsHunk) {
   EngineRig rig;
   DatabaseImage d = BasicDatabase();
-  d.hunks.push_back(CompressedHunk(kCompressedTag | 5, {{Token(1, 3)}, {Token(2, 3)}, {Token(5, 3)}}));
+  d.hunks.push_back(
+      CompressedHunk(kCompressedTag | 5, {{Token(1, 3)}, {Token(2, 3)}, {Token(5, 3)}}));
   rig.StartUp(d);
   Texts& texts = rig.engine.GetTexts();
   EXPECT_EQ(texts.TextCount(6), 3);
@@ -134,7 +131,8 @@ TEST(DecompressText, ResultsAreCutAt255) {
   DatabaseImage d = BasicDatabase();
   std::string longEntry(255, 'x');
   d.hunks[2] = StringTableHunk(kStringTag | 1, {longEntry, std::string("y`\xFF")});
-  d.hunks[3] = CompressedHunk(kCompressedTag, {{Token(1, 0)}, {Token(1, 3), Token(1, 3)}, {Token(2, 0)}});
+  d.hunks[3] =
+      CompressedHunk(kCompressedTag, {{Token(1, 0)}, {Token(1, 3), Token(1, 3)}, {Token(2, 0)}});
   rig.StartUp(d);
   EXPECT_EQ(rig.engine.GetText(3, 1), longEntry);
   EXPECT_EQ(rig.engine.GetText(3, 2), longEntry);
@@ -149,12 +147,15 @@ struct NibbleCase {
 
 class NibbleDecodeTest : public ::testing::TestWithParam<NibbleCase> {};
 
-TEST_P(NibbleDecodeTest, Decodes) { EXPECT_EQ(Texts::NibbleDecode(GetParam().packed), GetParam().expected); }
+TEST_P(NibbleDecodeTest, Decodes) {
+  EXPECT_EQ(Texts::NibbleDecode(GetParam().packed), GetParam().expected);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Strings, NibbleDecodeTest,
     ::testing::Values(NibbleCase{"NibbleFifteenIsDropped", "\xF1\x23\x4F", "+ .0"},
-                      NibbleCase{"EveryTableCharacter", "\xFF\x01\x23\x45\x67\x89\xAB\xCD\xEF", "-+ .0123456789?"},
+                      NibbleCase{"EveryTableCharacter", "\xFF\x01\x23\x45\x67\x89\xAB\xCD\xEF",
+                                 "-+ .0123456789?"},
                       NibbleCase{"PlainTextUnchanged", "A\xF1", "A\xF1"},
                       NibbleCase{"Empty", "", ""}, NibbleCase{"FirstByteOnly", "\xF9", "5"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
@@ -172,15 +173,30 @@ struct RunCase {
 
 class ExpandRunsTest : public ::testing::TestWithParam<RunCase> {};
 
-TEST_P(ExpandRunsTest, Expands) { EXPECT_EQ(Texts::ExpandRuns(GetParam().text), GetParam().expected); }
+TEST_P(ExpandRunsTest, Expands) {
+  EXPECT_EQ(Texts::ExpandRuns(GetParam().text), GetParam().expected);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, ExpandRunsTest,
-    ::testing::Values(RunCase{"CopiesThePreviousCharacter", std::string("AB`\x03" "C"), "ABBBBC"},
+    ::testing::Values(RunCase{"CopiesThePreviousCharacter",
+                              std::string("AB`\x03"
+                                          "C"),
+                              "ABBBBC"},
                       RunCase{"SixMinusSigns", std::string("-`\x05"), "------"},
-                      RunCase{"AtTheStartRepeatsCodeZero", std::string("`\x02" "x"), std::string("\0\0x", 3)},
-                      RunCase{"TwoRuns", std::string("a`\x01" "b`\x02"), "aabbb"},
-                      RunCase{"CountZero", std::string("a`\x00" "b", 4), "ab"},
+                      RunCase{"AtTheStartRepeatsCodeZero",
+                              std::string("`\x02"
+                                          "x"),
+                              std::string("\0\0x", 3)},
+                      RunCase{"TwoRuns",
+                              std::string("a`\x01"
+                                          "b`\x02"),
+                              "aabbb"},
+                      RunCase{"CountZero",
+                              std::string("a`\x00"
+                                          "b",
+                                          4),
+                              "ab"},
                       RunCase{"BackquoteAsLastCharacterAddsNothing", "ab`", "ab"},
                       RunCase{"CountByteIsABackquote", "a``", std::string(97, 'a')}),
     [](const auto& testCase) { return std::string(testCase.param.name); });

@@ -23,10 +23,10 @@ struct DecimalElement {
   std::uint32_t fraction;
 };
 
-Bytes DecimalList(int width, int fractionBits, int firstPositive, std::uint32_t base, int integerWidth,
-                  int totalWidth, const std::vector<DecimalElement>& elements) {
-  Bytes b = {0xCF, static_cast<std::uint8_t>(elements.size() >> 8), static_cast<std::uint8_t>(elements.size()),
-             2, static_cast<std::uint8_t>(width)};
+Bytes DecimalList(int width, int fractionBits, int firstPositive, std::uint32_t base,
+                  int integerWidth, int totalWidth, const std::vector<DecimalElement>& elements) {
+  Bytes b = {0xCF, static_cast<std::uint8_t>(elements.size() >> 8),
+             static_cast<std::uint8_t>(elements.size()), 2, static_cast<std::uint8_t>(width)};
   PutByte(b, static_cast<unsigned>(firstPositive) >> 8);
   PutByte(b, static_cast<unsigned>(firstPositive) & 0xFF);
   for (int k = 3; k >= 0; --k) PutByte(b, (base >> (8 * k)) & 0xFF);
@@ -141,9 +141,11 @@ TEST_P(NumberTextTest, Pads) {
 INSTANTIATE_TEST_SUITE_P(Widths, NumberTextTest,
                          ::testing::Values(NumberCase{7, -3, "007"}, NumberCase{7, 3, "  7"},
                                            NumberCase{-5, -3, "0-5"}, NumberCase{123, 0, "123"},
-                                           NumberCase{12345, 3, "12345"}, NumberCase{12345, -2, "12345"}),
+                                           NumberCase{12345, 3, "12345"},
+                                           NumberCase{12345, -2, "12345"}),
                          [](const auto& p) {
-                           const std::string words = std::to_string(p.param.value) + " width " + std::to_string(p.param.width);
+                           const std::string words = std::to_string(p.param.value) + " width " +
+                                                     std::to_string(p.param.width);
                            return test_names::CaseName(p.index, words);
                          });
 

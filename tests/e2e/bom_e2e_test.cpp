@@ -1,15 +1,13 @@
 // Bills of materials and the per-number record of lookup, run on the sample
 // database as a buyer runs them.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "command_run.h"
 #include "grid_e2e_support.h"
@@ -25,14 +23,15 @@ class BomE2e : public ::testing::Test {
   }
 };
 
-const std::vector<std::string> kRecordColumns = {"match", "orvelt_part", "table", "table_name", "family",
-                                                 "pin", "electrical", "compatibility", "price_100",
-                                                 "suggestions"};
+const std::vector<std::string> kRecordColumns = {
+    "match", "orvelt_part", "table",         "table_name", "family",
+    "pin",   "electrical",  "compatibility", "price_100",  "suggestions"};
 // What a bill of materials adds after the record's columns.
 const std::vector<std::string> kBomColumns = [] {
   std::vector<std::string> all = kRecordColumns;
-  for (const char* key : {"decision", "risk", "lifecycle", "notes", "package", "answered_by", "review", "dnp",
-                          "quantity", "need", "unit_price", "extended", "suggested_package_price"}) {
+  for (const char* key :
+       {"decision", "risk", "lifecycle", "notes", "package", "answered_by", "review", "dnp",
+        "quantity", "need", "unit_price", "extended", "suggested_package_price"}) {
     all.emplace_back(key);
   }
   return all;
@@ -146,11 +145,13 @@ struct Expected {
   const char* pin;
   const char* electrical;
 };
-const std::vector<Expected> kExpected = {
-    {"replacement", "OVM2222A", "5", "Yes", "E"}, {"maker", "OV74HC00N", "50", "", ""},
-    {"suggested", "", "", "", ""},                {"not-found", "", "", "", ""},
-    {"no-replacement", "", "5", "", ""},          {"empty", "", "", "", ""},
-    {"suggested", "", "", "", ""}};
+const std::vector<Expected> kExpected = {{"replacement", "OVM2222A", "5", "Yes", "E"},
+                                         {"maker", "OV74HC00N", "50", "", ""},
+                                         {"suggested", "", "", "", ""},
+                                         {"not-found", "", "", "", ""},
+                                         {"no-replacement", "", "5", "", ""},
+                                         {"empty", "", "", "", ""},
+                                         {"suggested", "", "", "", ""}};
 
 std::size_t Column(const std::vector<std::string>& heading, const std::string& name) {
   for (std::size_t i = 0; i < heading.size(); ++i) {
@@ -167,10 +168,10 @@ TEST_F(BomE2e, SpreadsheetBomKeepsItsColumnsAndAnswersEachLine) {
   const std::string bom = WriteInput(dir, "bom.csv", kSpreadsheetBom);
   const CommandRun run = RunCommand(ORVELT_EXE, {"bom", bom, "--data", data});
   EXPECT_EQ(run.exitCode, 1) << run.err;
-  EXPECT_EQ(run.err.rfind(
-                "orvelt bom: 7 lines read: 1 maker, 1 replacement, 2 suggested, 1 not found, 1 no replacement, 1 empty\n"
-                "orvelt bom: header on line 1, part numbers from \"Mfr Part Number\": ",
-                0),
+  EXPECT_EQ(run.err.rfind("orvelt bom: 7 lines read: 1 maker, 1 replacement, 2 suggested, 1 not "
+                          "found, 1 no replacement, 1 empty\n"
+                          "orvelt bom: header on line 1, part numbers from \"Mfr Part Number\": ",
+                          0),
             0u)
       << run.err;
 
@@ -195,13 +196,16 @@ TEST_F(BomE2e, SpreadsheetBomKeepsItsColumnsAndAnswersEachLine) {
     EXPECT_EQ(row[Column(h, "electrical")], e.electrical) << i;
     EXPECT_EQ(row[Column(h, "suggestions")].empty(), std::string(e.match) != "suggested") << i;
   }
-  EXPECT_EQ(out[1][Column(h, "compatibility")], "Pin-to-pin compatible. Meets all competitors specs; exceeds several.");
+  EXPECT_EQ(out[1][Column(h, "compatibility")],
+            "Pin-to-pin compatible. Meets all competitors specs; exceeds several.");
   EXPECT_EQ(out[1][Column(h, "table_name")], "Small-Signal Bipolar Transistors");
   EXPECT_EQ(out[1][Column(h, "price_100")], "1.14");
   EXPECT_EQ(out[2][Column(h, "table_name")], "Standard Logic, 74 Series");
   EXPECT_EQ(out[2][Column(h, "family")], "Standard Logic");
-  EXPECT_EQ(out[3][Column(h, "suggestions")].rfind("OV74HC00N (", 0), 0u) << out[3][Column(h, "suggestions")];
-  EXPECT_EQ(out[7][Column(h, "suggestions")].rfind("LM741N -> OV741N (", 0), 0u) << out[7][Column(h, "suggestions")];
+  EXPECT_EQ(out[3][Column(h, "suggestions")].rfind("OV74HC00N (", 0), 0u)
+      << out[3][Column(h, "suggestions")];
+  EXPECT_EQ(out[7][Column(h, "suggestions")].rfind("LM741N -> OV741N (", 0), 0u)
+      << out[7][Column(h, "suggestions")];
   // CR LF line ends, as RFC 4180 has them.
   EXPECT_EQ(run.out.substr(run.out.find('\n') - 1, 2), "\r\n");
 }
@@ -227,16 +231,19 @@ TEST_F(BomE2e, JsonAndWorkbookHoldTheCellsOfTheCsv) {
     EXPECT_EQ(j["line"], i + 2);
     std::vector<std::string> cells;
     for (const auto& [name, value] : j["input"].items()) cells.push_back(value);
-    for (const std::string column : {"match", "orvelt_part", "table", "table_name", "family", "pin", "electrical",
-                                     "compatibility", "price_100"}) {
+    for (const std::string column : {"match", "orvelt_part", "table", "table_name", "family", "pin",
+                                     "electrical", "compatibility", "price_100"}) {
       const auto& v = j[column];
-      if (v.is_null()) cells.push_back("");
-      else if (v.is_number()) cells.push_back(std::to_string(v.get<int>()));
+      if (v.is_null())
+        cells.push_back("");
+      else if (v.is_number())
+        cells.push_back(std::to_string(v.get<int>()));
       else if (v.is_array()) {
         std::string text;
         for (const auto& line : v) text += (text.empty() ? "" : " ") + line.get<std::string>();
         cells.push_back(text);
-      } else cells.push_back(v);
+      } else
+        cells.push_back(v);
     }
     EXPECT_EQ(cells, std::vector<std::string>(row.begin(), row.begin() + inputs + 9)) << i;
     EXPECT_EQ(j["suggestions"].empty(), row[inputs + 9].empty()) << i;
@@ -248,11 +255,13 @@ TEST_F(BomE2e, JsonAndWorkbookHoldTheCellsOfTheCsv) {
   const CommandRun xlsx = RunCommand(ORVELT_EXE, {"bom", bom, "--out", workbook, "--data", data});
   EXPECT_EQ(xlsx.exitCode, 1) << xlsx.err;
   // The system's Python, where Debian's spreadsheet reader is installed.
-  const CommandRun read = RunCommand("/usr/bin/python3", {"-c",
-      "import json, sys, openpyxl\n"
-      "sheet = openpyxl.load_workbook(sys.argv[1]).active\n"
-      "print(json.dumps([['' if c is None else str(c) for c in row] for row in sheet.iter_rows(values_only=True)]))\n",
-      workbook});
+  const CommandRun read =
+      RunCommand("/usr/bin/python3", {"-c",
+                                      "import json, sys, openpyxl\n"
+                                      "sheet = openpyxl.load_workbook(sys.argv[1]).active\n"
+                                      "print(json.dumps([['' if c is None else str(c) for c in "
+                                      "row] for row in sheet.iter_rows(values_only=True)]))\n",
+                                      workbook});
   ASSERT_EQ(read.exitCode, 0) << read.err;
   const auto sheet = nlohmann::json::parse(read.out);
   // The lines, a blank row and the totals.
@@ -271,7 +280,8 @@ TEST_F(BomE2e, JsonAndWorkbookHoldTheCellsOfTheCsv) {
   EXPECT_EQ(sheet[csv.size() + 1][0], "Total");
   // Written whole, and nothing else beside it.
   std::vector<std::string> files;
-  for (const auto& entry : fs::directory_iterator(dir)) files.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(dir))
+    files.push_back(entry.path().filename().string());
   std::sort(files.begin(), files.end());
   EXPECT_EQ(files, (std::vector<std::string>{"answered.xlsx", "bom.csv"}));
 }
@@ -296,9 +306,12 @@ Table ParseDelimited(const std::string& all, char delimiter) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (quoted) {
-      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') field += text[++i];
-      else if (c == '"') quoted = false;
-      else field += c;
+      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"')
+        field += text[++i];
+      else if (c == '"')
+        quoted = false;
+      else
+        field += c;
     } else if (c == '"') {
       quoted = any = true;
     } else if (c == delimiter) {
@@ -346,35 +359,77 @@ TEST_P(BomForms, OneLinePerInputLine) {
 INSTANTIATE_TEST_SUITE_P(
     Inputs, BomForms,
     ::testing::Values(
-        FormCase{"PlainList", "OV74HC00N\n\nOVM2222A\n", {}, {"OV74HC00N", "", "OVM2222A"}, "part_number"},
-        FormCase{"PlainListCrLfNoLastLineEnd", "OV74HC00N\r\nOVM2222A", {}, {"OV74HC00N", "OVM2222A"}, "part_number"},
+        FormCase{"PlainList",
+                 "OV74HC00N\n\nOVM2222A\n",
+                 {},
+                 {"OV74HC00N", "", "OVM2222A"},
+                 "part_number"},
+        FormCase{"PlainListCrLfNoLastLineEnd",
+                 "OV74HC00N\r\nOVM2222A",
+                 {},
+                 {"OV74HC00N", "OVM2222A"},
+                 "part_number"},
         FormCase{"OneColumnWithHeader", "MPN\nOV74HC00N\n", {}, {"OV74HC00N"}, "MPN"},
-        FormCase{"Semicolons", "Pos;Menge;Teilenummer;P/N\n1;3,5;x;OVM2222A\n", {}, {"OVM2222A"}, "P/N", ';'},
-        FormCase{"Tabs", "Qty\tPart Number\tNote\n2\tOVM2222A\ta, b\n", {}, {"OVM2222A"}, "Part Number", '\t'},
+        FormCase{"Semicolons",
+                 "Pos;Menge;Teilenummer;P/N\n1;3,5;x;OVM2222A\n",
+                 {},
+                 {"OVM2222A"},
+                 "P/N",
+                 ';'},
+        FormCase{"Tabs",
+                 "Qty\tPart Number\tNote\n2\tOVM2222A\ta, b\n",
+                 {},
+                 {"OVM2222A"},
+                 "Part Number",
+                 '\t'},
         FormCase{"Bars", "Qty|Part Number\n2|OVM2222A\n", {}, {"OVM2222A"}, "Part Number", '|'},
-        FormCase{"Utf16LittleEndianWithMark", std::string("\xFF\xFE\x4D\x00\x50\x00\x4E\x00\x0A\x00\x4F\x00\x56\x00\x4D\x00\x32\x00\x32\x00\x32\x00\x32\x00\x41\x00\x0A\x00", 28), {},
-                 {"OVM2222A"}, "MPN"},
-        FormCase{"Utf16BigEndianNoMark", std::string("\x00\x4D\x00\x50\x00\x4E\x00\x0A\x00\x4F\x00\x56\x00\x4D\x00\x32\x00\x32\x00\x32\x00\x32\x00\x41\x00\x0A", 26), {},
-                 {"OVM2222A"}, "MPN"},
+        FormCase{"Utf16LittleEndianWithMark",
+                 std::string("\xFF\xFE\x4D\x00\x50\x00\x4E\x00\x0A\x00\x4F\x00\x56\x00\x4D\x00\x32"
+                             "\x00\x32\x00\x32\x00\x32\x00\x41\x00\x0A\x00",
+                             28),
+                 {},
+                 {"OVM2222A"},
+                 "MPN"},
+        FormCase{"Utf16BigEndianNoMark",
+                 std::string("\x00\x4D\x00\x50\x00\x4E\x00\x0A\x00\x4F\x00\x56\x00\x4D\x00\x32\x00"
+                             "\x32\x00\x32\x00\x32\x00\x41\x00\x0A",
+                             26),
+                 {},
+                 {"OVM2222A"},
+                 "MPN"},
         // A plain name beats an item number standing before it.
-        FormCase{"ItemNumberBeforeThePartNumber", "Item,Part No.\n1,OVM2222A\n", {}, {"OVM2222A"}, "Part No."},
-        FormCase{"ColumnByName", "Ref,Ours\nR1,OVM2222A\n", {"--column", "ours"}, {"OVM2222A"}, "Ours"},
-        FormCase{"ColumnByNumber", "Ref,Ours\nR1,OVM2222A\n", {"--column", "2"}, {"OVM2222A"}, "Ours"},
-        FormCase{"QuotedLineBreak", "Note,MPN\n\"two\r\nlines\",OVM2222A\n", {}, {"OVM2222A"}, "MPN"},
+        FormCase{"ItemNumberBeforeThePartNumber",
+                 "Item,Part No.\n1,OVM2222A\n",
+                 {},
+                 {"OVM2222A"},
+                 "Part No."},
+        FormCase{
+            "ColumnByName", "Ref,Ours\nR1,OVM2222A\n", {"--column", "ours"}, {"OVM2222A"}, "Ours"},
+        FormCase{
+            "ColumnByNumber", "Ref,Ours\nR1,OVM2222A\n", {"--column", "2"}, {"OVM2222A"}, "Ours"},
+        FormCase{
+            "QuotedLineBreak", "Note,MPN\n\"two\r\nlines\",OVM2222A\n", {}, {"OVM2222A"}, "MPN"},
         // A blank line in a table is skipped (and said), not answered.
-        FormCase{"BlankLineInsideACsv", "Qty,MPN\n1,OVM2222A\n\n2,OV74HC00N\n", {}, {"OVM2222A", "OV74HC00N"},
+        FormCase{"BlankLineInsideACsv",
+                 "Qty,MPN\n1,OVM2222A\n\n2,OV74HC00N\n",
+                 {},
+                 {"OVM2222A", "OV74HC00N"},
                  "MPN"}),
     [](const ::testing::TestParamInfo<FormCase>& p) { return std::string(p.param.name); });
 
 TEST_F(BomE2e, Windows1252TextBecomesUtf8WithAWarning) {
   const std::string dir = MakeTestDir("bom-1252");
-  const std::string bom = WriteInput(dir, "old.csv", "MPN,Description\nOVM2222A,50 \xB5" "A \x96 TO-18\n");
+  const std::string bom = WriteInput(dir, "old.csv",
+                                     "MPN,Description\nOVM2222A,50 \xB5"
+                                     "A \x96 TO-18\n");
   const CommandRun run = RunOrvelt({"bom", bom});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_TRUE(Contains(run.err, bom + ":2: not UTF-8 text; read as Windows-1252")) << run.err;
   const Table out = ParseCsv(run.out);
   ASSERT_EQ(out.size(), 2u);
-  EXPECT_EQ(out[1][1], "50 \xC2\xB5" "A \xE2\x80\x93 TO-18");
+  EXPECT_EQ(out[1][1],
+            "50 \xC2\xB5"
+            "A \xE2\x80\x93 TO-18");
 }
 
 struct BadCase {
@@ -399,7 +454,8 @@ TEST_P(BomBadInput, RefusedWithFileAndLineAndNoOutput) {
   EXPECT_TRUE(Contains(run.err, "orvelt bom: " + bom + c.problem)) << run.err;
   EXPECT_EQ(run.out, "");
   std::vector<std::string> files;
-  for (const auto& entry : fs::directory_iterator(dir)) files.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(dir))
+    files.push_back(entry.path().filename().string());
   EXPECT_EQ(files, std::vector<std::string>{"in.csv"});
 }
 
@@ -412,24 +468,46 @@ std::string ManyLines(std::size_t n) {
 INSTANTIATE_TEST_SUITE_P(
     Inputs, BomBadInput,
     ::testing::Values(
-        BadCase{"DamagedWorkbook", std::string("PK\x03\x04\x14\x00\x06\x00", 8) + "[Content_Types].xml", {},
+        BadCase{"DamagedWorkbook",
+                std::string("PK\x03\x04\x14\x00\x06\x00", 8) + "[Content_Types].xml",
+                {},
                 ": not a readable workbook ("},
-        BadCase{"OldBinaryWorkbook", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8), {},
+        BadCase{"OldBinaryWorkbook",
+                std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8),
+                {},
                 ": a spreadsheet workbook in the old binary form (.xls)"},
-        BadCase{"SheetOfACsv", "MPN\nOVM2222A\n", {"--sheet", "2"}, ": --sheet 2: CSV text has no sheets"},
+        BadCase{"SheetOfACsv",
+                "MPN\nOVM2222A\n",
+                {"--sheet", "2"},
+                ": --sheet 2: CSV text has no sheets"},
         BadCase{"NulByte", std::string("MPN\nOVM2222A\nOV\0X\n", 17), {}, ":3: a NUL byte"},
         BadCase{"Binary", "MPN\n\x01\x02\x03\x04\n", {}, ":2: control byte 1: a binary file"},
-        BadCase{"NoPartNumberHeader", "Qty,Reference,Value\n1,R1,10k\n", {},
-                ":1: no header names a part-number column (part number, P/N, MPN, ...); the header has \"Qty\", "
+        BadCase{"NoPartNumberHeader",
+                "Qty,Reference,Value\n1,R1,10k\n",
+                {},
+                ":1: no header names a part-number column (part number, P/N, MPN, ...); the header "
+                "has \"Qty\", "
                 "\"Reference\", \"Value\""},
-        BadCase{"ColumnNamesNone", "Qty,MPN\n1,OVM2222A\n", {"--column", "Vendor"},
+        BadCase{"ColumnNamesNone",
+                "Qty,MPN\n1,OVM2222A\n",
+                {"--column", "Vendor"},
                 ":1: --column Vendor: no such column; the header has \"Qty\", \"MPN\""},
-        BadCase{"ColumnPastTheLast", "Qty,MPN\n1,OVM2222A\n", {"--column", "3"}, ": --column 3: the file has 2 columns"},
-        BadCase{"RaggedRow", "Qty,MPN,Note\n1,OVM2222A,x\n2,OV74HC00N\n", {},
+        BadCase{"ColumnPastTheLast",
+                "Qty,MPN\n1,OVM2222A\n",
+                {"--column", "3"},
+                ": --column 3: the file has 2 columns"},
+        BadCase{"RaggedRow",
+                "Qty,MPN,Note\n1,OVM2222A,x\n2,OV74HC00N\n",
+                {},
                 ":3: 2 fields where the header has 3"},
-        BadCase{"LongField", "MPN,Note\nOVM2222A," + std::string(256, 'x') + "\n", {},
+        BadCase{"LongField",
+                "MPN,Note\nOVM2222A," + std::string(256, 'x') + "\n",
+                {},
                 ":2: a field of more than 255 characters"},
-        BadCase{"UnclosedQuote", "MPN,Note\nOVM2222A,\"open\nOV74HC00N,x\n", {}, ":2: a quoted field is not closed"},
+        BadCase{"UnclosedQuote",
+                "MPN,Note\nOVM2222A,\"open\nOV74HC00N,x\n",
+                {},
+                ":2: a quoted field is not closed"},
         BadCase{"MillionLines", ManyLines(1000000), {}, ":500002: more than 500000 lines"},
         BadCase{"Empty", "", {}, ": empty: no header and no numbers"}),
     [](const ::testing::TestParamInfo<BadCase>& p) { return std::string(p.param.name); });
@@ -476,10 +554,13 @@ TEST_F(BomE2e, ProgressBarOnATerminalForLongListsOnly) {
   for (const std::size_t lines : {2000u, 2001u}) {
     const std::string bom = WriteInput(dir, "in.csv", Numbers(lines, "OVM2222A"));
     const CommandRun run = RunCommand("script", {"-qec",
-        std::string(ORVELT_EXE) + " bom " + bom + " --data " + ORVELT_BINARY_DIR + " >/dev/null", "/dev/null"});
+                                                 std::string(ORVELT_EXE) + " bom " + bom +
+                                                     " --data " + ORVELT_BINARY_DIR + " >/dev/null",
+                                                 "/dev/null"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_TRUE(Contains(run.out, "orvelt bom: " + std::to_string(lines) + " lines read: " +
-                                      std::to_string(lines) + " maker")) << run.out;
+    EXPECT_TRUE(Contains(run.out, "orvelt bom: " + std::to_string(lines) +
+                                      " lines read: " + std::to_string(lines) + " maker"))
+        << run.out;
     EXPECT_EQ(Contains(run.out, "\r[####"), lines > 2000) << lines;
     EXPECT_EQ(Contains(run.out, "] 100% 2001/2001 lines"), lines > 2000) << lines;
   }
@@ -490,8 +571,10 @@ TEST_F(BomE2e, ProgressBarOnATerminalForLongListsOnly) {
 TEST_F(BomE2e, ReaderGoneIsQuietAndAFullDiskIsNot) {
   const std::string dir = MakeTestDir("bom-pipe");
   const std::string bom = WriteInput(dir, "in.csv", Numbers(5000, "NOSUCH999"));
-  const std::string command = std::string(ORVELT_EXE) + " bom " + bom + " --data " + ORVELT_BINARY_DIR;
-  const CommandRun gone = RunCommand("bash", {"-c", command + " | head -c 10 >/dev/null; exit ${PIPESTATUS[0]}"});
+  const std::string command =
+      std::string(ORVELT_EXE) + " bom " + bom + " --data " + ORVELT_BINARY_DIR;
+  const CommandRun gone =
+      RunCommand("bash", {"-c", command + " | head -c 10 >/dev/null; exit ${PIPESTATUS[0]}"});
   EXPECT_EQ(gone.exitCode, 1);
   EXPECT_EQ(gone.err, "");
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";

@@ -9,10 +9,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "command_run.h"
 #include "grid_e2e_support.h"
@@ -40,11 +39,11 @@ std::string MadeByPython(const std::string& path, const std::string& script) {
 
 struct ShapeCase {
   const char* name;
-  const char* file;            // its name in the test's directory
-  std::string csv;             // the bytes, or
-  std::string python;          // a script writing the file
+  const char* file;    // its name in the test's directory
+  std::string csv;     // the bytes, or
+  std::string python;  // a script writing the file
   std::vector<std::string> args;
-  std::string column;          // the part-number column said on standard error
+  std::string column;  // the part-number column said on standard error
   int headerLine;
   std::vector<std::string> parts;       // the maker's device per answered line, in order
   std::vector<std::string> answeredBy;  // the column that answered each ("" not checked)
@@ -62,13 +61,16 @@ TEST_P(BomShapes, EachLineAnsweredFromTheRightColumn) {
   const ShapeCase& c = GetParam();
   const std::string dir = MakeTestDir("bom-shape");
   const std::string path = dir + "/" + c.file;
-  if (c.python.empty()) Write(path, c.csv);
-  else MadeByPython(path, c.python);
+  if (c.python.empty())
+    Write(path, c.csv);
+  else
+    MadeByPython(path, c.python);
   std::vector<std::string> args = {"bom", path, "--format", "json"};
   args.insert(args.end(), c.args.begin(), c.args.end());
   const CommandRun run = RunOrvelt(args);
   ASSERT_TRUE(run.exitCode == 0 || run.exitCode == 1 || run.exitCode == 3) << run.err;
-  EXPECT_NE(run.err.find("header on line " + std::to_string(c.headerLine) + ", part numbers from \"" + c.column + "\""),
+  EXPECT_NE(run.err.find("header on line " + std::to_string(c.headerLine) +
+                         ", part numbers from \"" + c.column + "\""),
             std::string::npos)
       << run.err;
   if (!c.said.empty()) {
@@ -137,30 +139,101 @@ with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
 INSTANTIATE_TEST_SUITE_P(
     Inputs, BomShapes,
     ::testing::Values(
-        ShapeCase{"TitleBlockBlankAndTotalLines", "bom.csv",
-                  "Widget board,,\r\nRev B,,\r\n,,\r\nQty,Part Number,Ref\r\n2,2N2222,\"Q1,Q2\"\r\n,,\r\n1,OV74HC00N,U1\r\n"
+        ShapeCase{"TitleBlockBlankAndTotalLines",
+                  "bom.csv",
+                  "Widget board,,\r\nRev B,,\r\n,,\r\nQty,Part "
+                  "Number,Ref\r\n2,2N2222,\"Q1,Q2\"\r\n,,\r\n1,OV74HC00N,U1\r\n"
                   "3,Total,\r\n",
-                  "", {}, "Part Number", 4, {"OVM2222A", "OV74HC00N"}, {},
+                  "",
+                  {},
+                  "Part Number",
+                  4,
+                  {"OVM2222A", "OV74HC00N"},
+                  {},
                   "5 lines skipped: 1 (above the header (3 lines)), 6 (blank), 8 (a total)"},
-        ShapeCase{"SeveralMpnColumnsTriedInTurn", "bom.csv", "Ref,MPN1,MPN2\nU1,NOSUCH1,OV74HC00N\nQ1,2N2222,\n", "",
-                  {}, "MPN1", 1, {"OV74HC00N", "OVM2222A"}, {"MPN2", "MPN1"}, ""},
+        ShapeCase{"SeveralMpnColumnsTriedInTurn",
+                  "bom.csv",
+                  "Ref,MPN1,MPN2\nU1,NOSUCH1,OV74HC00N\nQ1,2N2222,\n",
+                  "",
+                  {},
+                  "MPN1",
+                  1,
+                  {"OV74HC00N", "OVM2222A"},
+                  {"MPN2", "MPN1"},
+                  ""},
         // Both headings read like part numbers; the values decide.
-        ShapeCase{"SupplierSkuColumnFirst", "bom.csv",
-                  "Supplier Part Number,Mfr Part Number,Qty\n296-1234-1-ND,2N2222,1\n296-5678-1-ND,OV74HC00N,1\n", "",
-                  {}, "Mfr Part Number", 1, {"OVM2222A", "OV74HC00N"}, {}, "2 of its first 2 values"},
-        ShapeCase{"GermanSemicolonCsv", "stueckliste.csv",
-                  "Pos;Menge;Herstellerteilenummer;Bemerkung\n1;4;2N2222;\"Transistor; NPN\"\n2;1;OV74HC00N;\n", "", {},
-                  "Herstellerteilenummer", 1, {"OVM2222A", "OV74HC00N"}, {}, ""},
-        ShapeCase{"WorkbookWithACoverSheetAndTheHeaderOnRow5", "bom.xlsx", "", kXlsxCoverSheet, {},
-                  "Manufacturer Part Number 1", 5, {"OVM2222A", "OV74HC00N"}, {}, "sheet \"Parts\""},
-        ShapeCase{"SheetChosenByName", "bom.xlsx", "", kXlsxCoverSheet, {"--sheet", "parts"},
-                  "Manufacturer Part Number 1", 5, {"OVM2222A", "OV74HC00N"}, {}, "sheet \"Parts\""},
-        ShapeCase{"MergedCellsTakeTheirTopLeftValue", "bom.xlsx", "", kXlsxMerged, {}, "MPN", 1,
-                  {"OVM2222A", "OVM2222A"}, {}, ""},
-        ShapeCase{"OpenDocumentSpreadsheet", "bom.ods", "", kOds, {}, "Teilenummer", 1, {"OVM2222A", "OV74HC00N"}, {},
+        ShapeCase{"SupplierSkuColumnFirst",
+                  "bom.csv",
+                  "Supplier Part Number,Mfr Part "
+                  "Number,Qty\n296-1234-1-ND,2N2222,1\n296-5678-1-ND,OV74HC00N,1\n",
+                  "",
+                  {},
+                  "Mfr Part Number",
+                  1,
+                  {"OVM2222A", "OV74HC00N"},
+                  {},
+                  "2 of its first 2 values"},
+        ShapeCase{"GermanSemicolonCsv",
+                  "stueckliste.csv",
+                  "Pos;Menge;Herstellerteilenummer;Bemerkung\n1;4;2N2222;\"Transistor; "
+                  "NPN\"\n2;1;OV74HC00N;\n",
+                  "",
+                  {},
+                  "Herstellerteilenummer",
+                  1,
+                  {"OVM2222A", "OV74HC00N"},
+                  {},
+                  ""},
+        ShapeCase{"WorkbookWithACoverSheetAndTheHeaderOnRow5",
+                  "bom.xlsx",
+                  "",
+                  kXlsxCoverSheet,
+                  {},
+                  "Manufacturer Part Number 1",
+                  5,
+                  {"OVM2222A", "OV74HC00N"},
+                  {},
+                  "sheet \"Parts\""},
+        ShapeCase{"SheetChosenByName",
+                  "bom.xlsx",
+                  "",
+                  kXlsxCoverSheet,
+                  {"--sheet", "parts"},
+                  "Manufacturer Part Number 1",
+                  5,
+                  {"OVM2222A", "OV74HC00N"},
+                  {},
+                  "sheet \"Parts\""},
+        ShapeCase{"MergedCellsTakeTheirTopLeftValue",
+                  "bom.xlsx",
+                  "",
+                  kXlsxMerged,
+                  {},
+                  "MPN",
+                  1,
+                  {"OVM2222A", "OVM2222A"},
+                  {},
+                  ""},
+        ShapeCase{"OpenDocumentSpreadsheet",
+                  "bom.ods",
+                  "",
+                  kOds,
+                  {},
+                  "Teilenummer",
+                  1,
+                  {"OVM2222A", "OV74HC00N"},
+                  {},
                   "sheet \"BOM\""},
-        ShapeCase{"AlternatesInACell", "bom.csv", "MPN\n\"NOSUCH1 / 2N2222\"\n\"NOSUCH2, OV74HC00N\"\n", "", {}, "MPN", 1,
-                  {"OVM2222A", "OV74HC00N"}, {}, ""}),
+        ShapeCase{"AlternatesInACell",
+                  "bom.csv",
+                  "MPN\n\"NOSUCH1 / 2N2222\"\n\"NOSUCH2, OV74HC00N\"\n",
+                  "",
+                  {},
+                  "MPN",
+                  1,
+                  {"OVM2222A", "OV74HC00N"},
+                  {},
+                  ""}),
     [](const ::testing::TestParamInfo<ShapeCase>& p) { return std::string(p.param.name); });
 
 class BomE2eShapes : public ::testing::Test {
@@ -206,7 +279,8 @@ rows = [list(r) for r in s.iter_rows(values_only=True)]
 print(json.dumps({"sheets": book.sheetnames, "types": [type(c).__name__ for c in rows[1]], "rows": rows,
                   "freeze": s.freeze_panes, "filter": s.auto_filter.ref,
                   "fill": s.cell(2, 1).fill.fgColor.rgb, "summary": [list(r) for r in book["Summary"].iter_rows(values_only=True)]}))
-)", out});
+)",
+                                                          out});
   ASSERT_EQ(read.exitCode, 0) << read.err;
   const json book = json::parse(read.out);
   EXPECT_EQ(book["sheets"], json({"BOM", "Summary"}));
@@ -224,7 +298,7 @@ print(json.dumps({"sheets": book.sheetnames, "types": [type(c).__name__ for c in
   EXPECT_EQ(book["types"][at("Qty")], "int");
   EXPECT_EQ(book["types"][at("Package")], "str");  // a leading zero keeps the text
   EXPECT_EQ(book["types"][at("Unit price")], "float");
-  EXPECT_EQ(first[at("Need")], 12);       // 4 x 3 boards
+  EXPECT_EQ(first[at("Need")], 12);  // 4 x 3 boards
   EXPECT_EQ(first[at("Unit price")], 1.14);
   EXPECT_EQ(first[at("Decision")], "review");
   EXPECT_EQ(book["fill"], "FFFFEB9C");  // review's colour
@@ -290,23 +364,27 @@ INSTANTIATE_TEST_SUITE_P(
         DecisionCase{"MakersOwnNumber", "1,OV74HC00N,DIP-14,", "drop-in", "", "", 10, "1.5"},
         DecisionCase{"IdenticalReplacement", "2,2N2219A,,", "drop-in", "drop-in", "", 20, "25.6"},
         DecisionCase{"PinCompatibleElectricallyDifferent", "1,2N2222,,", "review",
-                     "pin-compatible but electrically different", "pin-compatible but electrically different", 10,
-                     "11.4"},
-        DecisionCase{"FunctionalEquivalentOnly", "3,MPS2222A,,", "review", "functional equivalent only",
-                     "functional equivalent only", 30, "1.5"},
-        DecisionCase{"NotPinCompatible", "1,2N5400,,", "review", "not pin-compatible", "not pin-compatible", 10, "0.4"},
+                     "pin-compatible but electrically different",
+                     "pin-compatible but electrically different", 10, "11.4"},
+        DecisionCase{"FunctionalEquivalentOnly", "3,MPS2222A,,", "review",
+                     "functional equivalent only", "functional equivalent only", 30, "1.5"},
+        DecisionCase{"NotPinCompatible", "1,2N5400,,", "review", "not pin-compatible",
+                     "not pin-compatible", 10, "0.4"},
         // Two of the replacement stand for one original.
-        DecisionCase{"TwoPiecesForOne", "1,2N2060,,", "review", "not pin-compatible", "2 pieces replace one", 20, "27"},
-        DecisionCase{"NotForNewDesigns", "2,OV4123,,", "review", "", "Not for new designs", 20, "1.2"},
-        DecisionCase{"PackageOtherThanTheLists", "1,OVM2222A,SOT-23,", "review", "", "package TO-18 where the list says SOT-23",
-                     10, "11.4"},
+        DecisionCase{"TwoPiecesForOne", "1,2N2060,,", "review", "not pin-compatible",
+                     "2 pieces replace one", 20, "27"},
+        DecisionCase{"NotForNewDesigns", "2,OV4123,,", "review", "", "Not for new designs", 20,
+                     "1.2"},
+        DecisionCase{"PackageOtherThanTheLists", "1,OVM2222A,SOT-23,", "review", "",
+                     "package TO-18 where the list says SOT-23", 10, "11.4"},
         DecisionCase{"NotPlaced", "1,OV74HC00N,,DNP", "drop-in", "", "", 0, "0"},
         DecisionCase{"NotFound", "1,NOSUCH999,,", "not-found", "", "", 10, ""}),
     [](const ::testing::TestParamInfo<DecisionCase>& p) { return std::string(p.param.name); });
 
 TEST_F(BomE2eShapes, DesignatorCountOtherThanQtyIsFlagged) {
   const std::string dir = MakeTestDir("bom-refdes");
-  const std::string in = Write(dir + "/in.csv", "Qty,Designator,MPN\n3,\"R1-R3\",OV74HC00N\n2,\"U1, U2, U3\",OV74HC00N\n");
+  const std::string in = Write(
+      dir + "/in.csv", "Qty,Designator,MPN\n3,\"R1-R3\",OV74HC00N\n2,\"U1, U2, U3\",OV74HC00N\n");
   const CommandRun run = RunOrvelt({"bom", in, "--format", "json"});
   EXPECT_EQ(run.exitCode, 3) << run.err;
   const json lines = json::parse(run.out);
@@ -321,13 +399,17 @@ TEST_F(BomE2eShapes, DesignatorCountOtherThanQtyIsFlagged) {
 // neutralised, plain numbers are not.
 TEST_F(BomE2eShapes, CsvKeepsTheDialectAndNeutralisesFormulas) {
   const std::string dir = MakeTestDir("bom-dialect");
-  const std::string in = Write(dir + "/in.csv",
-                               "\xEF\xBB\xBFMenge;Teilenummer;Notiz\n2;OVM2222A;=HYPERLINK(\"http://x\")\n"
-                               "-12;OV74HC00N;+cmd|' /C calc'!A0\n1;OV74HC00N;@SUM(A1)\n1;OV74HC00N;-x\n");
+  const std::string in =
+      Write(dir + "/in.csv",
+            "\xEF\xBB\xBFMenge;Teilenummer;Notiz\n2;OVM2222A;=HYPERLINK(\"http://x\")\n"
+            "-12;OV74HC00N;+cmd|' /C calc'!A0\n1;OV74HC00N;@SUM(A1)\n1;OV74HC00N;-x\n");
   const CommandRun run = RunOrvelt({"bom", in});
   EXPECT_EQ(run.out.substr(0, 3), "\xEF\xBB\xBF");
-  EXPECT_NE(run.out.find("\r\n2;OVM2222A;\"'=HYPERLINK(\"\"http://x\"\")\";maker;"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("\r\n-12;OV74HC00N;'+cmd|' /C calc'!A0;maker;"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\r\n2;OVM2222A;\"'=HYPERLINK(\"\"http://x\"\")\";maker;"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("\r\n-12;OV74HC00N;'+cmd|' /C calc'!A0;maker;"), std::string::npos)
+      << run.out;
   EXPECT_NE(run.out.find("\r\n1;OV74HC00N;'@SUM(A1);"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("\r\n1;OV74HC00N;'-x;"), std::string::npos) << run.out;
   // Unit price 1.14 with the locale's decimal comma; need 2.
@@ -351,7 +433,8 @@ TEST_F(BomE2eShapes, LooseMatchingIsAskedForAndSaid) {
   EXPECT_EQ(loose[0]["decision"], "review");
   EXPECT_EQ(loose[0]["loose"].get<std::string>().rfind("as OV74HC00N (", 0), 0u) << loose[0].dump();
   EXPECT_EQ(loose[1]["orvelt_part"], "OV741N");
-  EXPECT_NE(loose[1]["review"].dump().find("matched as LM741N"), std::string::npos) << loose[1].dump();
+  EXPECT_NE(loose[1]["review"].dump().find("matched as LM741N"), std::string::npos)
+      << loose[1].dump();
 }
 
 // A miss's suggestions keep to the best one's family and show each
@@ -379,8 +462,10 @@ TEST_F(BomE2eShapes, NoScoringColumnNamesTheCandidates) {
   const std::string in = Write(dir + "/in.csv", "Qty,Code,Note\n1,ABC123X,first\n2,QQ77Z,second\n");
   const CommandRun run = RunOrvelt({"bom", in});
   EXPECT_EQ(run.exitCode, 2);
-  EXPECT_NE(run.err.find("no column's values are numbers the database knows; the likeliest: \"Code\" (2 values"),
-            std::string::npos)
+  EXPECT_NE(
+      run.err.find(
+          "no column's values are numbers the database knows; the likeliest: \"Code\" (2 values"),
+      std::string::npos)
       << run.err;
   EXPECT_EQ(run.out, "");
 }
@@ -396,7 +481,8 @@ TEST_F(BomE2eShapes, FiveHundredThousandLinesAreTheLimit) {
   const std::string more = Write(dir + "/more.txt", std::string(500001, '\n'));
   const CommandRun refused = RunOrvelt({"bom", more});
   EXPECT_EQ(refused.exitCode, 2);
-  EXPECT_NE(refused.err.find(more + ":500001: more than 500000 lines"), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find(more + ":500001: more than 500000 lines"), std::string::npos)
+      << refused.err;
 }
 
 struct HostileCase {

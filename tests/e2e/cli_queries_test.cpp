@@ -10,16 +10,15 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
-#include "screens_e2e_support.h"
 #include "param_names.h"
+#include "screens_e2e_support.h"
 
 namespace orvelt::e2e {
 namespace {
@@ -55,7 +54,8 @@ void RemoveMadeDirs() {
 }
 
 fs::path TempDir(const std::string& name) {
-  const fs::path dir = fs::temp_directory_path() / ("orvelt-cli-" + name + "-" + std::to_string(getpid()));
+  const fs::path dir =
+      fs::temp_directory_path() / ("orvelt-cli-" + name + "-" + std::to_string(getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
   MadeDirs().push_back(dir);
@@ -63,8 +63,8 @@ fs::path TempDir(const std::string& name) {
 }
 
 // Runs a program with its output going to files, as in a pipe.
-CommandRun RunProgram(const std::string& exe, const std::vector<std::string>& args, const std::string& input = "",
-                      const std::string& cwd = "") {
+CommandRun RunProgram(const std::string& exe, const std::vector<std::string>& args,
+                      const std::string& input = "", const std::string& cwd = "") {
   static int counter = 0;
   const fs::path dir = TempDir("run" + std::to_string(++counter));
   {
@@ -115,9 +115,12 @@ std::vector<std::map<std::string, std::string>> SourceRows(const std::string& re
     std::string cell;
     bool quoted = false;
     for (char c : l) {
-      if (c == '"') quoted = !quoted;
-      else if (c == ',' && !quoted) cells.push_back(cell), cell.clear();
-      else if (c != '\r') cell += c;
+      if (c == '"')
+        quoted = !quoted;
+      else if (c == ',' && !quoted)
+        cells.push_back(cell), cell.clear();
+      else if (c != '\r')
+        cell += c;
     }
     cells.push_back(cell);
     return cells;
@@ -174,7 +177,8 @@ TEST_P(LookupPageE2e, SameLinesAsTheDevicePageOnScreen) {
   // Every field line that fits on the page stands in one of its rows.
   const auto fieldLines = found["fieldLines"].get<std::vector<std::string>>();
   ASSERT_GE(fieldLines.size(), 2u);
-  const int footRows = static_cast<int>(found["footnoteLines"].size() + found.value("compatibility", nlohmann::json::array()).size());
+  const int footRows = static_cast<int>(
+      found["footnoteLines"].size() + found.value("compatibility", nlohmann::json::array()).size());
   const std::size_t visible = std::min<std::size_t>(fieldLines.size(), 20 - footRows - 2);
   for (std::size_t i = 0; i < visible; ++i) {
     EXPECT_TRUE(Contains(page, fieldLines[i])) << fieldLines[i];
@@ -182,14 +186,16 @@ TEST_P(LookupPageE2e, SameLinesAsTheDevicePageOnScreen) {
   // Footnote lines are the last rows above the help line.
   const auto footnotes = found["footnoteLines"].get<std::vector<std::string>>();
   for (std::size_t i = 0; i < footnotes.size(); ++i) {
-    EXPECT_EQ(Trimmed(Row(page, 24 - static_cast<int>(footnotes.size()) + 1 + static_cast<int>(i))), footnotes[i]);
+    EXPECT_EQ(Trimmed(Row(page, 24 - static_cast<int>(footnotes.size()) + 1 + static_cast<int>(i))),
+              footnotes[i]);
   }
   if (c.competitor) {
     EXPECT_EQ(found["replaces"], c.number);
     EXPECT_TRUE(Contains(page, std::string("Similar Replacement for ") + c.number));
     const auto compatibility = found["compatibility"].get<std::vector<std::string>>();
     ASSERT_FALSE(compatibility.empty());
-    const int first = 24 - static_cast<int>(footnotes.size()) - static_cast<int>(compatibility.size()) + 1;
+    const int first =
+        24 - static_cast<int>(footnotes.size()) - static_cast<int>(compatibility.size()) + 1;
     for (std::size_t i = 0; i < compatibility.size(); ++i) {
       EXPECT_EQ(Trimmed(Row(page, first + static_cast<int>(i))), compatibility[i]);
     }
@@ -216,7 +222,8 @@ TEST_F(CliE2e, LookupTextShowsThePageAndTheMissOnePerNumber) {
   EXPECT_EQ(lines[0], "Small-Signal Bipolar Transistors");
   EXPECT_EQ(lines[1], "  Device........ OVM2222A ea");
   EXPECT_TRUE(Contains(run.out, "Similar Replacement for 2N2222\n"));
-  EXPECT_TRUE(Contains(run.out, "  Pin-to-pin compatible. Meets all competitors specs; exceeds several.\n"));
+  EXPECT_TRUE(Contains(run.out,
+                       "  Pin-to-pin compatible. Meets all competitors specs; exceeds several.\n"));
   EXPECT_EQ(lines.back(), "NOSUCH999 not found.");
   // Piped output carries no terminal control codes.
   EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
@@ -233,7 +240,8 @@ TEST_F(CliE2e, LookupJsonFromAPipeOneFoundOneNotFound) {
   EXPECT_EQ(json[0]["partNumber"], "OVM2222A");
   EXPECT_EQ(json[0]["replaces"], "2N2222");
   EXPECT_EQ(json[0]["compatibility"],
-            nlohmann::json::array({"Pin-to-pin compatible. Meets all competitors specs; exceeds several."}));
+            nlohmann::json::array(
+                {"Pin-to-pin compatible. Meets all competitors specs; exceeds several."}));
   EXPECT_EQ(json[1]["query"], "NOSUCH999");
   EXPECT_FALSE(json[1]["found"].get<bool>());
   EXPECT_FALSE(json[1].contains("partNumber"));
@@ -242,7 +250,10 @@ TEST_F(CliE2e, LookupJsonFromAPipeOneFoundOneNotFound) {
 // Lists saved by spreadsheets: a byte-order mark, tabs, CR line ends, and a
 // number in another code page, which must not end the JSON output.
 TEST_F(CliE2e, LookupPipeTakesSpreadsheetListsAndForeignBytes) {
-  const auto run = Orvelt({"lookup", "--json"}, "\xEF\xBB\xBF" "2N2222\t\r\n\r\n\tOV2219A \r\n2N\xE9" "2222\r\n");
+  const auto run = Orvelt({"lookup", "--json"},
+                          "\xEF\xBB\xBF"
+                          "2N2222\t\r\n\r\n\tOV2219A \r\n2N\xE9"
+                          "2222\r\n");
   EXPECT_EQ(run.exitCode, 1) << run.err;
   EXPECT_EQ(run.err, "");
   const auto json = nlohmann::json::parse(run.out);
@@ -251,7 +262,9 @@ TEST_F(CliE2e, LookupPipeTakesSpreadsheetListsAndForeignBytes) {
   EXPECT_EQ(json[0]["partNumber"], "OVM2222A");
   EXPECT_EQ(json[1]["query"], "OV2219A");
   EXPECT_TRUE(json[1]["found"].get<bool>());
-  EXPECT_EQ(json[2]["query"], "2N\xEF\xBF\xBD" "2222");
+  EXPECT_EQ(json[2]["query"],
+            "2N\xEF\xBF\xBD"
+            "2222");
   EXPECT_FALSE(json[2]["found"].get<bool>());
 }
 
@@ -260,7 +273,8 @@ TEST_F(CliE2e, CategoryTableHitPrintsTheCategoryPageOfTheScreen) {
   const auto screen = RunHeadless(std::string(kSearch) + "OVD2222A<Enter><snap>");
   ASSERT_GE(screen.snapshots.size(), 1u);
   const std::string& page = screen.snapshots[0];
-  const auto json = nlohmann::json::parse(Orvelt({"lookup", "--table", "5", "--json", "OVD2222A"}).out);
+  const auto json =
+      nlohmann::json::parse(Orvelt({"lookup", "--table", "5", "--json", "OVD2222A"}).out);
   ASSERT_EQ(json.size(), 1u);
   const auto lines = json[0]["categoryPage"].get<std::vector<std::string>>();
   ASSERT_GE(lines.size(), 3u);
@@ -281,7 +295,8 @@ TEST_F(CliE2e, CategoryTableHitPrintsTheCategoryPageOfTheScreen) {
   }
   ASSERT_GT(bottom, first) << page;
   int compared = 0;
-  for (std::size_t i = 0; i < lines.size() && first + static_cast<int>(i) <= bottom - 2; ++i, ++compared) {
+  for (std::size_t i = 0; i < lines.size() && first + static_cast<int>(i) <= bottom - 2;
+       ++i, ++compared) {
     std::string row = Row(page, first + static_cast<int>(i));
     row = row.substr(std::string("│ ").size());
     row = row.substr(0, row.size() - std::string("░").size());
@@ -323,9 +338,11 @@ TEST_F(CliE2e, ExitCodesOfEveryCommand) {
       {{"search", ""}, 1, ""},
       {{"xref", ""}, 1, ""},
       // Export errors name the file and the problem.
-      {{"export", "--format", "json", "/nonexistent-orvelt/x.json"}, 2,
+      {{"export", "--format", "json", "/nonexistent-orvelt/x.json"},
+       2,
        "/nonexistent-orvelt/x.json: cannot write: No such file or directory"},
-      {{"export", "--format", "sqlite", "/nonexistent-orvelt/x.db"}, 2,
+      {{"export", "--format", "sqlite", "/nonexistent-orvelt/x.db"},
+       2,
        "/nonexistent-orvelt/x.db: cannot create: No such file or directory"},
   };
   for (const auto& c : cases) {
@@ -333,14 +350,16 @@ TEST_F(CliE2e, ExitCodesOfEveryCommand) {
     std::string shown;
     for (const auto& a : c.args) shown += a + " ";
     EXPECT_EQ(run.exitCode, c.exitCode) << shown << "\n" << run.err;
-    if (*c.errorPart != '\0') EXPECT_TRUE(Contains(run.err, c.errorPart)) << shown << "\n" << run.err;
-    else EXPECT_EQ(run.err, "") << shown;
+    if (*c.errorPart != '\0')
+      EXPECT_TRUE(Contains(run.err, c.errorPart)) << shown << "\n" << run.err;
+    else
+      EXPECT_EQ(run.err, "") << shown;
   }
 }
 
 TEST_F(CliE2e, HelpForEveryCommandAndVersion) {
-  for (const char* command :
-       {"lookup", "search", "xref", "families", "tables", "select", "export", "build", "check", "dump"}) {
+  for (const char* command : {"lookup", "search", "xref", "families", "tables", "select", "export",
+                              "build", "check", "dump"}) {
     const auto run = RunProgram(ORVELT_EXE, {command, "--help"});
     EXPECT_EQ(run.err, "") << command;
     EXPECT_EQ(run.exitCode, 0) << command;
@@ -355,7 +374,8 @@ TEST_F(CliE2e, MissingAndDamagedDataNameTheFileAndEndWithTwo) {
   const fs::path dir = TempDir("damaged");
   const auto missing = RunProgram(ORVELT_EXE, {"lookup", "2N2222", "--data", dir.string()});
   EXPECT_EQ(missing.exitCode, 2);
-  EXPECT_TRUE(Contains(missing.err, (dir / "ORVELT.DAT").string() + ": cannot open: No such file or directory"))
+  EXPECT_TRUE(Contains(missing.err,
+                       (dir / "ORVELT.DAT").string() + ": cannot open: No such file or directory"))
       << missing.err;
 
   // A database cut short: the engine refuses it, and the command says so on
@@ -370,7 +390,8 @@ TEST_F(CliE2e, MissingAndDamagedDataNameTheFileAndEndWithTwo) {
   for (const char* command : {"lookup", "tables", "export"}) {
     std::vector<std::string> args{command};
     if (std::string(command) == "lookup") args.push_back("2N2222");
-    if (std::string(command) == "export") args.insert(args.end(), {"--format", "json", (dir / "out.json").string()});
+    if (std::string(command) == "export")
+      args.insert(args.end(), {"--format", "json", (dir / "out.json").string()});
     args.insert(args.end(), {"--data", dir.string()});
     const auto run = RunProgram(ORVELT_EXE, args);
     EXPECT_EQ(run.exitCode, 2) << command;
@@ -388,7 +409,8 @@ TEST_F(CliE2e, MissingAndDamagedDataNameTheFileAndEndWithTwo) {
   const std::string cmt = ReadFile(std::string(ORVELT_BINARY_DIR) + "/ORVELT.CMT");
   const std::size_t whole = std::string::npos;
   const std::vector<Case> cases = {
-      {"comments cut", whole, 100, false, "ORVELT.CMT: damaged data: the file is 100 bytes long; a read of "},
+      {"comments cut", whole, 100, false,
+       "ORVELT.CMT: damaged data: the file is 100 bytes long; a read of "},
       {"database cut", 40, whole, false, "ORVELT.DAT: damaged data: "},
       {"comments empty", whole, 0, false, "ORVELT.CMT: the file is empty"},
       {"database empty", 0, whole, false, "ORVELT.DAT: the file is empty"},
@@ -397,12 +419,15 @@ TEST_F(CliE2e, MissingAndDamagedDataNameTheFileAndEndWithTwo) {
   for (const Case& c : cases) {
     fs::remove_all(dir);
     fs::create_directories(dir);
-    if (c.datIsDirectory) fs::create_directory(dir / "ORVELT.DAT");
-    else std::ofstream(dir / "ORVELT.DAT", std::ios::binary) << dat.substr(0, c.datBytes);
+    if (c.datIsDirectory)
+      fs::create_directory(dir / "ORVELT.DAT");
+    else
+      std::ofstream(dir / "ORVELT.DAT", std::ios::binary) << dat.substr(0, c.datBytes);
     std::ofstream(dir / "ORVELT.CMT", std::ios::binary) << cmt.substr(0, c.cmtBytes);
     const auto run = RunProgram(ORVELT_EXE, {"tables", "--data", dir.string()});
     EXPECT_EQ(run.exitCode, 2) << c.name;
-    EXPECT_TRUE(Contains(run.err, "orvelt tables: " + (dir / c.message).string())) << c.name << "\n" << run.err;
+    EXPECT_TRUE(Contains(run.err, "orvelt tables: " + (dir / c.message).string())) << c.name << "\n"
+                                                                                   << run.err;
     EXPECT_EQ(run.out, "") << c.name;
   }
   fs::remove_all(dir);
@@ -446,7 +471,8 @@ TEST_F(CliE2e, XrefGivesEachCompetitorNumberItsReplacement) {
   std::map<std::string, std::string> expected;
   for (const char* file : {"xref/t05.csv", "xref/t08.csv", "xref/t12.csv"}) {
     for (const auto& row : SourceRows(file)) {
-      if (row.at("competitor").find("2N22") != std::string::npos) expected[row.at("competitor")] = row.at("replacement");
+      if (row.at("competitor").find("2N22") != std::string::npos)
+        expected[row.at("competitor")] = row.at("replacement");
     }
   }
   std::map<std::string, std::string> got;
@@ -456,7 +482,8 @@ TEST_F(CliE2e, XrefGivesEachCompetitorNumberItsReplacement) {
       EXPECT_EQ(hit["pin"], "Yes");
       EXPECT_EQ(hit["electrical"], "E");
       EXPECT_EQ(hit["compatibility"],
-                nlohmann::json::array({"Pin-to-pin compatible. Meets all competitors specs; exceeds several."}));
+                nlohmann::json::array(
+                    {"Pin-to-pin compatible. Meets all competitors specs; exceeds several."}));
     }
   }
   EXPECT_EQ(got, expected);
@@ -467,7 +494,8 @@ TEST_F(CliE2e, XrefGivesEachCompetitorNumberItsReplacement) {
 }
 
 TEST_F(CliE2e, FamiliesAndTablesAsTheMenusNameThem) {
-  const auto source = nlohmann::json::parse(ReadFile(std::string(ORVELT_SOURCE_DIR) + "/data/sample/families.json"));
+  const auto source = nlohmann::json::parse(
+      ReadFile(std::string(ORVELT_SOURCE_DIR) + "/data/sample/families.json"));
   const auto families = nlohmann::json::parse(Orvelt({"families", "--json"}).out);
   ASSERT_EQ(families.size(), source["families"].size());
   for (std::size_t f = 0; f < families.size(); ++f) {
@@ -489,7 +517,8 @@ TEST_F(CliE2e, FamiliesAndTablesAsTheMenusNameThem) {
   // The family menu on screen lists the same names.
   const auto menu = RunHeadless("xx<Enter><snap>");
   ASSERT_GE(menu.snapshots.size(), 1u);
-  for (const auto& f : families) EXPECT_TRUE(Contains(menu.snapshots[0], f["name"].get<std::string>()));
+  for (const auto& f : families)
+    EXPECT_TRUE(Contains(menu.snapshots[0], f["name"].get<std::string>()));
   // The first family's table menu lists its tables, one a row, in the
   // order families gives and with the names tables gives.
   const auto tableMenu = RunHeadless("xx<Enter><Enter><snap>");
@@ -498,14 +527,18 @@ TEST_F(CliE2e, FamiliesAndTablesAsTheMenusNameThem) {
   ASSERT_GE(firstTables.size(), 2u);
   int row = 0;
   for (int r = 1; r <= 25 && row == 0; ++r) {
-    if (Contains(Row(tableMenu.snapshots[0], r), "  " + tables[firstTables[0]["table"].get<int>() - 1]["name"].get<std::string>())) row = r;
+    if (Contains(Row(tableMenu.snapshots[0], r),
+                 "  " + tables[firstTables[0]["table"].get<int>() - 1]["name"].get<std::string>()))
+      row = r;
   }
   ASSERT_GT(row, 0) << tableMenu.snapshots[0];
   for (std::size_t i = 0; i < firstTables.size(); ++i) {
     const int n = firstTables[i]["table"].get<int>();
     EXPECT_EQ(firstTables[i]["name"], tables[n - 1]["name"]);
-    EXPECT_TRUE(Contains(Row(tableMenu.snapshots[0], row + static_cast<int>(i)), "  " + tables[n - 1]["name"].get<std::string>() + "  "))
-        << i << "\n" << tableMenu.snapshots[0];
+    EXPECT_TRUE(Contains(Row(tableMenu.snapshots[0], row + static_cast<int>(i)),
+                         "  " + tables[n - 1]["name"].get<std::string>() + "  "))
+        << i << "\n"
+        << tableMenu.snapshots[0];
   }
   // Aligned text: a heading, a rule, one line per family.
   const auto text = Lines(Orvelt({"families"}).out);
@@ -558,11 +591,13 @@ TEST_F(CliE2e, EveryListInItsThreeFormsHoldsTheSameRows) {
 }
 
 TEST_F(CliE2e, SelectKeepsTheRowsTheCriteriaPassInTheGuidesOrder) {
-  const auto run = Orvelt({"select", "--table", "5", "--json", "--where", "vceo (v) >= 60", "--where", "Package = TO-92"});
+  const auto run = Orvelt({"select", "--table", "5", "--json", "--where", "vceo (v) >= 60",
+                           "--where", "Package = TO-92"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   std::set<std::string> expected;
   for (const auto& row : SourceRows("rows/t05.csv")) {
-    if (std::stod(row.at("vceo")) >= 60 && row.at("package") == "TO-92") expected.insert(row.at("part"));
+    if (std::stod(row.at("vceo")) >= 60 && row.at("package") == "TO-92")
+      expected.insert(row.at("part"));
   }
   std::set<std::string> got;
   std::vector<double> vceo;
@@ -575,18 +610,19 @@ TEST_F(CliE2e, SelectKeepsTheRowsTheCriteriaPassInTheGuidesOrder) {
   EXPECT_EQ(got, expected);
   ASSERT_EQ(vceo.size(), got.size());
   // The first criterion orders the list.
-  EXPECT_TRUE(std::is_sorted(vceo.begin(), vceo.end()) || std::is_sorted(vceo.rbegin(), vceo.rend()));
+  EXPECT_TRUE(std::is_sorted(vceo.begin(), vceo.end()) ||
+              std::is_sorted(vceo.rbegin(), vceo.rend()));
 }
 
 struct NumberWhereCase {
   const char* name;
   const char* table;
-  const char* rows;    // the table's source rows
+  const char* rows;  // the table's source rows
   const char* where;
   const char* label;   // the field the criterion reads
   const char* source;  // its column in the source rows
   bool atLeast;
-  double limit;        // in the column's unit
+  double limit;  // in the column's unit
 };
 
 // At-most and at-least compare numbers: a value written with a trailing zero,
@@ -618,23 +654,31 @@ TEST_P(SelectNumbers, PassTheRowsWhoseNumbersPass) {
   }
   EXPECT_EQ(got, expected) << c.where;
   ASSERT_EQ(values.size(), got.size());
-  EXPECT_TRUE(std::is_sorted(values.begin(), values.end()) || std::is_sorted(values.rbegin(), values.rend())) << c.where;
+  EXPECT_TRUE(std::is_sorted(values.begin(), values.end()) ||
+              std::is_sorted(values.rbegin(), values.rend()))
+      << c.where;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Wheres, SelectNumbers,
-    ::testing::Values(
-        NumberWhereCase{"Whole", "23", "rows/t23.csv", "Vz (V) >= 12", "Vz (V)", "vz", true, 12},
-        NumberWhereCase{"TrailingZero", "23", "rows/t23.csv", "Vz (V) >= 12.0", "Vz (V)", "vz", true, 12},
-        NumberWhereCase{"DecimalComma", "23", "rows/t23.csv", "Vz (V) <= 4,7", "Vz (V)", "vz", false, 4.7},
-        NumberWhereCase{"Millivolts", "23", "rows/t23.csv", "Vz (V) >= 12000 mV", "Vz (V)", "vz", true, 12},
-        NumberWhereCase{"PositiveOnly", "41", "rows/t41.csv", "Vout (V) >= 12", "Vout (V)", "vout", true, 12},
-        NumberWhereCase{"NegativeLimit", "41", "rows/t41.csv", "Vout (V) <= -12", "Vout (V)", "vout", false, -12},
-        NumberWhereCase{"BaseUnit", "5", "rows/t05.csv", "Ic (mA) >= 0.1 A", "Ic (mA)", "ic", true, 100},
-        NumberWhereCase{"AtMostWhereTheGuideTakesAtLeast", "5", "rows/t05.csv", "Vceo (V) <= 45", "Vceo (V)", "vceo",
-                        false, 45},
-        NumberWhereCase{"NotAGuideCriterion", "5", "rows/t05.csv", "hFE max <= 200", "hFE max", "hfemax", false,
-                        200}),
+    ::testing::Values(NumberWhereCase{"Whole", "23", "rows/t23.csv", "Vz (V) >= 12", "Vz (V)", "vz",
+                                      true, 12},
+                      NumberWhereCase{"TrailingZero", "23", "rows/t23.csv", "Vz (V) >= 12.0",
+                                      "Vz (V)", "vz", true, 12},
+                      NumberWhereCase{"DecimalComma", "23", "rows/t23.csv", "Vz (V) <= 4,7",
+                                      "Vz (V)", "vz", false, 4.7},
+                      NumberWhereCase{"Millivolts", "23", "rows/t23.csv", "Vz (V) >= 12000 mV",
+                                      "Vz (V)", "vz", true, 12},
+                      NumberWhereCase{"PositiveOnly", "41", "rows/t41.csv", "Vout (V) >= 12",
+                                      "Vout (V)", "vout", true, 12},
+                      NumberWhereCase{"NegativeLimit", "41", "rows/t41.csv", "Vout (V) <= -12",
+                                      "Vout (V)", "vout", false, -12},
+                      NumberWhereCase{"BaseUnit", "5", "rows/t05.csv", "Ic (mA) >= 0.1 A",
+                                      "Ic (mA)", "ic", true, 100},
+                      NumberWhereCase{"AtMostWhereTheGuideTakesAtLeast", "5", "rows/t05.csv",
+                                      "Vceo (V) <= 45", "Vceo (V)", "vceo", false, 45},
+                      NumberWhereCase{"NotAGuideCriterion", "5", "rows/t05.csv", "hFE max <= 200",
+                                      "hFE max", "hfemax", false, 200}),
     [](const ::testing::TestParamInfo<NumberWhereCase>& p) { return std::string(p.param.name); });
 
 struct GridCase {
@@ -648,13 +692,23 @@ struct GridCase {
 // search and the selection guide show in the result grid, in its order.
 TEST_F(CliE2e, ListsAreTheResultGridsOfTheSameQuestion) {
   const std::vector<GridCase> cases = {
-      {"partial search", "<Down><Down><Enter>2222<Enter><snap>", {"search", "2222", "--table", "5"}, {"partNumber"}},
-      {"competitor search", "<Down><Down><Down><Enter>2N22<Enter><snap>", {"xref", "2N22", "--table", "5"},
+      {"partial search",
+       "<Down><Down><Enter>2222<Enter><snap>",
+       {"search", "2222", "--table", "5"},
+       {"partNumber"}},
+      {"competitor search",
+       "<Down><Down><Down><Enter>2N22<Enter><snap>",
+       {"xref", "2N22", "--table", "5"},
        {"competitor", "replacement"}},
-      {"guide, one criterion", "<Enter><Down><Down><Enter>80<Enter>S<snap>",
-       {"select", "--table", "5", "--where", "Vceo (V) >= 80"}, {"partNumber"}},
-      {"guide, two criteria", "<Enter><Down><Down><Enter>80<Enter><Home><Down><Down><Down><Down><Down><Down><Enter>350<Enter>S<snap>",
-       {"select", "--table", "5", "--where", "Vceo (V) >= 80", "--where", "Pd (mW) <= 350"}, {"partNumber"}},
+      {"guide, one criterion",
+       "<Enter><Down><Down><Enter>80<Enter>S<snap>",
+       {"select", "--table", "5", "--where", "Vceo (V) >= 80"},
+       {"partNumber"}},
+      {"guide, two criteria",
+       "<Enter><Down><Down><Enter>80<Enter><Home><Down><Down><Down><Down><Down><Down><Enter>350<"
+       "Enter>S<snap>",
+       {"select", "--table", "5", "--where", "Vceo (V) >= 80", "--where", "Pd (mW) <= 350"},
+       {"partNumber"}},
   };
   for (const auto& c : cases) {
     const auto screen = RunHeadless(std::string("xx<Enter><Enter><Enter>") + c.keys);
@@ -667,13 +721,15 @@ TEST_F(CliE2e, ListsAreTheResultGridsOfTheSameQuestion) {
     const auto hits = nlohmann::json::parse(run.out);
     ASSERT_GE(hits.size(), 2u) << c.name;
     // The grid's frame counts the lines: "1 of N".
-    EXPECT_TRUE(Contains(Row(grid, 2), "1 of " + std::to_string(hits.size()))) << c.name << "\n" << Row(grid, 2);
+    EXPECT_TRUE(Contains(Row(grid, 2), "1 of " + std::to_string(hits.size()))) << c.name << "\n"
+                                                                               << Row(grid, 2);
     // Lines from row 5 down, as many as the grid shows.
     for (std::size_t i = 0; i < hits.size() && i < 15; ++i) {
       const std::string line = Row(grid, 5 + static_cast<int>(i));
       for (const char* member : c.keysShown) {
         const std::string value = hits[i][member].get<std::string>();
-        EXPECT_TRUE(Contains(line, value + " ")) << c.name << " line " << i << ": " << line << " lacks " << value;
+        EXPECT_TRUE(Contains(line, value + " "))
+            << c.name << " line " << i << ": " << line << " lacks " << value;
       }
     }
   }
@@ -684,15 +740,22 @@ TEST_F(CliE2e, SqliteExportGivesTheReplacementThatLookupGives) {
   const std::string db = (dir / "orvelt.db").string();
   const auto exported = Orvelt({"export", "--format", "sqlite", db});
   ASSERT_EQ(exported.exitCode, 0) << exported.err;
-  const auto shell = RunProgram("sqlite3", {db, "SELECT replacement, device_table FROM part_numbers WHERE part_number = '2N2222'"});
+  const auto shell = RunProgram(
+      "sqlite3",
+      {db, "SELECT replacement, device_table FROM part_numbers WHERE part_number = '2N2222'"});
   ASSERT_EQ(shell.exitCode, 0) << shell.err;
   const auto lookup = nlohmann::json::parse(Orvelt({"lookup", "--json", "2N2222"}).out);
-  EXPECT_EQ(shell.out, lookup[0]["partNumber"].get<std::string>() + "|" + std::to_string(lookup[0]["table"].get<int>()) + "\n");
+  EXPECT_EQ(shell.out, lookup[0]["partNumber"].get<std::string>() + "|" +
+                           std::to_string(lookup[0]["table"].get<int>()) + "\n");
   // Typed in lower case, as the lookup takes it too.
-  EXPECT_EQ(RunProgram("sqlite3", {db, "SELECT replacement FROM part_numbers WHERE part_number = '2n2222'"}).out,
+  EXPECT_EQ(RunProgram("sqlite3",
+                       {db, "SELECT replacement FROM part_numbers WHERE part_number = '2n2222'"})
+                .out,
             lookup[0]["partNumber"].get<std::string>() + "\n");
   // A maker's number and a device table's rows.
-  const auto maker = RunProgram("sqlite3", {db, "SELECT count(*) FROM table_05; SELECT package FROM table_05 WHERE part_number = 'OV2219A'"});
+  const auto maker = RunProgram("sqlite3", {db,
+                                            "SELECT count(*) FROM table_05; SELECT package FROM "
+                                            "table_05 WHERE part_number = 'OV2219A'"});
   EXPECT_EQ(maker.out, std::to_string(SourceRows("rows/t05.csv").size()) + "\nTO-92\n");
   fs::remove_all(dir);
 }
@@ -804,7 +867,8 @@ TEST_F(CliE2e, JsonAndCsvExportsHoldTheWholeDatabase) {
   ASSERT_EQ(Orvelt({"export", "--format", "csv", (dir / "csv").string()}).exitCode, 0);
   const std::string xrefCsv = ReadFile((dir / "csv" / "cross_references.csv").string());
   EXPECT_TRUE(Contains(xrefCsv, "5,") && Contains(xrefCsv, ",2N2222,OVM2222A,"));
-  EXPECT_EQ(Lines(ReadFile((dir / "csv" / "table_05.csv").string())).size(), SourceRows("rows/t05.csv").size() + 1);
+  EXPECT_EQ(Lines(ReadFile((dir / "csv" / "table_05.csv").string())).size(),
+            SourceRows("rows/t05.csv").size() + 1);
   // A file where the directory should be is refused by name.
   std::ofstream(dir / "plain") << "x";
   const auto refused = Orvelt({"export", "--format", "csv", (dir / "plain").string()});
@@ -815,7 +879,8 @@ TEST_F(CliE2e, JsonAndCsvExportsHoldTheWholeDatabase) {
 
 TEST_F(CliE2e, InstalledProgramRunsOnItsInstalledSampleData) {
   const fs::path prefix = TempDir("prefix");
-  const auto install = RunProgram("cmake", {"--install", ORVELT_BINARY_DIR, "--prefix", prefix.string()});
+  const auto install =
+      RunProgram("cmake", {"--install", ORVELT_BINARY_DIR, "--prefix", prefix.string()});
   ASSERT_EQ(install.exitCode, 0) << install.err;
   EXPECT_TRUE(fs::exists(prefix / "share" / "orvelt" / "ORVELT.DAT"));
   EXPECT_TRUE(fs::exists(prefix / "share" / "man" / "man1" / "orvelt.1.gz"));
@@ -829,7 +894,8 @@ TEST_F(CliE2e, InstalledProgramRunsOnItsInstalledSampleData) {
   ASSERT_TRUE(Contains(sections, ".text")) << sections;
   EXPECT_FALSE(Contains(sections, ".symtab"));
   EXPECT_FALSE(Contains(sections, ".debug_info"));
-  const auto run = RunProgram(exe, {"lookup", "--json", "2N2222"}, "", fs::temp_directory_path().string());
+  const auto run =
+      RunProgram(exe, {"lookup", "--json", "2N2222"}, "", fs::temp_directory_path().string());
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(nlohmann::json::parse(run.out)[0]["partNumber"], "OVM2222A");
   const auto viewer = RunProgram(exe, {"--headless", "--keys", "xx<Enter>"});
@@ -842,7 +908,8 @@ TEST_F(CliE2e, InstalledProgramRunsOnItsInstalledSampleData) {
 std::set<std::string> OptionsIn(const std::string& text) {
   std::set<std::string> options;
   const std::regex option("--[a-z][a-z-]*");
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), option); it != std::sregex_iterator(); ++it) {
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), option);
+       it != std::sregex_iterator(); ++it) {
     options.insert(it->str());
   }
   return options;
@@ -855,7 +922,8 @@ TEST_F(CliE2e, ManualPageCoversEveryCommandAndOption) {
   const std::string manual = std::string(ORVELT_SOURCE_DIR) + "/man/orvelt.1";
   std::string source = ReadFile(manual);
   ASSERT_FALSE(source.empty());
-  for (std::size_t at = 0; (at = source.find("\\-", at)) != std::string::npos;) source.replace(at, 2, "-");
+  for (std::size_t at = 0; (at = source.find("\\-", at)) != std::string::npos;)
+    source.replace(at, 2, "-");
 
   const auto render = RunProgram("groff", {"-man", "-Tascii", "-ww", "-z", manual});
   EXPECT_EQ(render.exitCode, 0);
@@ -892,7 +960,8 @@ TEST_F(CliE2e, ManualPageTellsTheMenuRefusesADumbTerminal) {
   int told = 0;
   for (std::size_t at = section.find(".TP\n"); at != std::string::npos;) {
     const std::size_t next = section.find(".TP\n", at + 1);
-    const std::string entry = section.substr(at, next == std::string::npos ? std::string::npos : next - at);
+    const std::string entry =
+        section.substr(at, next == std::string::npos ? std::string::npos : next - at);
     at = next;
     if (!Contains(entry, "TERM=dumb") || !Contains(entry, "menu program")) continue;
     ++told;
@@ -905,8 +974,9 @@ TEST_F(CliE2e, ManualPageTellsTheMenuRefusesADumbTerminal) {
 // unpacked from it runs on the data unpacked beside it.
 TEST_F(CliE2e, DebianPackageHoldsTheInstalledTreeAndRuns) {
   const fs::path dir = TempDir("deb");
-  const auto pack = RunProgram("cpack", {"-G", "DEB", "--config", std::string(ORVELT_BINARY_DIR) + "/CPackConfig.cmake",
-                                         "-B", (dir / "out").string()});
+  const auto pack = RunProgram(
+      "cpack", {"-G", "DEB", "--config", std::string(ORVELT_BINARY_DIR) + "/CPackConfig.cmake",
+                "-B", (dir / "out").string()});
   ASSERT_EQ(pack.exitCode, 0) << pack.out << pack.err;
   fs::path deb;
   for (const auto& entry : fs::directory_iterator(dir / "out")) {
@@ -917,14 +987,16 @@ TEST_F(CliE2e, DebianPackageHoldsTheInstalledTreeAndRuns) {
   EXPECT_EQ(RunProgram("dpkg-deb", {"-f", deb.string(), "Package", "Version"}).out,
             "Package: orvelt\nVersion: " + version + "\n");
   const std::string listing = RunProgram("dpkg-deb", {"-c", deb.string()}).out;
-  for (const char* path : {"./usr/bin/orvelt", "./usr/share/orvelt/ORVELT.DAT", "./usr/share/orvelt/ORVELT.CMT",
-                           "./usr/share/man/man1/orvelt.1.gz", "./usr/share/doc/orvelt/copyright",
-                           "./usr/share/doc/orvelt/changelog.gz", "./usr/share/doc/orvelt/README.md",
-                           "./usr/share/doc/orvelt/database-sources.md"}) {
+  for (const char* path :
+       {"./usr/bin/orvelt", "./usr/share/orvelt/ORVELT.DAT", "./usr/share/orvelt/ORVELT.CMT",
+        "./usr/share/man/man1/orvelt.1.gz", "./usr/share/doc/orvelt/copyright",
+        "./usr/share/doc/orvelt/changelog.gz", "./usr/share/doc/orvelt/README.md",
+        "./usr/share/doc/orvelt/database-sources.md"}) {
     EXPECT_TRUE(Contains(listing, std::string(path) + "\n")) << path << "\n" << listing;
   }
   ASSERT_EQ(RunProgram("dpkg-deb", {"-x", deb.string(), (dir / "root").string()}).exitCode, 0);
-  const auto run = RunProgram((dir / "root" / "usr" / "bin" / "orvelt").string(), {"lookup", "--json", "2N2222"});
+  const auto run = RunProgram((dir / "root" / "usr" / "bin" / "orvelt").string(),
+                              {"lookup", "--json", "2N2222"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(nlohmann::json::parse(run.out)[0]["partNumber"], "OVM2222A");
   fs::remove_all(dir);
@@ -932,7 +1004,8 @@ TEST_F(CliE2e, DebianPackageHoldsTheInstalledTreeAndRuns) {
 
 // Runs a program as an ordinary user with XDG_CONFIG_HOME set; -2 when the
 // user cannot be changed.
-int RunAsUser(const std::string& exe, const std::vector<std::string>& args, const std::string& configHome) {
+int RunAsUser(const std::string& exe, const std::vector<std::string>& args,
+              const std::string& configHome) {
   const pid_t pid = fork();
   if (pid == 0) {
     if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(125);
@@ -965,7 +1038,8 @@ int RunOnReadOnlyData(const fs::path& root, const std::string& usr) {
   chmod((data / "ORVELT.USR").c_str(), 0666);
   chmod(config.c_str(), 0777);
   chmod(data.c_str(), 0555);
-  const int code = RunAsUser(ORVELT_EXE, {"--headless", "--data", data.string(), "--keys", "xxe<Enter>"}, config.string());
+  const int code = RunAsUser(
+      ORVELT_EXE, {"--headless", "--data", data.string(), "--keys", "xxe<Enter>"}, config.string());
   chmod(data.c_str(), 0755);
   return code;
 }
@@ -974,14 +1048,17 @@ int RunOnReadOnlyData(const fs::path& root, const std::string& usr) {
 // settings in the user's configuration directory.
 TEST_F(CliE2e, InstalledProgramKeepsSettingsInTheConfigurationDirectory) {
   const fs::path prefix = TempDir("xdg-prefix");
-  ASSERT_EQ(RunProgram("cmake", {"--install", ORVELT_BINARY_DIR, "--prefix", prefix.string()}).exitCode, 0);
+  ASSERT_EQ(
+      RunProgram("cmake", {"--install", ORVELT_BINARY_DIR, "--prefix", prefix.string()}).exitCode,
+      0);
   const fs::path share = prefix / "share" / "orvelt";
   const fs::path config = prefix / "config";
   fs::create_directories(config);
   chmod(config.c_str(), 0777);
   chmod(share.c_str(), 0555);
   // Into the menus and out through the exit confirmation, which saves.
-  const int code = RunAsUser((prefix / "bin" / "orvelt").string(), {"--headless", "--keys", "xxe<Enter>"}, config.string());
+  const int code = RunAsUser((prefix / "bin" / "orvelt").string(),
+                             {"--headless", "--keys", "xxe<Enter>"}, config.string());
   chmod(share.c_str(), 0755);
   if (code == -2) {
     fs::remove_all(prefix);

@@ -18,7 +18,8 @@ std::string Quote(const std::string& s) {
 }
 }  // namespace
 
-CommandRun RunCommand(const std::string& exe, const std::vector<std::string>& args, const std::string& input) {
+CommandRun RunCommand(const std::string& exe, const std::vector<std::string>& args,
+                      const std::string& input) {
   namespace fs = std::filesystem;
   CommandRun run;
   const std::string dir = MakeTestDir("run");
@@ -53,9 +54,12 @@ std::vector<std::vector<std::string>> ParseCsv(const std::string& text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (quoted) {
-      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') field += '"', ++i;
-      else if (c == '"') quoted = false;
-      else field += c;
+      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"')
+        field += '"', ++i;
+      else if (c == '"')
+        quoted = false;
+      else
+        field += c;
     } else if (c == '"') {
       quoted = true;
       any = true;

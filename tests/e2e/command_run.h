@@ -15,7 +15,8 @@ struct CommandRun {
 
 // exe with args; input goes to its standard input. Output and error are
 // files, as in a pipe.
-CommandRun RunCommand(const std::string& exe, const std::vector<std::string>& args, const std::string& input = "");
+CommandRun RunCommand(const std::string& exe, const std::vector<std::string>& args,
+                      const std::string& input = "");
 // orvelt with args and --data on the built sample database.
 CommandRun RunOrvelt(std::vector<std::string> args, const std::string& input = "");
 

@@ -42,14 +42,16 @@ std::string RunScript(const std::string& shell, const std::string& script) {
 
 TEST_P(BashCompletion, OffersWhatTheProgramTakes) {
   const Completion& c = GetParam();
-  const std::string script = "source '" + kSource + "/completion/orvelt.bash'\nCOMP_WORDS=('" + kExe + "' " +
-                             c.words + ")\nCOMP_CWORD=$((${#COMP_WORDS[@]} - 1))\n_orvelt\necho \"${COMPREPLY[*]}\"\n";
+  const std::string script =
+      "source '" + kSource + "/completion/orvelt.bash'\nCOMP_WORDS=('" + kExe + "' " + c.words +
+      ")\nCOMP_CWORD=$((${#COMP_WORDS[@]} - 1))\n_orvelt\necho \"${COMPREPLY[*]}\"\n";
   EXPECT_EQ(RunScript("bash", script), c.offered + "\n") << c.words;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Words, BashCompletion,
-    ::testing::Values(Completion{"Command", "lo", "lookup"}, Completion{"CommandsOfAPrefix", "se", "search select serve"},
+    ::testing::Values(Completion{"Command", "lo", "lookup"},
+                      Completion{"CommandsOfAPrefix", "se", "search select serve"},
                       Completion{"HelpTakesACommand", "help ex", "export"},
                       Completion{"CommandOption", "lookup --j", "--json"},
                       Completion{"OptionOfTheProgram", "--head", "--headless"},
@@ -61,14 +63,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ZshCompletion, IsValidAndReadsCommandsAndOptionsFromTheHelp) {
   const std::string file = kSource + "/completion/_orvelt";
   EXPECT_EQ(Shell("zsh -n '" + file + "' 2>&1; echo $?"), "0\n");
-  const std::string commands =
-      RunScript("zsh -f", "source '" + file + "'\n_orvelt_commands '" + kExe + "' | tr '\\n' ' '\n");
-  for (const char* command : {"build", "check", "lookup", "search", "xref", "families", "tables", "select", "export",
-                              "dump"}) {
-    EXPECT_NE(commands.find(std::string(command) + " "), std::string::npos) << command << ": " << commands;
+  const std::string commands = RunScript(
+      "zsh -f", "source '" + file + "'\n_orvelt_commands '" + kExe + "' | tr '\\n' ' '\n");
+  for (const char* command : {"build", "check", "lookup", "search", "xref", "families", "tables",
+                              "select", "export", "dump"}) {
+    EXPECT_NE(commands.find(std::string(command) + " "), std::string::npos)
+        << command << ": " << commands;
   }
-  const std::string options =
-      RunScript("zsh -f", "source '" + file + "'\n_orvelt_options '" + kExe + "' select | tr '\\n' ' '\n");
+  const std::string options = RunScript(
+      "zsh -f", "source '" + file + "'\n_orvelt_options '" + kExe + "' select | tr '\\n' ' '\n");
   EXPECT_EQ(options, "--csv --data --help --json --table --where ");
 }
 

@@ -57,8 +57,9 @@ int Beeps(const std::string& snapshot) {
 // The sample database with one family more, "Comparators Only", whose
 // single table is table 51 (Comparators); empty when that cannot be built.
 std::string SampleWithASingleTableFamily() {
-  return BuildSampleVariant(
-      [](dbbuild::DatabaseSource& source) { source.families.push_back({"Comparators Only", {51}, {}}); });
+  return BuildSampleVariant([](dbbuild::DatabaseSource& source) {
+    source.families.push_back({"Comparators Only", {51}, {}});
+  });
 }
 
 class FamilyE2e : public ::testing::Test {
@@ -69,8 +70,9 @@ class FamilyE2e : public ::testing::Test {
 };
 
 TEST_F(FamilyE2e, SeveralTablesEscapeWalksBackOneMenuAtATime) {
-  const auto run = RunHeadless(std::string(kFamilyMenu) +
-                               "<snap><Enter><snap><Down><Enter><snap><Esc><snap><Esc><snap><Esc><snap>");
+  const auto run =
+      RunHeadless(std::string(kFamilyMenu) +
+                  "<snap><Enter><snap><Down><Enter><snap><Esc><snap><Esc><snap><Esc><snap>");
   ASSERT_EQ(run.snapshots.size(), 7u);
   EXPECT_TRUE(Contains(run.snapshots[0], "Small-Signal Transistors"));
   // Family 1's table menu over its entry.
@@ -131,7 +133,8 @@ TEST_F(FamilyE2e, CategoryTableShowsItsPage) {
   EXPECT_FALSE(Contains(page, "Part Number Search"));
   // Full width.
   bool fullWidth = false;
-  for (int r = 2; r <= 24; ++r) fullWidth |= CellAt(Row(page, r), 1) == "┌" && CellAt(Row(page, r), 80) == "┐";
+  for (int r = 2; r <= 24; ++r)
+    fullWidth |= CellAt(Row(page, r), 1) == "┌" && CellAt(Row(page, r), 80) == "┐";
   EXPECT_TRUE(fullWidth);
   // Escape: the table menu of the family again.
   EXPECT_TRUE(Contains(run.snapshots[1], "Small-Signal Bipolar Transistors"));
@@ -178,12 +181,14 @@ TEST_F(FamilyE2e, DevicePageByItsOwnNumber) {
 }
 
 TEST_F(FamilyE2e, DevicePageByACompetitorNumber) {
-  const auto run = RunHeadless(std::string(kSearch) + "2N2222<Enter><snap><Esc>OV2219A<Enter><snap>");
+  const auto run =
+      RunHeadless(std::string(kSearch) + "2N2222<Enter><snap><Esc>OV2219A<Enter><snap>");
   ASSERT_GE(run.snapshots.size(), 2u);
   const std::string& page = run.snapshots[0];
   EXPECT_TRUE(Contains(page, "Device........ OVM2222A"));
   EXPECT_TRUE(Contains(page, "Similar Replacement for 2N2222"));
-  EXPECT_EQ(Trimmed(Row(page, 23)), " Pin-to-pin compatible. Meets all competitors specs; exceeds several.");
+  EXPECT_EQ(Trimmed(Row(page, 23)),
+            " Pin-to-pin compatible. Meets all competitors specs; exceeds several.");
   EXPECT_EQ(Row(page, 24).rfind(" a=", 0), 0u);
   // The next search of a maker's number shows no replacement line.
   EXPECT_FALSE(Contains(run.snapshots[1], "Similar Replacement for"));
@@ -204,10 +209,12 @@ TEST_F(FamilyE2e, PrintingADevicePage) {
   // The field lines, a blank line, the three foot rows, then the form feed.
   EXPECT_EQ(lines[n - 5], "");
   EXPECT_EQ(lines[n - 4], "");
-  EXPECT_EQ(Trimmed(lines[n - 3]), " Pin-to-pin compatible. Meets all competitors specs; exceeds several.");
+  EXPECT_EQ(Trimmed(lines[n - 3]),
+            " Pin-to-pin compatible. Meets all competitors specs; exceeds several.");
   EXPECT_EQ(lines[n - 2].rfind(" a=", 0), 0u);
   EXPECT_EQ(lines[n - 1], "");
-  for (std::size_t i = 1; i + 5 < n; ++i) EXPECT_NE(lines[i].find(".. "), std::string::npos) << lines[i];
+  for (std::size_t i = 1; i + 5 < n; ++i)
+    EXPECT_NE(lines[i].find(".. "), std::string::npos) << lines[i];
   // The page stays on the screen.
   EXPECT_TRUE(Contains(run.snapshots[0], "Similar Replacement for 2N2222"));
 }
@@ -245,20 +252,24 @@ TEST_P(FamilyReturnToMain, MReachesTheMainMenu) {
 
 INSTANTIATE_TEST_SUITE_P(
     Levels, FamilyReturnToMain,
-    ::testing::Values(ReturnCase{"FamilyMenu", "xx<Enter>"}, ReturnCase{"TableMenu", "xx<Enter><Enter>"},
+    ::testing::Values(ReturnCase{"FamilyMenu", "xx<Enter>"},
+                      ReturnCase{"TableMenu", "xx<Enter><Enter>"},
                       ReturnCase{"DisplayModeMenu", "xx<Enter><Enter><Enter>"},
-                      ReturnCase{"DevicePage", "xx<Enter><Enter><Enter><Down><Enter>OV2219A<Enter>"},
+                      ReturnCase{"DevicePage",
+                                 "xx<Enter><Enter><Enter><Down><Enter>OV2219A<Enter>"},
                       ReturnCase{"CategoryPage", "xx<Enter><Enter><End><Enter>"}),
-    [](const ::testing::TestParamInfo<ReturnCase>& param) { return std::string(param.param.name); });
+    [](const ::testing::TestParamInfo<ReturnCase>& param) {
+      return std::string(param.param.name);
+    });
 
 TEST_F(FamilyE2e, FamilyTableAndDisplayModeAreRememberedInTheNextRun) {
   // Family 2, its second table, display mode 2 (left again with Escape),
   // then back to the main menu and out.
-  const auto first =
-      RunHeadless(std::string(kFamilyMenu) + "<Down><Enter><Down><Enter><Down><Enter><Esc>M" + "e<Enter>");
+  const auto first = RunHeadless(std::string(kFamilyMenu) +
+                                 "<Down><Enter><Down><Enter><Down><Enter><Esc>M" + "e<Enter>");
   ASSERT_EQ(first.exitCode, 0);
-  const auto second = RunHeadless(std::string(kFamilyMenu) + "<Enter><snap><Enter><snap><Enter><snap>", {},
-                                  first.dataDir);
+  const auto second = RunHeadless(
+      std::string(kFamilyMenu) + "<Enter><snap><Enter><snap><Enter><snap>", {}, first.dataDir);
   ASSERT_GE(second.snapshots.size(), 3u);
   // Enter opens family 2 on its second table and that table's menu on mode 2.
   EXPECT_TRUE(Contains(second.snapshots[0], "Power Transistors"));

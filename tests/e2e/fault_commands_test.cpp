@@ -6,10 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "fault_support.h"
 
@@ -86,7 +85,8 @@ TEST_F(DamagedSet, EveryCommandRefusesAFamilyListNamingAMissingTable) {
     EXPECT_EQ(why, firstWhy);
   }
   EXPECT_NE(firstWhy.find("ORVELT.DAT: damaged data"), std::string::npos) << firstWhy;
-  for (const char* out : {"/out.json", "/csv", "/out.db"}) EXPECT_FALSE(fs::exists(dir_ + out)) << out;
+  for (const char* out : {"/out.json", "/csv", "/out.db"})
+    EXPECT_FALSE(fs::exists(dir_ + out)) << out;
 }
 
 TEST_F(DamagedSet, AMissingCompatibilityMemberNamesTheCommentFile) {
@@ -97,9 +97,11 @@ TEST_F(DamagedSet, AMissingCompatibilityMemberNamesTheCommentFile) {
   Patch(".CMT", "PRO4.DAT", "PRX4.DAT");
   const Ran ran = RunOrvelt({"lookup", "2N2222", "--data", Base()}, dir_);
   EXPECT_EQ(ran.exitCode, 2);
-  EXPECT_EQ(ran.err, "orvelt lookup: " + Base() +
-                         ".CMT: damaged data: no compatibility records for table 5 (member PRO4.DAT is missing; "
-                         "error 998)\n");
+  EXPECT_EQ(
+      ran.err,
+      "orvelt lookup: " + Base() +
+          ".CMT: damaged data: no compatibility records for table 5 (member PRO4.DAT is missing; "
+          "error 998)\n");
 }
 
 struct ValueCase {
@@ -130,23 +132,25 @@ TEST_P(SelectValues, AValueTheGuidesFieldWouldNotTakeIsAUsageError) {
 // what is none is refused in words.
 INSTANTIATE_TEST_SUITE_P(
     Values, SelectValues,
-    ::testing::Values(ValueCase{"Number", "Vceo (V) >= 80", ""}, ValueCase{"Fraction", "Vceo (V) >= 0.5", ""},
-                      ValueCase{"Negative", "Vceo (V) >= -80", ""}, ValueCase{"Unit", "Vceo (V) >= 80 V", ""},
-                      ValueCase{"Prefix", "Vceo (V) >= 0.08 kV", ""}, ValueCase{"Comma", "Vceo (V) >= 0,5", ""},
-                      ValueCase{"AtMostOnAnAtLeastColumn", "Vceo (V) <= 80", ""},
-                      ValueCase{"Long", "Vceo (V) >= -99999999999999999999", ""},
-                      ValueCase{"Empty", "Vceo (V) >= ", "no value (a number is needed)"},
-                      ValueCase{"Letters", "Vceo (V) >= abc", "'abc' is not a number (no digits)"},
-                      ValueCase{"TwoMarks", "Vceo (V) >= 1.2.3", "'1.2.3' is not a number (more than one decimal mark)"},
-                      ValueCase{"TwoSigns", "Vceo (V) >= --1", "'--1' is not a number (more than one sign)"},
-                      ValueCase{"MarkOnly", "Vceo (V) >= .", "'.' is not a number (no digits)"},
-                      ValueCase{"Hexadecimal", "Vceo (V) >= 0x10",
-                                "'0x10' is not a number with a unit ('x10' is no SI prefix or unit of V)"},
-                      ValueCase{"Exponent", "Vceo (V) >= 1e999", "'1e999' is too large a number"},
-                      ValueCase{"TwoNumbers", "Vceo (V) >= 80 80",
-                                "'80 80' is not a number with a unit ('80' is no SI prefix or unit of V)"},
-                      ValueCase{"OtherUnit", "Vceo (V) >= 80 mA", "'80 mA' is in A, but the column is in V"},
-                      ValueCase{"NoUtf8", "Vceo (V) >= \xff", "'\xff' is not a number (no digits)"}),
+    ::testing::Values(
+        ValueCase{"Number", "Vceo (V) >= 80", ""}, ValueCase{"Fraction", "Vceo (V) >= 0.5", ""},
+        ValueCase{"Negative", "Vceo (V) >= -80", ""}, ValueCase{"Unit", "Vceo (V) >= 80 V", ""},
+        ValueCase{"Prefix", "Vceo (V) >= 0.08 kV", ""}, ValueCase{"Comma", "Vceo (V) >= 0,5", ""},
+        ValueCase{"AtMostOnAnAtLeastColumn", "Vceo (V) <= 80", ""},
+        ValueCase{"Long", "Vceo (V) >= -99999999999999999999", ""},
+        ValueCase{"Empty", "Vceo (V) >= ", "no value (a number is needed)"},
+        ValueCase{"Letters", "Vceo (V) >= abc", "'abc' is not a number (no digits)"},
+        ValueCase{"TwoMarks", "Vceo (V) >= 1.2.3",
+                  "'1.2.3' is not a number (more than one decimal mark)"},
+        ValueCase{"TwoSigns", "Vceo (V) >= --1", "'--1' is not a number (more than one sign)"},
+        ValueCase{"MarkOnly", "Vceo (V) >= .", "'.' is not a number (no digits)"},
+        ValueCase{"Hexadecimal", "Vceo (V) >= 0x10",
+                  "'0x10' is not a number with a unit ('x10' is no SI prefix or unit of V)"},
+        ValueCase{"Exponent", "Vceo (V) >= 1e999", "'1e999' is too large a number"},
+        ValueCase{"TwoNumbers", "Vceo (V) >= 80 80",
+                  "'80 80' is not a number with a unit ('80' is no SI prefix or unit of V)"},
+        ValueCase{"OtherUnit", "Vceo (V) >= 80 mA", "'80 mA' is in A, but the column is in V"},
+        ValueCase{"NoUtf8", "Vceo (V) >= \xff", "'\xff' is not a number (no digits)"}),
     [](const ::testing::TestParamInfo<ValueCase>& param) { return std::string(param.param.name); });
 
 TEST(LookupArguments, AnEmptyNumberIsAUsageError) {
@@ -167,8 +171,10 @@ TEST(LookupArguments, AnEmptyNumberIsAUsageError) {
 TEST(LookupReaderGone, EndlessInputStopsAtOnceQuietly) {
   if (!fs::exists(kSample + ".CMT")) GTEST_SKIP() << "the sample database is not built";
   const std::string dir = MakeTempDir("lookup-pipe");
-  const std::string command = "bash -c 'yes 2N2222 | timeout 60 \"$0\" lookup --data \"$1\" 2>\"$2\" | head -1 >/dev/null; "
-                              "echo ${PIPESTATUS[1]}' '" + std::string(ORVELT_EXE) + "' '" + kSample + "' '" + dir + "/err'";
+  const std::string command =
+      "bash -c 'yes 2N2222 | timeout 60 \"$0\" lookup --data \"$1\" 2>\"$2\" | head -1 >/dev/null; "
+      "echo ${PIPESTATUS[1]}' '" +
+      std::string(ORVELT_EXE) + "' '" + kSample + "' '" + dir + "/err'";
   EXPECT_EQ(Shell(command), "0\n");
   EXPECT_EQ(Slurp(dir + "/err"), "");
   fs::remove_all(dir);

@@ -107,7 +107,8 @@ TEST_F(DamagedFiles, CommentFileCutAtEvery512thByte) {
 
 // Dense over the header and hunk directory, then spread over the hunks;
 // each offset gets one of three flips (all bits, the top bit, the low bit).
-std::vector<std::size_t> FlipOffsets(std::size_t size, std::size_t denseEnd, std::size_t spreadCount) {
+std::vector<std::size_t> FlipOffsets(std::size_t size, std::size_t denseEnd,
+                                     std::size_t spreadCount) {
   std::vector<std::size_t> offsets;
   for (std::size_t at = 0; at < std::min(size, denseEnd); at += 7) offsets.push_back(at);
   const std::size_t step = std::max<std::size_t>(1, size / spreadCount);

@@ -9,10 +9,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace orvelt::e2e {
 namespace {
@@ -58,11 +57,12 @@ TEST_P(DataReplacedUnderLookup, EndsWithItsMessageAndAWholeDocument) {
   const Case c = GetParam();
   const fs::path sample = fs::path(ORVELT_BINARY_DIR) / "ORVELT";
   if (!fs::exists(sample.string() + ".DAT")) GTEST_SKIP() << "the sample database is not built";
-  const fs::path dir = fs::temp_directory_path() / ("orvelt-replaced-" + std::to_string(getpid()) + "-" +
-                                                    c.change.name + "-" + (c.format + 2));
+  const fs::path dir = fs::temp_directory_path() / ("orvelt-replaced-" + std::to_string(getpid()) +
+                                                    "-" + c.change.name + "-" + (c.format + 2));
   fs::remove_all(dir);
   fs::create_directories(dir);
-  for (const char* ext : {".DAT", ".CMT"}) fs::copy_file(sample.string() + ext, dir / (std::string("ORVELT") + ext));
+  for (const char* ext : {".DAT", ".CMT"})
+    fs::copy_file(sample.string() + ext, dir / (std::string("ORVELT") + ext));
   const fs::path dat = dir / "ORVELT.DAT";
 
   int in[2], out[2], err[2];
@@ -76,7 +76,8 @@ TEST_P(DataReplacedUnderLookup, EndsWithItsMessageAndAWholeDocument) {
     dup2(out[1], STDOUT_FILENO);
     dup2(err[1], STDERR_FILENO);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
-    execl(ORVELT_EXE, ORVELT_EXE, "lookup", "--data", base.c_str(), c.format, static_cast<char*>(nullptr));
+    execl(ORVELT_EXE, ORVELT_EXE, "lookup", "--data", base.c_str(), c.format,
+          static_cast<char*>(nullptr));
     _exit(127);
   }
   close(in[0]);
@@ -86,7 +87,8 @@ TEST_P(DataReplacedUnderLookup, EndsWithItsMessageAndAWholeDocument) {
   const std::string first = "OV2222A\n";
   ASSERT_EQ(write(in[1], first.data(), first.size()), static_cast<ssize_t>(first.size()));
   const bool json = std::string(c.format) == "--json";
-  std::string written = ReadUntil(out[0], json ? "\"typed\": \"OV2222A\"" : "OV2222A,OV2222A,maker");
+  std::string written =
+      ReadUntil(out[0], json ? "\"typed\": \"OV2222A\"" : "OV2222A,OV2222A,maker");
   c.change.apply(dat, sample.string() + ".DAT");
   // Then numbers of other tables, whose hunks are read after the change.
   const std::string more = "OV74HC00N\nOVM2222A\nOV2N3055\nZZQ99999X\n";
@@ -103,9 +105,11 @@ TEST_P(DataReplacedUnderLookup, EndsWithItsMessageAndAWholeDocument) {
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "; said: " << said;
   const int code = WEXITSTATUS(status);
   // Written over, the bytes may still read as a data set: answers, or a miss.
-  EXPECT_TRUE(code == 2 || (c.change.apply == WrittenOver && (code == 0 || code == 1))) << code << said;
+  EXPECT_TRUE(code == 2 || (c.change.apply == WrittenOver && (code == 0 || code == 1)))
+      << code << said;
   if (code == 2) {
-    EXPECT_NE(said.find("orvelt lookup: " + dat.string() + ": damaged data:"), std::string::npos) << said;
+    EXPECT_NE(said.find("orvelt lookup: " + dat.string() + ": damaged data:"), std::string::npos)
+        << said;
   }
   if (json) {
     nlohmann::json document;
@@ -123,7 +127,8 @@ INSTANTIATE_TEST_SUITE_P(Changes, DataReplacedUnderLookup,
                                            Case{{"cut_short", CutShort}, "--csv"},
                                            Case{{"written_over", WrittenOver}, "--csv"}),
                          [](const ::testing::TestParamInfo<Case>& param) {
-                           return std::string(param.param.change.name) + "_" + (param.param.format + 2);
+                           return std::string(param.param.change.name) + "_" +
+                                  (param.param.format + 2);
                          });
 
 }  // namespace

@@ -2,10 +2,9 @@
 // named pipe or a device is refused at once (never waited on, never read
 // without end), and every message names the file at fault in words, with
 // the error number in parentheses.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
@@ -69,12 +68,19 @@ TEST_P(SpecialFile, IsRefusedAtOnceAndNamed) {
   const std::string path = File(c.file);
   fs::remove(path);
   switch (c.special) {
-    case Special::kNamedPipe: ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); break;
-    case Special::kZeroDevice: fs::create_symlink("/dev/zero", path); break;
-    case Special::kDirectory: fs::create_directory(path); break;
+    case Special::kNamedPipe:
+      ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+      break;
+    case Special::kZeroDevice:
+      fs::create_symlink("/dev/zero", path);
+      break;
+    case Special::kDirectory:
+      fs::create_directory(path);
+      break;
   }
   std::vector<std::string> args;
-  for (const std::string& a : c.args) args.push_back(a == "DIR" ? dir_ : a == "BASE" ? dir_ + "/ORVELT" : a);
+  for (const std::string& a : c.args)
+    args.push_back(a == "DIR" ? dir_ : a == "BASE" ? dir_ + "/ORVELT" : a);
   const Outcome o = Run(args);
   ASSERT_TRUE(o.started);
   EXPECT_FALSE(o.timedOut) << "waited on " << c.file;
@@ -117,7 +123,8 @@ void Store(const std::string& path, const std::string& bytes) {
 }
 
 std::uint16_t WordAt(const std::string& bytes, std::size_t at) {
-  return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8);
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) |
+                                    static_cast<unsigned char>(bytes[at + 1]) << 8);
 }
 
 // Damage done to one file of the set.
@@ -133,8 +140,7 @@ const Damage kCommentDamage[] = {
     {"Empty", "ORVELT.CMT", [](std::string) { return std::string(); }},
     {"Cut", "ORVELT.CMT", [](std::string b) { return b.substr(0, 3000); }},
     {"Zeros", "ORVELT.CMT", [](std::string b) { return std::string(b.size(), '\0'); }},
-    {"Flipped",
-     "ORVELT.CMT",
+    {"Flipped", "ORVELT.CMT",
      [](std::string b) {
        for (std::size_t i = 0; i < b.size(); i += 7) b[i] = static_cast<char>(b[i] ^ 0xFF);
        return b;
@@ -153,7 +159,9 @@ TEST_P(DamagedComments, CheckBlamesTheCommentFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, DamagedComments, ::testing::ValuesIn(kCommentDamage),
-                         [](const ::testing::TestParamInfo<Damage>& p) { return std::string(p.param.name); });
+                         [](const ::testing::TestParamInfo<Damage>& p) {
+                           return std::string(p.param.name);
+                         });
 
 struct WordsCase {
   Damage damage;
@@ -183,10 +191,12 @@ INSTANTIATE_TEST_SUITE_P(
     Damages, DamageInWords,
     ::testing::Values(
         WordsCase{{"DatabaseCut", "ORVELT.DAT", [](std::string b) { return b.substr(0, 30000); }},
-                  "ORVELT.DAT: damaged data: the file ends inside a hunk (it is cut short or its directory is wrong) "
+                  "ORVELT.DAT: damaged data: the file ends inside a hunk (it is cut short or its "
+                  "directory is wrong) "
                   "(error 703)"},
         WordsCase{{"CommentsCut", "ORVELT.CMT", [](std::string b) { return b.substr(0, 3000); }},
-                  "ORVELT.CMT: damaged data: the member directory is too large or points past the end of the file "
+                  "ORVELT.CMT: damaged data: the member directory is too large or points past the "
+                  "end of the file "
                   "(error 776)"},
         WordsCase{{"UnknownHunkTag", "ORVELT.DAT",
                    [](std::string b) {
@@ -198,7 +208,8 @@ INSTANTIATE_TEST_SUITE_P(
                      b[hunk4 + 3] = 0x00;
                      return b;
                    }},
-                  "ORVELT.DAT: damaged data: hunk 4 is damaged: its tag (type 3) is unknown, or its contents do not "
+                  "ORVELT.DAT: damaged data: hunk 4 is damaged: its tag (type 3) is unknown, or "
+                  "its contents do not "
                   "fit inside it (error HUNK 3-1400)"}),
     [](const ::testing::TestParamInfo<WordsCase>& p) { return std::string(p.param.damage.name); });
 
@@ -207,10 +218,12 @@ TEST_F(SetCopy, BuildIntoADirectoryWritesTheSetsUsualNames) {
   for (const std::string& out : {dir_ + "/new/", dir_ + "/new"}) {
     fs::remove_all(dir_ + "/new");
     fs::create_directory(dir_ + "/new");
-    const Ran ran = RunOrvelt({"build", std::string(ORVELT_SOURCE_DIR) + "/data/sample", "--out", out}, dir_);
+    const Ran ran =
+        RunOrvelt({"build", std::string(ORVELT_SOURCE_DIR) + "/data/sample", "--out", out}, dir_);
     ASSERT_EQ(ran.exitCode, 0) << ran.err;
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir_ + "/new")) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(dir_ + "/new"))
+      names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"ORVELT.CMT", "ORVELT.DAT", "ORVELT.IDX"})) << out;
     EXPECT_EQ(Slurped(dir_ + "/new/ORVELT.DAT"), Slurped(kSample + ".DAT")) << out;

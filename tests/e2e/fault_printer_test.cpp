@@ -4,11 +4,10 @@
 // the job's tail; the end of a job is the end of the command's input; a
 // closed pipe never ends the program by SIGPIPE; and the terminal program
 // goes on printing and exits normally with such a command.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <map>
@@ -91,14 +90,17 @@ TEST_F(CommandSink, CommandGoneInTheMiddleOfAJobLeavesTheRestOfItNotReady) {
 TEST_F(CommandSink, EndOfAJobIsTheEndOfTheCommandsInput) {
   // "end" is written only once the input has ended.
   PrinterSink sink(Command("cat >> \"$D/out\"\necho end >> \"$D/out\""));
-  for (char c : std::string("first\r\n\f")) ASSERT_EQ(sink.Send(static_cast<std::uint8_t>(c)), PrinterSink::kReady);
+  for (char c : std::string("first\r\n\f"))
+    ASSERT_EQ(sink.Send(static_cast<std::uint8_t>(c)), PrinterSink::kReady);
   sink.EndJob();
   EXPECT_EQ(WaitForText(File("out"), "first\r\n\fend\n"), "first\r\n\fend\n");
   // Nothing under way: ending again neither starts nor ends anything.
   sink.EndJob();
-  for (char c : std::string("second\f")) ASSERT_EQ(sink.Send(static_cast<std::uint8_t>(c)), PrinterSink::kReady);
+  for (char c : std::string("second\f"))
+    ASSERT_EQ(sink.Send(static_cast<std::uint8_t>(c)), PrinterSink::kReady);
   sink.EndJob();
-  EXPECT_EQ(WaitForText(File("out"), "first\r\n\fend\nsecond\fend\n"), "first\r\n\fend\nsecond\fend\n");
+  EXPECT_EQ(WaitForText(File("out"), "first\r\n\fend\nsecond\fend\n"),
+            "first\r\n\fend\nsecond\fend\n");
   EXPECT_EQ(Slurp(File("runs")), "run\nrun\n");
 }
 
@@ -106,7 +108,8 @@ TEST_F(CommandSink, ACommandSlowerThanTheTimeOutStillFinishesItsJob) {
   // A spooler that takes a while after its input ends (a remote queue):
   // the end of the job must neither hold the program nor end the command.
   PrinterSink sink(Command("cat > \"$D/taken\"\nsleep 1\nmv \"$D/taken\" \"$D/printed\""), 100);
-  for (char c : std::string("page\f")) ASSERT_EQ(sink.Send(static_cast<std::uint8_t>(c)), PrinterSink::kReady);
+  for (char c : std::string("page\f"))
+    ASSERT_EQ(sink.Send(static_cast<std::uint8_t>(c)), PrinterSink::kReady);
   sink.EndJob();
   EXPECT_FALSE(fs::exists(File("printed"))) << "the end of the job waited for the command";
   EXPECT_EQ(WaitForText(File("printed"), "page\f"), "page\f");
@@ -130,7 +133,8 @@ TEST_F(CommandSink, ClosedPipeDoesNotEndAProcessThatKeepsTheDefaultSigpipe) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "3: the command never ran; 10 + status: the write into the closed pipe was not refused";
+  EXPECT_EQ(WEXITSTATUS(status), 0)
+      << "3: the command never ran; 10 + status: the write into the closed pipe was not refused";
 }
 
 // The terminal program in tmux with a command as its printer.
@@ -150,9 +154,10 @@ class PrinterCommand : public ::testing::Test {
   // CommandSink::Command) and waits for the main menu.
   void StartWithCommand(Tmux& tmux, const std::string& body) {
     WriteBytes(dir_ + "/spool.sh", "D='" + dir_ + "'\necho run >> \"$D/runs\"\n" + body + "\n");
-    WriteBytes(dir_ + "/run.sh", "TERM=tmux-256color '" + std::string(ORVELT_EXE) + "' --data '" + dir_ +
-                                     "' --printer \"|exec sh '" + dir_ + "/spool.sh'\"\n" + "echo $? > '" + dir_ +
-                                     "/rc.tmp'\nmv '" + dir_ + "/rc.tmp' '" + dir_ + "/rc'\nsleep 60\n");
+    WriteBytes(dir_ + "/run.sh", "TERM=tmux-256color '" + std::string(ORVELT_EXE) + "' --data '" +
+                                     dir_ + "' --printer \"|exec sh '" + dir_ + "/spool.sh'\"\n" +
+                                     "echo $? > '" + dir_ + "/rc.tmp'\nmv '" + dir_ + "/rc.tmp' '" +
+                                     dir_ + "/rc'\nsleep 60\n");
     tmux.Start("sh " + dir_ + "/run.sh", 100, 30);
     ASSERT_TRUE(tmux.WaitForText(texts_.at(526).substr(0, 12))) << tmux.Capture();
     tmux.Keys("x");
@@ -163,7 +168,8 @@ class PrinterCommand : public ::testing::Test {
   // The exit confirmation, then the exit; the program's exit code.
   std::string Exit(Tmux& tmux) {
     tmux.Keys("e");
-    if (!tmux.WaitForText(texts_.at(132).substr(0, 20))) return "no exit confirmation: " + tmux.Capture();
+    if (!tmux.WaitForText(texts_.at(132).substr(0, 20)))
+      return "no exit confirmation: " + tmux.Capture();
     tmux.Keys("Enter");
     if (!WaitForFile(dir_ + "/rc")) return "did not end: " + tmux.Capture();
     return Slurp(dir_ + "/rc");
@@ -212,7 +218,8 @@ TEST_F(PrinterCommand, CommandThatQuitsInTheMiddleOfAJobDoesNotStopTheProgram) {
     ASSERT_TRUE(Tmux::WaitUntil([&] { return tmux.CaptureStyled() != before; })) << tmux.Capture();
     if (tmux.Capture().find("Printer Not Ready.  Press ESC to Abort.") != std::string::npos) {
       tmux.Keys("Escape");
-      ASSERT_TRUE(Tmux::WaitUntil([&] { return tmux.Capture().find("Printer Not Ready") == std::string::npos; }));
+      ASSERT_TRUE(Tmux::WaitUntil(
+          [&] { return tmux.Capture().find("Printer Not Ready") == std::string::npos; }));
     }
     EXPECT_NE(tmux.Capture().find(texts_.at(157)), std::string::npos) << tmux.Capture();
     EXPECT_EQ(Slurp(dir_ + "/got" + std::to_string(n)).size(), 40u);

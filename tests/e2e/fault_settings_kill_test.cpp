@@ -3,23 +3,22 @@
 // does nothing but save, then the whole program. Each kill is sent on a step
 // of a save seen in the directory (the temporary made, written, renamed over
 // the file), so the kills land in the save however slow the machine is.
-#include <signal.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <array>
 #include <chrono>
 #include <filesystem>
 #include <string>
 
+#include "core/fatal.h"
 #include "fault_support.h"
 #include "platform/headless/headless_platform.h"
-#include "core/fatal.h"
 #include "startup/settings.h"
 
 namespace orvelt::fault {
@@ -44,10 +43,14 @@ constexpr std::array kSaveSteps = {Step::kTemporaryMade, Step::kTemporaryWritten
 
 const char* StepName(Step step) {
   switch (step) {
-    case Step::kDataOpened: return "data opened";
-    case Step::kTemporaryMade: return "temporary made";
-    case Step::kTemporaryWritten: return "temporary written";
-    case Step::kRenamed: return "renamed";
+    case Step::kDataOpened:
+      return "data opened";
+    case Step::kTemporaryMade:
+      return "temporary made";
+    case Step::kTemporaryWritten:
+      return "temporary written";
+    case Step::kRenamed:
+      return "renamed";
   }
   return "";
 }
@@ -57,7 +60,8 @@ const char* StepName(Step step) {
 class DirectoryWatch {
  public:
   explicit DirectoryWatch(const std::string& dir) : fd_(inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
-    if (fd_ >= 0) inotify_add_watch(fd_, dir.c_str(), IN_CREATE | IN_CLOSE_WRITE | IN_MOVED_TO | IN_OPEN);
+    if (fd_ >= 0)
+      inotify_add_watch(fd_, dir.c_str(), IN_CREATE | IN_CLOSE_WRITE | IN_MOVED_TO | IN_OPEN);
   }
   ~DirectoryWatch() {
     if (fd_ >= 0) close(fd_);
@@ -80,7 +84,8 @@ class DirectoryWatch {
       }
       if (got > 0) continue;
       siginfo_t ended{};
-      if (waitid(P_PID, static_cast<id_t>(process), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid != 0) {
+      if (waitid(P_PID, static_cast<id_t>(process), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+          ended.si_pid != 0) {
         return false;
       }
       pollfd p{fd_, POLLIN, 0};
@@ -95,10 +100,14 @@ class DirectoryWatch {
     const std::string name = e.len > 0 ? e.name : "";
     const bool temporary = name.rfind("ORVELT.USR.", 0) == 0;
     switch (step) {
-      case Step::kDataOpened: return (e.mask & IN_OPEN) != 0 && name == "ORVELT.DAT";
-      case Step::kTemporaryMade: return (e.mask & IN_CREATE) != 0 && temporary;
-      case Step::kTemporaryWritten: return (e.mask & IN_CLOSE_WRITE) != 0 && temporary;
-      case Step::kRenamed: return (e.mask & IN_MOVED_TO) != 0 && name == "ORVELT.USR";
+      case Step::kDataOpened:
+        return (e.mask & IN_OPEN) != 0 && name == "ORVELT.DAT";
+      case Step::kTemporaryMade:
+        return (e.mask & IN_CREATE) != 0 && temporary;
+      case Step::kTemporaryWritten:
+        return (e.mask & IN_CLOSE_WRITE) != 0 && temporary;
+      case Step::kRenamed:
+        return (e.mask & IN_MOVED_TO) != 0 && name == "ORVELT.USR";
     }
     return false;
   }
@@ -209,8 +218,8 @@ TEST_F(SettingsKill, ProgramKilledAtAnyStepOfARunLeavesOldOrNewSettings) {
       const int null = open("/dev/null", O_WRONLY);
       dup2(null, STDOUT_FILENO);
       dup2(null, STDERR_FILENO);
-      execl(ORVELT_EXE, ORVELT_EXE, "--headless", "--data", dir_.c_str(), "--keys", keys.c_str(), "--snapshot",
-            (dir_ + "/snap.txt").c_str(), static_cast<char*>(nullptr));
+      execl(ORVELT_EXE, ORVELT_EXE, "--headless", "--data", dir_.c_str(), "--keys", keys.c_str(),
+            "--snapshot", (dir_ + "/snap.txt").c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
     return child;

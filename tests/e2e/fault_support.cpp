@@ -2,8 +2,8 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,7 +46,8 @@ std::string Shell(const std::string& command) {
   return out;
 }
 
-Ran RunOrvelt(const std::vector<std::string>& args, const std::string& dir, unsigned long fileSizeLimit) {
+Ran RunOrvelt(const std::vector<std::string>& args, const std::string& dir,
+              unsigned long fileSizeLimit) {
   const std::string outPath = dir + "/stdout";
   const std::string errPath = dir + "/stderr";
   const pid_t pid = fork();
@@ -165,20 +166,24 @@ std::string JudgeHeadless(const Outcome& o) {
   if (!o.started) return "could not be started";
   if (o.timedOut) return "did not end in time (hang)";
   for (const char* report : {"Sanitizer", "runtime error:"}) {
-    if (o.stdErr.find(report) != std::string::npos) return "sanitizer report: " + o.stdErr.substr(0, 2000);
+    if (o.stdErr.find(report) != std::string::npos)
+      return "sanitizer report: " + o.stdErr.substr(0, 2000);
   }
-  if (o.signal != 0) return "killed by signal " + std::to_string(o.signal) + ": " + o.stdErr.substr(0, 500);
+  if (o.signal != 0)
+    return "killed by signal " + std::to_string(o.signal) + ": " + o.stdErr.substr(0, 500);
   if (o.exitCode == 0 || o.exitCode == 3) return {};
   if (o.exitCode == 1) {
     const std::string row = LastSnapshotRow(o.snapshots, 13);
-    if (row.find_first_not_of(' ') == std::string::npos) return "exit code 1 without a message on row 13";
+    if (row.find_first_not_of(' ') == std::string::npos)
+      return "exit code 1 without a message on row 13";
     return {};
   }
   return "exit code " + std::to_string(o.exitCode) + ": " + o.stdErr.substr(0, 500);
 }
 
-Tmux::Tmux() : socket_("/tmp/orvelt-fault-tmux-" + std::to_string(getpid()) + "-" +
-                       std::to_string(reinterpret_cast<std::uintptr_t>(this) & 0xFFFFFF)) {}
+Tmux::Tmux()
+    : socket_("/tmp/orvelt-fault-tmux-" + std::to_string(getpid()) + "-" +
+              std::to_string(reinterpret_cast<std::uintptr_t>(this) & 0xFFFFFF)) {}
 
 Tmux::~Tmux() {
   Run("kill-server 2>/dev/null");
@@ -192,8 +197,8 @@ std::string Tmux::Run(const std::string& args) {
 }
 
 void Tmux::Start(const std::string& command, int width, int height) {
-  Run("new-session -d -s main -x " + std::to_string(width) + " -y " + std::to_string(height) + " '" +
-      command + "' 2>&1");
+  Run("new-session -d -s main -x " + std::to_string(width) + " -y " + std::to_string(height) +
+      " '" + command + "' 2>&1");
 }
 
 std::string Tmux::Capture() { return Run("capture-pane -p -N -t main"); }

@@ -46,7 +46,8 @@ struct Ran {
   std::string err;
 };
 // fileSizeLimit > 0 runs it under that `ulimit -f` (in bytes).
-Ran RunOrvelt(const std::vector<std::string>& args, const std::string& dir, unsigned long fileSizeLimit = 0);
+Ran RunOrvelt(const std::vector<std::string>& args, const std::string& dir,
+              unsigned long fileSizeLimit = 0);
 
 std::string MakeTempDir(const std::string& stem);
 std::string Slurp(const std::string& path);

@@ -4,10 +4,9 @@
 // saved, no message) with the shell's code for the signal; a terminal that
 // goes away ends it the same way; Ctrl-Z suspends it to the shell and fg
 // brings its screen back.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <iterator>
@@ -43,7 +42,11 @@ const Place kPlaces[] = {
     // Family 1, its first table, display mode 2: the part-number field.
     {"FieldEntry", {"x", "x", "Enter", "Enter", "Enter", "Down", "Enter"}, 187, "OV22", 2},
     // Display mode 3 and a text found in several rows: the result grid.
-    {"ResultGrid", {"x", "x", "Enter", "Enter", "Enter", "Down Down", "Enter", "2 2", "Enter"}, 0, "", 3},
+    {"ResultGrid",
+     {"x", "x", "Enter", "Enter", "Enter", "Down Down", "Enter", "2 2", "Enter"},
+     0,
+     "",
+     3},
     // A screen print to a printer that is not there: the not-ready prompt,
     // which waits for Escape.
     {"PrinterPrompt", {"x", "x", "P"}, 0, "", 1, "Printer Not Ready.  Press ESC to Abort.", true},
@@ -92,15 +95,16 @@ class PaneTest : public ::testing::Test {
   // modes it left behind.
   std::string PaneScript(const Place& place) {
     const std::string script = dir_ + "/run.sh";
-    WriteBytes(script, "stty -g > '" + dir_ + "/stty-before'\n" + ProgramCommand(place) + "\n" + "echo $? > '" + dir_ +
-                           "/rc'\n" + "stty -g > '" + dir_ + "/stty-after'\n" + "stty -a > '" + dir_ +
-                           "/stty.tmp'\n" + "mv '" + dir_ + "/stty.tmp' '" + dir_ + "/stty'\n" + "sleep 60\n");
+    WriteBytes(script, "stty -g > '" + dir_ + "/stty-before'\n" + ProgramCommand(place) + "\n" +
+                           "echo $? > '" + dir_ + "/rc'\n" + "stty -g > '" + dir_ +
+                           "/stty-after'\n" + "stty -a > '" + dir_ + "/stty.tmp'\n" + "mv '" +
+                           dir_ + "/stty.tmp' '" + dir_ + "/stty'\n" + "sleep 60\n");
     return "sh " + script;
   }
   std::string ProgramCommand(const Place& place) {
     return "TERM=tmux-256color '" + std::string(ORVELT_EXE) + "'" +
-           (place.deadPrinter ? " --printer '" + dir_ + "/no-such-dir/printer.out'" : "") + " --data '" + dir_ +
-           "' 2>'" + dir_ + "/stderr'";
+           (place.deadPrinter ? " --printer '" + dir_ + "/no-such-dir/printer.out'" : "") +
+           " --data '" + dir_ + "' 2>'" + dir_ + "/stderr'";
   }
   std::string ProgramPid() {
     std::string pid = Shell("pgrep -f -- '--data " + dir_ + "$'");
@@ -153,8 +157,9 @@ TEST_P(TerminalSignals, GivesTheTerminalBackAndSavesTheSettings) {
   const Case& c = GetParam();
   Tmux tmux;
   tmux.Start(PaneScript(*c.place), 100, 30);
-  ASSERT_TRUE(Tmux::WaitUntil([&] { return tmux.Run("display -p -t main '#{alternate_on}'") == "1\n"; }))
-      << "the program did not take the screen";
+  ASSERT_TRUE(Tmux::WaitUntil([&] {
+    return tmux.Run("display -p -t main '#{alternate_on}'") == "1\n";
+  })) << "the program did not take the screen";
   GoTo(tmux, *c.place);
   if (::testing::Test::HasFatalFailure()) return;
   if (std::string(c.place->name) == "ResultGrid") {
@@ -170,7 +175,8 @@ TEST_P(TerminalSignals, GivesTheTerminalBackAndSavesTheSettings) {
   EXPECT_EQ(tmux.Run("display -p -t main '#{alternate_on} #{cursor_flag}'"), "0 1\n");
   // The line discipline as a shell needs it: echo, lines, signal keys.
   std::istringstream stty(Slurp(dir_ + "/stty"));
-  std::set<std::string> modes{std::istream_iterator<std::string>(stty), std::istream_iterator<std::string>()};
+  std::set<std::string> modes{std::istream_iterator<std::string>(stty),
+                              std::istream_iterator<std::string>()};
   for (const char* mode : {"echo", "icanon", "isig", "icrnl", "opost", "onlcr"}) {
     EXPECT_EQ(modes.count(mode), 1u) << mode;
   }
@@ -180,10 +186,11 @@ TEST_P(TerminalSignals, GivesTheTerminalBackAndSavesTheSettings) {
   // A stop the user asked for is no failure: nothing is said about it.
   EXPECT_EQ(tmux.Capture().find("ERROR"), std::string::npos) << tmux.Capture();
   // Only a printer file that could not be opened is named, with the reason.
-  EXPECT_EQ(Slurp(dir_ + "/stderr"), c.place->deadPrinter ? "orvelt: printer file " + dir_ +
-                                                                 "/no-such-dir/printer.out: cannot be opened: No "
-                                                                 "such file or directory\n"
-                                                           : "");
+  EXPECT_EQ(Slurp(dir_ + "/stderr"), c.place->deadPrinter
+                                         ? "orvelt: printer file " + dir_ +
+                                               "/no-such-dir/printer.out: cannot be opened: No "
+                                               "such file or directory\n"
+                                         : "");
   ExpectSavedSettings(*c.place);
 }
 
@@ -202,8 +209,8 @@ TEST_P(TerminalClosed, EndsTheProgramAndSavesTheSettings) {
   // The shell ignores the hang-up, so that it outlives the pane and records
   // how the program ended; the program sets up its own handling.
   const std::string script = dir_ + "/closed.sh";
-  WriteBytes(script, "trap '' HUP\n" + ProgramCommand(place) + "\necho $? > '" + dir_ + "/rc.tmp'\nmv '" + dir_ +
-                         "/rc.tmp' '" + dir_ + "/rc'\n");
+  WriteBytes(script, "trap '' HUP\n" + ProgramCommand(place) + "\necho $? > '" + dir_ +
+                         "/rc.tmp'\nmv '" + dir_ + "/rc.tmp' '" + dir_ + "/rc'\n");
   tmux.Start("sh " + script, 100, 30);
   GoTo(tmux, place);
   if (::testing::Test::HasFatalFailure()) return;
@@ -216,9 +223,12 @@ TEST_P(TerminalClosed, EndsTheProgramAndSavesTheSettings) {
   ExpectSavedSettings(place);
 }
 
-std::string PlaceName(const ::testing::TestParamInfo<const Place*>& place) { return place.param->name; }
+std::string PlaceName(const ::testing::TestParamInfo<const Place*>& place) {
+  return place.param->name;
+}
 
-INSTANTIATE_TEST_SUITE_P(Places, TerminalClosed, ::testing::Values(&kPlaces[0], &kPlaces[1], &kPlaces[2], &kPlaces[3]),
+INSTANTIATE_TEST_SUITE_P(Places, TerminalClosed,
+                         ::testing::Values(&kPlaces[0], &kPlaces[1], &kPlaces[2], &kPlaces[3]),
                          PlaceName);
 
 TEST(TerminalSuspend, CtrlZThenFgRedrawsTheScreen) {
@@ -228,7 +238,8 @@ TEST(TerminalSuspend, CtrlZThenFgRedrawsTheScreen) {
   const auto texts = e2e::SampleTexts(3);
   Tmux tmux;
   // An interactive shell with job control runs the program.
-  tmux.Start("env -i PATH=/usr/bin:/bin TERM=tmux-256color PS1=READY: bash --norc --noprofile -i", 100, 30);
+  tmux.Start("env -i PATH=/usr/bin:/bin TERM=tmux-256color PS1=READY: bash --norc --noprofile -i",
+             100, 30);
   ASSERT_TRUE(tmux.WaitForText("READY:")) << tmux.Capture();
   tmux.Keys("\"'" + std::string(ORVELT_EXE) + "' --data '" + dir + "'\" Enter");
   ASSERT_TRUE(tmux.WaitForText(texts.at(526).substr(0, 12))) << tmux.Capture();
@@ -238,10 +249,12 @@ TEST(TerminalSuspend, CtrlZThenFgRedrawsTheScreen) {
   ASSERT_TRUE(tmux.WaitForText(texts.at(157))) << tmux.Capture();
 
   tmux.Keys("C-z");
-  ASSERT_TRUE(Tmux::WaitUntil([&] { return tmux.Run("display -p -t main '#{alternate_on}'") == "0\n"; }))
-      << tmux.Capture();
+  ASSERT_TRUE(Tmux::WaitUntil([&] {
+    return tmux.Run("display -p -t main '#{alternate_on}'") == "0\n";
+  })) << tmux.Capture();
   ASSERT_TRUE(tmux.WaitForText("Stopped")) << tmux.Capture();
-  EXPECT_EQ(tmux.Capture().find(texts.at(157)), std::string::npos) << "the menu stays on the shell's screen";
+  EXPECT_EQ(tmux.Capture().find(texts.at(157)), std::string::npos)
+      << "the menu stays on the shell's screen";
   // The shell's terminal is usable while the program is stopped.
   tmux.Keys("'echo TYPED' Enter");
   ASSERT_TRUE(tmux.WaitForText("TYPED\n")) << tmux.Capture();
@@ -255,7 +268,8 @@ TEST(TerminalSuspend, CtrlZThenFgRedrawsTheScreen) {
   tmux.Keys("e");
   ASSERT_TRUE(tmux.WaitForText(texts.at(132).substr(0, 20))) << tmux.Capture();
   tmux.Keys("Enter");
-  ASSERT_TRUE(Tmux::WaitUntil([&] { return tmux.Run("display -p -t main '#{alternate_on}'") == "0\n"; }));
+  ASSERT_TRUE(
+      Tmux::WaitUntil([&] { return tmux.Run("display -p -t main '#{alternate_on}'") == "0\n"; }));
   tmux.Keys("'echo RC=$?' Enter");
   ASSERT_TRUE(tmux.WaitForText("RC=0")) << tmux.Capture();
   std::error_code ignored;

@@ -1,14 +1,13 @@
 // What a replaced output keeps and what it leaves: the old file's mode and
 // owner, no side file of an old SQLite database applied to the new one, and
 // no temporary of a killed writer left for ever.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -40,7 +39,8 @@ class WriterFileFacts : public ::testing::Test {
   }
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(dir_))
+      names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -49,7 +49,7 @@ class WriterFileFacts : public ::testing::Test {
 
 struct ModeCase {
   const char* name;
-  const char* file;  // the output, in the test's directory
+  const char* file;               // the output, in the test's directory
   std::vector<std::string> args;  // OUT stands for the output's path
 };
 
@@ -70,7 +70,9 @@ TEST_P(ReplacedOutput, KeepsTheOldFilesModeAndOwner) {
   ASSERT_TRUE(WriteBytes(dir_ + "/bom.csv", "part number\nOV74HC00N\n"));
   std::vector<std::string> args;
   for (const std::string& a : c.args) {
-    args.push_back(a == "OUT" ? (std::string(c.name) == "Build" ? dir_ + "/DB" : out) : a == "BOM" ? dir_ + "/bom.csv" : a);
+    args.push_back(a == "OUT"   ? (std::string(c.name) == "Build" ? dir_ + "/DB" : out)
+                   : a == "BOM" ? dir_ + "/bom.csv"
+                                : a);
   }
   const Ran ran = RunOrvelt(args, dir_);
   ASSERT_LE(ran.exitCode, 1) << ran.err;
@@ -86,11 +88,17 @@ TEST_P(ReplacedOutput, KeepsTheOldFilesModeAndOwner) {
 
 INSTANTIATE_TEST_SUITE_P(
     Writers, ReplacedOutput,
-    ::testing::Values(ModeCase{"JsonExport", "out.json", {"export", "--format", "json", "OUT", "--data", kSample}},
-                      ModeCase{"SqliteExport", "out.db", {"export", "--format", "sqlite", "OUT", "--data", kSample}},
-                      ModeCase{"Build", "DB.CMT", {"build", std::string(ORVELT_SOURCE_DIR) + "/data/sample", "--out", "OUT"}},
-                      ModeCase{"BomCsv", "answered.csv", {"bom", "BOM", "--out", "OUT", "--data", kSample}},
-                      ModeCase{"BomWorkbook", "answered.xlsx", {"bom", "BOM", "--out", "OUT", "--data", kSample}}),
+    ::testing::Values(
+        ModeCase{
+            "JsonExport", "out.json", {"export", "--format", "json", "OUT", "--data", kSample}},
+        ModeCase{
+            "SqliteExport", "out.db", {"export", "--format", "sqlite", "OUT", "--data", kSample}},
+        ModeCase{"Build",
+                 "DB.CMT",
+                 {"build", std::string(ORVELT_SOURCE_DIR) + "/data/sample", "--out", "OUT"}},
+        ModeCase{"BomCsv", "answered.csv", {"bom", "BOM", "--out", "OUT", "--data", kSample}},
+        ModeCase{
+            "BomWorkbook", "answered.xlsx", {"bom", "BOM", "--out", "OUT", "--data", kSample}}),
     [](const ::testing::TestParamInfo<ModeCase>& p) { return std::string(p.param.name); });
 
 // The settings file is the user's too: a private one stays private.
@@ -117,7 +125,8 @@ struct SideFileCase {
 
 void PrintTo(const SideFileCase& c, std::ostream* os) { *os << c.name; }
 
-class SqliteSideFiles : public WriterFileFacts, public ::testing::WithParamInterface<SideFileCase> {};
+class SqliteSideFiles : public WriterFileFacts,
+                        public ::testing::WithParamInterface<SideFileCase> {};
 
 TEST_P(SqliteSideFiles, OfAnOldDatabaseAreNotAppliedToTheExport) {
   const SideFileCase& c = GetParam();
@@ -126,14 +135,17 @@ TEST_P(SqliteSideFiles, OfAnOldDatabaseAreNotAppliedToTheExport) {
   {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(crashed.c_str(), &db), SQLITE_OK);
-    const std::string setup = std::string("PRAGMA journal_mode=") + c.journalMode +
-                              "; PRAGMA cache_size=1; CREATE TABLE t(x); INSERT INTO t VALUES (zeroblob(200000));";
-    ASSERT_EQ(sqlite3_exec(db, setup.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    const std::string setup =
+        std::string("PRAGMA journal_mode=") + c.journalMode +
+        "; PRAGMA cache_size=1; CREATE TABLE t(x); INSERT INTO t VALUES (zeroblob(200000));";
+    ASSERT_EQ(sqlite3_exec(db, setup.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(db);
     // Changes under way, spilled to the files: copies taken now are what
     // a writer killed at this moment leaves.
-    ASSERT_EQ(sqlite3_exec(db, "BEGIN; UPDATE t SET x = zeroblob(300000); INSERT INTO t SELECT x FROM t;", nullptr,
-                           nullptr, nullptr),
-              SQLITE_OK)
+    ASSERT_EQ(
+        sqlite3_exec(db, "BEGIN; UPDATE t SET x = zeroblob(300000); INSERT INTO t SELECT x FROM t;",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK)
         << sqlite3_errmsg(db);
     fs::copy_file(crashed, out);
     for (const char* side : c.sides) {
@@ -149,7 +161,8 @@ TEST_P(SqliteSideFiles, OfAnOldDatabaseAreNotAppliedToTheExport) {
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(out.c_str(), &db), SQLITE_OK);
   sqlite3_stmt* query = nullptr;
-  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM families", -1, &query, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM families", -1, &query, nullptr), SQLITE_OK)
+      << sqlite3_errmsg(db);
   ASSERT_EQ(sqlite3_step(query), SQLITE_ROW) << sqlite3_errmsg(db);
   EXPECT_GT(sqlite3_column_int(query, 0), 0);
   sqlite3_finalize(query);
@@ -163,7 +176,9 @@ TEST_P(SqliteSideFiles, OfAnOldDatabaseAreNotAppliedToTheExport) {
 INSTANTIATE_TEST_SUITE_P(Modes, SqliteSideFiles,
                          ::testing::Values(SideFileCase{"HotJournal", "DELETE", {"-journal"}},
                                            SideFileCase{"WriteAheadLog", "WAL", {"-wal", "-shm"}}),
-                         [](const ::testing::TestParamInfo<SideFileCase>& p) { return std::string(p.param.name); });
+                         [](const ::testing::TestParamInfo<SideFileCase>& p) {
+                           return std::string(p.param.name);
+                         });
 
 // A writer killed before its rename leaves its temporary named with its
 // process id; a later run removes it once that process is gone and the file
@@ -197,7 +212,8 @@ TEST_F(WriterFileFacts, TemporaryOfAKilledWriterIsRemovedByTheNextRun) {
   const std::string live = "out.json." + std::to_string(getpid()) + ".Qx7rT2.tmp-orvelt";
   const std::string fresh = "out.json." + std::to_string(child) + ".Zz9pL0.tmp-orvelt";
   const std::string journal = "out.json." + std::to_string(child) + ".Jr4aB8.tmp-orvelt-journal";
-  for (const std::string& name : {live, fresh, journal}) ASSERT_TRUE(WriteBytes(dir_ + "/" + name, "x"));
+  for (const std::string& name : {live, fresh, journal})
+    ASSERT_TRUE(WriteBytes(dir_ + "/" + name, "x"));
   fs::last_write_time(dir_ + "/" + live, old);
   fs::last_write_time(dir_ + "/" + journal, old);
 
@@ -217,7 +233,8 @@ TEST_F(WriterFileFacts, CheckReportsATemporaryOfAnInterruptedBuild) {
   ASSERT_TRUE(WriteBytes(left, Slurp(base + ".CMT")));
   const Ran ran = RunOrvelt({"check", base}, dir_);
   EXPECT_EQ(ran.exitCode, 1);
-  EXPECT_NE(ran.out.find(left + ": left by a build that did not finish"), std::string::npos) << ran.out;
+  EXPECT_NE(ran.out.find(left + ": left by a build that did not finish"), std::string::npos)
+      << ran.out;
 }
 
 // The workbook library keeps its sheet in a temporary file and does not
@@ -232,7 +249,8 @@ struct WorkbookCase {
 
 void PrintTo(const WorkbookCase& c, std::ostream* os) { *os << c.name; }
 
-class WorkbookCutShort : public WriterFileFacts, public ::testing::WithParamInterface<WorkbookCase> {
+class WorkbookCutShort : public WriterFileFacts,
+                         public ::testing::WithParamInterface<WorkbookCase> {
  protected:
   void TearDown() override {
     unsetenv("TMPDIR");
@@ -256,24 +274,28 @@ TEST_P(WorkbookCutShort, KeepsTheOldWorkbookAndExitsTwo) {
   } else {
     tmp_ = dir_ + "/tmp";
     fs::create_directory(tmp_);
-    ASSERT_EQ(mount("tmpfs", tmp_.c_str(), "tmpfs", 0, "size=64k"), 0) << "cannot mount a tmpfs: " << std::strerror(errno);
+    ASSERT_EQ(mount("tmpfs", tmp_.c_str(), "tmpfs", 0, "size=64k"), 0)
+        << "cannot mount a tmpfs: " << std::strerror(errno);
     mounted_ = true;
     setenv("TMPDIR", tmp_.c_str(), 1);
   }
-  const Ran ran = RunOrvelt({"bom", dir_ + "/bom.csv", "--out", out, "--data", kSample}, dir_, limit);
+  const Ran ran =
+      RunOrvelt({"bom", dir_ + "/bom.csv", "--out", out, "--data", kSample}, dir_, limit);
   EXPECT_EQ(ran.signal, 0);
   EXPECT_EQ(ran.exitCode, 2) << ran.err;
-  EXPECT_NE(ran.err.find(out + ": cannot write: the sheet was cut short"), std::string::npos) << ran.err;
+  EXPECT_NE(ran.err.find(out + ": cannot write: the sheet was cut short"), std::string::npos)
+      << ran.err;
   EXPECT_EQ(Slurp(out), "the old workbook");
   std::vector<std::string> expected{"answered.xlsx", "bom.csv", "stderr", "stdout"};
   if (!tmp_.empty()) expected.push_back("tmp");
   EXPECT_EQ(Names(), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Shortages, WorkbookCutShort,
-                         ::testing::Values(WorkbookCase{"FileSizeLimit", Shortage::kFileSizeLimit},
-                                           WorkbookCase{"FullTemporaryDirectory", Shortage::kFullTemporaryDirectory}),
-                         [](const ::testing::TestParamInfo<WorkbookCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Shortages, WorkbookCutShort,
+    ::testing::Values(WorkbookCase{"FileSizeLimit", Shortage::kFileSizeLimit},
+                      WorkbookCase{"FullTemporaryDirectory", Shortage::kFullTemporaryDirectory}),
+    [](const ::testing::TestParamInfo<WorkbookCase>& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace orvelt::fault

@@ -2,11 +2,10 @@
 // finish (a full file system, a file size limit) leaves the old output as
 // it was, no temporary beside it, and says why; a build never writes
 // through a link planted at a temporary name.
+#include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
@@ -31,9 +30,12 @@ std::map<std::string, std::string> Tree(const std::string& dir) {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::recursive_directory_iterator(dir)) {
     const std::string name = fs::relative(entry.path(), dir).string();
-    if (entry.is_symlink()) files[name] = "-> " + fs::read_symlink(entry.path()).string();
-    else if (entry.is_directory()) files[name] = "<dir>";
-    else files[name] = Slurp(entry.path().string());
+    if (entry.is_symlink())
+      files[name] = "-> " + fs::read_symlink(entry.path()).string();
+    else if (entry.is_directory())
+      files[name] = "<dir>";
+    else
+      files[name] = Slurp(entry.path().string());
   }
   return files;
 }
@@ -119,29 +121,34 @@ TEST_P(WriterOutOfSpace, LeavesTheOldOutputWholeAndSaysWhy) {
   const auto before = Tree(area_);
 
   const std::vector<std::string> args =
-      build ? std::vector<std::string>{"build", std::string(ORVELT_SOURCE_DIR) + "/data/sample", "--out", target}
+      build ? std::vector<std::string>{"build", std::string(ORVELT_SOURCE_DIR) + "/data/sample",
+                                       "--out", target}
             : std::vector<std::string>{"export", "--format", format, target, "--data", kSample};
   const Ran ran = RunOrvelt(args, dir_, fileSizeLimit);
 
   EXPECT_EQ(ran.signal, 0) << "ended by a signal";
   EXPECT_EQ(ran.exitCode, build ? 3 : 2) << ran.err;
-  const char* reason = c.limit == Limit::kFullFileSystem ? "No space left on device" : "File too large";
+  const char* reason =
+      c.limit == Limit::kFullFileSystem ? "No space left on device" : "File too large";
   EXPECT_NE(ran.err.find(reason), std::string::npos) << ran.err;
   EXPECT_NE(ran.err.find(target), std::string::npos) << ran.err;
   // Old files byte for byte, and nothing beside them: no temporary, no journal.
   EXPECT_EQ(Tree(area_), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Writers, WriterOutOfSpace,
-                         ::testing::Values(WriterCase{"JsonOnFullDisk", "json", Limit::kFullFileSystem},
-                                           WriterCase{"CsvOnFullDisk", "csv", Limit::kFullFileSystem},
-                                           WriterCase{"SqliteOnFullDisk", "sqlite", Limit::kFullFileSystem},
-                                           WriterCase{"BuildOnFullDisk", "build", Limit::kFullFileSystem},
-                                           WriterCase{"JsonOverSizeLimit", "json", Limit::kFileSizeLimit},
-                                           WriterCase{"CsvOverSizeLimit", "csv", Limit::kFileSizeLimit},
-                                           WriterCase{"SqliteOverSizeLimit", "sqlite", Limit::kFileSizeLimit},
-                                           WriterCase{"BuildOverSizeLimit", "build", Limit::kFileSizeLimit}),
-                         [](const ::testing::TestParamInfo<WriterCase>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Writers, WriterOutOfSpace,
+    ::testing::Values(WriterCase{"JsonOnFullDisk", "json", Limit::kFullFileSystem},
+                      WriterCase{"CsvOnFullDisk", "csv", Limit::kFullFileSystem},
+                      WriterCase{"SqliteOnFullDisk", "sqlite", Limit::kFullFileSystem},
+                      WriterCase{"BuildOnFullDisk", "build", Limit::kFullFileSystem},
+                      WriterCase{"JsonOverSizeLimit", "json", Limit::kFileSizeLimit},
+                      WriterCase{"CsvOverSizeLimit", "csv", Limit::kFileSizeLimit},
+                      WriterCase{"SqliteOverSizeLimit", "sqlite", Limit::kFileSizeLimit},
+                      WriterCase{"BuildOverSizeLimit", "build", Limit::kFileSizeLimit}),
+    [](const ::testing::TestParamInfo<WriterCase>& param) {
+      return std::string(param.param.name);
+    });
 
 class WriterFiles : public ::testing::Test {
  protected:
@@ -162,7 +169,8 @@ TEST_F(WriterFiles, BuildNeverWritesThroughALinkAtATemporaryName) {
   WriteBytes(dir_ + "/victim", "victim");
   for (const char* ext : {".DAT.tmp", ".CMT.tmp"}) fs::create_symlink(dir_ + "/victim", base + ext);
 
-  const Ran ran = RunOrvelt({"build", std::string(ORVELT_SOURCE_DIR) + "/data/sample", "--out", base}, dir_);
+  const Ran ran =
+      RunOrvelt({"build", std::string(ORVELT_SOURCE_DIR) + "/data/sample", "--out", base}, dir_);
 
   ASSERT_EQ(ran.exitCode, 0) << ran.err;
   EXPECT_EQ(Slurp(dir_ + "/victim"), "victim");
@@ -181,14 +189,18 @@ TEST_F(WriterFiles, CheckReportsTheFileAnInterruptedBuildLeft) {
   WriteBytes(base + ".CMT.k3Xq9Z", Slurp(base + ".CMT"));
   const Ran ran = RunOrvelt({"check", base}, dir_);
   EXPECT_EQ(ran.exitCode, 1);
-  EXPECT_NE(ran.out.find(base + ".CMT.k3Xq9Z: left by a build that did not finish"), std::string::npos) << ran.out;
+  EXPECT_NE(ran.out.find(base + ".CMT.k3Xq9Z: left by a build that did not finish"),
+            std::string::npos)
+      << ran.out;
 }
 
 // What is not a regular file is written straight, as before: a device, a pipe.
 TEST_F(WriterFiles, ExportToADeviceIsWrittenStraight) {
-  const Ran toFile = RunOrvelt({"export", "--format", "json", dir_ + "/out.json", "--data", kSample}, dir_);
+  const Ran toFile =
+      RunOrvelt({"export", "--format", "json", dir_ + "/out.json", "--data", kSample}, dir_);
   ASSERT_EQ(toFile.exitCode, 0) << toFile.err;
-  const Ran toDevice = RunOrvelt({"export", "--format", "json", "/dev/stdout", "--data", kSample}, dir_);
+  const Ran toDevice =
+      RunOrvelt({"export", "--format", "json", "/dev/stdout", "--data", kSample}, dir_);
   EXPECT_EQ(toDevice.exitCode, 0) << toDevice.err;
   EXPECT_EQ(toDevice.out, Slurp(dir_ + "/out.json"));
 }
@@ -197,7 +209,8 @@ TEST_F(WriterFiles, ExportToADeviceIsWrittenStraight) {
 TEST_F(WriterFiles, ExportOverALinkReplacesTheFileItNames) {
   WriteBytes(dir_ + "/real.json", "old");
   fs::create_symlink(dir_ + "/real.json", dir_ + "/out.json");
-  const Ran ran = RunOrvelt({"export", "--format", "json", dir_ + "/out.json", "--data", kSample}, dir_);
+  const Ran ran =
+      RunOrvelt({"export", "--format", "json", dir_ + "/out.json", "--data", kSample}, dir_);
   ASSERT_EQ(ran.exitCode, 0) << ran.err;
   EXPECT_TRUE(fs::is_symlink(dir_ + "/out.json"));
   EXPECT_EQ(Slurp(dir_ + "/real.json").substr(0, 1), "{");

@@ -27,7 +27,8 @@ std::vector<std::vector<std::string>> SampleCsv(const std::string& folder, int t
     std::string field;
     bool quoted = false;
     for (char ch : line) {
-      if (ch == '"') quoted = !quoted;
+      if (ch == '"')
+        quoted = !quoted;
       else if (ch == ',' && !quoted) {
         fields.push_back(field);
         field.clear();
@@ -45,7 +46,8 @@ std::string BuildSampleVariant(const std::function<void(dbbuild::DatabaseSource&
                                std::string* problem) {
   dbbuild::CompiledDatabase compiled;
   try {
-    dbbuild::DatabaseSource source = dbbuild::ReadSourceTree(std::string(ORVELT_SOURCE_DIR) + "/data/sample");
+    dbbuild::DatabaseSource source =
+        dbbuild::ReadSourceTree(std::string(ORVELT_SOURCE_DIR) + "/data/sample");
     change(source);
     compiled = dbbuild::CompileDatabase(source);
   } catch (const std::exception& e) {

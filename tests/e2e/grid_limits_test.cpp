@@ -12,8 +12,8 @@
 
 #include "dbbuild/source_reader.h"
 #include "grid_e2e_support.h"
-#include "screens_e2e_support.h"
 #include "param_names.h"
+#include "screens_e2e_support.h"
 
 namespace orvelt::e2e {
 namespace {
@@ -94,7 +94,8 @@ class GridLimitsE2e : public ::testing::Test {
 
 TEST_F(GridLimitsE2e, AThousandCompetitorNumbersFillTheGrid) {
   ASSERT_FALSE(CompetitorFixture().empty());
-  const auto run = RunHeadless(std::string(kMode4) + "ZQQ<Enter><snap><End><snap>", {}, CompetitorFixture());
+  const auto run =
+      RunHeadless(std::string(kMode4) + "ZQQ<Enter><snap><End><snap>", {}, CompetitorFixture());
   ASSERT_EQ(run.snapshots.size(), 3u);
   const std::string& grid = run.snapshots[0];
   EXPECT_TRUE(Contains(Row(grid, 2), "1 of 1000"));
@@ -116,7 +117,8 @@ TEST_F(GridLimitsE2e, AThousandCompetitorNumbersFillTheGrid) {
 TEST_F(GridLimitsE2e, MoreThanAThousandCompetitorNumbersShowOnlyTheMessage) {
   ASSERT_FALSE(CompetitorFixture().empty());
   const auto texts = SampleTexts(3);
-  const auto run = RunHeadless(std::string(kMode4) + "ZQ<Enter><snap>ZQN<Enter><snap>", {}, CompetitorFixture());
+  const auto run =
+      RunHeadless(std::string(kMode4) + "ZQ<Enter><snap>ZQN<Enter><snap>", {}, CompetitorFixture());
   ASSERT_EQ(run.snapshots.size(), 3u);
   const std::string& message = run.snapshots[0];
   EXPECT_TRUE(Contains(message, texts.at(210)));
@@ -134,7 +136,8 @@ TEST_F(GridLimitsE2e, MoreThanAThousandCompetitorNumbersShowOnlyTheMessage) {
 TEST_F(GridLimitsE2e, TheKeyAfterTheTooManyMessageRemovesItWhole) {
   ASSERT_FALSE(CompetitorFixture().empty());
   const auto texts = SampleTexts(3);
-  const auto run = RunHeadless(std::string(kMode4) + "<snap>ZQ<Enter>Q<snap>", {}, CompetitorFixture());
+  const auto run =
+      RunHeadless(std::string(kMode4) + "<snap>ZQ<Enter>Q<snap>", {}, CompetitorFixture());
   ASSERT_EQ(run.snapshots.size(), 3u);
   const std::string& opened = run.snapshots[0];
   const std::string& next = run.snapshots[1];
@@ -150,7 +153,8 @@ TEST_F(GridLimitsE2e, TheKeyAfterTheTooManyMessageRemovesItWhole) {
 
 TEST_F(GridLimitsE2e, ACompetitorNumberWithoutAReplacementHasEmptyCellsAndNoPage) {
   ASSERT_FALSE(CompetitorFixture().empty());
-  const auto run = RunHeadless(std::string(kMode4) + "ZQN<Enter><snap><Enter><snap>", {}, CompetitorFixture());
+  const auto run =
+      RunHeadless(std::string(kMode4) + "ZQN<Enter><snap><Enter><snap>", {}, CompetitorFixture());
   ASSERT_EQ(run.snapshots.size(), 3u);
   const std::string& grid = run.snapshots[0];
   EXPECT_TRUE(Contains(Row(grid, 2), "1 of 1"));
@@ -168,8 +172,9 @@ TEST_F(GridLimitsE2e, ACompetitorNumberWithoutAReplacementHasEmptyCellsAndNoPage
 TEST_F(GridLimitsE2e, AHiddenColumnStaysWithTheNextOneAndSharesItsColour) {
   ASSERT_FALSE(TiedColumnFixture().empty());
   // Mode 3 on table 5.
-  const auto run = RunHeadless("xx<Enter><Enter><Enter><Down><Down><Enter>22<Enter><snap><Right><snap>", {"--attrs"},
-                               TiedColumnFixture());
+  const auto run =
+      RunHeadless("xx<Enter><Enter><Enter><Down><Down><Enter>22<Enter><snap><Right><snap>",
+                  {"--attrs"}, TiedColumnFixture());
   ASSERT_EQ(run.snapshots.size(), 3u);
   // Pd would fit on page 1 alone; tied to Application it opens page 2.
   const std::string& first = run.snapshots[0];
@@ -210,8 +215,8 @@ TEST_F(GridLimitsE2e, AFootnoteMarkTakesTheColourOfItsOwnCell) {
   ASSERT_FALSE(MarkedCellsFixture().empty());
   // Mode 3 on table 5; OV4033 is the first line, OVJ733 (marked on its part
   // number) the eighth.
-  const auto run = RunHeadless("xx<Enter><Enter><Enter><Down><Down><Enter>33<Enter><snap>", {"--attrs"},
-                               MarkedCellsFixture());
+  const auto run = RunHeadless("xx<Enter><Enter><Enter><Down><Down><Enter>33<Enter><snap>",
+                               {"--attrs"}, MarkedCellsFixture());
   ASSERT_EQ(run.snapshots.size(), 2u);
   const std::string& grid = run.snapshots[0];
   ASSERT_EQ(WordAt(Row(grid, 5), 4), "OV4033");
@@ -221,7 +226,8 @@ TEST_F(GridLimitsE2e, AFootnoteMarkTakesTheColourOfItsOwnCell) {
   const std::string line = Row(grid, 5);
   std::vector<int> marks;
   for (int c = 14; c < 78; ++c) {
-    if (From(line, c).rfind("a ", 0) == 0 && From(line, c - 1).rfind(" ", 0) == 0) marks.push_back(c);
+    if (From(line, c).rfind("a ", 0) == 0 && From(line, c - 1).rfind(" ", 0) == 0)
+      marks.push_back(c);
   }
   ASSERT_EQ(marks.size(), 3u) << line;
   int oddPhase = 0;
@@ -254,8 +260,9 @@ TEST_F(GridLimitsE2e, CounterAndBottomTextEndAtColumn77) {
 
 TEST_F(GridLimitsE2e, OneColumnPageMakesLeftAndRightBeep) {
   ASSERT_FALSE(OnePageFixture().empty());
-  const auto run = RunHeadless("xx<Enter><Enter><Enter><Down><Down><Enter>22<Enter><snap><Right><snap><Left><snap>", {},
-                               OnePageFixture());
+  const auto run = RunHeadless(
+      "xx<Enter><Enter><Enter><Down><Down><Enter>22<Enter><snap><Right><snap><Left><snap>", {},
+      OnePageFixture());
   ASSERT_EQ(run.snapshots.size(), 4u);
   const std::string& grid = run.snapshots[0];
   // No more-right mark on the frame.
@@ -285,16 +292,19 @@ std::set<int> PartNumberFootnotes(const dbbuild::TableSource& t, const std::stri
 class GridFootnotes : public GridLimitsE2e, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(GridFootnotes, LinesUnderTheGridExplainTheMarksOfTheRowsShown) {
-  dbbuild::DatabaseSource source = dbbuild::ReadSourceTree(std::string(ORVELT_SOURCE_DIR) + "/data/sample");
+  dbbuild::DatabaseSource source =
+      dbbuild::ReadSourceTree(std::string(ORVELT_SOURCE_DIR) + "/data/sample");
   const dbbuild::TableSource& t = SourceTable(source, 5);
   const std::set<int> used = PartNumberFootnotes(t, GetParam());
   // Mode 3 on table 5, a grid of at most 16 lines.
-  const auto run = RunHeadless(std::string("xx<Enter><Enter><Enter><Down><Down><Enter>") + GetParam() + "<Enter><snap>");
+  const auto run = RunHeadless(std::string("xx<Enter><Enter><Enter><Down><Down><Enter>") +
+                               GetParam() + "<Enter><snap>");
   ASSERT_EQ(run.snapshots.size(), 2u);
   const std::string foot = Row(run.snapshots[0], 23) + Row(run.snapshots[0], 24);
   EXPECT_EQ(Row(run.snapshots[0], 22), std::string(80, ' '));
   for (std::size_t i = 1; i <= t.footnotes.size(); ++i) {
-    const std::string note = std::string(1, static_cast<char>('a' + i - 1)) + "=" + t.footnotes[i - 1];
+    const std::string note =
+        std::string(1, static_cast<char>('a' + i - 1)) + "=" + t.footnotes[i - 1];
     EXPECT_EQ(Contains(foot, note), used.count(static_cast<int>(i)) == 1) << note;
   }
   if (used.empty()) {
@@ -302,14 +312,14 @@ TEST_P(GridFootnotes, LinesUnderTheGridExplainTheMarksOfTheRowsShown) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sample, GridFootnotes, ::testing::Values("2222", "2219", "OVC54", "OV5400"),
-                         [](const auto& p) {
-                           return test_names::CaseName(p.index, p.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(Sample, GridFootnotes,
+                         ::testing::Values("2222", "2219", "OVC54", "OV5400"),
+                         [](const auto& p) { return test_names::CaseName(p.index, p.param); });
 
 TEST_F(GridLimitsE2e, PartialSearchOf4095DevicesFillsTheGrid) {
   ASSERT_FALSE(LargeTableFixture().empty());
-  const auto run = RunHeadless(std::string(kMode3Table4) + "ZZ<Enter><snap><End><snap>", {}, LargeTableFixture());
+  const auto run = RunHeadless(std::string(kMode3Table4) + "ZZ<Enter><snap><End><snap>", {},
+                               LargeTableFixture());
   ASSERT_EQ(run.snapshots.size(), 3u);
   EXPECT_TRUE(Contains(Row(run.snapshots[0], 2), "1 of 4095"));
   EXPECT_EQ(WordAt(Row(run.snapshots[0], 5), 4), "ZZ0001");
@@ -320,7 +330,8 @@ TEST_F(GridLimitsE2e, PartialSearchOf4095DevicesFillsTheGrid) {
 
 TEST_F(GridLimitsE2e, PartialSearchOfMoreThan4095DevicesEndsWithTheTablesCode) {
   ASSERT_FALSE(LargeTableFixture().empty());
-  const auto run = RunHeadless(std::string(kMode3Table4) + "Z<Enter><snap>", {}, LargeTableFixture());
+  const auto run =
+      RunHeadless(std::string(kMode3Table4) + "Z<Enter><snap>", {}, LargeTableFixture());
   EXPECT_EQ(run.exitCode, 1);
   ASSERT_EQ(run.snapshots.size(), 1u);
   // HunkError(1, 100 t + 1010) for table 4, on the cleared screen.

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "grid_e2e_support.h"
-#include "screens_e2e_support.h"
 #include "param_names.h"
+#include "screens_e2e_support.h"
 
 namespace orvelt::e2e {
 namespace {
@@ -57,7 +57,8 @@ std::vector<std::string> PartsContaining(int table, const std::string& text) {
 
 TEST_F(GridSearchE2e, MakerNumberOfAnotherFamilysTableRenamesTheDisplayModeMenu) {
   const std::string part = SampleCsv("rows", 20).at(0).at(0);
-  const auto run = RunHeadless(std::string(kMode2) + part + "<Enter><snap><Esc><snap>OV2222A<Enter><snap>");
+  const auto run =
+      RunHeadless(std::string(kMode2) + part + "<Enter><snap><Esc><snap>OV2222A<Enter><snap>");
   ASSERT_EQ(run.snapshots.size(), 4u);
   // The page of the other table's device, over the renamed menu.
   EXPECT_TRUE(Contains(run.snapshots[0], part));
@@ -72,7 +73,8 @@ TEST_F(GridSearchE2e, MakerNumberOfAnotherFamilysTableRenamesTheDisplayModeMenu)
 }
 
 TEST_F(GridSearchE2e, CompetitorNumberShowsTheReplacementPage) {
-  const auto run = RunHeadless(std::string(kMode2) + "2N2219A<Enter><snap><Esc>OV2222A<Enter><snap>");
+  const auto run =
+      RunHeadless(std::string(kMode2) + "2N2219A<Enter><snap><Esc>OV2222A<Enter><snap>");
   ASSERT_EQ(run.snapshots.size(), 3u);
   EXPECT_TRUE(Contains(run.snapshots[0], "OVM2219A"));
   EXPECT_TRUE(Contains(run.snapshots[0], "Similar Replacement for 2N2219A"));
@@ -88,7 +90,8 @@ struct OfferCase {
   const char* cursor;
 };
 
-class OfferedPartialSearch : public GridSearchE2e, public ::testing::WithParamInterface<OfferCase> {};
+class OfferedPartialSearch : public GridSearchE2e,
+                             public ::testing::WithParamInterface<OfferCase> {};
 
 TEST_P(OfferedPartialSearch, FieldStartsWithTheTextOnlyWhenItIsAllDigits) {
   const OfferCase& c = GetParam();
@@ -118,10 +121,9 @@ TEST_P(AnswerOtherThanY, ReturnsToTheEntryWithoutAPartialSearch) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sample, AnswerOtherThanY,
-                         ::testing::Values("N", "<Esc>", "Q", "<Enter>", "<click:20,5>", "<click:52,16>"),
-                         [](const auto& p) {
-                           return test_names::CaseName(p.index, p.param);
-                         });
+                         ::testing::Values("N", "<Esc>", "Q", "<Enter>", "<click:20,5>",
+                                           "<click:52,16>"),
+                         [](const auto& p) { return test_names::CaseName(p.index, p.param); });
 
 struct YesCase {
   const char* name;
@@ -145,7 +147,8 @@ INSTANTIATE_TEST_SUITE_P(Sample, AnswerY,
 
 TEST_F(GridSearchE2e, OfferedPartialSearchWithoutDevicesSearchesTheCompetitorNumbers) {
   ASSERT_TRUE(PartsContaining(5, "2N22").empty());
-  const auto run = RunHeadless(std::string(kMode2) + "2N22<Enter>Y2N22<Enter><snap><Esc>QQQ<Enter>YQQQ<Enter><snap>");
+  const auto run = RunHeadless(std::string(kMode2) +
+                               "2N22<Enter>Y2N22<Enter><snap><Esc>QQQ<Enter>YQQQ<Enter><snap>");
   ASSERT_EQ(run.snapshots.size(), 3u);
   const std::string& grid = run.snapshots[0];
   EXPECT_TRUE(Contains(Row(grid, 2), "1 of 4"));
@@ -169,7 +172,8 @@ TEST_F(GridSearchE2e, PrintKeyInTheGridPrintsTheScreen) {
 }
 
 TEST_F(GridSearchE2e, WithoutAMouseGOnAShortGridAndVBeep) {
-  const auto run = RunHeadless(std::string(kMode3) + "22<Enter><snap>G<snap>V<snap>", {"--no-mouse"});
+  const auto run =
+      RunHeadless(std::string(kMode3) + "22<Enter><snap>G<snap>V<snap>", {"--no-mouse"});
   ASSERT_EQ(run.snapshots.size(), 4u);
   const int before = BeepCount(run.snapshots[0]);
   EXPECT_EQ(BeepCount(run.snapshots[1]), before + 1);
@@ -179,10 +183,12 @@ TEST_F(GridSearchE2e, WithoutAMouseGOnAShortGridAndVBeep) {
 }
 
 TEST_F(GridSearchE2e, EscapeInTheGoToFieldLeavesTheGridAsItWas) {
-  const auto run = RunHeadless(std::string(kMode3Table20) + "5<Enter><Down><snap>G3<Esc><snap><Down><snap>", {"--no-mouse"});
+  const auto run = RunHeadless(
+      std::string(kMode3Table20) + "5<Enter><Down><snap>G3<Esc><snap><Down><snap>", {"--no-mouse"});
   ASSERT_EQ(run.snapshots.size(), 4u);
   EXPECT_FALSE(Contains(run.snapshots[1], "Go to line number"));
-  for (int r = 2; r <= 25; ++r) EXPECT_EQ(Row(run.snapshots[1], r), Row(run.snapshots[0], r)) << "row " << r;
+  for (int r = 2; r <= 25; ++r)
+    EXPECT_EQ(Row(run.snapshots[1], r), Row(run.snapshots[0], r)) << "row " << r;
   // Still in the grid.
   EXPECT_TRUE(Contains(Row(run.snapshots[2], 2), "3 of 40"));
 }
@@ -220,10 +226,12 @@ TEST_F(GridSearchE2e, EnterAfterTheMessageStartsAnEmptyEntry) {
 
 // Keys the field itself refuses dismiss the message like Enter and never
 // become the first character of the text.
-class KeyAfterTheMessage : public GridSearchE2e, public ::testing::WithParamInterface<const char*> {};
+class KeyAfterTheMessage : public GridSearchE2e,
+                           public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(KeyAfterTheMessage, DismissesItAndStartsAnEmptyEntry) {
-  const auto run = RunHeadless(std::string(kMode3) + "QQQ<Enter>" + GetParam() + "<snap>22<Enter><snap>");
+  const auto run =
+      RunHeadless(std::string(kMode3) + "QQQ<Enter>" + GetParam() + "<snap>22<Enter><snap>");
   ASSERT_EQ(run.snapshots.size(), 3u);
   EXPECT_FALSE(Contains(run.snapshots[0], "No number was found"));
   EXPECT_EQ(From(Row(run.snapshots[0], 9), 29).substr(0, 20), std::string(20, ' '));
@@ -260,7 +268,8 @@ TEST_P(EmptyEntry, SearchesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sample, EmptyEntry,
-                         ::testing::Values(EmptyCase{"PartNumber", kMode2, 0}, EmptyCase{"Partial", kMode3, 15},
+                         ::testing::Values(EmptyCase{"PartNumber", kMode2, 0},
+                                           EmptyCase{"Partial", kMode3, 15},
                                            EmptyCase{"Competitor", kMode4, 19}),
                          [](const auto& param) { return std::string(param.param.name); });
 
@@ -284,14 +293,16 @@ std::string ReplacedNumber(const std::string& snap) {
   const auto at = snap.find(lead);
   if (at == std::string::npos) return {};
   std::string number;
-  for (std::size_t i = at + lead.size(); i < snap.size() && std::isalnum(static_cast<unsigned char>(snap[i])); ++i) {
+  for (std::size_t i = at + lead.size();
+       i < snap.size() && std::isalnum(static_cast<unsigned char>(snap[i])); ++i) {
     number.push_back(snap[i]);
   }
   return number;
 }
 
 TEST_F(GridSearchE2e, EnterOnACompetitorLineNamesItsOwnNumberOnThePage) {
-  const auto run = RunHeadless(std::string(kMode4) + "2N2219<Enter><snap><Down><Enter><snap><Esc><Up><Enter><snap>");
+  const auto run = RunHeadless(std::string(kMode4) +
+                               "2N2219<Enter><snap><Down><Enter><snap><Esc><Up><Enter><snap>");
   ASSERT_EQ(run.snapshots.size(), 4u);
   const std::string first = WordAt(Row(run.snapshots[0], 5), 4);
   const std::string second = WordAt(Row(run.snapshots[0], 6), 4);
@@ -309,7 +320,8 @@ TEST_F(GridSearchE2e, CompetitorSearchMissShowsTheMessageAtRow18) {
 
 TEST_F(GridSearchE2e, CompetitorSearchOnATableWithoutCompetitorNumbers) {
   // Family 1's second table (4) has no cross-reference list.
-  const auto run = RunHeadless("xx<Enter><Enter><Down><Enter><Down><Down><Down><Enter><snap><Enter><snap>");
+  const auto run =
+      RunHeadless("xx<Enter><Enter><Down><Enter><Down><Down><Down><Enter><snap><Enter><snap>");
   ASSERT_EQ(run.snapshots.size(), 3u);
   EXPECT_TRUE(Contains(run.snapshots[0], "There is no industry-number cross reference for the"));
   EXPECT_TRUE(Contains(Row(run.snapshots[0], 25), "Press any key to continue"));
@@ -321,8 +333,10 @@ TEST_F(GridSearchE2e, CompetitorSearchOnATableWithoutCompetitorNumbers) {
 TEST_F(GridSearchE2e, PagesCounterAndGoToRowOnFortyResults) {
   const auto expected = PartsContaining(20, "5");
   ASSERT_EQ(expected.size(), 40u);
-  const auto run = RunHeadless(std::string(kMode3Table20) + "5<Enter><snap><PgDn><snap><Right><snap><Left><Left><snap>G<snap>",
-                               {"--no-mouse"});
+  const auto run =
+      RunHeadless(std::string(kMode3Table20) +
+                      "5<Enter><snap><PgDn><snap><Right><snap><Left><Left><snap>G<snap>",
+                  {"--no-mouse"});
   ASSERT_EQ(run.snapshots.size(), 6u);
   const std::string& first = run.snapshots[0];
   EXPECT_TRUE(Contains(Row(first, 2), "1 of 40"));
@@ -331,7 +345,8 @@ TEST_F(GridSearchE2e, PagesCounterAndGoToRowOnFortyResults) {
   // PgDn: the last line of the old view first, the cursor kept on line 1.
   const std::string& paged = run.snapshots[1];
   EXPECT_TRUE(Contains(Row(paged, 2), "16 of 40"));
-  EXPECT_EQ(GridParts(paged), std::vector<std::string>(expected.begin() + 15, expected.begin() + 31));
+  EXPECT_EQ(GridParts(paged),
+            std::vector<std::string>(expected.begin() + 15, expected.begin() + 31));
   EXPECT_EQ(From(Row(paged, 5), 3).rfind("►", 0), 0u);
   EXPECT_EQ(BeepCount(paged), 0);
   // Right: the second column page starts with the part number again and
@@ -372,11 +387,12 @@ TEST_P(GridSize, WindowScrollBarAndBottomTextFollowTheCount) {
   EXPECT_EQ(From(Row(grid, 20), 79).rfind("↓", 0) == 0, c.scrollBar);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sample, GridSize,
-                         ::testing::Values(SizeCase{"Three", "00", 3, 8, false, "Move   Enter Select"},
-                                           SizeCase{"Sixteen", "39", 16, 21, false, "Move   Enter Select"},
-                                           SizeCase{"Eighteen", "33", 18, 21, true, "PgUp PgDn Home End Move"}),
-                         [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Sample, GridSize,
+    ::testing::Values(SizeCase{"Three", "00", 3, 8, false, "Move   Enter Select"},
+                      SizeCase{"Sixteen", "39", 16, 21, false, "Move   Enter Select"},
+                      SizeCase{"Eighteen", "33", 18, 21, true, "PgUp PgDn Home End Move"}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 // Rows 4 to 19 of column 79 (the track) whose colour is that of the thumb,
 // which the track's first cell, row 4, always shows at the top of a grid.
@@ -397,7 +413,8 @@ std::vector<int> Span(int first, int last) {
 TEST_F(GridSearchE2e, ScrollBarThumbCoversTheRowsShown) {
   // 40 results, the factor 40 / 15 results a cell (the track spans rows 4
   // to 19).
-  const auto run = RunHeadless(std::string(kMode3Table20) + "5<Enter><snap><PgDn><snap>", {"--attrs"});
+  const auto run =
+      RunHeadless(std::string(kMode3Table20) + "5<Enter><snap><PgDn><snap>", {"--attrs"});
   ASSERT_EQ(run.snapshots.size(), 3u);
   const int thumb = AttrAt(run.snapshots[0], 79, 4);
   ASSERT_NE(thumb, AttrAt(run.snapshots[0], 79, 19));
@@ -439,7 +456,8 @@ TEST_F(GridSearchE2e, MouseOnTheScrollBarTheLinesAndTheColumnArrows) {
 }
 
 TEST_F(GridSearchE2e, GoToRowMovesTheCursorToTheNumberTyped) {
-  const auto run = RunHeadless(std::string(kMode3Table20) + "5<Enter>G33<Enter><snap>GXY<Enter><snap>", {"--no-mouse"});
+  const auto run = RunHeadless(
+      std::string(kMode3Table20) + "5<Enter>G33<Enter><snap>GXY<Enter><snap>", {"--no-mouse"});
   ASSERT_EQ(run.snapshots.size(), 3u);
   const auto expected = PartsContaining(20, "5");
   EXPECT_TRUE(Contains(Row(run.snapshots[0], 2), "33 of 40"));
@@ -457,7 +475,8 @@ TEST_F(GridSearchE2e, GoToRowMovesTheCursorToTheNumberTyped) {
 }
 
 TEST_F(GridSearchE2e, GWithAMouseBeepsAndVShowsTheHint) {
-  const auto run = RunHeadless(std::string(kMode3Table20) + "5<Enter><snap>G<snap>V<snap><Down><snap>");
+  const auto run =
+      RunHeadless(std::string(kMode3Table20) + "5<Enter><snap>G<snap>V<snap><Down><snap>");
   ASSERT_EQ(run.snapshots.size(), 5u);
   EXPECT_EQ(BeepCount(run.snapshots[1]), BeepCount(run.snapshots[0]) + 1);
   EXPECT_FALSE(Contains(run.snapshots[1], "Go to line number"));
@@ -476,7 +495,8 @@ TEST_F(GridSearchE2e, ReviewInASearchGridBeeps) {
 
 TEST_F(GridSearchE2e, EnterOnAGridLineOpensItsDevicePageAndEscapeReturnsToTheSameLine) {
   const auto expected = PartsContaining(5, "22");
-  const auto run = RunHeadless(std::string(kMode3) + "22<Enter><Down><Down><Enter><snap><Esc><snap>");
+  const auto run =
+      RunHeadless(std::string(kMode3) + "22<Enter><Down><Down><Enter><snap><Esc><snap>");
   ASSERT_EQ(run.snapshots.size(), 3u);
   EXPECT_TRUE(Contains(run.snapshots[0], "Device........ " + expected[2]));
   EXPECT_TRUE(Contains(Row(run.snapshots[1], 2), "3 of "));
@@ -485,20 +505,26 @@ TEST_F(GridSearchE2e, EnterOnAGridLineOpensItsDevicePageAndEscapeReturnsToTheSam
 
 TEST_F(GridSearchE2e, AScrolledGridKeepsItsViewAcrossADevicePage) {
   const auto expected = PartsContaining(20, "5");
-  const auto run = RunHeadless(std::string(kMode3Table20) + "5<Enter><PgDn><Down><Down><snap><Enter><Esc><snap><Down><snap><PgDn><snap>");
+  const auto run =
+      RunHeadless(std::string(kMode3Table20) +
+                  "5<Enter><PgDn><Down><Down><snap><Enter><Esc><snap><Down><snap><PgDn><snap>");
   ASSERT_EQ(run.snapshots.size(), 5u);
-  for (int r = 2; r <= 25; ++r) EXPECT_EQ(Row(run.snapshots[1], r), Row(run.snapshots[0], r)) << "row " << r;
+  for (int r = 2; r <= 25; ++r)
+    EXPECT_EQ(Row(run.snapshots[1], r), Row(run.snapshots[0], r)) << "row " << r;
   EXPECT_TRUE(Contains(Row(run.snapshots[2], 2), "19 of 40"));
   // Results 16 to 31 still shown: PgDn then starts from result 31.
-  EXPECT_EQ(GridParts(run.snapshots[2]), std::vector<std::string>(expected.begin() + 15, expected.begin() + 31));
+  EXPECT_EQ(GridParts(run.snapshots[2]),
+            std::vector<std::string>(expected.begin() + 15, expected.begin() + 31));
   EXPECT_TRUE(Contains(Row(run.snapshots[3], 2), "31 of 40"));
-  EXPECT_EQ(GridParts(run.snapshots[3]), std::vector<std::string>(expected.begin() + 30, expected.end()));
+  EXPECT_EQ(GridParts(run.snapshots[3]),
+            std::vector<std::string>(expected.begin() + 30, expected.end()));
 }
 
 TEST_F(GridSearchE2e, CategoryPageTakesTheGridsPlace) {
   // A hit in a category table makes it current; a partial search there
   // then shows its category page instead of a grid.
-  const auto run = RunHeadless(std::string(kMode2) + "OVD2222A<Enter><Esc>QQQ<Enter>YOVW<Enter><snap>");
+  const auto run =
+      RunHeadless(std::string(kMode2) + "OVD2222A<Enter><Esc>QQQ<Enter>YOVW<Enter><snap>");
   ASSERT_EQ(run.snapshots.size(), 2u);
   EXPECT_TRUE(Contains(run.snapshots[0], "Transistor Die and Wafer Products"));
   EXPECT_TRUE(Contains(run.snapshots[0], "What the part number means"));

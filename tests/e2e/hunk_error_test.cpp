@@ -36,7 +36,8 @@ TEST(HunkErrorE2e, AnUnknownTagInHunkFourEndsWithTheHunkError) {
   EXPECT_EQ(run.exitCode, 1);
   ASSERT_FALSE(run.snapshots.empty());
   const std::string& last = run.snapshots.back();
-  EXPECT_EQ(Row(last, 13), std::string(30, ' ') + "Error HUNK: 3-1400." + std::string(31, ' ')) << last;
+  EXPECT_EQ(Row(last, 13), std::string(30, ' ') + "Error HUNK: 3-1400." + std::string(31, ' '))
+      << last;
 }
 
 }  // namespace

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "text/cp437.h"
+#include "param_names.h"
 #include "screens/printing.h"
 #include "screens_e2e_support.h"
-#include "param_names.h"
+#include "text/cp437.h"
 
 namespace orvelt::e2e {
 namespace {
@@ -120,15 +120,14 @@ TEST_P(InformationLists, ScrollAndPrint) {
   EXPECT_TRUE(Contains(Row(run.snapshots[3], 5), T(157)));  // back at the main menu
 }
 
-INSTANTIATE_TEST_SUITE_P(Items, InformationLists,
-                         ::testing::Values(InfoList{1, 309, 3, 310, 324, ""},
-                                           InfoList{2, 159, 6, 1, 0, ""},
-                                           InfoList{3, 160, 3, 361, 420, "  "},
-                                           InfoList{6, 349, 3, 351, 356, ""},
-                                           InfoList{7, 164, 3, 237, 242, ""}),
-                         [](const auto& p) {
-                           return test_names::CaseName(p.index, "item " + std::to_string(p.param.item));
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Items, InformationLists,
+    ::testing::Values(InfoList{1, 309, 3, 310, 324, ""}, InfoList{2, 159, 6, 1, 0, ""},
+                      InfoList{3, 160, 3, 361, 420, "  "}, InfoList{6, 349, 3, 351, 356, ""},
+                      InfoList{7, 164, 3, 237, 242, ""}),
+    [](const auto& p) {
+      return test_names::CaseName(p.index, "item " + std::to_string(p.param.item));
+    });
 
 TEST_F(ScreensE2e, FixedDocumentWithItsBlankLinesAndVersion) {
   const HeadlessRun run = RunHeadless(kPastStartScreens + Downs(4) + "<Enter><snap><Enter>");

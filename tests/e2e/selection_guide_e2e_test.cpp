@@ -23,7 +23,8 @@ constexpr char kTable5[] = "Small-Signal Bipolar Transistors";
 // Columns of rows/t05.csv.
 constexpr int kPart = 0, kPolarity = 1, kPackage = 2, kIc = 8, kPd = 12;
 // Criteria menu positions of table 5.
-constexpr int kPolarityItem = 0, kPackageItem = 1, kVceoItem = 2, kIcItem = 3, kPdItem = 6, kPriceItem = 8;
+constexpr int kPolarityItem = 0, kPackageItem = 1, kVceoItem = 2, kIcItem = 3, kPdItem = 6,
+              kPriceItem = 8;
 
 // Home, then down to a criteria-menu position, and Enter.
 std::string Choose(int position) {
@@ -46,7 +47,8 @@ std::string PickDowns(int table, int csvColumn, const std::string& value) {
     const std::string& v = row.at(csvColumn);
     if (!v.empty() && seen.insert(v).second) values.push_back(v);
   }
-  std::sort(values.begin(), values.end(), [](const std::string& a, const std::string& b) { return Upper(a) < Upper(b); });
+  std::sort(values.begin(), values.end(),
+            [](const std::string& a, const std::string& b) { return Upper(a) < Upper(b); });
   const auto at = std::find(values.begin(), values.end(), value);
   EXPECT_NE(at, values.end()) << value;
   std::string keys;
@@ -69,7 +71,8 @@ std::vector<std::string> GridParts(const std::string& snap) {
   return parts;
 }
 
-std::vector<std::string> FirstParts(const std::vector<std::vector<std::string>>& rows, std::size_t n) {
+std::vector<std::string> FirstParts(const std::vector<std::vector<std::string>>& rows,
+                                    std::size_t n) {
   std::vector<std::string> parts;
   for (std::size_t i = 0; i < rows.size() && i < n; ++i) parts.push_back(rows[i][kPart]);
   return parts;
@@ -87,15 +90,16 @@ class SelectionGuideE2e : public ::testing::Test {
 
 TEST_F(SelectionGuideE2e, ThreeCriteriaNarrowTheTableAndOrderTheGridByEach) {
   // Equality (1), a lower limit ordered downwards (4), a picked value (7).
-  const std::string keys = std::string(kGuide5) + Choose(kPolarityItem) + "N<Enter>" + Choose(kIcItem) +
-                           "500<Enter>" + Choose(kPackageItem) + PickDowns(5, kPackage, "TO-92") +
-                           "<Enter><snap>S<snap>";
+  const std::string keys = std::string(kGuide5) + Choose(kPolarityItem) + "N<Enter>" +
+                           Choose(kIcItem) + "500<Enter>" + Choose(kPackageItem) +
+                           PickDowns(5, kPackage, "TO-92") + "<Enter><snap>S<snap>";
   const auto run = RunHeadless(keys);
   ASSERT_EQ(run.snapshots.size(), 3u);
 
   std::vector<std::vector<std::string>> expected;
   for (const auto& row : SampleCsv("rows", 5)) {
-    if (row[kPolarity] == "N" && row[kPackage] == "TO-92" && !row[kIc].empty() && Number(row[kIc]) >= 500) {
+    if (row[kPolarity] == "N" && row[kPackage] == "TO-92" && !row[kIc].empty() &&
+        Number(row[kIc]) >= 500) {
       expected.push_back(row);
     }
   }
@@ -129,11 +133,13 @@ TEST_F(SelectionGuideE2e, ThreeCriteriaNarrowTheTableAndOrderTheGridByEach) {
 }
 
 TEST_F(SelectionGuideE2e, ReviewFromTheMenuAndFromTheGridListsTheCriteriaAndPrintsThem) {
-  const std::string keys = std::string(kGuide5) + Choose(kPolarityItem) + "N<Enter>" + Choose(kPdItem) +
-                           "<Enter>" + Choose(kIcItem) + "<Enter>" + "R<snap>P<Esc><snap>S" + "R<snap>P<Esc><snap>";
+  const std::string keys = std::string(kGuide5) + Choose(kPolarityItem) + "N<Enter>" +
+                           Choose(kPdItem) + "<Enter>" + Choose(kIcItem) + "<Enter>" +
+                           "R<snap>P<Esc><snap>S" + "R<snap>P<Esc><snap>";
   const auto run = RunHeadless(keys);
   ASSERT_EQ(run.snapshots.size(), 5u);
-  const std::vector<std::string> lines = {"Polarity...... N ", "Pd (mW)....... 9999 ", "Ic (mA)....... 0 "};
+  const std::vector<std::string> lines = {"Polarity...... N ", "Pd (mW)....... 9999 ",
+                                          "Ic (mA)....... 0 "};
   for (int s : {0, 2}) {
     const std::string& review = run.snapshots[s];
     EXPECT_TRUE(Contains(review, Text(150))) << s;
@@ -169,7 +175,8 @@ TEST_F(SelectionGuideE2e, ReviewFromTheMenuAndFromTheGridListsTheCriteriaAndPrin
 }
 
 TEST_F(SelectionGuideE2e, SAtOnceShowsEveryRowInTableOrderAndTheReviewSaysSo) {
-  const auto run = RunHeadless(std::string(kGuide5) + "R<snap><Esc>S<snap>R<snap><Esc><Esc><snap><Esc><snap>");
+  const auto run =
+      RunHeadless(std::string(kGuide5) + "R<snap><Esc>S<snap>R<snap><Esc><Esc><snap><Esc><snap>");
   ASSERT_EQ(run.snapshots.size(), 6u);
   EXPECT_TRUE(Contains(run.snapshots[0], Text(194)));
   const auto rows = SampleCsv("rows", 5);
@@ -215,8 +222,9 @@ TEST_F(SelectionGuideE2e, EscapeDuringAValueDropsTheCriterionItsStarAndItsColumn
 
 TEST_F(SelectionGuideE2e, NextPassProposesTheCriteriaInTheOrderTakenWithTheLastValues) {
   const std::string pick = PickDowns(5, kPackage, "TO-92");
-  const std::string keys = std::string(kGuide5) + Choose(kPackageItem) + pick + "<Enter>" + Choose(kPolarityItem) +
-                           "N<Enter>" + Choose(kVceoItem) + "45<Enter>" + "S<Esc>" +
+  const std::string keys = std::string(kGuide5) + Choose(kPackageItem) + pick + "<Enter>" +
+                           Choose(kPolarityItem) + "N<Enter>" + Choose(kVceoItem) + "45<Enter>" +
+                           "S<Esc>" +
                            "<snap><Enter><snap><Enter><snap><Enter><snap>N<Enter><Enter><snap>";
   const auto run = RunHeadless(keys);
   ASSERT_EQ(run.snapshots.size(), 6u);
@@ -242,12 +250,13 @@ TEST_F(SelectionGuideE2e, NextPassProposesTheCriteriaInTheOrderTakenWithTheLastV
 
 struct PromptCase {
   const char* name;
-  const char* keys;     // from the start to the value entry
-  const char* prompt;   // row 23, as shown
-  int cursorFromEnd;    // the cursor's column relative to the column after the prompt
+  const char* keys;    // from the start to the value entry
+  const char* prompt;  // row 23, as shown
+  int cursorFromEnd;   // the cursor's column relative to the column after the prompt
 };
 
-class CriterionPrompt : public SelectionGuideE2e, public ::testing::WithParamInterface<PromptCase> {};
+class CriterionPrompt : public SelectionGuideE2e,
+                        public ::testing::WithParamInterface<PromptCase> {};
 
 TEST_P(CriterionPrompt, ShowsThePromptAndDefaultOfItsOperator) {
   const PromptCase& c = GetParam();
@@ -268,21 +277,27 @@ TEST_P(CriterionPrompt, ShowsThePromptAndDefaultOfItsOperator) {
 INSTANTIATE_TEST_SUITE_P(
     Sample, CriterionPrompt,
     ::testing::Values(
-        PromptCase{"UpperLimitOp0", "xx<Enter><Enter><Enter><Enter><Home><Down><Down><Down><Down><Down><Down><Enter>",
-                   "Maximum Pd (mW): 9999", -4},
-        PromptCase{"UpperLimitOp2", "xx<Enter><Enter><Enter><Enter><End><Enter>", "Maximum Price (100+): 9999", -4},
+        PromptCase{
+            "UpperLimitOp0",
+            "xx<Enter><Enter><Enter><Enter><Home><Down><Down><Down><Down><Down><Down><Enter>",
+            "Maximum Pd (mW): 9999", -4},
+        PromptCase{"UpperLimitOp2", "xx<Enter><Enter><Enter><Enter><End><Enter>",
+                   "Maximum Price (100+): 9999", -4},
         PromptCase{"LowerLimitOp4", "xx<Enter><Enter><Enter><Enter><Home><Down><Down><Down><Enter>",
                    "Minimum Ic (mA): 0", -1},
-        PromptCase{"LowerLimitOp6", "xx<Enter><Enter><Enter><Enter><Home><Down><Down><Enter>", "Minimum Vceo (V): 0",
-                   -1},
-        PromptCase{"LettersOp3", "xx<Enter><Enter><Down><Down><Enter><Enter><Down><Enter>", "Value for Material", 0},
+        PromptCase{"LowerLimitOp6", "xx<Enter><Enter><Enter><Enter><Home><Down><Down><Enter>",
+                   "Minimum Vceo (V): 0", -1},
+        PromptCase{"LettersOp3", "xx<Enter><Enter><Down><Down><Enter><Enter><Down><Enter>",
+                   "Value for Material", 0},
         PromptCase{"LettersOp5",
-                   "xx<Enter><Down><Down><Down><Down><Down><Down><Down><Down><Enter><Enter><Enter><Down><Enter>",
+                   "xx<Enter><Down><Down><Down><Down><Down><Down><Down><Down><Enter><Enter><Enter><"
+                   "Down><Enter>",
                    "Value for Input stage", 0}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(SelectionGuideE2e, LettersFieldStartsAfterThePromptSoTypingKeepsTheLabel) {
-  const auto run = RunHeadless("xx<Enter><Enter><Down><Down><Enter><Enter><Down><Enter>SI5<snap><Enter><snap>");
+  const auto run =
+      RunHeadless("xx<Enter><Enter><Down><Down><Enter><Enter><Down><Enter>SI5<snap><Enter><snap>");
   ASSERT_EQ(run.snapshots.size(), 3u);
   // The digit is ignored without a beep; M and P would be letters here too.
   EXPECT_TRUE(Contains(Row(run.snapshots[0], 23), "Value for MaterialSI"));
@@ -291,7 +306,8 @@ TEST_F(SelectionGuideE2e, LettersFieldStartsAfterThePromptSoTypingKeepsTheLabel)
 }
 
 TEST_F(SelectionGuideE2e, NumericFieldRefusesLettersAndTypingReplacesTheDefault) {
-  const auto run = RunHeadless(std::string(kGuide5) + Choose(kVceoItem) + "4A5<snap><Enter>R<snap>");
+  const auto run =
+      RunHeadless(std::string(kGuide5) + Choose(kVceoItem) + "4A5<snap><Enter>R<snap>");
   ASSERT_EQ(run.snapshots.size(), 3u);
   EXPECT_TRUE(Contains(Row(run.snapshots[0], 23), "Minimum Vceo (V): 45"));
   EXPECT_EQ(BeepCount(run.snapshots[0]), 1);
@@ -299,7 +315,8 @@ TEST_F(SelectionGuideE2e, NumericFieldRefusesLettersAndTypingReplacesTheDefault)
 }
 
 TEST_F(SelectionGuideE2e, ANarrowingToNoDeviceNamesTheLastCriterionsColumn) {
-  const auto run = RunHeadless(std::string(kGuide5) + Choose(kVceoItem) + "9999<Enter>S<snap>X<snap>");
+  const auto run =
+      RunHeadless(std::string(kGuide5) + Choose(kVceoItem) + "9999<Enter>S<snap>X<snap>");
   ASSERT_EQ(run.snapshots.size(), 3u);
   EXPECT_TRUE(Contains(Row(run.snapshots[0], 18), Text(207) + "Vceo (V)"));
   EXPECT_TRUE(Contains(Row(run.snapshots[0], 21), Text(203)));
@@ -318,14 +335,15 @@ TEST_F(SelectionGuideE2e, EveryCriterionTakenShowsTheGridWithoutS) {
   for (int i = 0; i < 11; ++i) keys += "<Down>";
   keys += "<Enter><Enter><Enter>";
   keys += "<Enter>" + PickDowns(52, kFunction, function) + "<Enter>";  // function, picked
-  keys += "<Enter><Enter>";                                              // channels, at least 0
+  keys += "<Enter><Enter>";                                            // channels, at least 0
   keys += "<Enter>" + PickDowns(52, kPackage, package) + "<Enter>";    // package, picked
-  keys += "<Enter><Enter><snap>";                                        // icc, at most 9999
+  keys += "<Enter><Enter><snap>";                                      // icc, at most 9999
   const auto run = RunHeadless(keys);
   ASSERT_EQ(run.snapshots.size(), 2u);
   std::size_t expected = 0;
   for (const auto& row : rows) {
-    if (row[kFunction] == function && row[kPackage] == package && !row[kChannels].empty() && !row[kIcc].empty()) {
+    if (row[kFunction] == function && row[kPackage] == package && !row[kChannels].empty() &&
+        !row[kIcc].empty()) {
       ++expected;
     }
   }
@@ -338,7 +356,8 @@ TEST_F(SelectionGuideE2e, ASmallTableIsListedAtOnceAndEscapeEndsTheGuide) {
   // Table 28 (family 6, third table) has 14 devices.
   const auto rows = SampleCsv("rows", 28);
   ASSERT_LE(rows.size(), 16u);
-  const auto run = RunHeadless("xx<Enter><Down><Down><Down><Down><Down><Enter><Down><Down><Enter><Enter><snap><Esc><snap>");
+  const auto run = RunHeadless(
+      "xx<Enter><Down><Down><Down><Down><Down><Enter><Down><Down><Enter><Enter><snap><Esc><snap>");
   ASSERT_EQ(run.snapshots.size(), 3u);
   EXPECT_TRUE(Contains(Row(run.snapshots[0], 2), "1 of " + std::to_string(rows.size())));
   EXPECT_EQ(GridParts(run.snapshots[0]), FirstParts(rows, 16));
@@ -348,8 +367,8 @@ TEST_F(SelectionGuideE2e, ASmallTableIsListedAtOnceAndEscapeEndsTheGuide) {
 }
 
 TEST_F(SelectionGuideE2e, MenuKeysWithoutMeaningBeepAndATakenCriterionIsNotTakenAgain) {
-  const auto run = RunHeadless(std::string(kGuide5) + "X<snap>" + Choose(kPolarityItem) + "N<Enter>" +
-                               Choose(kPolarityItem) + "<snap>");
+  const auto run = RunHeadless(std::string(kGuide5) + "X<snap>" + Choose(kPolarityItem) +
+                               "N<Enter>" + Choose(kPolarityItem) + "<snap>");
   ASSERT_EQ(run.snapshots.size(), 3u);
   EXPECT_EQ(BeepCount(run.snapshots[0]), 1);
   // Enter on Polarity again: no prompt, no beep, still the menu.
@@ -378,7 +397,8 @@ TEST_F(SelectionGuideE2e, ClicksChooseACriterionPickAValueAndShowTheDevices) {
   const auto show = RunHeadless(std::string(kGuide5) + "<snap><click:26,25><snap>");
   ASSERT_EQ(show.snapshots.size(), 3u);
   ASSERT_EQ(ColumnOf(Row(show.snapshots[0], 25), "Show"), 24);
-  EXPECT_TRUE(Contains(Row(show.snapshots[1], 2), "1 of " + std::to_string(SampleCsv("rows", 5).size())));
+  EXPECT_TRUE(
+      Contains(Row(show.snapshots[1], 2), "1 of " + std::to_string(SampleCsv("rows", 5).size())));
 }
 
 TEST_F(SelectionGuideE2e, ReviewInASearchGridOnlyBeeps) {

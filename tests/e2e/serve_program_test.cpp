@@ -47,10 +47,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         StartCase{"DirectHelp", true, {"--help"}, 0, "usage: orvelt serve [--data PATH]", ""},
         StartCase{"DirectShortHelp", true, {"-h"}, 0, "usage: orvelt serve [--data PATH]", ""},
-        StartCase{"CommandHelp", false, {"serve", "--help"}, 0, "usage: orvelt serve [--data PATH]", ""},
-        StartCase{"HelpCommand", false, {"help", "serve"}, 0, "usage: orvelt serve [--data PATH]", ""},
+        StartCase{
+            "CommandHelp", false, {"serve", "--help"}, 0, "usage: orvelt serve [--data PATH]", ""},
+        StartCase{
+            "HelpCommand", false, {"help", "serve"}, 0, "usage: orvelt serve [--data PATH]", ""},
         StartCase{"DirectBadOption", true, {"--no-such-option"}, 2, "", "--no-such-option"},
-        StartCase{"CommandBadOption", false, {"serve", "--no-such-option"}, 2, "", "--no-such-option"},
+        StartCase{
+            "CommandBadOption", false, {"serve", "--no-such-option"}, 2, "", "--no-such-option"},
         StartCase{"DirectWord", true, {"serve"}, 2, "", "serve"}),
     [](const ::testing::TestParamInfo<StartCase>& param) { return std::string(param.param.name); });
 

@@ -42,7 +42,9 @@ Loaded RunWatched(const std::vector<std::string>& args) {
   return loaded;
 }
 
-bool Mentions(const std::string& objects, const std::string& name) { return objects.find(name) != std::string::npos; }
+bool Mentions(const std::string& objects, const std::string& name) {
+  return objects.find(name) != std::string::npos;
+}
 
 const std::vector<std::string> kTerminalOnly{"libncursesw", "libtinfo", "orvelt-terminal"};
 
@@ -70,23 +72,25 @@ TEST_P(StartLibraries, LoadsOnlyWhatTheCommandUses) {
   ASSERT_EQ(loaded.exitCode, c.exitCode) << loaded.objects;
   // The loader did report: the C library is always there.
   ASSERT_TRUE(Mentions(loaded.objects, "libc.so.6")) << loaded.objects;
-  for (const std::string& name : kTerminalOnly) EXPECT_FALSE(Mentions(loaded.objects, name)) << loaded.objects;
+  for (const std::string& name : kTerminalOnly)
+    EXPECT_FALSE(Mentions(loaded.objects, name)) << loaded.objects;
   EXPECT_EQ(Mentions(loaded.objects, "libsqlite3"), c.loadsSqlite) << loaded.objects;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, StartLibraries,
-    ::testing::Values(StartCase{"HeadlessStart", {"--headless", "--keys", ""}, 3, false},
-                      StartCase{"HeadlessExit", {"--headless", "--keys", "xxe<Enter>"}, 0, false},
-                      StartCase{"Lookup", {"lookup", "2N2222"}, 0, false},
-                      StartCase{"LookupCsv", {"lookup", "--csv", "2N2222", "NOSUCH1"}, 1, false},
-                      StartCase{"Search", {"search", "2222"}, 0, false},
-                      StartCase{"Xref", {"xref", "2N22"}, 0, false},
-                      StartCase{"Select", {"select", "--table", "5", "--where", "Vceo (V) >= 80"}, 0, false},
-                      StartCase{"ExportJson", {"export", "--format", "json", "OUT"}, 0, false},
-                      // The one command that needs SQLite loads it, which
-                      // also shows that a library opened at run time is seen.
-                      StartCase{"ExportSqlite", {"export", "--format", "sqlite", "OUT"}, 0, true}),
+    ::testing::Values(
+        StartCase{"HeadlessStart", {"--headless", "--keys", ""}, 3, false},
+        StartCase{"HeadlessExit", {"--headless", "--keys", "xxe<Enter>"}, 0, false},
+        StartCase{"Lookup", {"lookup", "2N2222"}, 0, false},
+        StartCase{"LookupCsv", {"lookup", "--csv", "2N2222", "NOSUCH1"}, 1, false},
+        StartCase{"Search", {"search", "2222"}, 0, false},
+        StartCase{"Xref", {"xref", "2N22"}, 0, false},
+        StartCase{"Select", {"select", "--table", "5", "--where", "Vceo (V) >= 80"}, 0, false},
+        StartCase{"ExportJson", {"export", "--format", "json", "OUT"}, 0, false},
+        // The one command that needs SQLite loads it, which
+        // also shows that a library opened at run time is seen.
+        StartCase{"ExportSqlite", {"export", "--format", "sqlite", "OUT"}, 0, true}),
     [](const ::testing::TestParamInfo<StartCase>& param) { return param.param.name; });
 
 }  // namespace

@@ -32,8 +32,9 @@ class TerminalModule : public ::testing::Test {
   // The pane runs program, then notes its exit code.
   void Start(Tmux& tmux, const std::string& program) {
     const std::string script = dir_ + "/run.sh";
-    WriteBytes(script, "TERM=tmux-256color '" + program + "' --data '" + data_ + "' 2>'" + dir_ + "/stderr'\n" +
-                           "echo $? > '" + dir_ + "/rc.tmp'\nmv '" + dir_ + "/rc.tmp' '" + dir_ + "/rc'\nsleep 60\n");
+    WriteBytes(script, "TERM=tmux-256color '" + program + "' --data '" + data_ + "' 2>'" + dir_ +
+                           "/stderr'\n" + "echo $? > '" + dir_ + "/rc.tmp'\nmv '" + dir_ +
+                           "/rc.tmp' '" + dir_ + "/rc'\nsleep 60\n");
     tmux.Start("sh " + script, 100, 30);
   }
   // A copy of the program alone in a directory, so that no module lies beside it.
@@ -50,14 +51,15 @@ class TerminalModule : public ::testing::Test {
 
 TEST_F(TerminalModule, TheInstalledProgramFindsItsDisplay) {
   const std::string prefix = dir_ + "/usr";
-  const std::string installed =
-      Shell("cmake --install '" + std::string(ORVELT_BINARY_DIR) + "' --prefix '" + prefix + "' >/dev/null 2>&1 && echo ok");
+  const std::string installed = Shell("cmake --install '" + std::string(ORVELT_BINARY_DIR) +
+                                      "' --prefix '" + prefix + "' >/dev/null 2>&1 && echo ok");
   ASSERT_EQ(installed.rfind("ok", 0), 0u) << installed;
   // Not beside the program: only the installed library directory holds it.
   ASSERT_FALSE(fs::exists(prefix + "/bin/" + kModule));
   Tmux tmux;
   Start(tmux, prefix + "/bin/orvelt");
-  EXPECT_TRUE(tmux.WaitForText(e2e::SampleTexts(3).at(526).substr(0, 12))) << tmux.Capture() << Slurp(dir_ + "/stderr");
+  EXPECT_TRUE(tmux.WaitForText(e2e::SampleTexts(3).at(526).substr(0, 12)))
+      << tmux.Capture() << Slurp(dir_ + "/stderr");
 }
 
 struct BadModule {
@@ -66,7 +68,8 @@ struct BadModule {
   const char* reason;    // what the message says after the module's name
 };
 
-class TerminalModuleMissing : public TerminalModule, public ::testing::WithParamInterface<BadModule> {};
+class TerminalModuleMissing : public TerminalModule,
+                              public ::testing::WithParamInterface<BadModule> {};
 
 TEST_P(TerminalModuleMissing, SaysWhichAndWhyAndEndsWithOne) {
   const BadModule& c = GetParam();
@@ -79,7 +82,8 @@ TEST_P(TerminalModuleMissing, SaysWhichAndWhyAndEndsWithOne) {
   EXPECT_EQ(Slurp(dir_ + "/rc"), "1\n");
   const std::string error = Slurp(dir_ + "/stderr");
   EXPECT_EQ(error.rfind("orvelt: cannot load the terminal display", 0), 0u) << error;
-  EXPECT_NE(error.find(std::string(c.contents != nullptr ? besideModule : kModule) + c.reason), std::string::npos)
+  EXPECT_NE(error.find(std::string(c.contents != nullptr ? besideModule : kModule) + c.reason),
+            std::string::npos)
       << error;
   EXPECT_EQ(error.find('\n'), error.size() - 1) << "one line: " << error;
   // Nothing of curses ran: the terminal is as the shell left it.
@@ -88,7 +92,8 @@ TEST_P(TerminalModuleMissing, SaysWhichAndWhyAndEndsWithOne) {
 
 INSTANTIATE_TEST_SUITE_P(
     Modules, TerminalModuleMissing,
-    ::testing::Values(BadModule{"NoneBesideNorInstalled", nullptr, ": No such file or directory (looked for "},
+    ::testing::Values(BadModule{"NoneBesideNorInstalled", nullptr,
+                                ": No such file or directory (looked for "},
                       BadModule{"NotASharedObject", "not a shared object\n", ": "}),
     [](const ::testing::TestParamInfo<BadModule>& param) { return std::string(param.param.name); });
 

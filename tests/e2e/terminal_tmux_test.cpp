@@ -162,10 +162,11 @@ class TerminalInTmux : public ::testing::Test {
     // reaches it, maybe while the directory is being removed: again until
     // it is gone, since nothing can be saved into it after that.
     std::error_code ignored;
-    if (!dir_.empty()) WaitFor([&] {
-      fs::remove_all(dir_, ignored);
-      return !fs::exists(dir_);
-    });
+    if (!dir_.empty())
+      WaitFor([&] {
+        fs::remove_all(dir_, ignored);
+        return !fs::exists(dir_);
+      });
   }
   std::string Tmux(const std::string& args) {
     return Shell("tmux -S " + socket_.string() + " " + args);
@@ -177,10 +178,11 @@ class TerminalInTmux : public ::testing::Test {
   // ends by itself; its exit code goes to rc, its standard error to stderr.
   bool RunToItsEnd(const std::string& environment) {
     fs::path script = dir_ / "run.sh";
-    std::ofstream(script) << environment << "'" << ORVELT_EXE << "' --data '" << dir_.string() << "' 2>'"
-                          << (dir_ / "stderr").string() << "'\n"
+    std::ofstream(script) << environment << "'" << ORVELT_EXE << "' --data '" << dir_.string()
+                          << "' 2>'" << (dir_ / "stderr").string() << "'\n"
                           << "echo $? > '" << (dir_ / "rc.tmp").string() << "'\n"
-                          << "mv '" << (dir_ / "rc.tmp").string() << "' '" << (dir_ / "rc").string() << "'\n"
+                          << "mv '" << (dir_ / "rc.tmp").string() << "' '" << (dir_ / "rc").string()
+                          << "'\n"
                           << "sleep 60\n";
     Tmux("-f /dev/null new-session -d -x 100 -y 30 'sh " + script.string() + "'");
     return WaitFor([&] { return fs::exists(dir_ / "rc"); });
@@ -235,9 +237,10 @@ TEST_F(TerminalInTmux, FatalErrorIsSaidInWordsOnStandardError) {
   EXPECT_EQ(ReadFile(dir_ / "rc"), "1\n");
   EXPECT_NE(Tmux("capture-pane -p").find("ERROR      703       0       0"), std::string::npos)
       << Tmux("capture-pane -p");
-  EXPECT_EQ(ReadFile(dir_ / "stderr"), "orvelt: " + (dir_ / "ORVELT").string() +
-                                           ".DAT: the file ends inside a hunk (it is cut short or its "
-                                           "directory is wrong) (error 703)\n");
+  EXPECT_EQ(ReadFile(dir_ / "stderr"),
+            "orvelt: " + (dir_ / "ORVELT").string() +
+                ".DAT: the file ends inside a hunk (it is cut short or its "
+                "directory is wrong) (error 703)\n");
 }
 
 TEST_F(TerminalInTmux, ResizeRedrawsCentredAndATooSmallTerminalGetsANotice) {
@@ -285,8 +288,9 @@ TEST_F(TerminalInTmux, KeysTypedWhileTheTerminalIsTooSmallWaitForTheScreen) {
     GTEST_SKIP() << "the sample database is not built";
   Tmux("-f /dev/null new-session -d -x 100 -y 30 \"'" + std::string(ORVELT_EXE) + "' --data '" +
        dir_.string() + "'\"");
-  ASSERT_TRUE(WaitFor([&] { return Tmux("capture-pane -p").find("Press any key") != std::string::npos; }))
-      << Tmux("capture-pane -p");
+  ASSERT_TRUE(WaitFor([&] {
+    return Tmux("capture-pane -p").find("Press any key") != std::string::npos;
+  })) << Tmux("capture-pane -p");
   std::string pid;
   ASSERT_TRUE(WaitFor([&] { return !(pid = ProgramPid()).empty(); }));
 
@@ -329,8 +333,9 @@ TEST_P(TerminalColours, CellsShowThePcColoursInAnsiOrder) {
   ASSERT_GE(lines.size(), 25u) << headless;
   const std::vector<std::string> attrs(lines.end() - 25, lines.end());
 
-  Tmux("-f /dev/null new-session -d -x 80 -y 25 \"env TERM=tmux-256color " + std::string(c.environment) + " '" +
-       std::string(ORVELT_EXE) + "' --data '" + dir_.string() + "'\"");
+  Tmux("-f /dev/null new-session -d -x 80 -y 25 \"env TERM=tmux-256color " +
+       std::string(c.environment) + " '" + std::string(ORVELT_EXE) + "' --data '" + dir_.string() +
+       "'\"");
   ASSERT_TRUE(WaitFor([&] {
     return Tmux("capture-pane -p").find("Press any key") != std::string::npos;
   })) << Tmux("capture-pane -p");
@@ -361,11 +366,12 @@ TEST_P(TerminalColours, CellsShowThePcColoursInAnsiOrder) {
   EXPECT_EQ(blue, std::string(c.headless).empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Displays, TerminalColours,
-                         ::testing::Values(ColourCase{"Colour", "", ""},
-                                           ColourCase{"NoColourIsMonochrome", "NO_COLOR=1", "--mono"},
-                                           ColourCase{"EmptyNoColourKeepsColours", "NO_COLOR=", ""}),
-                         [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Displays, TerminalColours,
+    ::testing::Values(ColourCase{"Colour", "", ""},
+                      ColourCase{"NoColourIsMonochrome", "NO_COLOR=1", "--mono"},
+                      ColourCase{"EmptyNoColourKeepsColours", "NO_COLOR=", ""}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 // A terminal that cannot move the cursor would show a blank screen: the
 // program refuses it and says why.
@@ -373,7 +379,8 @@ TEST_F(TerminalInTmux, ATerminalWithoutCursorAddressingIsRefused) {
   ASSERT_TRUE(RunToItsEnd("TERM=dumb ")) << Tmux("capture-pane -p");
   EXPECT_EQ(ReadFile(dir_ / "rc"), "1\n");
   EXPECT_EQ(ReadFile(dir_ / "stderr"),
-            "orvelt: this terminal (TERM=dumb) cannot move the cursor; run the program in one that can, such as "
+            "orvelt: this terminal (TERM=dumb) cannot move the cursor; run the program in one that "
+            "can, such as "
             "xterm, or use --headless\n");
   // Nothing of ours is left behind: the settings were not touched.
   EXPECT_EQ(ReadFile(dir_ / "ORVELT.USR")[1], 0);

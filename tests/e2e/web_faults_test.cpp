@@ -4,6 +4,7 @@
 // pipelining, signals, hostile Host headers and text. Each exchange is
 // bounded in time.
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -14,8 +15,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <httplib.h>
 
 #include "screens_e2e_support.h"
 #include "web_server_support.h"
@@ -53,21 +52,23 @@ std::string Chunked(std::size_t total, std::size_t chunk) {
   std::string body;
   char size[32];
   std::snprintf(size, sizeof size, "%zx\r\n", chunk);
-  for (std::size_t sent = 0; sent < total; sent += chunk) body += size + std::string(chunk, 'a') + "\r\n";
+  for (std::size_t sent = 0; sent < total; sent += chunk)
+    body += size + std::string(chunk, 'a') + "\r\n";
   return body + "0\r\n\r\n";
 }
 
 std::string Headers(int count, std::size_t valueBytes) {
   std::string lines;
-  for (int i = 0; i < count; ++i) lines += "X-H" + std::to_string(i) + ": " + std::string(valueBytes, 'v') + "\r\n";
+  for (int i = 0; i < count; ++i)
+    lines += "X-H" + std::to_string(i) + ": " + std::string(valueBytes, 'v') + "\r\n";
   return lines;
 }
 
 struct FaultCase {
   const char* name;
   std::string request;
-  const char* status;      // the answer's status line begins so
-  long maxGrowthKb;        // resident memory may grow by at most this
+  const char* status;  // the answer's status line begins so
+  long maxGrowthKb;    // resident memory may grow by at most this
 };
 
 class HostileRequest : public WebFaults, public ::testing::WithParamInterface<FaultCase> {};
@@ -86,55 +87,72 @@ TEST_P(HostileRequest, IsAnsweredWithItsStatusInBoundedMemory) {
   const std::string answer = RawExchange(served_->Port(), c.request, 20, false);
   const long after = served_->ResidentKb();
   EXPECT_EQ(answer.rfind(c.status, 0), 0u) << answer.substr(0, 300);
-  EXPECT_LT(after - before, c.maxGrowthKb * kAllocationOverhead) << before << " KB -> " << after << " KB";
+  EXPECT_LT(after - before, c.maxGrowthKb * kAllocationOverhead)
+      << before << " KB -> " << after << " KB";
   EXPECT_TRUE(Answers());
 }
 
-const std::string kPostHead = "POST /api/bom HTTP/1.1\r\nHost: localhost\r\nContent-Type: text/csv\r\n";
+const std::string kPostHead =
+    "POST /api/bom HTTP/1.1\r\nHost: localhost\r\nContent-Type: text/csv\r\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Requests, HostileRequest,
     ::testing::Values(
-        FaultCase{"ChunkedBodyOver8MB", kPostHead + "Transfer-Encoding: chunked\r\n\r\n" + Chunked(24 << 20, 1 << 20),
+        FaultCase{"ChunkedBodyOver8MB",
+                  kPostHead + "Transfer-Encoding: chunked\r\n\r\n" + Chunked(24 << 20, 1 << 20),
                   "HTTP/1.1 413", 16 << 10},
         FaultCase{"BodyWithNoLengthIsNoBody",
-                  kPostHead + "Connection: close\r\n\r\n" + std::string(24 << 20, 'x'), "HTTP/1.1 400", 16 << 10},
-        FaultCase{"GzipBody", kPostHead + "Content-Encoding: gzip\r\nContent-Length: 4\r\n\r\nabcd", "HTTP/1.1 415",
+                  kPostHead + "Connection: close\r\n\r\n" + std::string(24 << 20, 'x'),
+                  "HTTP/1.1 400", 16 << 10},
+        FaultCase{"GzipBody", kPostHead + "Content-Encoding: gzip\r\nContent-Length: 4\r\n\r\nabcd",
+                  "HTTP/1.1 415", 4 << 10},
+        FaultCase{"MoreThan100Headers",
+                  "GET /api/health HTTP/1.1\r\nHost: localhost\r\n" + Headers(101, 4) + "\r\n",
+                  "HTTP/1.1 431", 4 << 10},
+        FaultCase{"HeadersOver64KB",
+                  "GET /api/health HTTP/1.1\r\nHost: localhost\r\n" + Headers(20, 3400) + "\r\n",
+                  "HTTP/1.1 431", 4 << 10},
+        FaultCase{"DuplicateContentLength",
+                  kPostHead + "Content-Length: 4\r\nContent-Length: 4\r\n\r\nabcd", "HTTP/1.1 400",
                   4 << 10},
-        FaultCase{"MoreThan100Headers", "GET /api/health HTTP/1.1\r\nHost: localhost\r\n" + Headers(101, 4) + "\r\n",
-                  "HTTP/1.1 431", 4 << 10},
-        FaultCase{"HeadersOver64KB", "GET /api/health HTTP/1.1\r\nHost: localhost\r\n" + Headers(20, 3400) + "\r\n",
-                  "HTTP/1.1 431", 4 << 10},
-        FaultCase{"DuplicateContentLength", kPostHead + "Content-Length: 4\r\nContent-Length: 4\r\n\r\nabcd",
-                  "HTTP/1.1 400", 4 << 10},
-        FaultCase{"ContentLengthWithChunked",
-                  kPostHead + "Content-Length: 4\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nabcd\r\n0\r\n\r\n",
-                  "HTTP/1.1 400", 4 << 10},
+        FaultCase{
+            "ContentLengthWithChunked",
+            kPostHead +
+                "Content-Length: 4\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nabcd\r\n0\r\n\r\n",
+            "HTTP/1.1 400", 4 << 10},
         FaultCase{"ChunkLongerThanItsSize",
-                  kPostHead + "Transfer-Encoding: chunked\r\n\r\n4\r\nabcdefgh\r\n0\r\n\r\n", "HTTP/1.1 400", 4 << 10},
-        FaultCase{"UnknownTransferCoding", kPostHead + "Transfer-Encoding: gzip, chunked\r\n\r\n0\r\n\r\n",
-                  "HTTP/1.1 501", 4 << 10},
-        FaultCase{"ForeignHost", "GET /api/health HTTP/1.1\r\nHost: rebound.example\r\n\r\n", "HTTP/1.1 421", 4 << 10},
+                  kPostHead + "Transfer-Encoding: chunked\r\n\r\n4\r\nabcdefgh\r\n0\r\n\r\n",
+                  "HTTP/1.1 400", 4 << 10},
+        FaultCase{"UnknownTransferCoding",
+                  kPostHead + "Transfer-Encoding: gzip, chunked\r\n\r\n0\r\n\r\n", "HTTP/1.1 501",
+                  4 << 10},
+        FaultCase{"ForeignHost", "GET /api/health HTTP/1.1\r\nHost: rebound.example\r\n\r\n",
+                  "HTTP/1.1 421", 4 << 10},
         FaultCase{"NoHost", "GET /api/health HTTP/1.1\r\n\r\n", "HTTP/1.1 400", 4 << 10},
         // Taken whole and given to the routes (this one takes only GET).
-        FaultCase{"UrlencodedBodyOf8193Bytes",
-                  "POST /api/families HTTP/1.1\r\nHost: 127.0.0.1:1\r\nConnection: close\r\n"
-                  "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 8193\r\n\r\na=1" +
-                      [] {
-                        std::string more;
-                        while (more.size() < 8190) more += "&a=1";
-                        return more.substr(0, 8190);
-                      }(),
-                  "HTTP/1.1 405", 8 << 10}),
+        FaultCase{
+            "UrlencodedBodyOf8193Bytes",
+            "POST /api/families HTTP/1.1\r\nHost: 127.0.0.1:1\r\nConnection: close\r\n"
+            "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 8193\r\n\r\na=1" +
+                [] {
+                  std::string more;
+                  while (more.size() < 8190) more += "&a=1";
+                  return more.substr(0, 8190);
+                }(),
+            "HTTP/1.1 405", 8 << 10}),
     [](const ::testing::TestParamInfo<FaultCase>& p) { return std::string(p.param.name); });
 
 // Bytes = 0-,0-,... asked of a generated answer: one whole answer comes.
 TEST_F(WebFaults, OverlappingRangesDoNotMultiplyTheAnswer) {
   std::string ranges = "bytes=0-";
   while (ranges.size() < 3000) ranges += ",0-";
-  const std::string plain = RawExchange(served_->Port(), "GET /api/tables HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n", 10, false);
+  const std::string plain = RawExchange(
+      served_->Port(), "GET /api/tables HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n",
+      10, false);
   const std::string ranged = RawExchange(
-      served_->Port(), "GET /api/tables HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\nRange: " + ranges + "\r\n\r\n",
+      served_->Port(),
+      "GET /api/tables HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\nRange: " + ranges +
+          "\r\n\r\n",
       10, false);
   ASSERT_EQ(plain.rfind("HTTP/1.1 200", 0), 0u) << plain.substr(0, 200);
   EXPECT_EQ(ranged.rfind("HTTP/1.1 200", 0), 0u) << ranged.substr(0, 200);
@@ -142,10 +160,11 @@ TEST_F(WebFaults, OverlappingRangesDoNotMultiplyTheAnswer) {
 }
 
 TEST_F(WebFaults, PipelinedRequestsAreAllAnsweredInOrder) {
-  const std::vector<std::string> numbers = {"2N2222", "2N3904", "BC547", "2N2219A", "NOSUCH1",
-                                            "OV2222A", "2N2907", "BC557", "2N3906", "2N5551"};
+  const std::vector<std::string> numbers = {"2N2222",  "2N3904", "BC547", "2N2219A", "NOSUCH1",
+                                            "OV2222A", "2N2907", "BC557", "2N3906",  "2N5551"};
   std::string requests;
-  for (const auto& n : numbers) requests += "GET /api/lookup?q=" + n + " HTTP/1.1\r\nHost: localhost\r\n\r\n";
+  for (const auto& n : numbers)
+    requests += "GET /api/lookup?q=" + n + " HTTP/1.1\r\nHost: localhost\r\n\r\n";
   requests += "GET /api/health HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n";
   const std::string answers = RawExchange(served_->Port(), requests, 20, false);
   std::size_t at = 0;
@@ -170,7 +189,8 @@ TEST_F(WebFaults, AKeptAliveConnectionTakesAHundredRequests) {
     if (!SendAll(fd, "GET /api/health HTTP/1.1\r\nHost: localhost\r\n\r\n")) break;
     std::string answer;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (answer.find("{\"ok\":true}") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    while (answer.find("{\"ok\":true}") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
       char buffer[4096];
       const ssize_t got = recv(fd, buffer, sizeof buffer, 0);
       if (got <= 0) break;
@@ -210,13 +230,17 @@ TEST_P(HeldConnections, DoNotKeepOthersWaiting) {
 INSTANTIATE_TEST_SUITE_P(Kinds, HeldConnections,
                          ::testing::Values(HeldCase{"Silent", ""},
                                            HeldCase{"HalfAHead", "GET /api/health HTTP/1.1\r\nHo"}),
-                         [](const ::testing::TestParamInfo<HeldCase>& p) { return std::string(p.param.name); });
+                         [](const ::testing::TestParamInfo<HeldCase>& p) {
+                           return std::string(p.param.name);
+                         });
 
 TEST_F(WebFaults, InvalidUtf8InTheQueryIsReplacedInPages) {
-  const std::string answer =
-      RawExchange(served_->Port(), "GET /search?q=AB%FF%C0%AFCD HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n",
-                  10, false);
-  ASSERT_NE(answer.find("Content-Type: text/html; charset=utf-8"), std::string::npos) << answer.substr(0, 300);
+  const std::string answer = RawExchange(
+      served_->Port(),
+      "GET /search?q=AB%FF%C0%AFCD HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n", 10,
+      false);
+  ASSERT_NE(answer.find("Content-Type: text/html; charset=utf-8"), std::string::npos)
+      << answer.substr(0, 300);
   EXPECT_EQ(answer.find('\xFF'), std::string::npos);
   EXPECT_EQ(answer.find("\xC0\xAF"), std::string::npos);
   EXPECT_NE(answer.find("AB\xEF\xBF\xBD"), std::string::npos);
@@ -231,7 +255,8 @@ TEST(WebServerSlowClient, ATricklingClientDoesNotKeepSigtermFromEndingTheServer)
   ASSERT_GT(served.Port(), 0) << served.Said();
   const int fd = Connect(served.Port());
   ASSERT_GE(fd, 0);
-  ASSERT_TRUE(SendAll(fd, "POST /api/families HTTP/1.1\r\nHost: localhost\r\nContent-Length: 1000\r\n\r\n"));
+  ASSERT_TRUE(SendAll(
+      fd, "POST /api/families HTTP/1.1\r\nHost: localhost\r\nContent-Length: 1000\r\n\r\n"));
   std::atomic<bool> done{false};
   std::thread trickle([&] {
     for (int i = 0; i < 1000; ++i) {
@@ -257,7 +282,8 @@ TEST(WebServerSignals, SighupLeavesTheRequestInFlightAnswered) {
   ASSERT_GT(served.Port(), 0) << served.Said();
   const int fd = Connect(served.Port());
   ASSERT_GE(fd, 0);
-  ASSERT_TRUE(SendAll(fd, "POST /api/families HTTP/1.1\r\nHost: localhost\r\nContent-Length: 10\r\n\r\n12345"));
+  ASSERT_TRUE(SendAll(
+      fd, "POST /api/families HTTP/1.1\r\nHost: localhost\r\nContent-Length: 10\r\n\r\n12345"));
   // As in the SIGTERM test: the connection is taken, then the signal comes
   // (the program looks for it every 100 ms), then the rest of the body.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));

@@ -3,6 +3,7 @@
 // a damaged one is refused and the old one keeps serving; a file cut short
 // in place fails the request that meets it with a 500, never the server.
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -10,12 +11,10 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <httplib.h>
-#include <nlohmann/json.hpp>
 
 #include "command_run.h"
 #include "web_server_support.h"
@@ -33,8 +32,9 @@ constexpr char kNewPrice[] = "2.28";
 class DataSetReload : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("orvelt-reload-" + std::to_string(getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() /
+           ("orvelt-reload-" + std::to_string(getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "live");
     BuildSet("old", kOldPrice);
@@ -57,10 +57,13 @@ class DataSetReload : public ::testing::Test {
     text.replace(at, from.size(), std::string(kNumber) + ",N,TO-18,Si," + price + ",");
     std::ofstream(rows, std::ios::trunc) << text;
     fs::create_directories(dir_ / name);
-    const CommandRun run = RunCommand(ORVELT_EXE, {"build", sources.string(), "--out", (dir_ / name / "ORVELT").string()});
+    const CommandRun run = RunCommand(
+        ORVELT_EXE, {"build", sources.string(), "--out", (dir_ / name / "ORVELT").string()});
     ASSERT_EQ(run.exitCode, 0) << run.err;
   }
-  fs::path Set(const std::string& name, const char* ext) const { return dir_ / name / (std::string("ORVELT") + ext); }
+  fs::path Set(const std::string& name, const char* ext) const {
+    return dir_ / name / (std::string("ORVELT") + ext);
+  }
   fs::path Live(const char* ext) const { return dir_ / "live" / (std::string("ORVELT") + ext); }
   // Publishing as `build --out` does: each file whole under a temporary name, then renamed.
   void Publish(const fs::path& dat, const fs::path& cmt) {

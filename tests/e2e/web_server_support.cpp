@@ -1,10 +1,10 @@
 #include "web_server_support.h"
 
 #include <arpa/inet.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <linux/sockios.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -15,9 +15,9 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
-#include <regex>
 #include <thread>
 
 namespace orvelt::e2e {
@@ -25,8 +25,9 @@ namespace orvelt::e2e {
 ServedProgram::ServedProgram(const std::string& dataDir, const std::vector<std::string>& extra) {
   int err[2];
   if (pipe(err) != 0) return;
-  std::vector<std::string> args = {ORVELT_EXE, "serve", "--listen", "127.0.0.1:0", "--data",
-                                   dataDir.empty() ? std::string(ORVELT_BINARY_DIR) : dataDir};
+  std::vector<std::string> args = {
+      ORVELT_EXE,    "serve",  "--listen",
+      "127.0.0.1:0", "--data", dataDir.empty() ? std::string(ORVELT_BINARY_DIR) : dataDir};
   args.insert(args.end(), extra.begin(), extra.end());
   pid_ = fork();
   if (pid_ == 0) {
@@ -183,8 +184,8 @@ std::vector<TcpSocket> LoopbackSockets() {
     // sl local_address rem_address st tx_queue:rx_queue ...
     unsigned localAddress = 0, remoteAddress = 0, unsent = 0;
     TcpSocket s;
-    if (std::sscanf(line.c_str(), " %*u: %X:%X %X:%X %X %X:%lX", &localAddress, &s.localPort, &remoteAddress,
-                    &s.remotePort, &s.state, &unsent, &s.unread) == 7 &&
+    if (std::sscanf(line.c_str(), " %*u: %X:%X %X:%X %X %X:%lX", &localAddress, &s.localPort,
+                    &remoteAddress, &s.remotePort, &s.state, &unsent, &s.unread) == 7 &&
         localAddress == htonl(INADDR_LOOPBACK) /* printed in memory order */) {
       found.push_back(s);
     }
@@ -201,7 +202,8 @@ bool ServerReadAll(int fd, int port) {
   socklen_t length = sizeof own;
   if (getsockname(fd, reinterpret_cast<sockaddr*>(&own), &length) != 0) return false;
   for (const TcpSocket& s : LoopbackSockets()) {
-    if (s.state == 1 && s.localPort == static_cast<unsigned>(port) && s.remotePort == ntohs(own.sin_port)) {
+    if (s.state == 1 && s.localPort == static_cast<unsigned>(port) &&
+        s.remotePort == ntohs(own.sin_port)) {
       return s.unread == 0;
     }
   }

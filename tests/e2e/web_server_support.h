@@ -17,7 +17,8 @@ class ServedProgram {
  public:
   // Starts the server on dataDir (the built sample when empty); Port() is 0
   // when it did not come up, with what it said in Said().
-  explicit ServedProgram(const std::string& dataDir = "", const std::vector<std::string>& extra = {});
+  explicit ServedProgram(const std::string& dataDir = "",
+                         const std::vector<std::string>& extra = {});
   ~ServedProgram();
   ServedProgram(const ServedProgram&) = delete;
   ServedProgram& operator=(const ServedProgram&) = delete;

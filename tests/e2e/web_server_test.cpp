@@ -2,6 +2,7 @@
 // route answers what the same command answers, bad and hostile requests
 // leave it answering, and it stops cleanly on SIGTERM.
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -11,12 +12,10 @@
 #include <fstream>
 #include <future>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <httplib.h>
-#include <nlohmann/json.hpp>
 
 #include "command_run.h"
 #include "grid_e2e_support.h"
@@ -58,7 +57,8 @@ ServedProgram* WebServerE2e::served_ = nullptr;
 
 std::string Query(const std::vector<std::pair<std::string, std::string>>& params) {
   std::string q;
-  for (const auto& [name, value] : params) q += (q.empty() ? "?" : "&") + name + "=" + web::EscapeUrl(value);
+  for (const auto& [name, value] : params)
+    q += (q.empty() ? "?" : "&") + name + "=" + web::EscapeUrl(value);
   return q;
 }
 
@@ -93,33 +93,47 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RouteCase{"LookupMakersNumber", "/api/lookup?q=OV2222A", {"lookup", "OV2222A"}, true},
         RouteCase{"LookupCompetitorsNumber", "/api/lookup?q=2N2222", {"lookup", "2N2222"}, true},
-        RouteCase{"LookupLowerCaseWithSpaces", "/api/lookup" + Query({{"q", " 2n2219a "}}), {"lookup", " 2n2219a "},
+        RouteCase{"LookupLowerCaseWithSpaces",
+                  "/api/lookup" + Query({{"q", " 2n2219a "}}),
+                  {"lookup", " 2n2219a "},
                   true},
         RouteCase{"LookupMiss", "/api/lookup?q=NOSUCH123", {"lookup", "NOSUCH123"}, true},
-        RouteCase{"LookupWithSuggestions", "/api/lookup?q=2N2222ATA", {"lookup", "2N2222ATA"}, true},
-        RouteCase{"LookupFromATable", "/api/lookup?q=2N2222&table=7", {"lookup", "2N2222", "--table", "7"}, true},
+        RouteCase{
+            "LookupWithSuggestions", "/api/lookup?q=2N2222ATA", {"lookup", "2N2222ATA"}, true},
+        RouteCase{"LookupFromATable",
+                  "/api/lookup?q=2N2222&table=7",
+                  {"lookup", "2N2222", "--table", "7"},
+                  true},
         RouteCase{"Search", "/api/search?q=2222", {"search", "2222"}, false},
-        RouteCase{"SearchOneTable", "/api/search?q=22&table=5", {"search", "22", "--table", "5"}, false},
+        RouteCase{
+            "SearchOneTable", "/api/search?q=22&table=5", {"search", "22", "--table", "5"}, false},
         RouteCase{"Xref", "/api/xref?q=2N22", {"xref", "2N22"}, false},
         RouteCase{"Families", "/api/families", {"families"}, false},
         RouteCase{"Tables", "/api/tables", {"tables"}, false},
         RouteCase{"WholeTable", "/api/tables/5/rows", {"select", "--table", "5"}, false},
-        RouteCase{"TwoCriteria", "/api/tables/5/rows" + Query({{"where", "Vceo (V) >= 80"}, {"where", "Pd (mW) <= 350"}}),
-                  {"select", "--table", "5", "--where", "Vceo (V) >= 80", "--where", "Pd (mW) <= 350"}, false},
-        RouteCase{"PickedValue", "/api/tables/5/rows" + Query({{"where", "Package = TO-92"}}),
-                  {"select", "--table", "5", "--where", "Package = TO-92"}, false}),
+        RouteCase{
+            "TwoCriteria",
+            "/api/tables/5/rows" +
+                Query({{"where", "Vceo (V) >= 80"}, {"where", "Pd (mW) <= 350"}}),
+            {"select", "--table", "5", "--where", "Vceo (V) >= 80", "--where", "Pd (mW) <= 350"},
+            false},
+        RouteCase{"PickedValue",
+                  "/api/tables/5/rows" + Query({{"where", "Package = TO-92"}}),
+                  {"select", "--table", "5", "--where", "Package = TO-92"},
+                  false}),
     [](const ::testing::TestParamInfo<RouteCase>& p) { return std::string(p.param.name); });
 
 // Each pick value's count is the number of devices `orvelt select` lists
 // with the other criteria and that value.
 TEST_F(WebServerE2e, FacetCountsAreWhatSelectListsForEachValue) {
-  const std::vector<std::string> base = {"select", "--table", "5", "--json", "--data", ORVELT_BINARY_DIR, "--where",
-                                         "Vceo (V) >= 80"};
+  const std::vector<std::string> base = {"select", "--table",         "5",       "--json",
+                                         "--data", ORVELT_BINARY_DIR, "--where", "Vceo (V) >= 80"};
   auto r = Get("/api/tables/5/facets" + Query({{"where", "Vceo (V) >= 80"}}));
   ASSERT_TRUE(r);
   ASSERT_EQ(r->status, 200) << r->body;
   const json facets = json::parse(r->body);
-  EXPECT_EQ(facets["devices"].get<std::size_t>(), json::parse(RunCommand(ORVELT_EXE, base).out).size());
+  EXPECT_EQ(facets["devices"].get<std::size_t>(),
+            json::parse(RunCommand(ORVELT_EXE, base).out).size());
   int counted = 0;
   for (const auto& criterion : facets["criteria"]) {
     if (!criterion.contains("values")) continue;
@@ -183,10 +197,11 @@ TEST_P(BomAsCommandLine, PostedCsvGetsTheReportOfOrveltBom) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, BomAsCommandLine,
-                         ::testing::Values(BomForm{"Json", "json", "application/json; charset=utf-8"},
-                                           BomForm{"Csv", "csv", "text/csv; charset=utf-8"}),
-                         [](const ::testing::TestParamInfo<BomForm>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Formats, BomAsCommandLine,
+    ::testing::Values(BomForm{"Json", "json", "application/json; charset=utf-8"},
+                      BomForm{"Csv", "csv", "text/csv; charset=utf-8"}),
+    [](const ::testing::TestParamInfo<BomForm>& p) { return std::string(p.param.name); });
 
 TEST_F(WebServerE2e, BomAsAWorkbookHoldsTheSameCellsAsTheCsvReport) {
   httplib::Client client("127.0.0.1", served_->Port());
@@ -218,7 +233,8 @@ TEST_F(WebServerE2e, BomAsAWorkbookHoldsTheSameCellsAsTheCsvReport) {
   const std::string lines = cells.out.substr(cells.out.find("\r\n") + 2);
   const std::string csvLines = body.substr(body.find("\r\n") + 2);
   EXPECT_EQ(lines.substr(0, csvLines.size()), csvLines);
-  EXPECT_EQ(lines.find("\r\nTotal,", csvLines.size()), lines.find("\r\n", csvLines.size())) << lines;
+  EXPECT_EQ(lines.find("\r\nTotal,", csvLines.size()), lines.find("\r\n", csvLines.size()))
+      << lines;
   EXPECT_EQ(cells.out.rfind("Ref,Part Number,Qty,Match,", 0), 0u) << cells.out;
 }
 
@@ -254,34 +270,44 @@ TEST_P(ApiStatus, AnswersTheStatusAsJsonWithTheSecurityHeaders) {
   EXPECT_TRUE(body.contains("error")) << body;
   EXPECT_NE(head.find("Content-Type: application/json"), std::string::npos) << head;
   EXPECT_NE(head.find("X-Content-Type-Options: nosniff"), std::string::npos) << head;
-  EXPECT_NE(head.find("Content-Security-Policy: default-src 'self'; script-src 'self'"), std::string::npos) << head;
+  EXPECT_NE(head.find("Content-Security-Policy: default-src 'self'; script-src 'self'"),
+            std::string::npos)
+      << head;
   EXPECT_EQ(head.find("unsafe-inline"), std::string::npos) << head;
   EXPECT_EQ(head.find("\r\nServer:"), std::string::npos) << head;
   EXPECT_TRUE(Answers());
 }
 
-std::string GetRequest(const std::string& target) { return "GET " + target + " HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n"; }
+std::string GetRequest(const std::string& target) {
+  return "GET " + target + " HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n";
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Requests, ApiStatus,
     ::testing::Values(
         StatusCase{"MissingParameter", GetRequest("/api/lookup"), "HTTP/1.1 400"},
-        StatusCase{"QueryOver255", GetRequest("/api/search?q=" + std::string(256, '2')), "HTTP/1.1 400"},
-        StatusCase{"BadCriterion", GetRequest("/api/tables/5/rows?where=Vceo%20~%201"), "HTTP/1.1 400"},
+        StatusCase{"QueryOver255", GetRequest("/api/search?q=" + std::string(256, '2')),
+                   "HTTP/1.1 400"},
+        StatusCase{"BadCriterion", GetRequest("/api/tables/5/rows?where=Vceo%20~%201"),
+                   "HTTP/1.1 400"},
         StatusCase{"UnknownPath", GetRequest("/api/etc/passwd"), "HTTP/1.1 404"},
         StatusCase{"DotDotPath", GetRequest("/api/../../etc/passwd"), "HTTP/1.1 404"},
         StatusCase{"UnknownTable", GetRequest("/api/tables/999/facets"), "HTTP/1.1 404"},
-        StatusCase{"WrongMethod", "DELETE /api/tables HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n", "HTTP/1.1 405"},
+        StatusCase{"WrongMethod",
+                   "DELETE /api/tables HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n",
+                   "HTTP/1.1 405"},
         StatusCase{"BodyOver8MB",
-                   "POST /api/bom HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\nContent-Length: 8388609\r\n\r\n" +
+                   "POST /api/bom HTTP/1.1\r\nHost: localhost\r\nConnection: "
+                   "close\r\nContent-Length: 8388609\r\n\r\n" +
                        std::string(8388609, 'x'),
                    "HTTP/1.1 413"},
         StatusCase{"MalformedRequestLine", "GET\r\n\r\n", "HTTP/1.1 400"}),
     [](const ::testing::TestParamInfo<StatusCase>& p) { return std::string(p.param.name); });
 
 TEST_F(WebServerE2e, AMegabyteHeaderIsRefusedAndTheServerGoesOn) {
-  const std::string answer = RawExchange(served_->Port(), "GET /api/health HTTP/1.1\r\nHost: localhost\r\nX-Big: " +
-                                                              std::string(1 << 20, 'a') + "\r\n\r\n");
+  const std::string answer =
+      RawExchange(served_->Port(), "GET /api/health HTTP/1.1\r\nHost: localhost\r\nX-Big: " +
+                                       std::string(1 << 20, 'a') + "\r\n\r\n");
   EXPECT_EQ(answer.find("200 OK"), std::string::npos) << answer.substr(0, 200);
   EXPECT_TRUE(Answers());
 }
@@ -308,8 +334,10 @@ TEST_F(WebServerE2e, AThousandMalformedRequestsLeaveItAnswering) {
       "GET / HTTP/9.9\r\n\r\n",
       "GET /api/health HTTP/1.1\r\nNo colon here\r\n\r\n",
       "POST /api/families HTTP/1.1\r\nHost: localhost\r\nContent-Length: -5\r\n\r\n",
-      "POST /api/families HTTP/1.1\r\nHost: localhost\r\nContent-Length: 99999999999999999999\r\n\r\n",
-      "POST /api/families HTTP/1.1\r\nHost: localhost\r\nTransfer-Encoding: chunked\r\n\r\nZZ\r\nabc\r\n",
+      "POST /api/families HTTP/1.1\r\nHost: localhost\r\nContent-Length: "
+      "99999999999999999999\r\n\r\n",
+      "POST /api/families HTTP/1.1\r\nHost: localhost\r\nTransfer-Encoding: "
+      "chunked\r\n\r\nZZ\r\nabc\r\n",
       "POST /api/families HTTP/1.1\r\nHost: localhost\r\nContent-Length: 100\r\n\r\nshort",
       std::string("GET /api/lookup?q=\0\xff%00%zz HTTP/1.1\r\nHost: localhost\r\n\r\n", 43),
       "GET /api/lookup?q=%E0%80%80%C0%AF HTTP/1.1\r\nHost: localhost\r\n\r\n",
@@ -333,7 +361,8 @@ TEST_F(WebServerE2e, AThousandMalformedRequestsLeaveItAnswering) {
 }
 
 TEST_F(WebServerE2e, SeveralRequestsAtOnceGetTheirOwnAnswers) {
-  const std::vector<std::string> numbers = {"2N2222", "OV2222A", "2N2219A", "NOSUCH1", "2N3904", "BC547"};
+  const std::vector<std::string> numbers = {"2N2222",  "OV2222A", "2N2219A",
+                                            "NOSUCH1", "2N3904",  "BC547"};
   std::vector<std::string> expected;
   for (const auto& n : numbers) {
     auto r = Get("/api/lookup?q=" + n);
@@ -367,7 +396,8 @@ TEST(WebServerStop, SigtermFinishesTheRequestInFlightAndExitsZero) {
   ASSERT_GT(port, 0) << served.Said();
   const int fd = Connect(port);
   ASSERT_GE(fd, 0);
-  ASSERT_TRUE(SendAll(fd, "POST /api/families HTTP/1.1\r\nHost: localhost\r\nContent-Length: 10\r\n\r\n12345"));
+  ASSERT_TRUE(SendAll(
+      fd, "POST /api/families HTTP/1.1\r\nHost: localhost\r\nContent-Length: 10\r\n\r\n12345"));
   ASSERT_TRUE(WaitUntil([&] { return ServerReadAll(fd, port); }));
   auto stopped = std::async(std::launch::async, [&] { return served.Stop(); });
   ASSERT_TRUE(WaitUntil([&] { return !Listening(port); }));
@@ -383,8 +413,8 @@ TEST(WebServerStop, SigtermFinishesTheRequestInFlightAndExitsZero) {
 TEST_F(WebServerE2e, ASecondServerOnTheSamePortIsRefused) {
   const std::string address = "127.0.0.1:" + std::to_string(served_->Port());
   // Bounded: a second server that did bind would serve until killed.
-  const CommandRun second =
-      RunCommand("timeout", {"10", ORVELT_EXE, "serve", "--listen", address, "--data", ORVELT_BINARY_DIR});
+  const CommandRun second = RunCommand(
+      "timeout", {"10", ORVELT_EXE, "serve", "--listen", address, "--data", ORVELT_BINARY_DIR});
   EXPECT_EQ(second.exitCode, 1) << second.err;
   EXPECT_NE(second.err.find("cannot listen on " + address), std::string::npos) << second.err;
   EXPECT_TRUE(Answers());
@@ -430,7 +460,8 @@ TEST(WebServerHostileTexts, JsonCarriesMarkupCharactersAsText) {
   const json found = json::parse(search->body);
   ASSERT_EQ(found.size(), 1u) << search->body;
   EXPECT_EQ(found[0]["partNumber"], kPart);
-  EXPECT_NE(found[0]["tableName"].get<std::string>().find("<script>alert(\"t\")</script>"), std::string::npos);
+  EXPECT_NE(found[0]["tableName"].get<std::string>().find("<script>alert(\"t\")</script>"),
+            std::string::npos);
 
   auto lookup = client.Get(("/api/lookup?q=" + web::EscapeUrl("zzzz<img&\"x'>")).c_str());
   ASSERT_TRUE(lookup);
@@ -438,7 +469,10 @@ TEST(WebServerHostileTexts, JsonCarriesMarkupCharactersAsText) {
   EXPECT_EQ(page["found"], true) << lookup->body;
   EXPECT_EQ(page["partNumber"], kPart);
   EXPECT_EQ(page["replaces"], "ZZZZ<IMG&\"X'>");
-  EXPECT_EQ(json::parse(RunCommand(ORVELT_EXE, {"lookup", "--json", "--data", dir, "zzzz<img&\"x'>"}).out)[0], page);
+  EXPECT_EQ(
+      json::parse(
+          RunCommand(ORVELT_EXE, {"lookup", "--json", "--data", dir, "zzzz<img&\"x'>"}).out)[0],
+      page);
   EXPECT_EQ(served.Stop(), 0);
 }
 

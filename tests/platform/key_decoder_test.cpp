@@ -10,7 +10,8 @@ using Bytes = std::vector<std::uint8_t>;
 Bytes KeysOf(const std::vector<TerminalEvent>& events) {
   Bytes bytes;
   for (const TerminalEvent& e : events) {
-    if (e.kind == TerminalEvent::Kind::kKey) bytes.insert(bytes.end(), e.bytes.begin(), e.bytes.end());
+    if (e.kind == TerminalEvent::Kind::kKey)
+      bytes.insert(bytes.end(), e.bytes.begin(), e.bytes.end());
   }
   return bytes;
 }
@@ -33,14 +34,19 @@ TEST(KeyDecoder, SequencesBecomePcKeys) {
       {"\x1b[1~\x1b[4~\x1b[7~\x1b[8~", {0, 71, 0, 79, 0, 71, 0, 79}},
       {"\x1b[2~\x1b[3~\x1b[5~\x1b[6~", {0, 82, 0, 83, 0, 73, 0, 81}},
       {"\x1bOP\x1bOQ\x1bOR\x1bOS", {0, 59, 0, 60, 0, 61, 0, 62}},
-      {"\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~", {0, 63, 0, 64, 0, 65, 0, 66, 0, 67, 0, 68}},
+      {"\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~",
+       {0, 63, 0, 64, 0, 65, 0, 66, 0, 67, 0, 68}},
       {"\x1b[11~\x1b[12~", {0, 59, 0, 60}},
       {"\x1b[[A\x1b[[E", {0, 59, 0, 63}},
       {"\x1b[1;5C", {0, 77}},  // modifiers are ignored
-      {"\x1b" "x", {27, 'x'}},
-      {"\xC3\xA9", {0x82}},    // é
+      {"\x1b"
+       "x",
+       {27, 'x'}},
+      {"\xC3\xA9", {0x82}},  // é
       {"\xE2\x96\x88", {0xDB}},
-      {"\xE4\xB8\xAD" "b", {'b'}},  // no PC character: dropped
+      {"\xE4\xB8\xAD"
+       "b",
+       {'b'}},               // no PC character: dropped
       {"\x1b[99~z", {'z'}},  // unknown sequence: dropped
       // The mouse wheel: up and down as the arrow keys, with or without
       // shift, meta or control; sideways scrolling says nothing.
@@ -74,7 +80,8 @@ TEST(KeyDecoder, SequenceSplitAcrossReads) {
 
 TEST(KeyDecoder, SgrMousePressAndRelease) {
   KeyDecoder decoder;
-  std::vector<TerminalEvent> events = decoder.Feed("\x1b[<0;12;7M\x1b[<0;14;8m\x1b[<2;3;4M\x1b[<2;3;4m");
+  std::vector<TerminalEvent> events =
+      decoder.Feed("\x1b[<0;12;7M\x1b[<0;14;8m\x1b[<2;3;4M\x1b[<2;3;4m");
   ASSERT_EQ(events.size(), 4u);
   EXPECT_EQ(events[0], (TerminalEvent{TerminalEvent::Kind::kMouse, {}, 1, 12, 7}));
   EXPECT_EQ(events[1], (TerminalEvent{TerminalEvent::Kind::kMouse, {}, 0, 14, 8}));

@@ -28,7 +28,8 @@ TEST(ParseKeyScript, TokensAndCharacters) {
       {"<enter><ESC>", {Key(13), Key(27)}},
       {"<lt>x>", {Key('<'), Key('x'), Key('>')}},
       {"<click:12,7>", {Mouse(Kind::kClick, 1, 12, 7)}},
-      {"<rclick:1,25><bclick:80,1>", {Mouse(Kind::kClick, 2, 1, 25), Mouse(Kind::kClick, 3, 80, 1)}},
+      {"<rclick:1,25><bclick:80,1>",
+       {Mouse(Kind::kClick, 2, 1, 25), Mouse(Kind::kClick, 3, 80, 1)}},
       {"<press:3,4><release:9,9>", {Mouse(Kind::kPress, 1, 3, 4), Mouse(Kind::kRelease, 0, 9, 9)}},
       {"a<snap>b", {Key('a'), ScriptEvent{Kind::kSnap}, Key('b')}},
       {"a\nb\r\n", {Key('a'), Key('b')}},
@@ -44,15 +45,13 @@ TEST(ParseKeyScript, TokensAndCharacters) {
 
 TEST(ParseKeyScript, MalformedScriptsAreRefused) {
   const char* bad[] = {
-      "<Enter",           // unterminated
-      "<Bogus>",          // unknown token
-      "<click:0,5>",      // column from 1
-      "<click:81,5>",     // past the screen
-      "<click:5,26>",
-      "<click:5>",
-      "<press:a,b>",
-      "\xE4\xB8\xAD",     // a character with no PC key
-      "\xC3",             // cut-off UTF-8
+      "<Enter",        // unterminated
+      "<Bogus>",       // unknown token
+      "<click:0,5>",   // column from 1
+      "<click:81,5>",  // past the screen
+      "<click:5,26>", "<click:5>", "<press:a,b>",
+      "\xE4\xB8\xAD",  // a character with no PC key
+      "\xC3",          // cut-off UTF-8
   };
   for (const char* script : bad) {
     KeyScript parsed = ParseKeyScript(script);

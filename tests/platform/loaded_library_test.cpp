@@ -25,10 +25,11 @@ class LoadFunctionsTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(LoadFunctionsTest, GivesTheFunctionsOrSaysWhatIsWrong) {
   const Case& c = GetParam();
-  const Functions f = LoadFunctions<Functions>(c.file, "test library", [&](LoadedLibrary& l, Functions& out) {
-    l.Find(out.length, "strlen");
-    if (c.otherName != nullptr) l.Find(out.other, c.otherName);
-  });
+  const Functions f =
+      LoadFunctions<Functions>(c.file, "test library", [&](LoadedLibrary& l, Functions& out) {
+        l.Find(out.length, "strlen");
+        if (c.otherName != nullptr) l.Find(out.other, c.otherName);
+      });
   if (*c.problem == '\0') {
     EXPECT_EQ(f.problem, "");
     ASSERT_NE(f.length, nullptr);
@@ -40,12 +41,13 @@ TEST_P(LoadFunctionsTest, GivesTheFunctionsOrSaysWhatIsWrong) {
 
 INSTANTIATE_TEST_SUITE_P(
     Libraries, LoadFunctionsTest,
-    ::testing::Values(
-        Case{"AllFound", "libc.so.6", nullptr, ""},
-        Case{"NoSuchLibrary", "libno-such-library.so.0", nullptr,
-             "cannot load the test library: libno-such-library.so.0: cannot open shared object file"},
-        // The first missing name is the one reported; nothing is called.
-        Case{"LacksAFunction", "libc.so.6", "orvelt_no_such_function", "the test library lacks orvelt_no_such_function"}),
+    ::testing::Values(Case{"AllFound", "libc.so.6", nullptr, ""},
+                      Case{"NoSuchLibrary", "libno-such-library.so.0", nullptr,
+                           "cannot load the test library: libno-such-library.so.0: cannot open "
+                           "shared object file"},
+                      // The first missing name is the one reported; nothing is called.
+                      Case{"LacksAFunction", "libc.so.6", "orvelt_no_such_function",
+                           "the test library lacks orvelt_no_such_function"}),
     [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
 
 struct PackageCase {
@@ -59,11 +61,16 @@ class LibraryPackage : public ::testing::TestWithParam<PackageCase> {};
 TEST_P(LibraryPackage, IsNamedWhenTheLoadFails) {
   const PackageCase& c = GetParam();
   EXPECT_EQ(PackageOfLibrary(c.file), c.package);
-  const std::string problem = LoadProblem("library", c.file, std::string(c.file) + ": cannot open shared object file");
-  EXPECT_EQ(problem.rfind(std::string("cannot load the library: ") + c.file + ": cannot open shared object file", 0),
+  const std::string problem =
+      LoadProblem("library", c.file, std::string(c.file) + ": cannot open shared object file");
+  EXPECT_EQ(problem.rfind(std::string("cannot load the library: ") + c.file +
+                              ": cannot open shared object file",
+                          0),
             0u);
   if (*c.package != '\0') {
-    EXPECT_NE(problem.find(std::string("(it comes with the package ") + c.package + ")"), std::string::npos) << problem;
+    EXPECT_NE(problem.find(std::string("(it comes with the package ") + c.package + ")"),
+              std::string::npos)
+        << problem;
   } else {
     EXPECT_EQ(problem.find("package"), std::string::npos) << problem;
   }

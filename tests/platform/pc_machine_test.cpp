@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "text/cp437.h"
 #include "platform/headless/headless_platform.h"
+#include "text/cp437.h"
 
 namespace orvelt {
 namespace {
@@ -87,7 +87,7 @@ TEST(Cp437, GlyphsOfAllBytes) {
     std::uint8_t c;
     char32_t u;
   };
-  const Case cases[] = {{0x00, U' '},    {0x01, U'\u263A'}, {0x10, U'\u25BA'}, {0x11, U'\u25C4'},
+  const Case cases[] = {{0x00, U' '},      {0x01, U'\u263A'}, {0x10, U'\u25BA'}, {0x11, U'\u25C4'},
                         {0x1E, U'\u25B2'}, {0x1F, U'\u25BC'}, {'A', U'A'},       {0x7F, U'\u2302'},
                         {0x82, U'\u00E9'}, {0xB3, U'\u2502'}, {0xC9, U'\u2554'}, {0xDB, U'\u2588'},
                         {0xE1, U'\u00DF'}, {0xF8, U'\u00B0'}, {0xFF, U'\u00A0'}};

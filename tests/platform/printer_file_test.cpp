@@ -19,10 +19,10 @@ constexpr uid_t kNobody = 65534;
 
 struct Case {
   const char* name;
-  mode_t dataMode;           // of the data directory
-  int existingPrn;           // mode of an ORVELT.PRN already there; 0: none
-  bool xdg;                  // XDG_STATE_HOME set (else HOME alone)
-  const char* expected;      // below the test's root directory
+  mode_t dataMode;       // of the data directory
+  int existingPrn;       // mode of an ORVELT.PRN already there; 0: none
+  bool xdg;              // XDG_STATE_HOME set (else HOME alone)
+  const char* expected;  // below the test's root directory
 };
 
 class DefaultPrinterFileTest : public ::testing::TestWithParam<Case> {
@@ -63,7 +63,8 @@ class DefaultPrinterFileTest : public ::testing::TestWithParam<Case> {
     close(fds[1]);
     std::string out;
     char buffer[512];
-    for (ssize_t got; (got = read(fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<std::size_t>(got));
+    for (ssize_t got; (got = read(fds[0], buffer, sizeof buffer)) > 0;)
+      out.append(buffer, static_cast<std::size_t>(got));
     close(fds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
@@ -88,11 +89,12 @@ TEST_P(DefaultPrinterFileTest, BesideTheDataWhenWritableElseInTheStateDirectory)
 
 INSTANTIATE_TEST_SUITE_P(
     Places, DefaultPrinterFileTest,
-    ::testing::Values(Case{"WritableData", 0777, 0, true, "data/ORVELT.PRN"},
-                      Case{"ReadOnlyData", 0555, 0, true, "state/orvelt/ORVELT.PRN"},
-                      Case{"ReadOnlyDataWithoutXdg", 0555, 0, false, "home/.local/state/orvelt/ORVELT.PRN"},
-                      Case{"WritableFileInReadOnlyData", 0555, 0666, true, "data/ORVELT.PRN"},
-                      Case{"ReadOnlyFileInWritableData", 0777, 0444, true, "state/orvelt/ORVELT.PRN"}),
+    ::testing::Values(
+        Case{"WritableData", 0777, 0, true, "data/ORVELT.PRN"},
+        Case{"ReadOnlyData", 0555, 0, true, "state/orvelt/ORVELT.PRN"},
+        Case{"ReadOnlyDataWithoutXdg", 0555, 0, false, "home/.local/state/orvelt/ORVELT.PRN"},
+        Case{"WritableFileInReadOnlyData", 0555, 0666, true, "data/ORVELT.PRN"},
+        Case{"ReadOnlyFileInWritableData", 0777, 0444, true, "state/orvelt/ORVELT.PRN"}),
     [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -54,7 +54,8 @@ TEST_F(PrinterSinkTest, UnwritableSinkIsNotReady) {
   EXPECT_EQ(sink.Send('x'), PrinterSink::kIoError);
   EXPECT_EQ(sink.Send('y'), PrinterSink::kIoError);
   // Told once, with the file and the system's reason.
-  EXPECT_EQ(sink.OpenFailure(), "printer file " + target + ": cannot be opened: No such file or directory");
+  EXPECT_EQ(sink.OpenFailure(),
+            "printer file " + target + ": cannot be opened: No such file or directory");
   PrinterSink none;
   EXPECT_EQ(none.Send('x'), PrinterSink::kIoError);
 }

@@ -30,10 +30,12 @@ class TerminalModuleTest : public ::testing::Test {
 };
 
 TEST_F(TerminalModuleTest, NoModuleInAnyPlaceNamesItThePlacesAndTheReason) {
-  const std::vector<std::string> places{dir_ + "/a/" + kTerminalModuleName, dir_ + "/b/" + kTerminalModuleName};
+  const std::vector<std::string> places{dir_ + "/a/" + kTerminalModuleName,
+                                        dir_ + "/b/" + kTerminalModuleName};
   std::string error;
   EXPECT_EQ(LoadTerminalScreen(places, error), nullptr);
-  EXPECT_NE(error.find(std::string("cannot load the terminal display ") + kTerminalModuleName), std::string::npos)
+  EXPECT_NE(error.find(std::string("cannot load the terminal display ") + kTerminalModuleName),
+            std::string::npos)
       << error;
   EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
   for (const std::string& place : places) EXPECT_NE(error.find(place), std::string::npos) << error;
@@ -49,7 +51,8 @@ TEST_F(TerminalModuleTest, ADamagedModuleIsReportedWithTheLoadersReason) {
 TEST_F(TerminalModuleTest, TheFirstPlaceThatHoldsTheModuleGivesTheScreen) {
   if (access(kBuiltModule.c_str(), F_OK) != 0) GTEST_FAIL() << kBuiltModule << " is not built";
   std::string error;
-  TerminalScreen* screen = LoadTerminalScreen({dir_ + "/none/" + kTerminalModuleName, kBuiltModule}, error);
+  TerminalScreen* screen =
+      LoadTerminalScreen({dir_ + "/none/" + kTerminalModuleName, kBuiltModule}, error);
   EXPECT_NE(screen, nullptr) << error;
 }
 

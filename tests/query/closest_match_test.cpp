@@ -1,13 +1,13 @@
 // The candidate index on a small list of numbers: keys that agree in their
 // first eight bytes, bytes above 0x7F, numbers stored with punctuation, the
 // same key in two tables, competitors with and without a replacement.
+#include "query/closest_match.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
 #include <vector>
-
-#include "query/closest_match.h"
 
 namespace orvelt::query {
 namespace {
@@ -19,7 +19,9 @@ const std::vector<IndexedNumber>& Numbers() {
       {1, false, 2, 2, "ABCDEFGH22"},
       {1, false, 1, 1, "ABCDEFGH1"},
       {1, false, 4, 4, "AB-1234"},
-      {1, false, 5, 5, "\x8E" "BC1234"},
+      {1, false, 5, 5,
+       "\x8E"
+       "BC1234"},
       {1, false, 6, 6, "ZBC1234"},
       {1, false, 7, 7, " ABC1234 "},
       {1, false, 8, 8, "--"},  // no key: not indexed
@@ -75,8 +77,12 @@ INSTANTIATE_TEST_SUITE_P(
     Numbers, ListIndex,
     ::testing::Values(
         // Keys longer than eight bytes are told apart by what follows.
-        IndexCase{"LongKeyByPunctuation", "ABCD-EFGH22", 3, {{"ABCDEFGH22", 1, false, 2, 2, kPunct}}},
-        IndexCase{"LongKeyTheQueryBeginsWith", "ABCDEFGH22Q", 3, {{"ABCDEFGH22", 1, false, 2, 2, kPrefix}}},
+        IndexCase{
+            "LongKeyByPunctuation", "ABCD-EFGH22", 3, {{"ABCDEFGH22", 1, false, 2, 2, kPunct}}},
+        IndexCase{"LongKeyTheQueryBeginsWith",
+                  "ABCDEFGH22Q",
+                  3,
+                  {{"ABCDEFGH22", 1, false, 2, 2, kPrefix}}},
         // Nearest first: ...22 lies between ...1 and ...3.
         IndexCase{"LongKeysSharingEightBytes",
                   "ABCDEFGH9",
@@ -92,12 +98,16 @@ INSTANTIATE_TEST_SUITE_P(
                    {"ABC1234", 1, false, 7, 7, kCore},
                    {"ABC1234", 2, false, 1, 1, kCore},
                    {"ZBC1234", 1, false, 6, 6, kCore},
-                   {"\x8E" "BC1234", 1, false, 5, 5, kCore}}},
+                   {"\x8E"
+                    "BC1234",
+                    1, false, 5, 5, kCore}}},
         IndexCase{"CompetitorWithReplacement", "XY 9999", 3, {{"XY-9999", 2, true, 2, 1, kPunct}}},
         IndexCase{"CompetitorWithoutReplacementLeftOut", "XYZ-5678", 3, {}}),
     [](const ::testing::TestParamInfo<IndexCase>& p) { return std::string(p.param.name); });
 
-TEST(ListIndex, NumbersWithoutAKeyAreLeftOut) { EXPECT_EQ(ClosestMatchIndex(Numbers()).Size(), 10u); }
+TEST(ListIndex, NumbersWithoutAKeyAreLeftOut) {
+  EXPECT_EQ(ClosestMatchIndex(Numbers()).Size(), 10u);
+}
 
 TEST(ListIndex, WithoutReplacementIsTheExactCompetitorThatLeadsNowhere) {
   const ClosestMatchIndex index(Numbers());

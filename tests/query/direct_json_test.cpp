@@ -2,14 +2,12 @@
 // gave: the writer against the library's dump, and the lookup and selection
 // writers against their document-building forms on the whole sample.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "query/json_writer.h"
 #include "query/query_answers.h"
@@ -27,8 +25,9 @@ nlohmann::json LookupRecord(QueryDatabase& db, PartRecords& records, const std::
   const PartRecord record = records.Build(typed);
   nlohmann::json j = nlohmann::json::object();
   if (record.Found()) {
-    j = ToJson(BuildDevicePage(db, record.row,
-                               record.match == MatchKind::kReplacement ? ToCp437(record.query) : CountedString()));
+    j = ToJson(BuildDevicePage(
+        db, record.row,
+        record.match == MatchKind::kReplacement ? ToCp437(record.query) : CountedString()));
   }
   const nlohmann::json fields = ToJson(record);
   for (const auto& [key, value] : fields.items()) {
@@ -46,7 +45,8 @@ nlohmann::json SelectedRecords(QueryDatabase& db, int table, const std::vector<i
   for (int row : rows) {
     nlohmann::json j{{"table", table}, {"row", row}, {"partNumber", PartNumber(db, row)}};
     nlohmann::json fields = nlohmann::json::array();
-    for (const auto& [label, value] : RowFields(db, row)) fields.push_back({{"label", label}, {"value", value}});
+    for (const auto& [label, value] : RowFields(db, row))
+      fields.push_back({{"label", label}, {"value", value}});
     j["fields"] = fields;
     all.push_back(j);
   }
@@ -64,7 +64,8 @@ TEST_P(JsonStrings, EscapedAsTheLibraryEscapes) {
   const std::string& text = GetParam().text;
   std::string written;
   JsonOut::AppendString(written, text);
-  EXPECT_EQ(written, nlohmann::json(text).dump(2, ' ', false, nlohmann::json::error_handler_t::replace));
+  EXPECT_EQ(written,
+            nlohmann::json(text).dump(2, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -72,24 +73,34 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TextCase{"Empty", ""}, TextCase{"Plain", "OV2N2222A"},
                       TextCase{"QuoteAndBackslash", "say \"hi\" \\ /"},
                       TextCase{"LineControls", "tab\tline\ncr\rback\bfeed\f"},
-                      TextCase{"OtherControls", std::string("\x01\x1f", 2) + std::string(1, '\0') + "x"},
+                      TextCase{"OtherControls",
+                               std::string("\x01\x1f", 2) + std::string(1, '\0') + "x"},
                       TextCase{"Delete", "del\x7f"}, TextCase{"Utf8", "\u00b5A \u03a9 \u2264"},
-                      TextCase{"BadBytes", "bad \xff\xfe bytes"}, TextCase{"CutSequence", "cut \xe2\x82"}),
+                      TextCase{"BadBytes", "bad \xff\xfe bytes"},
+                      TextCase{"CutSequence", "cut \xe2\x82"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(JsonOut, LaysOutValuesAsTheLibraryDumps) {
-  nlohmann::json doc = {{"a", nlohmann::json::array()},
-                        {"b", nlohmann::json::object()},
-                        {"c", {1, -20, 0}},
-                        {"d", {{"x", true}, {"y", false}, {"z", nullptr}}},
-                        {"e", {nlohmann::json::array({"one"}), nlohmann::json::object({{"k", "v"}})}}};
+  nlohmann::json doc = {
+      {"a", nlohmann::json::array()},
+      {"b", nlohmann::json::object()},
+      {"c", {1, -20, 0}},
+      {"d", {{"x", true}, {"y", false}, {"z", nullptr}}},
+      {"e", {nlohmann::json::array({"one"}), nlohmann::json::object({{"k", "v"}})}}};
   for (int depth : {0, 1}) {
     std::string text;
     JsonOut out(text, depth);
     out.BeginObject().Key("a").BeginArray().EndArray().Key("b").BeginObject().EndObject();
     out.Key("c").BeginArray().Int(1).Int(-20).Int(0).EndArray();
     out.Key("d").BeginObject().Key("x").Bool(true).Key("y").Bool(false).Key("z").Null().EndObject();
-    out.Key("e").BeginArray().Strings({"one"}).BeginObject().Key("k").String("v").EndObject().EndArray();
+    out.Key("e")
+        .BeginArray()
+        .Strings({"one"})
+        .BeginObject()
+        .Key("k")
+        .String("v")
+        .EndObject()
+        .EndArray();
     out.EndObject();
     std::string expected = doc.dump(2);
     if (depth == 1) {
@@ -105,12 +116,21 @@ TEST(JsonOut, LaysOutValuesAsTheLibraryDumps) {
   out.BeginObject().Key("a").BeginArray().EndArray().Key("b").BeginObject().EndObject();
   out.Key("c").BeginArray().Int(1).Int(-20).Int(0).EndArray();
   out.Key("d").BeginObject().Key("x").Bool(true).Key("y").Bool(false).Key("z").Null().EndObject();
-  out.Key("e").BeginArray().Strings({"one"}).BeginObject().Key("k").String("v").EndObject().EndArray();
+  out.Key("e")
+      .BeginArray()
+      .Strings({"one"})
+      .BeginObject()
+      .Key("k")
+      .String("v")
+      .EndObject()
+      .EndArray();
   out.EndObject();
   EXPECT_EQ(compact, doc.dump());
 }
 
-bool SampleBuilt() { return access((std::string(ORVELT_BINARY_DIR) + "/ORVELT.DAT").c_str(), R_OK) == 0; }
+bool SampleBuilt() {
+  return access((std::string(ORVELT_BINARY_DIR) + "/ORVELT.DAT").c_str(), R_OK) == 0;
+}
 
 class SampleWriters : public ::testing::Test {
  protected:
@@ -124,13 +144,15 @@ class SampleWriters : public ::testing::Test {
 TEST_F(SampleWriters, LookupRecordsAsTheDocumentGaveThem) {
   // Every own and competitor number of the sample, some in lower case, and
   // misses of every kind: suggestions, none, a competitor's dead number.
-  std::vector<std::string> numbers = {"ZZQ99999X", "2N2222AX", "OV", "~", "^X", "2n2222a", "\xff\xfe"};
+  std::vector<std::string> numbers = {"ZZQ99999X", "2N2222AX", "OV",      "~",
+                                      "^X",        "2n2222a",  "\xff\xfe"};
   ASSERT_TRUE(db.Run([&] {
     for (int t = 1; t <= db.Table().TableCountInDatabase(); ++t) {
       db.Table().SelectTable(t);
       for (int row = 1; row <= db.Table().RowCount(); ++row) numbers.push_back(PartNumber(db, row));
       if (!IsCrossRefTable(t)) continue;
-      for (int e = 1; e <= db.Table().CrossRefCount(); ++e) numbers.push_back(CompetitorNumber(db, e));
+      for (int e = 1; e <= db.Table().CrossRefCount(); ++e)
+        numbers.push_back(CompetitorNumber(db, e));
     }
   })) << db.Error();
   ASSERT_GT(numbers.size(), 3000u);
@@ -141,7 +163,8 @@ TEST_F(SampleWriters, LookupRecordsAsTheDocumentGaveThem) {
     JsonArrayWriter array(written);
     int found = 0;
     for (const auto& number : numbers) {
-      ASSERT_TRUE(db.Run([&] { all.push_back(LookupRecord(db, reference, number)); })) << db.Error();
+      ASSERT_TRUE(db.Run([&] { all.push_back(LookupRecord(db, reference, number)); }))
+          << db.Error();
       std::string element;
       JsonOut out(element, 1);
       bool hit = false;
@@ -151,7 +174,8 @@ TEST_F(SampleWriters, LookupRecordsAsTheDocumentGaveThem) {
       std::string line;
       JsonOut compact = JsonOut::Compact(line);
       ASSERT_TRUE(db.Run([&] { WriteLookupRecord(compact, db, direct, number); })) << db.Error();
-      ASSERT_EQ(line, all.back().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)) << number;
+      ASSERT_EQ(line, all.back().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace))
+          << number;
       found += hit ? 1 : 0;
       array.AddWritten(element);
     }
@@ -201,13 +225,15 @@ TEST_F(SampleWriters, SelectionsAsTheDocumentGaveThem) {
     })) << db.Error();
     EXPECT_EQ(written + "\n", JsonText(reference)) << "table " << t;
     // On one line, as the web server answers.
-    EXPECT_EQ(compact, reference.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)) << "table " << t;
+    EXPECT_EQ(compact, reference.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace))
+        << "table " << t;
     ASSERT_EQ(cells.RowCount(), rows.size() + 1) << "table " << t;
     for (std::size_t r = 0; r < rows.size(); ++r) {
       ASSERT_EQ(cells.Last(r + 1) - cells.First(r + 1), fields[r].size()) << "table " << t;
       for (std::size_t i = 0; i < fields[r].size(); ++i) {
         EXPECT_EQ(cells.Cell(cells.First(0) + i), fields[r][i].first) << "table " << t;
-        EXPECT_EQ(cells.Cell(cells.First(r + 1) + i), fields[r][i].second) << "table " << t << " row " << rows[r];
+        EXPECT_EQ(cells.Cell(cells.First(r + 1) + i), fields[r][i].second)
+            << "table " << t << " row " << rows[r];
       }
     }
     ++tables;

@@ -2,11 +2,12 @@
 // database), its stored form read back, damaged, of other data or of
 // another version, and where the commands find it: beside the data, in the
 // cache, or built in memory when the cache cannot be written.
+#include "query/number_index.h"
+
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -18,7 +19,6 @@
 #include <string>
 #include <vector>
 
-#include "query/number_index.h"
 #include "query/query_answers.h"
 #include "query/query_database.h"
 #include "query/query_output.h"
@@ -39,7 +39,8 @@ std::vector<std::uint8_t> ReadBytes(const std::string& path) {
 }
 void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 std::vector<std::uint8_t> AsVector(const std::string& text) { return {text.begin(), text.end()}; }
 
@@ -47,10 +48,12 @@ std::uint32_t Get32(const std::vector<std::uint8_t>& b, std::size_t at) {
   return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
 }
 void Set32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+  for (int i = 0; i < 4; ++i)
+    b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 void Set64(std::vector<std::uint8_t>& b, std::size_t at, std::uint64_t v) {
-  for (int i = 0; i < 8; ++i) b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+  for (int i = 0; i < 8; ++i)
+    b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 // Both checksums made right again after a change.
 void Resum(std::vector<std::uint8_t>& b) {
@@ -58,11 +61,14 @@ void Resum(std::vector<std::uint8_t>& b) {
   Set64(b, 80, Checksum(std::span<const std::uint8_t>(b).first(80)));
 }
 // Where the table names begin in the stored form.
-std::size_t NamesAt(const std::vector<std::uint8_t>& b) { return 96 + std::size_t{Get32(b, 12)} * 16 + 4; }
+std::size_t NamesAt(const std::vector<std::uint8_t>& b) {
+  return 96 + std::size_t{Get32(b, 12)} * 16 + 4;
+}
 // The stored form with table 1's name starting with `mark`, checksums right:
 // an index that passes every check and tells where it was read from.
 std::vector<std::uint8_t> Marked(std::vector<std::uint8_t> b, const std::string& mark) {
-  for (std::size_t i = 0; i < mark.size(); ++i) b[NamesAt(b) + i] = static_cast<std::uint8_t>(mark[i]);
+  for (std::size_t i = 0; i < mark.size(); ++i)
+    b[NamesAt(b) + i] = static_cast<std::uint8_t>(mark[i]);
   Resum(b);
   return b;
 }
@@ -83,11 +89,12 @@ class SampleIndex : public ::testing::Test {
 };
 
 TEST_F(SampleIndex, HoldsWhatTheTablesHold) {
-  const std::vector<CountedString> texts = {"2",   "22",  "2N",    "OV",  "4V3", "A",   " ",
-                                            "-",   "ZZQ", "2222A", "N22", "222", "OVZ", "10-4V3"};
+  const std::vector<CountedString> texts = {"2", "22",  "2N",    "OV",  "4V3", "A",   " ",
+                                            "-", "ZZQ", "2222A", "N22", "222", "OVZ", "10-4V3"};
   // The same index searched through trigram postings.
   std::string why;
-  const std::shared_ptr<NumberIndex> posted = NumberIndex::FromBytes(AsVector(index->Serialise(*identity)), *identity, why);
+  const std::shared_ptr<NumberIndex> posted =
+      NumberIndex::FromBytes(AsVector(index->Serialise(*identity)), *identity, why);
   ASSERT_TRUE(posted) << why;
   posted->BuildPostings();
   ASSERT_TRUE(db.Run([&] {
@@ -180,11 +187,14 @@ INSTANTIATE_TEST_SUITE_P(
     Stored, DamagedIndex,
     ::testing::Values(
         Damage{"empty", [](auto& b, auto&) { b.clear(); }, "not an index"},
-        Damage{"foreign", [](auto& b, auto&) { b = AsVector("a file of another kind, long enough to be read"); },
-               "not an index"},
+        Damage{
+            "foreign",
+            [](auto& b, auto&) { b = AsVector("a file of another kind, long enough to be read"); },
+            "not an index"},
         Damage{"cut_short", [](auto& b, auto&) { b.resize(b.size() - 5); }, "bytes long"},
         Damage{"longer", [](auto& b, auto&) { b.push_back(0); }, "bytes long"},
-        Damage{"body_byte", [](auto& b, auto&) { b[b.size() / 2] ^= 0x20; }, "contents are damaged"},
+        Damage{"body_byte", [](auto& b, auto&) { b[b.size() / 2] ^= 0x20; },
+               "contents are damaged"},
         Damage{"header_byte", [](auto& b, auto&) { b[60] ^= 1; }, "header is damaged"},
         Damage{"other_version",
                [](auto& b, auto&) {
@@ -193,7 +203,8 @@ INSTANTIATE_TEST_SUITE_P(
                },
                "it is of version"},
         Damage{"other_data", [](auto&, auto& id) { id.datChanged += 1; }, "other data files"},
-        Damage{"changed_directory", [](auto&, auto& id) { id.directorySum ^= 1; }, "other data files"},
+        Damage{"changed_directory", [](auto&, auto& id) { id.directorySum ^= 1; },
+               "other data files"},
         Damage{"offsets_out_of_order",
                [](auto& b, auto&) {
                  // The second number's start put back to the first's.
@@ -245,8 +256,10 @@ class IndexPlaces : public ::testing::Test {
     ASSERT_TRUE(db.Run([&] { truth = NumberIndex::Build(db); })) << db.Error();
   }
   void TearDown() override {
-    if (savedCache) setenv("XDG_CACHE_HOME", savedCache->c_str(), 1);
-    else unsetenv("XDG_CACHE_HOME");
+    if (savedCache)
+      setenv("XDG_CACHE_HOME", savedCache->c_str(), 1);
+    else
+      unsetenv("XDG_CACHE_HOME");
     if (!dir.empty()) fs::remove_all(dir);
   }
   void SetCache(const std::string& path) { setenv("XDG_CACHE_HOME", path.c_str(), 1); }
@@ -304,11 +317,14 @@ TEST_F(IndexPlaces, AStaleOneBesideIsNamedAndNotUsed) {
   ASSERT_TRUE(index);
   EXPECT_EQ(index->TableName(1), TrueName());
   ASSERT_EQ(notes.size(), 1u);
-  EXPECT_NE(notes[0].find(base + ".IDX: it was made from other data files"), std::string::npos) << notes[0];
+  EXPECT_NE(notes[0].find(base + ".IDX: it was made from other data files"), std::string::npos)
+      << notes[0];
 }
 
 TEST_F(IndexPlaces, AForeignFileBesideIsNamedAndNotUsed) {
-  WriteBytes(base + ".IDX", AsVector("not an index at all, but long enough to have a header of ninety-six bytes...."));
+  WriteBytes(
+      base + ".IDX",
+      AsVector("not an index at all, but long enough to have a header of ninety-six bytes...."));
   const auto index = Open();
   ASSERT_TRUE(index);
   EXPECT_EQ(index->TableName(1), TrueName());
@@ -325,7 +341,8 @@ TEST_F(IndexPlaces, ADamagedCachedOneIsBuiltAgainAndReplaced) {
   ASSERT_TRUE(index);
   EXPECT_EQ(index->Serialise(*identity), truth->Serialise(*identity));
   ASSERT_EQ(notes.size(), 1u);
-  EXPECT_NE(notes[0].find(CacheFile() + ": its contents are damaged"), std::string::npos) << notes[0];
+  EXPECT_NE(notes[0].find(CacheFile() + ": its contents are damaged"), std::string::npos)
+      << notes[0];
   std::string why;
   EXPECT_TRUE(NumberIndex::FromBytes(ReadBytes(CacheFile()), *identity, why)) << why;
 }
@@ -361,8 +378,8 @@ TEST_F(IndexPlaces, AnUnwritableCacheLeavesItInMemory) {
 
 TEST_F(IndexPlaces, NoCacheDirectoryAtAllLeavesItInMemory) {
   unsetenv("XDG_CACHE_HOME");
-  const std::optional<std::string> home = std::getenv("HOME") ? std::optional<std::string>(std::getenv("HOME"))
-                                                               : std::nullopt;
+  const std::optional<std::string> home =
+      std::getenv("HOME") ? std::optional<std::string>(std::getenv("HOME")) : std::nullopt;
   unsetenv("HOME");
   const auto index = Open();
   if (home) setenv("HOME", home->c_str(), 1);

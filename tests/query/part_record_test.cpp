@@ -1,22 +1,24 @@
 // Records and closest matches on the sample database, through the same
 // engine and lookup as the commands.
-#include <gtest/gtest.h>
+#include "query/part_record.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "query/closest_match.h"
-#include "query/part_record.h"
-#include "query/query_database.h"
 #include "param_names.h"
+#include "query/closest_match.h"
+#include "query/query_database.h"
 
 namespace orvelt::query {
 namespace {
 
-bool SampleBuilt() { return access((std::string(ORVELT_BINARY_DIR) + "/ORVELT.DAT").c_str(), R_OK) == 0; }
+bool SampleBuilt() {
+  return access((std::string(ORVELT_BINARY_DIR) + "/ORVELT.DAT").c_str(), R_OK) == 0;
+}
 
 class SampleRecords : public ::testing::Test {
  protected:
@@ -68,13 +70,25 @@ TEST_P(ClosestMatches, RankedAsDocumented) {
 INSTANTIATE_TEST_SUITE_P(
     Sample, ClosestMatches,
     ::testing::Values(
-        SuggestCase{"OtherMakersPrefix", "SN74HC00N", {{"OV74HC00N", "OV74HC00N"}}, MatchRule::kOtherMakerPrefix},
-        SuggestCase{"GradeLetterThenBoth", "LM741CN", {{"LM741N", "OV741N"}, {"LM741", "OV741N"}}, MatchRule::kSuffix},
+        SuggestCase{"OtherMakersPrefix",
+                    "SN74HC00N",
+                    {{"OV74HC00N", "OV74HC00N"}},
+                    MatchRule::kOtherMakerPrefix},
+        SuggestCase{"GradeLetterThenBoth",
+                    "LM741CN",
+                    {{"LM741N", "OV741N"}, {"LM741", "OV741N"}},
+                    MatchRule::kSuffix},
         SuggestCase{"TapeAndAmmo", "2N2222ATA", {{"2N2222A", "OVM2222A"}}, MatchRule::kSuffix},
-        SuggestCase{"TapeAndReelWithSlash", "2N2222A/TR", {{"2N2222A", "OVM2222A"}}, MatchRule::kSuffix},
-        SuggestCase{"Punctuation", "OV-74HC00N", {{"OV74HC00N", "OV74HC00N"}}, MatchRule::kPunctuation},
-        SuggestCase{"NumberTheQueryBeginsWith", "OVM2222AQX", {{"OVM2222A", "OVM2222A"}}, MatchRule::kPrefixOf},
-        SuggestCase{"LongestSharedPrefix", "2N22", {{"2N2219", "OVM2219A"}}, MatchRule::kSharedPrefix},
+        SuggestCase{
+            "TapeAndReelWithSlash", "2N2222A/TR", {{"2N2222A", "OVM2222A"}}, MatchRule::kSuffix},
+        SuggestCase{
+            "Punctuation", "OV-74HC00N", {{"OV74HC00N", "OV74HC00N"}}, MatchRule::kPunctuation},
+        SuggestCase{"NumberTheQueryBeginsWith",
+                    "OVM2222AQX",
+                    {{"OVM2222A", "OVM2222A"}},
+                    MatchRule::kPrefixOf},
+        SuggestCase{
+            "LongestSharedPrefix", "2N22", {{"2N2219", "OVM2219A"}}, MatchRule::kSharedPrefix},
         SuggestCase{"TwoCharactersSharedOnly", "2NXQWV", {}, MatchRule::kPunctuation},
         SuggestCase{"TooShort", "Q7", {}, MatchRule::kPunctuation}),
     [](const ::testing::TestParamInfo<SuggestCase>& p) { return std::string(p.param.name); });
@@ -114,14 +128,13 @@ INSTANTIATE_TEST_SUITE_P(
                       ExactCase{"2N2222", MatchKind::kReplacement, "OVM2222A", 5, "Yes", "E"},
                       ExactCase{"LM747N", MatchKind::kReplacement, "OV741N", 47, "No", "FE"},
                       ExactCase{"  ", MatchKind::kEmpty, "", 0, "", ""}),
-                         [](const auto& p) {
-                           return test_names::CaseName(p.index, p.param.typed);
-                         });
+    [](const auto& p) { return test_names::CaseName(p.index, p.param.typed); });
 
 TEST_F(SampleRecords, ReplacementCompatibilityIsTheStatementOfThePair) {
   const PartRecord r = Build("2N2222");
   EXPECT_EQ(r.compatibility,
-            std::vector<std::string>{"Pin-to-pin compatible. Meets all competitors specs; exceeds several."});
+            std::vector<std::string>{
+                "Pin-to-pin compatible. Meets all competitors specs; exceeds several."});
   EXPECT_EQ(r.price100, "1.14");
   EXPECT_EQ(r.typed, "2N2222");
 }

@@ -1,7 +1,6 @@
 // The device fields the commands list are the device page's lines with their
 // labels cut off, on every row of the sample database.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <string>
@@ -17,7 +16,8 @@ namespace {
 
 TEST(RowFieldReader, FieldsAreThePageLinesWithoutTheirLabels) {
   const std::string base = std::string(ORVELT_BINARY_DIR) + "/ORVELT";
-  if (access((base + ".DAT").c_str(), R_OK) != 0) GTEST_SKIP() << "the sample database is not built";
+  if (access((base + ".DAT").c_str(), R_OK) != 0)
+    GTEST_SKIP() << "the sample database is not built";
   QueryDatabase db;
   ASSERT_TRUE(db.Open(base)) << db.Error();
   int rows = 0, marked = 0;
@@ -32,10 +32,13 @@ TEST(RowFieldReader, FieldsAreThePageLinesWithoutTheirLabels) {
         for (std::size_t i = 0; i < reader.Labels().size(); ++i) {
           const std::string value = reader.Value(i);
           const std::string line = Displayed(db.Page().FieldLine(static_cast<int>(i) + 1, row));
-          const std::string label = Displayed(db.Cells().FieldLabel(db.Table().OrderColumn(static_cast<int>(i) + 1)));
+          const std::string label =
+              Displayed(db.Cells().FieldLabel(db.Table().OrderColumn(static_cast<int>(i) + 1)));
           ASSERT_EQ(line.compare(0, label.size(), label), 0) << line;
-          EXPECT_EQ(value, TrimSpaces(line.substr(label.size()))) << "table " << table << " row " << row << " field " << i;
-          if (!db.Cells().FootnoteMarks(db.Table().OrderColumn(static_cast<int>(i) + 1)).empty()) ++marked;
+          EXPECT_EQ(value, TrimSpaces(line.substr(label.size())))
+              << "table " << table << " row " << row << " field " << i;
+          if (!db.Cells().FootnoteMarks(db.Table().OrderColumn(static_cast<int>(i) + 1)).empty())
+            ++marked;
         }
       }
     }

@@ -1,6 +1,8 @@
 // Sorting by runs against the plain sort, and the candidate index, whose
 // entries it sorts, against a scan of every number: inputs of several
 // interleaved, reversed, short and equal-key runs.
+#include "query/sorted_runs.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "query/closest_match.h"
-#include "query/sorted_runs.h"
 
 namespace orvelt::query {
 namespace {
@@ -22,7 +23,9 @@ struct Item {
   int place;
 };
 bool operator==(const Item& a, const Item& b) { return a.key == b.key && a.place == b.place; }
-bool Less(const Item& a, const Item& b) { return a.key != b.key ? a.key < b.key : a.place < b.place; }
+bool Less(const Item& a, const Item& b) {
+  return a.key != b.key ? a.key < b.key : a.place < b.place;
+}
 
 std::vector<int> Ascending(int from, int count, int step = 1) {
   std::vector<int> keys;
@@ -69,39 +72,48 @@ TEST_P(SortRunsTest, GivesWhatTheSortGives) {
   SortRuns(items, Less, c.minRun);
   ASSERT_EQ(items.size(), expected.size());
   for (std::size_t i = 0; i < items.size(); ++i) {
-    ASSERT_EQ(items[i], expected[i]) << "at " << i << ": key " << items[i].key << " place " << items[i].place;
+    ASSERT_EQ(items[i], expected[i])
+        << "at " << i << ": key " << items[i].key << " place " << items[i].place;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, SortRunsTest,
     ::testing::Values(
-        RunsCase{"Empty", {}, 4}, RunsCase{"One", {7}, 4},
-        RunsCase{"OneRun", Ascending(0, 300), 4},
+        RunsCase{"Empty", {}, 4}, RunsCase{"One", {7}, 4}, RunsCase{"OneRun", Ascending(0, 300), 4},
         // Two tables whose numbers lie between each other's.
         RunsCase{"TwoInterleaved", Joined({Ascending(0, 100, 2), Ascending(1, 100, 2)}), 4},
         // Five, an odd count: the last run waits a round.
         RunsCase{"FiveInterleaved",
-                 Joined({Ascending(0, 60, 5), Ascending(1, 60, 5), Ascending(2, 60, 5), Ascending(3, 60, 5),
-                         Ascending(4, 60, 5)}),
+                 Joined({Ascending(0, 60, 5), Ascending(1, 60, 5), Ascending(2, 60, 5),
+                         Ascending(3, 60, 5), Ascending(4, 60, 5)}),
                  4},
         RunsCase{"SevenInterleavedLongRuns",
-                 Joined({Ascending(0, 150, 7), Ascending(3, 150, 7), Ascending(6, 150, 7), Ascending(1, 150, 7),
-                         Ascending(5, 150, 7), Ascending(2, 150, 7), Ascending(4, 150, 7)}),
+                 Joined({Ascending(0, 150, 7), Ascending(3, 150, 7), Ascending(6, 150, 7),
+                         Ascending(1, 150, 7), Ascending(5, 150, 7), Ascending(2, 150, 7),
+                         Ascending(4, 150, 7)}),
                  64},
         RunsCase{"Reversed", Descending(0, 200), 4},
-        RunsCase{"ReversedRunsBetweenSorted",
-                 Joined({Ascending(0, 50), Descending(25, 50), Ascending(10, 50), Descending(0, 7)}), 4},
-        RunsCase{"RunsThatDoNotOverlap", Joined({Ascending(200, 50), Ascending(100, 50), Ascending(0, 50)}), 4},
-        RunsCase{"OverlapOnlyAtTheEnds", Joined({Ascending(0, 50), Ascending(45, 50), Ascending(90, 50)}), 4},
+        RunsCase{
+            "ReversedRunsBetweenSorted",
+            Joined({Ascending(0, 50), Descending(25, 50), Ascending(10, 50), Descending(0, 7)}), 4},
+        RunsCase{"RunsThatDoNotOverlap",
+                 Joined({Ascending(200, 50), Ascending(100, 50), Ascending(0, 50)}), 4},
+        RunsCase{"OverlapOnlyAtTheEnds",
+                 Joined({Ascending(0, 50), Ascending(45, 50), Ascending(90, 50)}), 4},
         // Equal keys across runs and within them keep their input order.
         RunsCase{"EqualKeys",
-                 Joined({std::vector<int>(40, 5), Ascending(0, 10), std::vector<int>(30, 5), {5, 5, 4, 5, 6, 5}}), 4},
+                 Joined({std::vector<int>(40, 5),
+                         Ascending(0, 10),
+                         std::vector<int>(30, 5),
+                         {5, 5, 4, 5, 6, 5}}),
+                 4},
         RunsCase{"AllEqual", std::vector<int>(500, 1), 64},
         RunsCase{"ShortRuns", ShortRuns(400, 50, 1), 4},
         RunsCase{"ShortRunsDefaultMinimum", ShortRuns(2000, 300, 2), 64},
         RunsCase{"ShortRunsAfterLongOnes",
-                 Joined({Ascending(0, 300, 3), Ascending(1, 300, 3), ShortRuns(500, 900, 3), Ascending(2, 100, 9)}),
+                 Joined({Ascending(0, 300, 3), Ascending(1, 300, 3), ShortRuns(500, 900, 3),
+                         Ascending(2, 100, 9)}),
                  64}),
     [](const ::testing::TestParamInfo<RunsCase>& p) { return std::string(p.param.name); });
 
@@ -113,7 +125,8 @@ TEST(IndexAgainstAScan, EveryKeyFindsWhatTheScanFinds) {
   std::vector<IndexedNumber> numbers;
   auto add = [&](int table, bool competitor, const std::string& text, int linked = 1) {
     const int number = static_cast<int>(numbers.size()) + 1;
-    numbers.push_back({table, competitor, number, competitor ? linked : number, CountedString(text)});
+    numbers.push_back(
+        {table, competitor, number, competitor ? linked : number, CountedString(text)});
   };
   auto name = [](const char* prefix, int n) {
     std::string digits = std::to_string(n);
@@ -121,8 +134,9 @@ TEST(IndexAgainstAScan, EveryKeyFindsWhatTheScanFinds) {
   };
   for (int i = 0; i < 300; i += 2) add(1, false, name("OV", i));
   for (int i = 1; i < 300; i += 2) add(2, false, name("OV", i));
-  for (int i = 0; i < 300; i += 3) add(3, false, name("OV", i));  // the same numbers as tables 1 and 2
-  for (int i = 200; i-- > 0;) add(4, false, name("OV-", i));      // reversed; keys equal to tables 1-3
+  for (int i = 0; i < 300; i += 3)
+    add(3, false, name("OV", i));                             // the same numbers as tables 1 and 2
+  for (int i = 200; i-- > 0;) add(4, false, name("OV-", i));  // reversed; keys equal to tables 1-3
   std::mt19937 random(7);
   for (int list = 0; list < 80; ++list) {
     const int size = 1 + static_cast<int>(random() % 4);
@@ -141,7 +155,8 @@ TEST(IndexAgainstAScan, EveryKeyFindsWhatTheScanFinds) {
       const std::string key = name(prefix, i);
       std::vector<Found> scanned;
       for (const IndexedNumber& n : numbers) {
-        if (ClosestMatchIndex::Compact(std::string(n.text)) == key && !(n.competitor && n.linkedRow == 0)) {
+        if (ClosestMatchIndex::Compact(std::string(n.text)) == key &&
+            !(n.competitor && n.linkedRow == 0)) {
           scanned.emplace_back(n.table, n.competitor, n.number);
         }
       }

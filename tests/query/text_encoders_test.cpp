@@ -32,7 +32,8 @@ TEST(TextEncoders, AgreeWithTheCompilerOnEveryCodePoint) {
     ++accepted;
     ASSERT_EQ(stored->size(), 1u) << std::hex << static_cast<unsigned>(u);
     ASSERT_EQ(typed, *stored) << std::hex << static_cast<unsigned>(u);
-    ASSERT_EQ(UnicodeToCp437(u), static_cast<unsigned char>((*stored)[0])) << std::hex << static_cast<unsigned>(u);
+    ASSERT_EQ(UnicodeToCp437(u), static_cast<unsigned char>((*stored)[0]))
+        << std::hex << static_cast<unsigned>(u);
   }
   // Printable ASCII but the backslash, and a byte for every glyph from 0x01
   // to 0xFF outside it, and the two look-alikes.
@@ -40,14 +41,22 @@ TEST(TextEncoders, AgreeWithTheCompilerOnEveryCodePoint) {
 }
 
 TEST(TextEncoders, LookAlikesAreTheGlyphsTheyResemble) {
-  EXPECT_EQ(query::ToCp437("2.2 \xCE\xBC" "F"), "2.2 \xE6" "F");  // Greek mu
-  EXPECT_EQ(query::ToCp437("2.2 \xC2\xB5" "F"), "2.2 \xE6" "F");  // micro sign
-  EXPECT_EQ(query::ToCp437("10 \xE2\x84\xA6"), "10 \xEA");         // ohm sign
-  EXPECT_EQ(query::ToCp437("10 \xCE\xA9"), "10 \xEA");             // Greek omega
+  EXPECT_EQ(query::ToCp437("2.2 \xCE\xBC"
+                           "F"),
+            "2.2 \xE6"
+            "F");  // Greek mu
+  EXPECT_EQ(query::ToCp437("2.2 \xC2\xB5"
+                           "F"),
+            "2.2 \xE6"
+            "F");                                           // micro sign
+  EXPECT_EQ(query::ToCp437("10 \xE2\x84\xA6"), "10 \xEA");  // ohm sign
+  EXPECT_EQ(query::ToCp437("10 \xCE\xA9"), "10 \xEA");      // Greek omega
 }
 
 TEST(TextEncoders, TypedTextThatIsNotUtf8BecomesQuestionMarks) {
-  EXPECT_EQ(query::ToCp437("A\xFF" "B\xCE"), "A?B?");
+  EXPECT_EQ(query::ToCp437("A\xFF"
+                           "B\xCE"),
+            "A?B?");
   EXPECT_EQ(query::ToCp437(std::string(300, 'x')).size(), 255u);
 }
 

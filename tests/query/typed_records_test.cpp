@@ -1,12 +1,11 @@
 // Printed fields split into typed values and footnote marks; keys in snake_case.
+#include "query/typed_records.h"
+
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
-
-#include "query/typed_records.h"
 
 namespace orvelt::query {
 namespace {

@@ -1,9 +1,9 @@
 // The one rule for whole numbers in options and parameters.
+#include "query/whole_number.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "query/whole_number.h"
 
 namespace orvelt::query {
 namespace {
@@ -31,19 +31,24 @@ TEST_P(WholeNumbers, DigitsOnlyInTheirRange) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, WholeNumbers,
-    ::testing::Values(NumberCase{"5", 1, 999, Fault::kNone, 5}, NumberCase{"0005", 1, 999, Fault::kNone, 5},
-                      NumberCase{"0", 0, 9, Fault::kNone, 0}, NumberCase{"999", 1, 999, Fault::kNone, 999},
-                      NumberCase{"9223372036854775807", 0, INT64_MAX, Fault::kNone, INT64_MAX},
-                      NumberCase{"", 1, 999, Fault::kNotWhole, 0}, NumberCase{"+5", 1, 999, Fault::kNotWhole, 0},
-                      NumberCase{"-5", 1, 999, Fault::kNotWhole, 0}, NumberCase{" 5", 1, 999, Fault::kNotWhole, 0},
-                      NumberCase{"5 ", 1, 999, Fault::kNotWhole, 0}, NumberCase{"0x10", 1, 999, Fault::kNotWhole, 0},
-                      NumberCase{"1e3", 1, 9999, Fault::kNotWhole, 0}, NumberCase{"5.0", 1, 999, Fault::kNotWhole, 0},
-                      NumberCase{"\xD9\xA5", 1, 999, Fault::kNotWhole, 0},  // an Arabic-Indic five
-                      NumberCase{"0", 1, 999, Fault::kOutOfRange, 0}, NumberCase{"1000", 1, 999, Fault::kOutOfRange, 0},
-                      // Far past any range, and past what 64 bits hold: no overflow.
-                      NumberCase{"99999999999999999999999", 1, 999, Fault::kOutOfRange, 0},
-                      NumberCase{"9223372036854775808", 0, INT64_MAX, Fault::kOutOfRange, 0},
-                      NumberCase{"99999999999999999999x", 1, 999, Fault::kNotWhole, 0}));
+    ::testing::Values(
+        NumberCase{"5", 1, 999, Fault::kNone, 5}, NumberCase{"0005", 1, 999, Fault::kNone, 5},
+        NumberCase{"0", 0, 9, Fault::kNone, 0}, NumberCase{"999", 1, 999, Fault::kNone, 999},
+        NumberCase{"9223372036854775807", 0, INT64_MAX, Fault::kNone, INT64_MAX},
+        NumberCase{"", 1, 999, Fault::kNotWhole, 0}, NumberCase{"+5", 1, 999, Fault::kNotWhole, 0},
+        NumberCase{"-5", 1, 999, Fault::kNotWhole, 0},
+        NumberCase{" 5", 1, 999, Fault::kNotWhole, 0},
+        NumberCase{"5 ", 1, 999, Fault::kNotWhole, 0},
+        NumberCase{"0x10", 1, 999, Fault::kNotWhole, 0},
+        NumberCase{"1e3", 1, 9999, Fault::kNotWhole, 0},
+        NumberCase{"5.0", 1, 999, Fault::kNotWhole, 0},
+        NumberCase{"\xD9\xA5", 1, 999, Fault::kNotWhole, 0},  // an Arabic-Indic five
+        NumberCase{"0", 1, 999, Fault::kOutOfRange, 0},
+        NumberCase{"1000", 1, 999, Fault::kOutOfRange, 0},
+        // Far past any range, and past what 64 bits hold: no overflow.
+        NumberCase{"99999999999999999999999", 1, 999, Fault::kOutOfRange, 0},
+        NumberCase{"9223372036854775808", 0, INT64_MAX, Fault::kOutOfRange, 0},
+        NumberCase{"99999999999999999999x", 1, 999, Fault::kNotWhole, 0}));
 
 TEST(WholeNumberProblem, NamesWhatIsNeededAndTheTextAsGiven) {
   EXPECT_EQ(WholeNumberProblem("+5", "a table number"), "needs a table number, not '+5'");

@@ -14,6 +14,7 @@
 #include "dbengine/byte_source.h"
 #include "dbengine/database_engine.h"
 #include "engine_rig.h"
+#include "param_names.h"
 #include "screens_rig.h"
 #include "tables/cell_format.h"
 #include "tables/criteria.h"
@@ -22,7 +23,6 @@
 #include "tables/lookup.h"
 #include "tables/result_list.h"
 #include "tables/ui_screen_facts.h"
-#include "param_names.h"
 
 namespace orvelt {
 namespace {
@@ -35,8 +35,8 @@ using dbbuild::DatabaseSource;
 using dbbuild::DecimalValue;
 using dbbuild::RowSource;
 using dbbuild::TableSource;
-using testing::RigOptions;
 using testing::Contains;
+using testing::RigOptions;
 using testing::ScreensRig;
 using testing::SnapshotBeeps;
 using testing::SnapshotRow;
@@ -94,7 +94,7 @@ TableSource DeviceTable(int number, const std::string& title, int rows) {
 DatabaseSource SampleSource() {
   DatabaseSource s;
   std::vector<dbbuild::NumberedText> kind3(537, {"", {}});
-  kind3[433 - 1].text = "0";   // category 1: texts 1 to 3
+  kind3[433 - 1].text = "0";  // category 1: texts 1 to 3
   kind3[434 - 1].text = "4";
   kind3[435 - 1].text = "40";  // category 2: texts 5 to 39
   s.texts[3] = kind3;
@@ -181,7 +181,9 @@ struct FamilyRig : testing::EngineRig {
     });
   }
 
-  FamilyScreens family_{rig.ui,         table, cells, lookup, rig.blocks, engine.Comments(),
+  FamilyScreens family_{rig.ui,          table,
+                        cells,           lookup,
+                        rig.blocks,      engine.Comments(),
                         engine.Tables(), rig.screens.printer};
 };
 
@@ -240,11 +242,15 @@ struct SampleRig {
   ResultList results{table};
   Criteria criteria{table, cells, results};
   PartNumberLookup lookup{table, cells, criteria};
-  FamilyScreens screens{rig.ui, table, cells, lookup, rig.blocks, engine.Comments(), engine.Tables(),
-                        rig.screens.printer};
+  FamilyScreens screens{rig.ui,          table,
+                        cells,           lookup,
+                        rig.blocks,      engine.Comments(),
+                        engine.Tables(), rig.screens.printer};
 };
 
-bool SampleBuilt() { return std::filesystem::exists(std::string(ORVELT_BINARY_DIR) + "/ORVELT.DAT"); }
+bool SampleBuilt() {
+  return std::filesystem::exists(std::string(ORVELT_BINARY_DIR) + "/ORVELT.DAT");
+}
 
 std::string Trimmed(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
@@ -326,7 +332,8 @@ TEST_F(SampleDevices, CompetitorNumberPageAndItsPrint) {
   const std::string page = f.Snap(0);
   EXPECT_TRUE(Contains(page, "Similar Replacement for 2N2222"));
   // Compatibility directly above the one footnote line.
-  EXPECT_EQ(Trimmed(SnapshotRow(page, 23)), " Pin-to-pin compatible. Meets all competitors specs; exceeds several.");
+  EXPECT_EQ(Trimmed(SnapshotRow(page, 23)),
+            " Pin-to-pin compatible. Meets all competitors specs; exceeds several.");
   EXPECT_EQ(SnapshotRow(page, 24).rfind(" a=", 0), 0u);
   EXPECT_EQ(Trimmed(SnapshotRow(page, 22)), "");
   EXPECT_EQ(f.rig.ui.state.pageSize, 18);
@@ -341,7 +348,8 @@ TEST_F(SampleDevices, CompetitorNumberPageAndItsPrint) {
   EXPECT_EQ(lines[1].rfind("Device........ OVM2222A", 0), 0u);
   EXPECT_EQ(lines[fields + 1], "");
   EXPECT_EQ(lines[fields + 2], "");  // row 22 holds nothing
-  EXPECT_EQ(Trimmed(lines[fields + 3]), " Pin-to-pin compatible. Meets all competitors specs; exceeds several.");
+  EXPECT_EQ(Trimmed(lines[fields + 3]),
+            " Pin-to-pin compatible. Meets all competitors specs; exceeds several.");
   EXPECT_EQ(lines[fields + 4].rfind(" a=", 0), 0u);
   EXPECT_EQ(lines[fields + 5], "");
 }
@@ -516,7 +524,8 @@ INSTANTIATE_TEST_SUITE_P(Families, TableMenuPlacement,
                                            PlacementCase{9, 39, 7}, PlacementCase{14, 39, 12},
                                            PlacementCase{15, 39, 13}),
                          [](const auto& p) {
-                           return test_names::CaseName(p.index, "family " + std::to_string(p.param.family));
+                           return test_names::CaseName(p.index,
+                                                       "family " + std::to_string(p.param.family));
                          });
 
 TEST(FamilyMenu, Family15TableMenuIsTwoColumnsNarrower) {
@@ -595,7 +604,8 @@ TEST(DisplayModeMenu, FirstItemDependsOnTheRowCount) {
   EXPECT_TRUE(Contains(f.SnapRow(0, 5), "Display All Devices"));
   EXPECT_TRUE(Contains(f.SnapRow(1, 3), "Zener Diodes"));  // 17 devices
   EXPECT_TRUE(Contains(f.SnapRow(1, 5), "3:180"));
-  for (int i = 0; i < 3; ++i) EXPECT_TRUE(Contains(f.SnapRow(1, 6 + i), "3:" + std::to_string(181 + i)));
+  for (int i = 0; i < 3; ++i)
+    EXPECT_TRUE(Contains(f.SnapRow(1, 6 + i), "3:" + std::to_string(181 + i)));
 }
 
 TEST(DisplayModeMenu, OpensOnTheRememberedDisplayMode) {
@@ -655,12 +665,14 @@ TEST_P(RunDisplayModeTest, StartsItsScreenWithItsClickZoneMap) {
   };
   f.rig.ui.state.clickZoneMap = 2;  // as the main menu leaves it
   auto& hooks = f.family_.selection.hooks;
-  hooks.runSelectionGuide = hooks.runPartNumberSearch = hooks.runPartialSearch = hooks.runCrossReferenceSearch =
-      hook;
+  hooks.runSelectionGuide = hooks.runPartNumberSearch = hooks.runPartialSearch =
+      hooks.runCrossReferenceSearch = hook;
   EXPECT_EQ(f.ChooseFamily(), kScriptExhaustedExitCode);
   EXPECT_EQ(ran, 1);
-  if (c.zoneMap != 0) EXPECT_EQ(map, c.zoneMap);
-  else EXPECT_EQ(map, 2);  // left as the menus had it
+  if (c.zoneMap != 0)
+    EXPECT_EQ(map, c.zoneMap);
+  else
+    EXPECT_EQ(map, 2);  // left as the menus had it
   // Back in the display mode menu: escape cleared, map 2, the screen popped.
   EXPECT_EQ(f.rig.ui.state.clickZoneMap, 2);
   EXPECT_EQ(f.rig.ui.windows.CurrentSlot(), kDisplayModeSlot);
@@ -670,9 +682,11 @@ TEST_P(RunDisplayModeTest, StartsItsScreenWithItsClickZoneMap) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, RunDisplayModeTest,
-                         ::testing::Values(ModeCase{1, 0}, ModeCase{2, 5}, ModeCase{3, 5}, ModeCase{4, 8}),
+                         ::testing::Values(ModeCase{1, 0}, ModeCase{2, 5}, ModeCase{3, 5},
+                                           ModeCase{4, 8}),
                          [](const auto& p) {
-                           return test_names::CaseName(p.index, "mode " + std::to_string(p.param.mode));
+                           return test_names::CaseName(p.index,
+                                                       "mode " + std::to_string(p.param.mode));
                          });
 
 TEST(Settings, FamilyTableAndDisplayModeSurviveARestart) {
@@ -746,15 +760,16 @@ TEST(CategoryPage, RangeComesFromTheTwoNumbersAroundTheCategory) {
     first = f.family_.category.CategoryRange();
     f.table.SelectTable(2);
     second = f.family_.category.CategoryRange();
-  }), -1);
+  }),
+            -1);
   EXPECT_EQ(first, std::make_pair(3, 1));    // texts 433 "0" and 434 "4"
   EXPECT_EQ(second, std::make_pair(35, 5));  // texts 434 "4" and 435 "40"
 }
 
 // Range texts that give no line to show end the program with 704.
 TEST(CategoryPage, RangeWithoutLinesEndsTheProgram) {
-  const std::pair<const char*, const char*> ranges[] = {
-      {"4", "5"}, {"4", "4"}, {"9", "4"}, {"x", "4"}, {"", "4"}, {"0", "4b"}};
+  const std::pair<const char*, const char*> ranges[] = {{"4", "5"}, {"4", "4"}, {"9", "4"},
+                                                        {"x", "4"}, {"", "4"},  {"0", "4b"}};
   for (const auto& [a, b] : ranges) {
     DatabaseSource s = SampleSource();
     s.texts[3][433 - 1].text = a;
@@ -813,7 +828,8 @@ TEST(DevicePage, ColumnsComeFromTheDisplayListAndTheWorkingListIsKept) {
     f.table.SetOrderEntry(1, 10);
     f.table.IncrementOrderCount();
     f.family_.page.ShowDevicePage(2);
-  }), -1);
+  }),
+            -1);
   EXPECT_TRUE(Contains(f.Snap(0), "Device........ OV4002"));
   EXPECT_TRUE(Contains(f.Snap(0), "Package....... SOT-23"));
   EXPECT_EQ(f.table.OrderCount(), 4);
@@ -873,7 +889,8 @@ TEST(DevicePage, FromTheCrossReferenceGridItUsesTheSelectedEntry) {
     f.cells.SetCrossRefGrid(true);
     f.family_.page.origin.gridEntry = entry;
     f.family_.page.ShowDevicePage(1);
-  }), -1);
+  }),
+            -1);
   ASSERT_NE(entry, 0);
   const std::string page = f.Snap(0);
   EXPECT_TRUE(Contains(page, "Device........ OV5001"));
@@ -893,7 +910,8 @@ TEST(DevicePage, ATableWithoutCompetitorNumbersShowsNoCompatibilityFromTheGrid) 
     f.cells.SetCrossRefGrid(true);
     f.family_.page.origin.gridEntry = 1;
     f.family_.page.ShowDevicePage(2);
-  }), -1);
+  }),
+            -1);
   const std::string page = f.Snap(0);
   EXPECT_TRUE(Contains(page, "Device........ OV4002"));
   for (int r = 22; r <= 24; ++r) EXPECT_EQ(TrimRight(SnapshotRow(page, r)), "") << r;
@@ -931,7 +949,8 @@ TEST(DevicePage, PrintingSendsFieldLinesABlankLineTheFootAndAFormFeed) {
   EXPECT_EQ(lines[4].rfind("Vceo (V)...... 32", 0), 0u);
   EXPECT_EQ(lines[5], "");
   EXPECT_EQ(lines[6].size(), 79u);
-  EXPECT_EQ(TrimRight(lines[6]), " Primary pins compatible; secondary pins not. Meets all competitors specs;");
+  EXPECT_EQ(TrimRight(lines[6]),
+            " Primary pins compatible; secondary pins not. Meets all competitors specs;");
   EXPECT_EQ(TrimRight(lines[7]), " exceeds several. TO.");
   EXPECT_EQ(TrimRight(lines[8]), " a=Not for new designs; b=Also on tape and reel.");
   EXPECT_EQ(lines[9], "");
@@ -1053,8 +1072,10 @@ TEST(DevicePage, PartNumberLineStaysAboveTheScrolledFields) {
     EXPECT_TRUE(Contains(f.SnapRow(i, w.y1 + 1), "Device........ OV12002")) << step.keys;
     EXPECT_TRUE(Contains(f.SnapRow(i, w.y1 + 2), step.firstField)) << step.keys;
     const std::string last = f.SnapRow(i, w.y2 - 1);
-    if (*step.lastField != 0) EXPECT_TRUE(Contains(last, step.lastField)) << step.keys;
-    else EXPECT_FALSE(Contains(last, "..")) << step.keys;
+    if (*step.lastField != 0)
+      EXPECT_TRUE(Contains(last, step.lastField)) << step.keys;
+    else
+      EXPECT_FALSE(Contains(last, "..")) << step.keys;
     EXPECT_FALSE(Contains(f.SnapRow(i, w.y2), "Parameter")) << step.keys;
     EXPECT_EQ(SnapshotBeeps(f.Snap(i)), 0) << step.keys;
   }
@@ -1068,13 +1089,14 @@ TEST(DevicePage, KeysThatMeanNothingOnThePageBeep) {
   };
   // Function keys are no command of the page and pass without a beep.
   const Case cases[] = {
-      {"<Enter>", false, 1}, {"x", false, 1}, {"<Down>", false, 1}, {"<PgDn>", false, 1},
-      {"<Left>", false, 1},  {"<F2>", false, 0}, {"<Left>", true, 0}, {"<Up>", true, 1},
+      {"<Enter>", false, 1}, {"x", false, 1},     {"<Down>", false, 1}, {"<PgDn>", false, 1},
+      {"<Left>", false, 1},  {"<F2>", false, 0},  {"<Left>", true, 0},  {"<Up>", true, 1},
       {"<Home>", true, 1},   {"<Down>", true, 0},
   };
   for (const auto& c : cases) {
     RigOptions o;
-    o.keys = c.longPage ? "<Down><Down><Down><Down><Enter><Enter>OV12002<Enter>" : "<Enter><Enter>OV4002<Enter>";
+    o.keys = c.longPage ? "<Down><Down><Down><Down><Enter><Enter>OV12002<Enter>"
+                        : "<Enter><Enter>OV4002<Enter>";
     o.keys += std::string(c.key) + "<snap>";
     FamilyRig f(o, WithLongPage(), 1, 2);
     EXPECT_EQ(f.ChooseFamily(), kScriptExhaustedExitCode) << c.key;
@@ -1092,10 +1114,16 @@ TEST(DevicePage, ColourSchemeThreeMarksThePartNumberLineWithCodeFive) {
     EXPECT_EQ(f.ChooseFamily(), kScriptExhaustedExitCode);
     const CountedString first = f.rig.ui.windows.ItemText(0);
     if (scheme == 3) {
-      EXPECT_EQ(first.rfind("\x05" "Device", 0), 0u);
+      EXPECT_EQ(first.rfind("\x05"
+                            "Device",
+                            0),
+                0u);
       EXPECT_NE(first.back(), '\x04');
     } else {
-      EXPECT_EQ(first.rfind("\x03" "Device", 0), 0u);
+      EXPECT_EQ(first.rfind("\x03"
+                            "Device",
+                            0),
+                0u);
       EXPECT_EQ(first.back(), '\x04');
     }
   }
@@ -1203,7 +1231,8 @@ TEST(PartNumberSearch, CategoryHitDoesNotLeaveAStaleCrossReferenceMatch) {
 
 // The compiled comment file with the member `name` replaced by `bytes`
 // (or left out when bytes is nullopt).
-std::vector<std::uint8_t> CommentFileWith(const std::vector<std::uint8_t>& compiled, const std::string& name,
+std::vector<std::uint8_t> CommentFileWith(const std::vector<std::uint8_t>& compiled,
+                                          const std::string& name,
                                           const std::optional<std::vector<std::uint8_t>>& bytes) {
   // Banner up to 0x1A, one byte, then the count and the directory, each
   // number as a length byte and that many little-endian bytes.
@@ -1230,14 +1259,17 @@ std::vector<std::uint8_t> CommentFileWith(const std::vector<std::uint8_t>& compi
     members[i].second.assign(compiled.begin() + at, compiled.begin() + at + sizes[i]);
     at += sizes[i];
   }
-  std::vector<std::uint8_t> out(compiled.begin(), compiled.begin() + (compiled.size() - compiled.size()));
+  std::vector<std::uint8_t> out(compiled.begin(),
+                                compiled.begin() + (compiled.size() - compiled.size()));
   std::size_t bannerEnd = 0;
   while (compiled[bannerEnd] != 0x1A) ++bannerEnd;
   out.assign(compiled.begin(), compiled.begin() + bannerEnd + 2);
   std::vector<std::pair<std::string, std::vector<std::uint8_t>>> kept;
   for (auto& m : members) {
-    if (m.first != name) kept.push_back(m);
-    else if (bytes) kept.push_back({name, *bytes});
+    if (m.first != name)
+      kept.push_back(m);
+    else if (bytes)
+      kept.push_back({name, *bytes});
   }
   auto put = [&](std::uint32_t v) {
     out.push_back(4);
@@ -1269,13 +1301,15 @@ std::uint8_t WordNumber(const std::string& word) {
 
 // A rig whose comment file was rewritten before start.
 struct RewrittenRig : testing::EngineRig {
-  RewrittenRig(const RigOptions& o, const std::optional<std::vector<std::uint8_t>>& member) : EngineRig(o) {
+  RewrittenRig(const RigOptions& o, const std::optional<std::vector<std::uint8_t>>& member)
+      : EngineRig(o) {
     rig.settings.currentFamily() = 1;
     rig.settings.displayMode() = 2;
     const auto compiled = dbbuild::CompileDatabase(SampleSource());
     engine.Start();
-    engine.StartUpFrom("TEST", std::make_unique<MemoryByteSource>(compiled.dat),
-                       std::make_unique<MemoryByteSource>(CommentFileWith(compiled.cmt, "PRO4.DAT", member)));
+    engine.StartUpFrom(
+        "TEST", std::make_unique<MemoryByteSource>(compiled.dat),
+        std::make_unique<MemoryByteSource>(CommentFileWith(compiled.cmt, "PRO4.DAT", member)));
     criteria.SetCrossRefComparer(&lookup);
     screens.Wire(rig.screens.mainMenu);
   }
@@ -1286,8 +1320,10 @@ struct RewrittenRig : testing::EngineRig {
     });
   }
 
-  FamilyScreens screens{rig.ui, table, cells, lookup, rig.blocks, engine.Comments(), engine.Tables(),
-                        rig.screens.printer};
+  FamilyScreens screens{rig.ui,          table,
+                        cells,           lookup,
+                        rig.blocks,      engine.Comments(),
+                        engine.Tables(), rig.screens.printer};
 };
 
 TEST(Compatibility, MissingMemberEndsTheProgramWith998) {
@@ -1320,7 +1356,8 @@ TEST(Compatibility, RecordBeyondTheMemberDoesNotShowAnotherMembersWords) {
   EXPECT_EQ(f.ChooseFamily(), kScriptExhaustedExitCode);
   const auto& snaps = f.rig.platform.Snapshots();
   ASSERT_EQ(snaps.size(), 3u);
-  EXPECT_EQ(TrimRight(SnapshotRow(snaps[0], 24)), " Not pin-to-pin compatible. Functional equivalent.");
+  EXPECT_EQ(TrimRight(SnapshotRow(snaps[0], 24)),
+            " Not pin-to-pin compatible. Functional equivalent.");
   EXPECT_TRUE(Contains(snaps[1], "Similar Replacement for 2N3904"));
   EXPECT_EQ(TrimRight(SnapshotRow(snaps[1], 24)), "");
 }

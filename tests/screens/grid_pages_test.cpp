@@ -28,7 +28,8 @@ std::vector<OrderSlot> Widths(const std::vector<int>& widths, const std::vector<
 // (code, start column) of every slot of a page.
 std::vector<std::pair<int, int>> PageSlots(const ColumnPages& pages, int page) {
   std::vector<std::pair<int, int>> slots;
-  for (int k = 1; k <= pages.Count(page); ++k) slots.emplace_back(pages.Code(page, k), pages.Start(page, k));
+  for (int k = 1; k <= pages.Count(page); ++k)
+    slots.emplace_back(pages.Code(page, k), pages.Start(page, k));
   return slots;
 }
 
@@ -59,7 +60,11 @@ TEST_P(Layout, PutsEachColumnOnItsPage) {
 INSTANTIATE_TEST_SUITE_P(
     Grid, Layout,
     ::testing::Values(
-        LayoutCase{"AllFitOnePage", 12, false, Widths({10, 10, 10}), {{{3, 4}, {10, 15}, {11, 25}, {12, 35}}}},
+        LayoutCase{"AllFitOnePage",
+                   12,
+                   false,
+                   Widths({10, 10, 10}),
+                   {{{3, 4}, {10, 15}, {11, 25}, {12, 35}}}},
         LayoutCase{"SecondPageStartsWithThePartNumber",
                    12,
                    false,
@@ -77,7 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
                    12,
                    false,
                    Widths({10, 10, 10, 10, 10, 5, 10}, {6}),
-                   {{{3, 4}, {10, 15}, {11, 25}, {12, 35}, {13, 45}, {14, 55}}, {{3, 4}, {15, 15}, {16, 20}}}},
+                   {{{3, 4}, {10, 15}, {11, 25}, {12, 35}, {13, 45}, {14, 55}},
+                    {{3, 4}, {15, 15}, {16, 20}}}},
         LayoutCase{"ColumnWiderThanTheScreenIsSkipped",
                    12,
                    false,

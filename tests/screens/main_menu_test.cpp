@@ -4,17 +4,17 @@
 
 #include <string>
 
-#include "screens_rig.h"
 #include "param_names.h"
+#include "screens_rig.h"
 
 namespace orvelt {
 namespace {
 
-using testing::RigOptions;
 using testing::Contains;
-using testing::Snap;
+using testing::RigOptions;
 using testing::RunMain;
 using testing::ScreensRig;
+using testing::Snap;
 using testing::SnapshotRow;
 
 // Past the two start screens.
@@ -79,14 +79,13 @@ TEST_P(MemoryWarning, ShowsTheSizeInKilobytesUnderTheMenuUntilTheFirstKey) {
   EXPECT_FALSE(Contains(Snap(rig, 1), "3:519"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, MemoryWarning,
-                         ::testing::Values(MemoryCase{250000, true, "3:519463│"},
-                                           MemoryCase{299287, true, "3:519511│"},
-                                           MemoryCase{299288, false, "3:519"},
-                                           MemoryCase{2147483647, false, "3:519"}),
-                         [](const auto& p) {
-                           return test_names::CaseName(p.index, std::to_string(p.param.free) + " bytes");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, MemoryWarning,
+    ::testing::Values(MemoryCase{250000, true, "3:519463│"}, MemoryCase{299287, true, "3:519511│"},
+                      MemoryCase{299288, false, "3:519"}, MemoryCase{2147483647, false, "3:519"}),
+    [](const auto& p) {
+      return test_names::CaseName(p.index, std::to_string(p.param.free) + " bytes");
+    });
 
 TEST(MainLoop, ConfirmedExitEndsWithCodeZeroAndSavesTheSettings) {
   RigOptions o;
@@ -190,15 +189,14 @@ TEST_P(InformationList, ShowsScrollsAndPrintsItsLines) {
   EXPECT_EQ(rig.ui.state.pageSize, 17);
 }
 
-INSTANTIATE_TEST_SUITE_P(Items, InformationList,
-                         ::testing::Values(InfoCase{1, 309, 310, 324, 6, ""},
-                                           InfoCase{2, 159, 1, 20, 7, ""},
-                                           InfoCase{3, 160, 361, 420, 8, "  "},
-                                           InfoCase{6, 349, 351, 356, 11, ""},
-                                           InfoCase{7, 164, 237, 242, 12, ""}),
-                         [](const auto& p) {
-                           return test_names::CaseName(p.index, "item " + std::to_string(p.param.item));
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Items, InformationList,
+    ::testing::Values(InfoCase{1, 309, 310, 324, 6, ""}, InfoCase{2, 159, 1, 20, 7, ""},
+                      InfoCase{3, 160, 361, 420, 8, "  "}, InfoCase{6, 349, 351, 356, 11, ""},
+                      InfoCase{7, 164, 237, 242, 12, ""}),
+    [](const auto& p) {
+      return test_names::CaseName(p.index, "item " + std::to_string(p.param.item));
+    });
 
 TEST(MainLoop, MInALongListReturnsToTheMainMenuWithTheUsualPageSize) {
   RigOptions o;
@@ -282,7 +280,8 @@ INSTANTIATE_TEST_SUITE_P(Map1, BottomLineZones,
                                            ZoneCase{35, "3:135", false}   // M window
                                            ),
                          [](const auto& p) {
-                           return test_names::CaseName(p.index, "column " + std::to_string(p.param.column));
+                           return test_names::CaseName(p.index,
+                                                       "column " + std::to_string(p.param.column));
                          });
 
 TEST(MainLoop, ClickOnAnItemStartsIt) {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "screens_rig.h"
 #include "param_names.h"
+#include "screens_rig.h"
 
 namespace orvelt {
 namespace {
@@ -26,26 +26,23 @@ TEST_P(Translation, SendsThePlainLookAlike) {
       << std::hex << int(GetParam().c);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Translation,
-                         ::testing::Values(TranslationCase{0xEA, ' '}, TranslationCase{0x82, 'e'},
-                                           TranslationCase{0xDA, '+'}, TranslationCase{0xF8, '.'},
-                                           TranslationCase{0xE1, 'B'}, TranslationCase{0xE6, 'u'},
-                                           TranslationCase{0x80, 'C'}, TranslationCase{0x8E, 'A'},
-                                           TranslationCase{0x99, 'O'}, TranslationCase{0x9A, 'U'},
-                                           TranslationCase{0xA4, 'n'}, TranslationCase{0xA5, 'N'},
-                                           TranslationCase{0xA8, '?'}, TranslationCase{0xB3, '|'},
-                                           TranslationCase{0xBA, '|'}, TranslationCase{0xC4, '-'},
-                                           TranslationCase{0xCD, '-'}, TranslationCase{0xDB, ' '},
-                                           TranslationCase{0xD9, '+'}, TranslationCase{0x10, '>'},
-                                           TranslationCase{0x11, '<'}, TranslationCase{0x18, '^'},
-                                           TranslationCase{0x19, 'v'}, TranslationCase{0x1E, '^'},
-                                           TranslationCase{0x1F, 'v'}, TranslationCase{0x12, ' '},
-                                           TranslationCase{0x7F, ' '}, TranslationCase{'A', 'A'},
-                                           TranslationCase{'~', '~'}, TranslationCase{' ', ' '},
-                                           TranslationCase{0x05, ' '}, TranslationCase{0x00, ' '}),
-                         [](const auto& p) {
-                           return test_names::CaseName(p.index, "byte " + std::to_string(p.param.c));
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Table, Translation,
+    ::testing::Values(
+        TranslationCase{0xEA, ' '}, TranslationCase{0x82, 'e'}, TranslationCase{0xDA, '+'},
+        TranslationCase{0xF8, '.'}, TranslationCase{0xE1, 'B'}, TranslationCase{0xE6, 'u'},
+        TranslationCase{0x80, 'C'}, TranslationCase{0x8E, 'A'}, TranslationCase{0x99, 'O'},
+        TranslationCase{0x9A, 'U'}, TranslationCase{0xA4, 'n'}, TranslationCase{0xA5, 'N'},
+        TranslationCase{0xA8, '?'}, TranslationCase{0xB3, '|'}, TranslationCase{0xBA, '|'},
+        TranslationCase{0xC4, '-'}, TranslationCase{0xCD, '-'}, TranslationCase{0xDB, ' '},
+        TranslationCase{0xD9, '+'}, TranslationCase{0x10, '>'}, TranslationCase{0x11, '<'},
+        TranslationCase{0x18, '^'}, TranslationCase{0x19, 'v'}, TranslationCase{0x1E, '^'},
+        TranslationCase{0x1F, 'v'}, TranslationCase{0x12, ' '}, TranslationCase{0x7F, ' '},
+        TranslationCase{'A', 'A'}, TranslationCase{'~', '~'}, TranslationCase{' ', ' '},
+        TranslationCase{0x05, ' '}, TranslationCase{0x00, ' '}),
+    [](const auto& p) {
+      return test_names::CaseName(p.index, "byte " + std::to_string(p.param.c));
+    });
 
 TEST(Translation, PrintableAsciiIsUnchanged) {
   for (int c = 0x20; c <= 0x7E; ++c) EXPECT_EQ(TranslateForPrinter(c), c);

@@ -14,8 +14,8 @@
 namespace orvelt {
 namespace {
 
-using testing::RigOptions;
 using testing::Contains;
+using testing::RigOptions;
 using testing::ScreenPart;
 using testing::ScreensRig;
 using testing::SnapshotBeeps;
@@ -178,8 +178,9 @@ TEST(ShowReview, ListsTheLinesInOrderAndPrintsThemUnderTheTablesName) {
   EXPECT_GT(first, 0);
   EXPECT_EQ(second, first + 1);
   EXPECT_FALSE(Contains(ScreenPart(r.Snap(0)), "3:195"));
-  EXPECT_EQ(r.rig.platform.PrinterBytes(), std::string("\r\nReview Information for ") + kTitle +
-                                               "\r\n\r\nPackage....... TO-92 \r\nVceo (V)...... 40 \r\n\f");
+  EXPECT_EQ(r.rig.platform.PrinterBytes(),
+            std::string("\r\nReview Information for ") + kTitle +
+                "\r\n\r\nPackage....... TO-92 \r\nVceo (V)...... 40 \r\n\f");
 }
 
 TEST(ShowReview, MoreLinesThanAPageScrollAndMainLeavesEverything) {

@@ -8,13 +8,13 @@
 #include <string>
 #include <utility>
 
+#include "core/fatal.h"
 #include "dbengine/block_table.h"
 #include "dbengine/database_engine.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/program_ended.h"
 #include "platform/user_settings.h"
 #include "screens/screens.h"
-#include "core/fatal.h"
 #include "ui/ui.h"
 
 namespace orvelt::testing {
@@ -119,7 +119,9 @@ class ScreensRig : private EndSteps {
   void SaveUserSettings() override { ++settingsSaved; }
 };
 
-inline bool Contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
+inline bool Contains(const std::string& s, const std::string& part) {
+  return s.find(part) != std::string::npos;
+}
 // Snapshot i of the rig's run; empty when it took fewer.
 std::string Snap(const ScreensRig& rig, std::size_t i);
 // The main menu loop, run in the rig; the exit code it ended with.

@@ -9,9 +9,9 @@
 #include "dbbuild/database_writer.h"
 #include "dbengine/byte_source.h"
 #include "dbengine/database_engine.h"
+#include "engine_rig.h"
 #include "screens/family_selection.h"
 #include "screens/grid_screens.h"
-#include "engine_rig.h"
 #include "screens_rig.h"
 #include "tables/cell_format.h"
 #include "tables/criteria.h"
@@ -29,8 +29,8 @@ using dbbuild::DatabaseSource;
 using dbbuild::DecimalValue;
 using dbbuild::RowSource;
 using dbbuild::TableSource;
-using testing::RigOptions;
 using testing::Contains;
+using testing::RigOptions;
 using testing::ScreensRig;
 using testing::SnapshotBeeps;
 using testing::SnapshotRow;
@@ -118,9 +118,15 @@ TableSource OneColumnTable() {
 DatabaseSource Source() {
   DatabaseSource s;
   s.texts[3] = std::vector<dbbuild::NumberedText>(537, {"", {}});
-  s.tables = {NumberTable(4, 20, 20), NumberTable(5, 20, 13), TiedTable(), PickTable(),
-              NumberTable(10, 16, 2), NumberTable(12, 17, 2), NumberTable(13, 17, 0),
-              NumberTable(14, 4095, 1), OneColumnTable()};
+  s.tables = {NumberTable(4, 20, 20),
+              NumberTable(5, 20, 13),
+              TiedTable(),
+              PickTable(),
+              NumberTable(10, 16, 2),
+              NumberTable(12, 17, 2),
+              NumberTable(13, 17, 0),
+              NumberTable(14, 4095, 1),
+              OneColumnTable()};
   s.families = {{"Fixtures", {4, 5, 7, 8, 10, 12, 13, 14, 15}, {}}};
   return s;
 }
@@ -154,7 +160,9 @@ struct GuideRig : testing::EngineRig {
   }
   std::size_t Snaps() const { return rig.platform.Snapshots().size(); }
 
-  FamilyScreens family{rig.ui,           table, cells, lookup, rig.blocks, engine.Comments(),
+  FamilyScreens family{rig.ui,          table,
+                       cells,           lookup,
+                       rig.blocks,      engine.Comments(),
                        engine.Tables(), rig.screens.printer};
   GridScreens grids{rig.ui, table, cells, results, criteria, family};
   SelectionGuide& guide = grids.guide;
@@ -182,7 +190,8 @@ TEST_P(CriteriaMenu, OffersTheCriteriaInOneOrTwoColumns) {
   EXPECT_EQ(g.rig.ui.windows.ItemCount(), c.items);
   // Every offered criterion is an item; the one left out is not.
   std::string screen = testing::ScreenPart(g.Snap(0));
-  for (int k = 0; k < c.items; ++k) EXPECT_TRUE(Contains(screen, " P" + std::to_string(10 + k) + " ")) << k;
+  for (int k = 0; k < c.items; ++k)
+    EXPECT_TRUE(Contains(screen, " P" + std::to_string(10 + k) + " ")) << k;
   EXPECT_FALSE(Contains(screen, " P" + std::to_string(10 + c.items) + " "));
   // Item 1 and item page size + 1 share a row only in two columns.
   int first = 0;
@@ -298,16 +307,22 @@ INSTANTIATE_TEST_SUITE_P(
     Fixture, TiedGroups,
     ::testing::Values(
         TieCase{"NoCriterion", "", {"Alpha", "Beta", "Gamma", "Delta", "Epsilo"}},
-        TieCase{"SecondGroupFirst", "<Down><Enter><Enter>", {"Delta", "Epsilo", "Alpha", "Beta", "Gamma"}},
-        TieCase{"BothGroups", "<Down><Enter><Enter><Home><Enter><Enter>", {"Delta", "Epsilo", "Alpha", "Beta", "Gamma"}},
+        TieCase{"SecondGroupFirst",
+                "<Down><Enter><Enter>",
+                {"Delta", "Epsilo", "Alpha", "Beta", "Gamma"}},
+        TieCase{"BothGroups",
+                "<Down><Enter><Enter><Home><Enter><Enter>",
+                {"Delta", "Epsilo", "Alpha", "Beta", "Gamma"}},
         TieCase{"SharedGroupAddsNothing",
                 "<Home><Down><Down><Enter><Enter><Home><Enter><Enter><Home><Down><Enter><Enter>",
                 {"Alpha", "Beta", "Delta", "Epsilo", "Gamma"}},
         // Escape on Alpha, whose group Beta's criterion already added, takes
         // out nothing of the other criteria's columns.
-        TieCase{"EscapeOnASharedGroup", "<Home><Enter><Enter><Home><Down><Enter><Enter><Home><Down><Down><Enter><Esc>",
+        TieCase{"EscapeOnASharedGroup",
+                "<Home><Enter><Enter><Home><Down><Enter><Enter><Home><Down><Down><Enter><Esc>",
                 {"Alpha", "Beta", "Delta", "Epsilo", "Gamma"}},
-        TieCase{"EscapeTakesOutItsOwnGroup", "<Home><Enter><Enter><Home><Down><Enter><Esc>",
+        TieCase{"EscapeTakesOutItsOwnGroup",
+                "<Home><Enter><Enter><Home><Down><Enter><Esc>",
                 {"Alpha", "Beta", "Gamma", "Delta", "Epsilo"}}),
     [](const auto& param) { return std::string(param.param.name); });
 

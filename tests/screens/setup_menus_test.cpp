@@ -9,12 +9,12 @@
 namespace orvelt {
 namespace {
 
-using testing::RigOptions;
 using testing::Contains;
-using testing::Snap;
+using testing::RigOptions;
 using testing::RunMain;
 using testing::ScreenPart;
 using testing::ScreensRig;
+using testing::Snap;
 using testing::SnapshotBeeps;
 using testing::SnapshotRow;
 

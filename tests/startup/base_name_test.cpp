@@ -1,8 +1,7 @@
 #include "startup/base_name.h"
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -119,7 +118,8 @@ TEST_F(DosTwoScreenScan, FirstRowIsNeverExamined) {
     p.SetVideoMode(kModeColourText);
     std::uint8_t* screen = p.TextMemory();
     const std::string line = "C>first";
-    for (std::size_t i = 0; i < line.size(); ++i) screen[i * 2] = static_cast<std::uint8_t>(line[i]);
+    for (std::size_t i = 0; i < line.size(); ++i)
+      screen[i * 2] = static_cast<std::uint8_t>(line[i]);
   };
   EXPECT_EQ(Scan("", 2, promptOnRow1), "ORVELT");
 }

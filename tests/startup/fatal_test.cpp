@@ -72,7 +72,8 @@ class FatalTest : public ::testing::Test {
 
 TEST_F(FatalTest, FatalError905ShowsTheErrorLineAtColumn25) {
   EXPECT_EQ(Ends([&] { fatal_.FatalError(905); }), 1);
-  EXPECT_EQ(Row(13), std::string(24, ' ') + "ERROR      905       0       0" + std::string(26, ' '));
+  EXPECT_EQ(Row(13),
+            std::string(24, ' ') + "ERROR      905       0       0" + std::string(26, ' '));
   EXPECT_EQ(platform_.CursorRow(), 24);
   EXPECT_EQ(platform_.CursorColumn(), 1);
   EXPECT_EQ(steps_.log, (std::vector<std::string>{"mouse", "video", "free", "save"}));
@@ -233,7 +234,8 @@ TEST_F(FatalTest, InterruptEndsAsTheUsersExitWithTheSignalsCode) {
     r.platform.ConsoleWrite("left over", 0x1F);
     EXPECT_EQ(Ends([&] { r.fatal.Interrupted(c.signo); }), c.exitCode) << c.signo;
     EXPECT_EQ(r.steps.log, (std::vector<std::string>{"mouse", "free", "save", "video"})) << c.signo;
-    for (int row = 1; row <= 25; ++row) EXPECT_EQ(r.platform.ScreenText(row), std::string(80, ' ')) << row;
+    for (int row = 1; row <= 25; ++row)
+      EXPECT_EQ(r.platform.ScreenText(row), std::string(80, ' ')) << row;
     EXPECT_EQ(r.platform.FailureSink(), nullptr) << "exit handler left installed";
   }
 }
@@ -248,13 +250,26 @@ TEST(FatalReport, TellsHowTheProgramEnded) {
     EndReport expected;
   };
   const Case cases[] = {
-      {"UsersExit", [](Fatal& f) { f.FatalMessage(""); }, {Kind::kUserExit, 0, 0, 0, "", "", "", ""}},
-      {"Message", [](Fatal& f) { f.FatalMessage("X.DAT not found"); }, {Kind::kMessage, 0, 0, 0, "X.DAT not found", "", "", ""}},
-      {"FatalError", [](Fatal& f) { f.FatalError(703); }, {Kind::kError, 703, 0, 0, "", "", "", ""}},
-      {"HunkError", [](Fatal& f) { f.HunkError(3, 1400); }, {Kind::kHunk, 0, 3, 1400, "", "", "", ""}},
-      {"Platform", [](Fatal& f) { f.PlatformFailure(5); }, {Kind::kPlatform, 5, 0, 0, "", "", "", ""}},
-      {"Interrupt", [](Fatal& f) { f.Interrupted(SIGTERM); }, {Kind::kInterrupt, SIGTERM, 0, 0, "", "", "", ""}},
-      {"FileFailure", [](Fatal& f) { f.FileFailure(22, "X.USR", "not a regular file (a named pipe)"); },
+      {"UsersExit",
+       [](Fatal& f) { f.FatalMessage(""); },
+       {Kind::kUserExit, 0, 0, 0, "", "", "", ""}},
+      {"Message",
+       [](Fatal& f) { f.FatalMessage("X.DAT not found"); },
+       {Kind::kMessage, 0, 0, 0, "X.DAT not found", "", "", ""}},
+      {"FatalError",
+       [](Fatal& f) { f.FatalError(703); },
+       {Kind::kError, 703, 0, 0, "", "", "", ""}},
+      {"HunkError",
+       [](Fatal& f) { f.HunkError(3, 1400); },
+       {Kind::kHunk, 0, 3, 1400, "", "", "", ""}},
+      {"Platform",
+       [](Fatal& f) { f.PlatformFailure(5); },
+       {Kind::kPlatform, 5, 0, 0, "", "", "", ""}},
+      {"Interrupt",
+       [](Fatal& f) { f.Interrupted(SIGTERM); },
+       {Kind::kInterrupt, SIGTERM, 0, 0, "", "", "", ""}},
+      {"FileFailure",
+       [](Fatal& f) { f.FileFailure(22, "X.USR", "not a regular file (a named pipe)"); },
        {Kind::kPlatform, 22, 0, 0, "", "", "X.USR", "not a regular file (a named pipe)"}},
   };
   for (const Case& c : cases) {

@@ -78,7 +78,8 @@ TEST(Program, DosPrinterThatRefusesShowsNotReady) {
     EXPECT_EQ(RunProgram(platform, ProgramOptions{dir.Path()}), kScriptExhaustedExitCode);
     ASSERT_GE(platform.Snapshots().size(), 2u);
     const std::string& during = platform.Snapshots()[0];
-    EXPECT_EQ(during.find("Printer Not Ready.  Press ESC to Abort.") != std::string::npos, c.notReady)
+    EXPECT_EQ(during.find("Printer Not Ready.  Press ESC to Abort.") != std::string::npos,
+              c.notReady)
         << std::hex << int(c.status) << during;
     EXPECT_EQ(platform.Snapshots()[1].find("Printer Not Ready"), std::string::npos);
     // Refused: the first character only; taken: the whole screen and its form feed.

@@ -1,9 +1,8 @@
 #include "startup/settings.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <ctime>
 #include <filesystem>
@@ -107,8 +106,8 @@ TEST(SettingsRun, SavedFileKeepsEveryByteOfTheRecordAfterClamping) {
   TempDir dir;
   std::vector<std::uint8_t> file(288);
   for (std::size_t i = 0; i < file.size(); ++i) file[i] = static_cast<std::uint8_t>(i * 7 + 3);
-  file[0x00] = 7;   // scheme out of range
-  file[0x25] = 0;   // column-set code 0
+  file[0x00] = 7;  // scheme out of range
+  file[0x25] = 0;  // column-set code 0
   dir.Write("ORVELT.USR", file);
   HeadlessOptions options;
   options.mono = true;
@@ -133,8 +132,8 @@ TEST(SettingsRun, MonochromeRunSavesTheChosenScheme) {
     bool mono;
     std::uint8_t saved;
   };
-  for (const Case c : {Case{2, true, 2}, Case{3, true, 3}, Case{1, true, 1}, Case{4, true, 4}, Case{0, true, 1},
-                       Case{2, false, 2}}) {
+  for (const Case c : {Case{2, true, 2}, Case{3, true, 3}, Case{1, true, 1}, Case{4, true, 4},
+                       Case{0, true, 1}, Case{2, false, 2}}) {
     TempDir dir;
     dir.Write("ORVELT.USR", Record({{0, c.stored}, {1, 2}}));
     HeadlessOptions options;
@@ -232,8 +231,7 @@ TEST(SettingsLoad, RemovesOnlyStaleTemporariesOfKilledSaves) {
       {"ORVELT.USR.Mq7t1C", 288, 5, false},     // a save under way
       {"ORVELT.USR.backup", 288, 120, false},   // the user's copy
       {"ORVELT.USR.H4s8Kd", 5000, 120, false},  // larger than a record
-      {"ORVELT.USR.bak", 288, 120, false},
-      {"OTHER.USR.T6y2Wn", 288, 120, false},
+      {"ORVELT.USR.bak", 288, 120, false},     {"OTHER.USR.T6y2Wn", 288, 120, false},
   };
   TempDir dir;
   dir.Write("ORVELT.USR", Record({{0, 2}}));

@@ -64,29 +64,30 @@ TEST_P(SplashDecode, WritesTheExpectedBytesAndNothingAfterThem) {
   EXPECT_EQ(At(memory, static_cast<int>(c.first.size())), kUntouched);
 }
 
-INSTANTIATE_TEST_SUITE_P(Codes, SplashDecode,
-                         ::testing::Values(
-                             // A run of 31 set pixels after a skipped head byte: 3 full bytes and
-                             // 7 pending pixels padded with one 0 bit.
-                             DecodeCase{"ShortRun", {0x00, 0x5F}, {0xFF, 0xFF, 0xFF, 0xFE}},
-                             // A literal gives its seven bits b6..b0; the final byte is padded.
-                             DecodeCase{"Literal", {0x00, 0x81}, {0x02}},
-                             // A head byte that is a code (0x41, above 15) is decoded: one set
-                             // pixel.
-                             DecodeCase{"HeadByteIsACode", {0x41}, {0x80}},
-                             // Head bytes 0x80..0xFF read as negative numbers and are skipped.
-                             DecodeCase{"NegativeHeadByteSkipped", {0x90, 0x48}, {0xFF, 0x00}},
-                             // Run of clear pixels then a literal: 0 x 4 then 1111111 -> 0x0F 0xE0.
-                             DecodeCase{"ClearRunThenLiteral", {0x00, 0x04, 0xFF}, {0x0F, 0xE0}},
-                             // A run length of 0 draws no pixel; only the final zero byte.
-                             DecodeCase{"ZeroRun", {0x00, 0x40}, {0x00}},
-                             // Nothing pending at the end still writes one zero byte.
-                             DecodeCase{"EightPixelsThenZeroByte", {0x00, 0x48}, {0xFF, 0x00}},
-                             // Runs that begin inside a byte: 0000001 then 20 set pixels, and
-                             // 0011111 then 10 clear ones.
-                             DecodeCase{"SetRunFromMidByte", {0x00, 0x81, 0x54}, {0x03, 0xFF, 0xFF, 0xE0}},
-                             DecodeCase{"ClearRunFromMidByte", {0x00, 0x9F, 0x0A}, {0x3E, 0x00, 0x00}}),
-                         [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Codes, SplashDecode,
+    ::testing::Values(
+        // A run of 31 set pixels after a skipped head byte: 3 full bytes and
+        // 7 pending pixels padded with one 0 bit.
+        DecodeCase{"ShortRun", {0x00, 0x5F}, {0xFF, 0xFF, 0xFF, 0xFE}},
+        // A literal gives its seven bits b6..b0; the final byte is padded.
+        DecodeCase{"Literal", {0x00, 0x81}, {0x02}},
+        // A head byte that is a code (0x41, above 15) is decoded: one set
+        // pixel.
+        DecodeCase{"HeadByteIsACode", {0x41}, {0x80}},
+        // Head bytes 0x80..0xFF read as negative numbers and are skipped.
+        DecodeCase{"NegativeHeadByteSkipped", {0x90, 0x48}, {0xFF, 0x00}},
+        // Run of clear pixels then a literal: 0 x 4 then 1111111 -> 0x0F 0xE0.
+        DecodeCase{"ClearRunThenLiteral", {0x00, 0x04, 0xFF}, {0x0F, 0xE0}},
+        // A run length of 0 draws no pixel; only the final zero byte.
+        DecodeCase{"ZeroRun", {0x00, 0x40}, {0x00}},
+        // Nothing pending at the end still writes one zero byte.
+        DecodeCase{"EightPixelsThenZeroByte", {0x00, 0x48}, {0xFF, 0x00}},
+        // Runs that begin inside a byte: 0000001 then 20 set pixels, and
+        // 0011111 then 10 clear ones.
+        DecodeCase{"SetRunFromMidByte", {0x00, 0x81, 0x54}, {0x03, 0xFF, 0xFF, 0xE0}},
+        DecodeCase{"ClearRunFromMidByte", {0x00, 0x9F, 0x0A}, {0x3E, 0x00, 0x00}}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST(SplashDecode, LongRunCountsItsSecondByteAsCode) {
   // 0x7F 0xFF: 31 * 256 + 255 = 8191 set pixels, then a literal 0x80 (seven

@@ -15,7 +15,8 @@ struct CellLayer : Layer {
     t.columns.assign(static_cast<std::size_t>(columns) + 1, FakeColumn{});
     t.columns[2] = NumberColumn({"1", "12.5", ".5"});
     t.footnotes = static_cast<std::uint8_t>(notes.size());
-    for (const auto& n : notes) t.headings[0].push_back(static_cast<std::uint16_t>(store.AddText(10, n)));
+    for (const auto& n : notes)
+      t.headings[0].push_back(static_cast<std::uint16_t>(store.AddText(10, n)));
   }
   // Adds a code to column's code table for text; gives the code.
   int Code(int column, const std::string& text) {
@@ -39,11 +40,15 @@ TEST(FootnoteLines, NoneUsedGivesTwoEmptyLines) {
 
 TEST(FootnoteLines, OneUsedFootnoteEndsLineOneWithAFullStop) {
   CellLayer l({"first note", "second"});
-  l.store.Table(1).rows = {Row({{9, l.Code(9, "\x05" "a")}})};
+  l.store.Table(1).rows = {Row({{9, l.Code(9,
+                                           "\x05"
+                                           "a")}})};
   l.Start();
   l.cells.CollectRowFootnotes(1);
   auto [line1, line2] = l.cells.FootnoteLines();
-  EXPECT_EQ(line1, " \x05" "a\x02=first note.");
+  EXPECT_EQ(line1,
+            " \x05"
+            "a\x02=first note.");
   EXPECT_EQ(line2, "");
   EXPECT_EQ(l.cells.FootnoteMarks(5), "a");
 }
@@ -51,32 +56,58 @@ TEST(FootnoteLines, OneUsedFootnoteEndsLineOneWithAFullStop) {
 TEST(FootnoteLines, SecondLineTakesWhatTheFirstCannot) {
   const std::string longText(60, 'x');  // cut to 50 bytes with its prefix: 48 visible
   CellLayer l({longText, longText, longText});
-  l.store.Table(1).rows = {Row({{9, l.Code(9, "\x05" "a\x05" "b\x05" "c")}})};
+  l.store.Table(1).rows = {Row({{9, l.Code(9,
+                                           "\x05"
+                                           "a\x05"
+                                           "b\x05"
+                                           "c")}})};
   l.Start();
   l.cells.CollectRowFootnotes(1);
   auto [line1, line2] = l.cells.FootnoteLines();
-  const std::string note1 = std::string("\x05" "a\x02=") + std::string(46, 'x');
-  const std::string note2 = std::string("\x05" "b\x02=") + std::string(46, 'x');
+  const std::string note1 = std::string(
+                                "\x05"
+                                "a\x02=") +
+                            std::string(46, 'x');
+  const std::string note2 = std::string(
+                                "\x05"
+                                "b\x02=") +
+                            std::string(46, 'x');
   EXPECT_EQ(line1, " " + note1 + ";");
   EXPECT_EQ(line2, " " + note2 + ".");  // the third fits neither line
 }
 
 TEST(CollectRowFootnotes, FourLettersAtMostAndBadPairsIgnored) {
   CellLayer l({"n1", "n2", "n3", "n4", "n5", "n6"});
-  const std::string refs = std::string("\x05" "a\x05" "B\x05" "c\x05" "d\x05" "e") +
-                           std::string("\x00" "f", 2) + "\x20" "f" "\x04" "{";
+  const std::string refs = std::string(
+                               "\x05"
+                               "a\x05"
+                               "B\x05"
+                               "c\x05"
+                               "d\x05"
+                               "e") +
+                           std::string(
+                               "\x00"
+                               "f",
+                               2) +
+                           "\x20"
+                           "f"
+                           "\x04"
+                           "{";
   l.store.Table(1).rows = {Row({{9, l.Code(9, refs)}})};
   l.Start();
   l.cells.CollectRowFootnotes(1);
   EXPECT_EQ(l.cells.FootnoteMarks(5), "aBcd");
   for (int i = 1; i <= 5; ++i) EXPECT_TRUE(l.cells.FootnoteUsed(i)) << i;
-  EXPECT_FALSE(l.cells.FootnoteUsed(6));  // its pairs name column 0 and column 32
+  EXPECT_FALSE(l.cells.FootnoteUsed(6));    // its pairs name column 0 and column 32
   EXPECT_EQ(l.cells.FootnoteMarks(4), "");  // "{" is beyond the 31st letter
 }
 
 TEST(CollectRowFootnotes, OnlyFootnoteColumnsCollect) {
   CellLayer l({"n1", "n2"});
-  l.store.Table(1).rows = {Row({{9, l.Code(9, "\x05" "a\x06" "b")}})};
+  l.store.Table(1).rows = {Row({{9, l.Code(9,
+                                           "\x05"
+                                           "a\x06"
+                                           "b")}})};
   l.Start();
   l.cells.SetFootnoteColumn(0);
   l.cells.SetFootnoteColumn(6);
@@ -92,18 +123,26 @@ TEST(CollectRowFootnotes, LinkCodesAddTheRequiredFootnotes) {
   CellLayer l({"n1"});
   l.store.Table(1).rows = {Row({})};
   l.Start();
-  EXPECT_EQ(l.cells.FootnoteText(2), "\x05" "b\x02=2 required");
-  EXPECT_EQ(l.cells.FootnoteText(3), "\x05" "c\x02=3 required");
+  EXPECT_EQ(l.cells.FootnoteText(2),
+            "\x05"
+            "b\x02=2 required");
+  EXPECT_EQ(l.cells.FootnoteText(3),
+            "\x05"
+            "c\x02=3 required");
   l.table.SetLinkCode(3);
   l.cells.CollectRowFootnotes(1);
   EXPECT_EQ(l.cells.FootnoteMarks(3), "c");
   auto [line1, line2] = l.cells.FootnoteLines();
-  EXPECT_EQ(line1, " \x05" "c\x02=3 required.");
+  EXPECT_EQ(line1,
+            " \x05"
+            "c\x02=3 required.");
 }
 
 TEST(FootnoteMark, PrefixDependsOnTheScreen) {
   CellLayer l({"n1"});
-  l.store.Table(1).rows = {Row({{9, l.Code(9, "\x05" "a")}})};
+  l.store.Table(1).rows = {Row({{9, l.Code(9,
+                                           "\x05"
+                                           "a")}})};
   l.Start();
   l.cells.CollectRowFootnotes(1);
   struct Case {
@@ -112,8 +151,12 @@ TEST(FootnoteMark, PrefixDependsOnTheScreen) {
     std::uint8_t attr;
     const char* mark;
   };
-  for (const Case& c : {Case{true, 4, 0x07, " \x03" "a"}, Case{false, 2, 0x17, "\x05 a"}, Case{false, 3, 0x17, "\x05 a"},
-                        Case{false, 1, 0x1E, "\x05 a"}, Case{false, 1, 0x17, "\x03 a"}, Case{false, 4, 0x1E, "\x03 a"}}) {
+  for (const Case& c : {Case{true, 4, 0x07,
+                             " \x03"
+                             "a"},
+                        Case{false, 2, 0x17, "\x05 a"}, Case{false, 3, 0x17, "\x05 a"},
+                        Case{false, 1, 0x1E, "\x05 a"}, Case{false, 1, 0x17, "\x03 a"},
+                        Case{false, 4, 0x1E, "\x03 a"}}) {
     l.screen.mono = c.mono;
     l.screen.scheme = c.scheme;
     l.screen.attr = c.attr;
@@ -144,7 +187,8 @@ TEST(RowFieldText, APartThatWouldReach128IsLeftOut) {
 
 TEST(RowFieldText, PartsOfThePartNumberAreTrimmed) {
   CellLayer l;
-  l.store.Table(1).rows = {Row({{1, l.Code(1, " LM ")}, {2, 3}, {3, l.Code(3, " AN ")}, {4, l.Code(4, " x ")}})};
+  l.store.Table(1).rows = {
+      Row({{1, l.Code(1, " LM ")}, {2, 3}, {3, l.Code(3, " AN ")}, {4, l.Code(4, " x ")}})};
   l.Start();
   EXPECT_EQ(l.cells.RowFieldText(1, 3, 9), "LM.5AN");
   EXPECT_EQ(l.cells.RowFieldText(1, 4, 9), " x ");  // columns from 4 are left as they are
@@ -177,7 +221,8 @@ TEST(RowFieldText, TextListCodeAboveTheListEnds392) {
   t.display = {1, 0x45};
   t.rows = {Row({{5, 2}})};
   l.Start();
-  EXPECT_NE(l.EndMessage([&] { l.cells.CellText(1, 5); }).find("ERROR      392"), std::string::npos);
+  EXPECT_NE(l.EndMessage([&] { l.cells.CellText(1, 5); }).find("ERROR      392"),
+            std::string::npos);
 }
 
 TEST(GridCell, PadsToTheColumnWidth) {
@@ -189,7 +234,11 @@ TEST(GridCell, PadsToTheColumnWidth) {
   t.format[6] = 4;
   t.format[7] = 0x80 | 3;
   t.columns[7] = NumberColumn({"2", "1.250"});
-  t.rows = {Row({{1, l.Code(1, "AB")}, {3, l.Code(3, "12")}, {5, l.Code(5, "DIP")}, {6, l.Code(6, "Si")}, {7, 1}}),
+  t.rows = {Row({{1, l.Code(1, "AB")},
+                 {3, l.Code(3, "12")},
+                 {5, l.Code(5, "DIP")},
+                 {6, l.Code(6, "Si")},
+                 {7, 1}}),
             Row({{7, 2}})};
   l.Start();
   ASSERT_EQ(l.table.ColumnWidth(3), 10);
@@ -197,8 +246,8 @@ TEST(GridCell, PadsToTheColumnWidth) {
   l.cells.SetCrossRefGrid(true);
   EXPECT_EQ(l.cells.GridCell(1, 3), " AB12     ");
   l.cells.SetCrossRefGrid(false);
-  ASSERT_EQ(l.table.ColumnWidth(5), 9);  // "Package" is 7 wide
-  EXPECT_EQ(l.cells.GridCell(1, 5), "  DIP    ");  // pad (9 - 4) div 2
+  ASSERT_EQ(l.table.ColumnWidth(5), 9);             // "Package" is 7 wide
+  EXPECT_EQ(l.cells.GridCell(1, 5), "  DIP    ");   // pad (9 - 4) div 2
   EXPECT_EQ(l.cells.GridCell(1, 6), " Si       ");  // one space, whatever the pad
   EXPECT_EQ(l.cells.GridCell(1, 7), "   2.00 ");
   EXPECT_EQ(l.cells.GridCell(2, 7), "   1.25 ");
@@ -210,16 +259,23 @@ TEST(GridCell, MonochromeFillAfterAMarkOnLightGrey) {
   FakeTable& t = l.store.Table(1);
   t.display = {1, 5};
   t.format[5] = 6;
-  t.rows = {Row({{5, l.Code(5, "DIP")}, {9, l.Code(9, "\x05" "a")}})};
+  t.rows = {Row({{5, l.Code(5, "DIP")},
+                 {9, l.Code(9,
+                            "\x05"
+                            "a")}})};
   l.Start();
   l.screen.mono = true;
   l.screen.attr = 0x70;
   l.cells.CollectRowFootnotes(1);
   const std::string cell = l.cells.GridCell(1, 5);
   // width 9, pad 1: " DIP" + " \x03a" takes 6 cells; three fill bytes.
-  EXPECT_EQ(cell, " DIP \x03" "a\x02\x02\x02");
+  EXPECT_EQ(cell,
+            " DIP \x03"
+            "a\x02\x02\x02");
   l.screen.attr = 0x07;
-  EXPECT_EQ(l.cells.GridCell(1, 5), " DIP \x03" "a   ");
+  EXPECT_EQ(l.cells.GridCell(1, 5),
+            " DIP \x03"
+            "a   ");
 }
 
 TEST(Headings, PartNumberHeadingCentresOrveltAboveDevice) {
@@ -231,7 +287,10 @@ TEST(Headings, PartNumberHeadingCentresOrveltAboveDevice) {
   EXPECT_EQ(l.cells.ColumnHeading(1, 3), "Device");
   EXPECT_EQ(l.cells.IndustryHeading(2), " Industry   ");
   EXPECT_EQ(l.cells.IndustryHeading(3), " Number     ");
-  EXPECT_EQ(l.cells.PadToIndustryWidth("\x02" "ab"), "\x02" "ab          ");
+  EXPECT_EQ(l.cells.PadToIndustryWidth("\x02"
+                                       "ab"),
+            "\x02"
+            "ab          ");
 }
 
 TEST(Headings, FieldLabelLeadsDotsToTheLabelWidth) {
@@ -249,8 +308,9 @@ TEST(CrossRefPartNumber, ReadsTheEntrysParts) {
   const int a = l.Code(1, " XR");
   const int b = l.Code(3, "B ");
   t.rows.resize(1);
-  t.entries = {FakeEntry{{0, static_cast<std::uint16_t>(a), 1, static_cast<std::uint16_t>(b)}, 1, 0},
-               FakeEntry{{0, static_cast<std::uint16_t>(a), 0, 0}, 1, 0}};
+  t.entries = {
+      FakeEntry{{0, static_cast<std::uint16_t>(a), 1, static_cast<std::uint16_t>(b)}, 1, 0},
+      FakeEntry{{0, static_cast<std::uint16_t>(a), 0, 0}, 1, 0}};
   l.Start();
   EXPECT_EQ(l.cells.CrossRefPartNumber(1), "XR1B");
   EXPECT_EQ(l.cells.CrossRefPartNumber(2), "XR");
@@ -267,7 +327,9 @@ TEST(CrossRefPartNumber, NumbersSharingASlotOrTooLongForOneKeepTheirOwnText) {
   l.store.Table(2);  // made first: a later resize would move table 1
   FakeTable& one = l.store.Table(1);
   one.rows.resize(1);
-  auto entry = [](int code) { return FakeEntry{{0, static_cast<std::uint16_t>(code), 0, 0}, 1, 0}; };
+  auto entry = [](int code) {
+    return FakeEntry{{0, static_cast<std::uint16_t>(code), 0, 0}, 1, 0};
+  };
   one.entries.assign(6578, entry(longCode));
   one.entries[6577] = entry(a);
   l.store.Table(2) = one;
@@ -292,7 +354,7 @@ TEST(RowPartNumbers, AreTheNumbersReadRowByRow) {
   const int an = l.Code(3, " AN ");
   l.store.Table(1).rows = {Row({{1, c1}, {2, 2}, {3, c3}}), Row({{1, lm}, {2, 3}, {3, an}}),
                            Row({{1, lm}, {3, an}}),         Row({{2, 1}}),
-                           Row({{1, c1}, {3, an}}),          Row({})};
+                           Row({{1, c1}, {3, an}}),         Row({})};
   l.Start();
   std::vector<CountedString> numbers;
   l.cells.ForEachPartNumber(0, [&](int, std::string_view number) { numbers.emplace_back(number); });
@@ -313,13 +375,16 @@ TEST(RowPartNumbers, ChosenRowsAndEntriesAreTheNumbersReadOneByOne) {
     const int c3 = l.Code(3, std::string(24, 'S'));
     const int an = l.Code(3, " AN ");
     auto entry = [](int a, int b, int c) {
-      return FakeEntry{{0, static_cast<std::uint16_t>(a), static_cast<std::uint16_t>(b), static_cast<std::uint16_t>(c)},
-                       1, 0};
+      return FakeEntry{{0, static_cast<std::uint16_t>(a), static_cast<std::uint16_t>(b),
+                        static_cast<std::uint16_t>(c)},
+                       1,
+                       0};
     };
     FakeTable& t = l.store.Table(1);
-    t.rows = {Row({{1, c1}, {2, 2}, {3, c3}}), Row({{1, lm}, {2, 3}, {3, an}}), Row({{1, lm}, {3, an}}),
-              Row({{2, 1}})};
-    t.entries = {entry(c1, 2, c3), entry(lm, 3, an), entry(lm, 0, an), entry(0, 1, 0), entry(0, 0, 0)};
+    t.rows = {Row({{1, c1}, {2, 2}, {3, c3}}), Row({{1, lm}, {2, 3}, {3, an}}),
+              Row({{1, lm}, {3, an}}), Row({{2, 1}})};
+    t.entries = {entry(c1, 2, c3), entry(lm, 3, an), entry(lm, 0, an), entry(0, 1, 0),
+                 entry(0, 0, 0)};
     l.Start();
   };
   CellLayer batch, single;
@@ -334,7 +399,8 @@ TEST(RowPartNumbers, ChosenRowsAndEntriesAreTheNumbersReadOneByOne) {
     EXPECT_EQ(numbers[i], single.cells.RowFieldText(rows[i], 3, 9)) << rows[i];
   }
   std::vector<CountedString> entries;
-  batch.cells.ForEachPartNumber(1, [&](int, std::string_view number) { entries.emplace_back(number); });
+  batch.cells.ForEachPartNumber(
+      1, [&](int, std::string_view number) { entries.emplace_back(number); });
   ASSERT_EQ(entries.size(), 5u);
   for (int e = 1; e <= 5; ++e) {
     EXPECT_EQ(entries[static_cast<std::size_t>(e) - 1], single.cells.CrossRefPartNumber(e)) << e;
@@ -348,7 +414,8 @@ TEST(RowPartNumbers, ChosenRowsAndEntriesAreTheNumbersReadOneByOne) {
     std::vector<int> order;
     batch.cells.ForEachPartNumber(kind, [&](int n, std::string_view number) {
       order.push_back(n);
-      EXPECT_EQ(number, kind == 0 ? single.cells.RowFieldText(n, 3, 9) : single.cells.CrossRefPartNumber(n))
+      EXPECT_EQ(number,
+                kind == 0 ? single.cells.RowFieldText(n, 3, 9) : single.cells.CrossRefPartNumber(n))
           << kind << " " << n;
     });
     std::vector<int> expected(static_cast<std::size_t>(count));
@@ -368,7 +435,8 @@ TEST(Headings, PaddingStopsAtTheTextLimit) {
   FakeTable& t = l.store.Table(1);
   t.display = {1, 10};
   t.headings[1] = {0, static_cast<std::uint16_t>(l.store.AddText(10, std::string(255, 'h')))};
-  t.headings[2] = {0, static_cast<std::uint16_t>(l.store.AddText(10, std::string(100, 'h') + std::string(155, '\x02')))};
+  t.headings[2] = {0, static_cast<std::uint16_t>(
+                          l.store.AddText(10, std::string(100, 'h') + std::string(155, '\x02')))};
   l.Start();
   EXPECT_EQ(l.table.LabelWidth(), 255);
   EXPECT_EQ(l.cells.FieldLabel(10).size(), 255u);  // label width + 2 is out of reach

@@ -13,7 +13,8 @@ namespace {
 constexpr int kColumn = 10;
 
 // Table 1 whose column 10 is the given column; one row per code in rowCodes.
-void MakeTable(Layer& l, FakeColumn column, const std::vector<int>& rowCodes, bool textList = false) {
+void MakeTable(Layer& l, FakeColumn column, const std::vector<int>& rowCodes,
+               bool textList = false) {
   FakeTable& t = l.store.Table(1);
   t.columns.assign(kColumn + 1, FakeColumn{});
   t.columns[kColumn] = std::move(column);
@@ -44,22 +45,22 @@ TEST_P(CodedValueTest, ValueForEveryOperator) {
   Layer l;
   MakeTable(l, CodedColumn(l.store, kSix), {});
   for (int op = 0; op <= 7; ++op) {
-    EXPECT_EQ(l.criteria.CriterionValue(op, kColumn, GetParam().text), GetParam().values[static_cast<std::size_t>(op)])
+    EXPECT_EQ(l.criteria.CriterionValue(op, kColumn, GetParam().text),
+              GetParam().values[static_cast<std::size_t>(op)])
         << "operator " << op;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CodedValueTest,
-                         ::testing::Values(ValueCase{"A6", {5, 5, 5, 5, 5, 5, 5, 5}},    // exact
-                                           ValueCase{"a6", {5, 5, 5, 5, 5, 5, 5, 5}},    // case
-                                           ValueCase{"A5", {4, 4, 4, 4, 5, 5, 5, 5}},    // between 4 and 5
-                                           ValueCase{"A0", {0, 0, 0, 0, 0, 0, 0, 0}},    // below code 1
-                                           ValueCase{"B", {7, 7, 7, 7, 7, 7, 7, 7}},     // above code n
-                                           ValueCase{"A", {0, 0, 0, 0, 0, 0, 0, 0}},     // a proper prefix
-                                           ValueCase{"", {0, 0, 0, 0, 0, 0, 0, 0}}),
-                         [](const auto& p) {
-                           return test_names::CaseName(p.index, p.param.text);
-                         });    // empty
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CodedValueTest,
+    ::testing::Values(ValueCase{"A6", {5, 5, 5, 5, 5, 5, 5, 5}},  // exact
+                      ValueCase{"a6", {5, 5, 5, 5, 5, 5, 5, 5}},  // case
+                      ValueCase{"A5", {4, 4, 4, 4, 5, 5, 5, 5}},  // between 4 and 5
+                      ValueCase{"A0", {0, 0, 0, 0, 0, 0, 0, 0}},  // below code 1
+                      ValueCase{"B", {7, 7, 7, 7, 7, 7, 7, 7}},   // above code n
+                      ValueCase{"A", {0, 0, 0, 0, 0, 0, 0, 0}},   // a proper prefix
+                      ValueCase{"", {0, 0, 0, 0, 0, 0, 0, 0}}),
+    [](const auto& p) { return test_names::CaseName(p.index, p.param.text); });  // empty
 
 struct PassCase {
   int op;
@@ -78,17 +79,17 @@ TEST_P(CodedPassTest, RowsThatPassInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CodedPassTest,
-    ::testing::Values(PassCase{0, "A5", {4, 3, 2, 1}}, PassCase{2, "A5", {1, 2, 3, 4}}, PassCase{4, "A5", {6, 5}},
-                      PassCase{6, "A5", {5, 6}}, PassCase{1, "A5", {4}}, PassCase{3, "A5", {1, 2, 3, 5, 6}},
-                      PassCase{0, "A0", {}}, PassCase{1, "A0", {}}, PassCase{2, "A0", {}},
+    ::testing::Values(PassCase{0, "A5", {4, 3, 2, 1}}, PassCase{2, "A5", {1, 2, 3, 4}},
+                      PassCase{4, "A5", {6, 5}}, PassCase{6, "A5", {5, 6}}, PassCase{1, "A5", {4}},
+                      PassCase{3, "A5", {1, 2, 3, 5, 6}}, PassCase{0, "A0", {}},
+                      PassCase{1, "A0", {}}, PassCase{2, "A0", {}},
                       PassCase{3, "A0", {1, 2, 3, 4, 5, 6}}, PassCase{6, "A0", {1, 2, 3, 4, 5, 6}},
                       PassCase{0, "B", {6, 5, 4, 3, 2, 1}}, PassCase{2, "B", {1, 2, 3, 4, 5, 6}},
                       PassCase{3, "B", {1, 2, 3, 4, 5, 6}}, PassCase{5, "B", {6, 5, 4, 3, 2, 1}},
                       PassCase{1, "B", {}}, PassCase{4, "B", {}}, PassCase{6, "B", {}}),
-                         [](const auto& p) {
-                           return test_names::CaseName(p.index,
-                                                "op " + std::to_string(p.param.op) + " " + p.param.text);
-                         });
+    [](const auto& p) {
+      return test_names::CaseName(p.index, "op " + std::to_string(p.param.op) + " " + p.param.text);
+    });
 
 TEST(CriterionValue, NumberColumnAlignsOnThePoint) {
   Layer l;
@@ -121,7 +122,8 @@ TEST(CriterionValue, TextListColumnTrimsAndIgnoresCase) {
   Layer l;
   FakeColumn list;
   list.kind = FakeColumn::Kind::kTextList;
-  for (const char* t : {"Alpha", "beta ", "Gamma"}) list.elements.push_back(static_cast<std::uint16_t>(l.store.AddText(5, t)));
+  for (const char* t : {"Alpha", "beta ", "Gamma"})
+    list.elements.push_back(static_cast<std::uint16_t>(l.store.AddText(5, t)));
   MakeTable(l, list, {}, true);
   EXPECT_EQ(l.criteria.CriterionValue(1, kColumn, " BETA "), 2);
   EXPECT_EQ(l.criteria.CriterionValue(4, kColumn, "c"), 3);
@@ -183,13 +185,13 @@ TEST_P(SearchCodesTest, FindsOrGivesTheInsertionPosition) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SearchCodesTest,
-                         ::testing::Values(SearchCase{"B", 1, 0}, SearchCase{"d", 2, 0}, SearchCase{"J", 5, 0},
-                                           SearchCase{"F", 3, 0}, SearchCase{"A", 0, 0}, SearchCase{"C", 0, 2},
-                                           SearchCase{"E", 0, 3}, SearchCase{"G", 0, 4}, SearchCase{"I", 0, 5},
-                                           SearchCase{"K", 0, 6}, SearchCase{"", 0, 0}),
-                         [](const auto& p) {
-                           return test_names::CaseName(p.index, p.param.text);
-                         });
+                         ::testing::Values(SearchCase{"B", 1, 0}, SearchCase{"d", 2, 0},
+                                           SearchCase{"J", 5, 0}, SearchCase{"F", 3, 0},
+                                           SearchCase{"A", 0, 0}, SearchCase{"C", 0, 2},
+                                           SearchCase{"E", 0, 3}, SearchCase{"G", 0, 4},
+                                           SearchCase{"I", 0, 5}, SearchCase{"K", 0, 6},
+                                           SearchCase{"", 0, 0}),
+                         [](const auto& p) { return test_names::CaseName(p.index, p.param.text); });
 
 TEST(SearchCodes, EmptyRangeAndCodeZero) {
   Layer l;
@@ -214,7 +216,8 @@ TEST(RowFails, EveryOperatorAgainstValue3) {
                                                      {true, false, true}}};
   for (int op = 0; op <= 7; ++op) {
     for (int row = 1; row <= 3; ++row) {
-      EXPECT_EQ(l.criteria.RowFails(row, kColumn, op, 3), fails[static_cast<std::size_t>(op)][static_cast<std::size_t>(row) - 1])
+      EXPECT_EQ(l.criteria.RowFails(row, kColumn, op, 3),
+                fails[static_cast<std::size_t>(op)][static_cast<std::size_t>(row) - 1])
           << "operator " << op << " row " << row;
     }
     EXPECT_TRUE(l.criteria.RowFails(4, kColumn, op, 3)) << "no value fails every criterion";

@@ -12,7 +12,8 @@ namespace {
 void MakeColumns(Layer& l, int table, int n) {
   FakeTable& t = l.store.Table(table);
   t.columns.assign(static_cast<std::size_t>(n) + 1, FakeColumn{});
-  for (int c = 1; c <= n; ++c) t.columns[static_cast<std::size_t>(c)] = CodedColumn(l.store, {"X", "Y"});
+  for (int c = 1; c <= n; ++c)
+    t.columns[static_cast<std::size_t>(c)] = CodedColumn(l.store, {"X", "Y"});
 }
 
 TEST(ComputeColumnLayout, EmptyDisplayListHasOnlyThePartNumber) {
@@ -84,56 +85,73 @@ TEST_P(CurrentTableFatal, EndsWithItsCode) {
   EXPECT_NE(row.find(GetParam().message), std::string::npos) << row;
 }
 
-const std::vector<std::uint8_t> kTwoFamilies = {0, 0, 0x09, 0xCB, 2, 0, 2, 3, 5, 1, 7, 1, 'A', 1, 'B'};
+const std::vector<std::uint8_t> kTwoFamilies = {0, 0, 0x09, 0xCB, 2,   0, 2,  3,
+                                                5, 1, 7,    1,    'A', 1, 'B'};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CurrentTableFatal,
-    ::testing::Values(
-        FatalCase{"table0", [](Layer&) {}, [](Layer& l) { l.table.BindTable(0); }, "ERROR      323"},
-        FatalCase{"pastTableCount", [](Layer&) {}, [](Layer& l) { l.table.SelectTable(3); }, "ERROR      323"},
-        FatalCase{"width32", [](Layer& l) { l.table.SelectTable(1); },
-                  [](Layer& l) { l.table.ColumnWidth(32); }, "ERROR      500"},
-        FatalCase{"layoutColumn35", [](Layer& l) { l.store.Table(1).display = {1, 0x23}; },
-                  [](Layer& l) { l.table.SelectTable(1); }, "ERROR      500"},
-        FatalCase{"family0", [](Layer& l) { l.store.family = kTwoFamilies; },
-                  [](Layer& l) { l.table.LoadFamilyTables(0); }, "ERROR      321"},
-        FatalCase{"family3", [](Layer& l) { l.store.family = kTwoFamilies; },
-                  [](Layer& l) { l.table.LoadFamilyTables(3); }, "ERROR      321"},
-        FatalCase{"family43Tables",
-                  [](Layer& l) {
-                    l.store.family = {0, 0, 0x09, 0xCB, 1, 0, 43};
-                    for (int i = 0; i < 43; ++i) l.store.family.push_back(1);
-                  },
-                  [](Layer& l) { l.table.LoadFamilyTables(1); }, "ERROR      322"},
-        FatalCase{"familyListPastHunk", [](Layer& l) { l.store.family = {0, 0, 0x09, 0xCB, 1, 0, 3, 1}; },
-                  [](Layer& l) { l.table.LoadFamilyTables(1); }, "Error HUNK: 9-1200."},
-        FatalCase{"linkPastRows",
-                  [](Layer& l) {
-                    l.store.Table(2).rows.resize(2);
-                    l.store.Table(2).entries = {FakeEntry{{}, 3, 0}};
-                  },
-                  [](Layer& l) {
-                    l.table.BindTable(2);
-                    l.table.LinkedRow(1);
-                  },
-                  "Error HUNK: 1-1210."},
-        FatalCase{"criteriaOnColumn3", [](Layer& l) { l.store.Table(2).criteria = {1, 0x43}; },
-                  [](Layer& l) { l.table.BindTable(2); }, "Error HUNK: 1-1210."},
-        FatalCase{"criteriaPastColumns", [](Layer& l) { l.store.Table(2).criteria = {1, 0x4A}; },
-                  [](Layer& l) { l.table.BindTable(2); }, "Error HUNK: 1-1210."},
-        FatalCase{"thirtyTwoCriteria",
-                  [](Layer& l) {
-                    auto& c = l.store.Table(2).criteria;
-                    c = {32};
-                    for (int i = 0; i < 32; ++i) c.push_back(0x44);
-                  },
-                  [](Layer& l) { l.table.BindTable(2); }, "Error HUNK: 1-1210."},
-        FatalCase{"displayColumn0", [](Layer& l) { l.store.Table(2).display = {1, 0x40}; },
-                  [](Layer& l) { l.table.BindTable(2); }, "Error HUNK: 1-1210."},
-        FatalCase{"thirtyFootnotes", [](Layer& l) { l.store.Table(2).footnotes = 30; },
-                  [](Layer& l) { l.table.BindTable(2); }, "Error HUNK: 2-1220."},
-        FatalCase{"codeBits0", [](Layer& l) { l.store.Table(2).codeBits = 0; },
-                  [](Layer& l) { l.table.BindTable(2); }, "Error HUNK: 1-1210."}),
+    ::testing::Values(FatalCase{"table0", [](Layer&) {}, [](Layer& l) { l.table.BindTable(0); },
+                                "ERROR      323"},
+                      FatalCase{"pastTableCount", [](Layer&) {},
+                                [](Layer& l) { l.table.SelectTable(3); }, "ERROR      323"},
+                      FatalCase{"width32", [](Layer& l) { l.table.SelectTable(1); },
+                                [](Layer& l) { l.table.ColumnWidth(32); }, "ERROR      500"},
+                      FatalCase{"layoutColumn35",
+                                [](Layer& l) {
+                                  l.store.Table(1).display = {1, 0x23};
+                                },
+                                [](Layer& l) { l.table.SelectTable(1); }, "ERROR      500"},
+                      FatalCase{"family0", [](Layer& l) { l.store.family = kTwoFamilies; },
+                                [](Layer& l) { l.table.LoadFamilyTables(0); }, "ERROR      321"},
+                      FatalCase{"family3", [](Layer& l) { l.store.family = kTwoFamilies; },
+                                [](Layer& l) { l.table.LoadFamilyTables(3); }, "ERROR      321"},
+                      FatalCase{"family43Tables",
+                                [](Layer& l) {
+                                  l.store.family = {0, 0, 0x09, 0xCB, 1, 0, 43};
+                                  for (int i = 0; i < 43; ++i) l.store.family.push_back(1);
+                                },
+                                [](Layer& l) { l.table.LoadFamilyTables(1); }, "ERROR      322"},
+                      FatalCase{"familyListPastHunk",
+                                [](Layer& l) { l.store.family = {0, 0, 0x09, 0xCB, 1, 0, 3, 1}; },
+                                [](Layer& l) { l.table.LoadFamilyTables(1); },
+                                "Error HUNK: 9-1200."},
+                      FatalCase{"linkPastRows",
+                                [](Layer& l) {
+                                  l.store.Table(2).rows.resize(2);
+                                  l.store.Table(2).entries = {FakeEntry{{}, 3, 0}};
+                                },
+                                [](Layer& l) {
+                                  l.table.BindTable(2);
+                                  l.table.LinkedRow(1);
+                                },
+                                "Error HUNK: 1-1210."},
+                      FatalCase{"criteriaOnColumn3",
+                                [](Layer& l) {
+                                  l.store.Table(2).criteria = {1, 0x43};
+                                },
+                                [](Layer& l) { l.table.BindTable(2); }, "Error HUNK: 1-1210."},
+                      FatalCase{"criteriaPastColumns",
+                                [](Layer& l) {
+                                  l.store.Table(2).criteria = {1, 0x4A};
+                                },
+                                [](Layer& l) { l.table.BindTable(2); }, "Error HUNK: 1-1210."},
+                      FatalCase{"thirtyTwoCriteria",
+                                [](Layer& l) {
+                                  auto& c = l.store.Table(2).criteria;
+                                  c = {32};
+                                  for (int i = 0; i < 32; ++i) c.push_back(0x44);
+                                },
+                                [](Layer& l) { l.table.BindTable(2); }, "Error HUNK: 1-1210."},
+                      FatalCase{"displayColumn0",
+                                [](Layer& l) {
+                                  l.store.Table(2).display = {1, 0x40};
+                                },
+                                [](Layer& l) { l.table.BindTable(2); }, "Error HUNK: 1-1210."},
+                      FatalCase{"thirtyFootnotes",
+                                [](Layer& l) { l.store.Table(2).footnotes = 30; },
+                                [](Layer& l) { l.table.BindTable(2); }, "Error HUNK: 2-1220."},
+                      FatalCase{"codeBits0", [](Layer& l) { l.store.Table(2).codeBits = 0; },
+                                [](Layer& l) { l.table.BindTable(2); }, "Error HUNK: 1-1210."}),
     [](const ::testing::TestParamInfo<FatalCase>& p) { return std::string(p.param.name); });
 
 TEST(BindTable, LeavesTheLayoutOfThePreviousTable) {
@@ -176,10 +194,12 @@ TEST_P(BuildColumnListsTest, LastColumnLeftOutForCodes2To4) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, BuildColumnListsTest,
-                         ::testing::Values(ColumnSetCase{1, 3}, ColumnSetCase{5, 3}, ColumnSetCase{2, 2},
-                                           ColumnSetCase{3, 2}, ColumnSetCase{4, 2}),
+                         ::testing::Values(ColumnSetCase{1, 3}, ColumnSetCase{5, 3},
+                                           ColumnSetCase{2, 2}, ColumnSetCase{3, 2},
+                                           ColumnSetCase{4, 2}),
                          [](const auto& p) {
-                           return test_names::CaseName(p.index, "code " + std::to_string(p.param.code));
+                           return test_names::CaseName(p.index,
+                                                       "code " + std::to_string(p.param.code));
                          });
 
 TEST(BuildColumnLists, KeepsFlagsOfUnlistedColumnsAndNeverWrapsAnEmptyList) {
@@ -389,7 +409,9 @@ TEST(BindTable, ADamagedStampedTableEndsEveryBind) {
   l.store.Table(2).stamp = 1;
   l.store.Table(2).display = {1, 0x40};
   for (int pass = 1; pass <= 2; ++pass) {
-    EXPECT_NE(l.EndMessage([&] { l.table.BindTable(2); }).find("Error HUNK: 1-1210."), std::string::npos) << pass;
+    EXPECT_NE(l.EndMessage([&] { l.table.BindTable(2); }).find("Error HUNK: 1-1210."),
+              std::string::npos)
+        << pass;
   }
 }
 
@@ -419,7 +441,8 @@ TEST(ComputeColumnLayout, AKeptLayoutIsTheOneMadeAnew) {
   Layer fresh, kept;
   make(fresh, 0);
   make(kept, 1);
-  const std::vector<std::pair<int, bool>> steps = {{1, true}, {2, true}, {1, true}, {2, false}, {1, true}, {2, true}};
+  const std::vector<std::pair<int, bool>> steps = {{1, true},  {2, true}, {1, true},
+                                                   {2, false}, {1, true}, {2, true}};
   for (std::size_t step = 0; step < steps.size(); ++step) {
     for (Layer* l : {&fresh, &kept}) {
       l->table.BindTable(steps[step].first);

@@ -47,10 +47,11 @@ INSTANTIATE_TEST_SUITE_P(
                       {{"*", 1}, {"E", 2}},
                       "Primary pins compatible; secondary pins not. Meets all competitors specs; ",
                       "exceeds several. "},
-        StatementCase{"TwoCharacterRemarkStillFitsLineA",
-                      {{"*", 1}, {"E", 2}, {"A", 3}},
-                      "Primary pins compatible; secondary pins not. Meets all competitors specs; A. ",
-                      "exceeds several. "},
+        StatementCase{
+            "TwoCharacterRemarkStillFitsLineA",
+            {{"*", 1}, {"E", 2}, {"A", 3}},
+            "Primary pins compatible; secondary pins not. Meets all competitors specs; A. ",
+            "exceeds several. "},
         StatementCase{"LongerRemarkGoesToLineB",
                       {{"*", 1}, {"E", 2}, {"TO", 3}},
                       "Primary pins compatible; secondary pins not. Meets all competitors specs; ",
@@ -59,10 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {{"Maybe", 1}, {"FE", 2}, {"Obsolete", 3}},
                       "Functional equivalent. Obsolete. ",
                       ""},
-        StatementCase{"WordsCompareExactly",
-                      {{"yes", 1}, {"i", 2}, {"", 3}},
-                      "",
-                      ""},
+        StatementCase{"WordsCompareExactly", {{"yes", 1}, {"i", 2}, {"", 3}}, "", ""},
         StatementCase{"NotPinToPin",
                       {{"No", 1}, {"E", 2}},
                       "Not pin-to-pin compatible. Meets all competitors specs; exceeds several. ",
@@ -73,13 +71,16 @@ INSTANTIATE_TEST_SUITE_P(
                       {{"*", 1}, {"E", 2}, {"TO-220 only; SOT-23 on request", 3}},
                       "Primary pins compatible; secondary pins not. Meets all competitors specs; ",
                       "exceeds several. SOT-23 on request. "},
-        StatementCase{"StatementThatFitsNeitherLineIsLeftOut",
-                      {{"*", 1},
-                       {"E", 2},
-                       {"Available in plastic and hermetic packages for extended temperature ranges", 3}},
-                      "Primary pins compatible; secondary pins not. Meets all competitors specs; ",
-                      "exceeds several. "}),
-    [](const ::testing::TestParamInfo<StatementCase>& param) { return std::string(param.param.name); });
+        StatementCase{
+            "StatementThatFitsNeitherLineIsLeftOut",
+            {{"*", 1},
+             {"E", 2},
+             {"Available in plastic and hermetic packages for extended temperature ranges", 3}},
+            "Primary pins compatible; secondary pins not. Meets all competitors specs; ",
+            "exceeds several. "}),
+    [](const ::testing::TestParamInfo<StatementCase>& param) {
+      return std::string(param.param.name);
+    });
 
 TEST(AddStatementTest, PrimaryPinsAndExceedsLeaveLineAAt74Characters) {
   CountedString a, b;
@@ -152,7 +153,7 @@ TEST(ScreenRowTextTest, ReadsOnlyTheCellsOfTheSavedRow) {
 }
 
 TEST(TableSets, CategoryNumbers) {
-  const int tables[] = {1, 2, 3, 6, 9, 11, 13, 14, 16, 17, 21, 24, 25,
+  const int tables[] = {1,  2,  3,  6,  9,  11, 13, 14, 16, 17, 21, 24, 25,
                         26, 29, 30, 31, 35, 36, 38, 40, 42, 43, 44, 49, 53};
   for (int k = 1; k <= 26; ++k) {
     EXPECT_EQ(CategoryNumber(tables[k - 1]), k) << tables[k - 1];

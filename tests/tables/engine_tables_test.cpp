@@ -27,8 +27,9 @@ class EngineTables : public ::testing::Test {
     dir_ = std::filesystem::temp_directory_path() / ("orvelt-tables-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir_);
     std::string problem;
-    ASSERT_TRUE(dbbuild::BuildDatabaseFiles(std::string(ORVELT_SOURCE_DIR) + "/tests/tables/fixtures/lookup",
-                                            (dir_ / "ORVELT").string(), &problem))
+    ASSERT_TRUE(dbbuild::BuildDatabaseFiles(
+        std::string(ORVELT_SOURCE_DIR) + "/tests/tables/fixtures/lookup",
+        (dir_ / "ORVELT").string(), &problem))
         << problem;
   }
   static void TearDownTestSuite() { std::filesystem::remove_all(dir_); }
@@ -104,7 +105,10 @@ TEST_F(EngineTables, FootnotesOfARow) {
   EXPECT_EQ(cells.FootnoteMarks(3), "a");
   EXPECT_EQ(cells.FootnoteMarks(5), "b");
   auto [line1, line2] = cells.FootnoteLines();
-  EXPECT_EQ(line1, " \x05" "a\x02=Not for new designs; \x05" "b\x02=Also on tape and reel.");
+  EXPECT_EQ(line1,
+            " \x05"
+            "a\x02=Not for new designs; \x05"
+            "b\x02=Also on tape and reel.");
   EXPECT_EQ(line2, "");
 }
 
@@ -186,8 +190,10 @@ TEST_F(EngineTables, PartNumbersAfterAPurgeAreReadFromTheTableAgain) {
     blocks.PurgeBlocks();
     EXPECT_EQ(cells.CrossRefPartNumber(2), entries[1]) << round;
     EXPECT_TRUE(blocks.Loaded(hunk)) << round;
-    for (int r = 1; r <= table.RowCount(); ++r) EXPECT_EQ(cells.RowFieldText(r, 3, 9), rows[r - 1]) << r;
-    for (int e = 1; e <= table.CrossRefCount(); ++e) EXPECT_EQ(cells.CrossRefPartNumber(e), entries[e - 1]) << e;
+    for (int r = 1; r <= table.RowCount(); ++r)
+      EXPECT_EQ(cells.RowFieldText(r, 3, 9), rows[r - 1]) << r;
+    for (int e = 1; e <= table.CrossRefCount(); ++e)
+      EXPECT_EQ(cells.CrossRefPartNumber(e), entries[e - 1]) << e;
   }
 }
 
@@ -205,7 +211,8 @@ TEST_F(EngineTables, APassOverEveryNumberReadsWhatOneByOneReads) {
       for (int pass = 1; pass <= 2; ++pass) {
         if (purged && pass == 1) blocks.PurgeBlocks();
         std::vector<std::pair<int, CountedString>> seen;
-        cells.ForEachPartNumber(kind, [&](int n, std::string_view number) { seen.emplace_back(n, number); });
+        cells.ForEachPartNumber(
+            kind, [&](int n, std::string_view number) { seen.emplace_back(n, number); });
         if (purged) {
           EXPECT_TRUE(blocks.Loaded(hunk)) << kind << " " << pass;
         }
@@ -213,7 +220,8 @@ TEST_F(EngineTables, APassOverEveryNumberReadsWhatOneByOneReads) {
         for (int n = 1; n <= count; ++n) {
           const auto i = static_cast<std::size_t>(n) - 1;
           EXPECT_EQ(seen[i].first, n);
-          EXPECT_EQ(seen[i].second, entries ? cells.CrossRefPartNumber(n) : cells.RowFieldText(n, 3, 9))
+          EXPECT_EQ(seen[i].second,
+                    entries ? cells.CrossRefPartNumber(n) : cells.RowFieldText(n, 3, 9))
               << kind << " " << pass << " " << n;
         }
       }
@@ -241,7 +249,8 @@ TEST_F(EngineTables, APassAfterPassesOverOtherTablesReadsItsOwnTable) {
   auto oneByOne = [&](int kind) {
     std::vector<CountedString> numbers;
     const int count = kind == 1 ? table.CrossRefCount() : table.RowCount();
-    for (int n = 1; n <= count; ++n) numbers.push_back(kind == 1 ? cells.CrossRefPartNumber(n) : cells.RowFieldText(n, 3, 9));
+    for (int n = 1; n <= count; ++n)
+      numbers.push_back(kind == 1 ? cells.CrossRefPartNumber(n) : cells.RowFieldText(n, 3, 9));
     return numbers;
   };
   for (const int kind : {0, 1}) {

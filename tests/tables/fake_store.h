@@ -13,10 +13,10 @@
 #include <utility>
 #include <vector>
 
+#include "core/fatal.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/program_ended.h"
 #include "platform/user_settings.h"
-#include "core/fatal.h"
 #include "tables/cell_format.h"
 #include "tables/criteria.h"
 #include "tables/current_table.h"
@@ -46,7 +46,7 @@ struct FakeEntry {
 
 struct FakeTable {
   std::vector<FakeColumn> columns = std::vector<FakeColumn>(4);  // index 0 unused
-  std::vector<std::array<std::uint16_t, 32>> rows;              // codes per column
+  std::vector<std::array<std::uint16_t, 32>> rows;               // codes per column
   std::vector<FakeEntry> entries;
   std::vector<std::uint8_t> display{0};
   std::vector<std::uint8_t> criteria{0};
@@ -98,7 +98,9 @@ class FakeStore : public TableStore {
     return T(table).rows.at(static_cast<std::size_t>(row) - 1).at(static_cast<std::size_t>(column));
   }
   std::uint16_t EntryCode(int table, int entry, int column) override {
-    return T(table).entries.at(static_cast<std::size_t>(entry) - 1).codes.at(static_cast<std::size_t>(column));
+    return T(table)
+        .entries.at(static_cast<std::size_t>(entry) - 1)
+        .codes.at(static_cast<std::size_t>(column));
   }
   std::uint16_t EntryLink(int table, int entry) override {
     return T(table).entries.at(static_cast<std::size_t>(entry) - 1).link;
@@ -108,11 +110,15 @@ class FakeStore : public TableStore {
   }
   std::uint16_t CodeTableElement(int table, int column, int element) override {
     const auto& e = Column(table, column).elements;
-    return element >= 1 && static_cast<std::size_t>(element) <= e.size() ? e[static_cast<std::size_t>(element) - 1] : 0;
+    return element >= 1 && static_cast<std::size_t>(element) <= e.size()
+               ? e[static_cast<std::size_t>(element) - 1]
+               : 0;
   }
   std::uint16_t HeadingElement(int table, int line, int element) override {
     const auto& h = T(table).headings.at(static_cast<std::size_t>(line));
-    return element >= 1 && static_cast<std::size_t>(element) <= h.size() ? h[static_cast<std::size_t>(element) - 1] : 0;
+    return element >= 1 && static_cast<std::size_t>(element) <= h.size()
+               ? h[static_cast<std::size_t>(element) - 1]
+               : 0;
   }
   std::uint8_t FormatByte(int table, int column) override {
     return T(table).format.at(static_cast<std::size_t>(column));
@@ -130,13 +136,16 @@ class FakeStore : public TableStore {
   }
   int ElementCount(int table, int column, int kind) override {
     const FakeColumn& c = Column(table, column);
-    if (kind == 2 && c.kind == FakeColumn::Kind::kNumber) return static_cast<int>(c.decimals.size());
-    if (kind == 4 && c.kind == FakeColumn::Kind::kTextList) return static_cast<int>(c.elements.size());
+    if (kind == 2 && c.kind == FakeColumn::Kind::kNumber)
+      return static_cast<int>(c.decimals.size());
+    if (kind == 4 && c.kind == FakeColumn::Kind::kTextList)
+      return static_cast<int>(c.elements.size());
     return -1;
   }
   std::uint16_t IntegerAt(int table, int column, int index) override {
     const FakeColumn& c = Column(table, column);
-    if (c.kind != FakeColumn::Kind::kTextList || index < 0 || static_cast<std::size_t>(index) > c.elements.size()) {
+    if (c.kind != FakeColumn::Kind::kTextList || index < 0 ||
+        static_cast<std::size_t>(index) > c.elements.size()) {
       if (fatal != nullptr) fatal->FatalError(392);
       ADD_FAILURE() << "IntegerAt on a bad list";
       return 0;
@@ -146,11 +155,14 @@ class FakeStore : public TableStore {
   CountedString DecimalText(int table, int column, int index, bool padded) override {
     const FakeColumn& c = Column(table, column);
     if (c.kind != FakeColumn::Kind::kNumber) return "==(2:!)==";
-    if (index < 0 || static_cast<std::size_t>(index) > c.decimals.size()) return "==[2:" + std::to_string(index) + "]==";
+    if (index < 0 || static_cast<std::size_t>(index) > c.decimals.size())
+      return "==[2:" + std::to_string(index) + "]==";
     if (index == 0) return {};
     return c.decimals[static_cast<std::size_t>(index) - 1];
   }
-  int DecimalIntegerWidth(int table, int column) override { return Column(table, column).integerWidth; }
+  int DecimalIntegerWidth(int table, int column) override {
+    return Column(table, column).integerWidth;
+  }
   int DecimalTotalWidth(int table, int column) override { return Column(table, column).totalWidth; }
   CountedString GetText(int kind, int number) override {
     if (kind == 0 || number == 0) return {};
@@ -217,7 +229,8 @@ inline FakeColumn CodedColumn(FakeStore& store, const std::vector<std::string>& 
   return c;
 }
 
-inline FakeColumn NumberColumn(const std::vector<std::string>& decimals, int integerWidth = 4, int totalWidth = 7) {
+inline FakeColumn NumberColumn(const std::vector<std::string>& decimals, int integerWidth = 4,
+                               int totalWidth = 7) {
   FakeColumn c;
   c.kind = FakeColumn::Kind::kNumber;
   c.decimals = decimals;
@@ -228,7 +241,8 @@ inline FakeColumn NumberColumn(const std::vector<std::string>& decimals, int int
 
 inline std::array<std::uint16_t, 32> Row(std::initializer_list<std::pair<int, int>> codes) {
   std::array<std::uint16_t, 32> r{};
-  for (auto [column, code] : codes) r[static_cast<std::size_t>(column)] = static_cast<std::uint16_t>(code);
+  for (auto [column, code] : codes)
+    r[static_cast<std::size_t>(column)] = static_cast<std::uint16_t>(code);
   return r;
 }
 

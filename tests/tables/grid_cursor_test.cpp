@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/fatal.h"
 #include "dbengine/block_table.h"
 #include "platform/headless/headless_platform.h"
-#include "core/fatal.h"
 #include "ui/ui.h"
 
 namespace orvelt {

@@ -24,7 +24,8 @@ struct LookupLayer : Layer {
       ft.format[3] = static_cast<std::uint8_t>(t);
     }
   }
-  void Parts(int t, const std::vector<std::string>& makers, const std::vector<Competitor>& competitors = {}) {
+  void Parts(int t, const std::vector<std::string>& makers,
+             const std::vector<Competitor>& competitors = {}) {
     FakeTable& ft = store.Table(t);
     FakeColumn& prefix = ft.columns[1];
     for (const auto& m : makers) {
@@ -143,15 +144,14 @@ TEST_P(FindPartNumberText, CaseFoldsButNeedsTheWholeNumber) {
   EXPECT_EQ(l.lookup.FindPartNumber(GetParam().typed), GetParam().row);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FindPartNumberText,
-                         ::testing::Values(TextCase{"ab12", 2}, TextCase{"Ab1", 1}, TextCase{"ac", 3},
-                                           TextCase{"AB", 0},      // a proper beginning
-                                           TextCase{"AB123", 0},   // longer than any
-                                           TextCase{"xab1", 2},    // competitor: longer stored first
-                                           TextCase{"XAB12", 1}, TextCase{"XAB", 0}, TextCase{"", 0}),
-                         [](const auto& p) {
-                           return test_names::CaseName(p.index, p.param.typed);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FindPartNumberText,
+    ::testing::Values(TextCase{"ab12", 2}, TextCase{"Ab1", 1}, TextCase{"ac", 3},
+                      TextCase{"AB", 0},     // a proper beginning
+                      TextCase{"AB123", 0},  // longer than any
+                      TextCase{"xab1", 2},   // competitor: longer stored first
+                      TextCase{"XAB12", 1}, TextCase{"XAB", 0}, TextCase{"", 0}),
+    [](const auto& p) { return test_names::CaseName(p.index, p.param.typed); });
 
 TEST(FindCompetitorNumber, ListsAreSearchedCurrentThenLastThenAscending) {
   LookupLayer l(10);
@@ -185,9 +185,9 @@ TEST(FindPartNumber, TablesInSeparateRangesGiveTheSameHitsAndLastComparedEntry) 
     int lastTable, lastEntry;
   };
   const std::vector<Case> cases = {
-      {"BB2", 2, 3, false, 0, 0},  {"cc3", 3, 4, false, 0, 0},  {"DD1", 1, 5, false, 0, 0},
-      {"KB2", 2, 3, true, 3, 2},   {"KC1", 3, 4, true, 4, 1},   {"AA0", 0, 1, false, 4, 1},
-      {"ZZ9", 0, 1, false, 4, 1},  {"BB25", 0, 1, false, 4, 1}, {"KB15", 0, 1, false, 4, 1},
+      {"BB2", 2, 3, false, 0, 0}, {"cc3", 3, 4, false, 0, 0},  {"DD1", 1, 5, false, 0, 0},
+      {"KB2", 2, 3, true, 3, 2},  {"KC1", 3, 4, true, 4, 1},   {"AA0", 0, 1, false, 4, 1},
+      {"ZZ9", 0, 1, false, 4, 1}, {"BB25", 0, 1, false, 4, 1}, {"KB15", 0, 1, false, 4, 1},
   };
   for (const Case& c : cases) {
     LookupLayer l(5);
@@ -225,7 +225,8 @@ TEST(FindPartNumber, KeptBindsWalkAsBindsThatReadAgain) {
   LookupLayer fresh(6), kept(6);
   make(fresh, 0);
   make(kept, 7);
-  const std::vector<std::string> typed = {"AB3", "ab8", "CD3", "ZZ1", "XA1", "XA3", "XB7", "AB6", "XA", "ZZ2", "A", ""};
+  const std::vector<std::string> typed = {"AB3", "ab8", "CD3", "ZZ1", "XA1", "XA3",
+                                          "XB7", "AB6", "XA",  "ZZ2", "A",   ""};
   for (int pass = 1; pass <= 3; ++pass) {
     if (pass == 3) ++kept.store.purges;
     for (const std::string& text : typed) {
@@ -234,7 +235,8 @@ TEST(FindPartNumber, KeptBindsWalkAsBindsThatReadAgain) {
           l->table.SelectTable(start);
           l->lookup.SetMatchedByCrossRef(false);
         }
-        const std::string what = text + " from " + std::to_string(start) + " pass " + std::to_string(pass);
+        const std::string what =
+            text + " from " + std::to_string(start) + " pass " + std::to_string(pass);
         EXPECT_EQ(kept.lookup.FindPartNumber(text), fresh.lookup.FindPartNumber(text)) << what;
         EXPECT_EQ(kept.table.Table(), fresh.table.Table()) << what;
         EXPECT_EQ(kept.lookup.MatchedByCrossRef(), fresh.lookup.MatchedByCrossRef()) << what;

@@ -116,7 +116,8 @@ TEST_P(NarrowListTest, KeepsGroupBoundaries) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, NarrowListTest,
     ::testing::Values(
-        NarrowCase{"groupsFirstItem", {1, 1, 2, 2, 2}, {3}, {1, 2, 4, 5}, {true, false, true, false}},
+        NarrowCase{
+            "groupsFirstItem", {1, 1, 2, 2, 2}, {3}, {1, 2, 4, 5}, {true, false, true, false}},
         NarrowCase{"wholeGroup", {1, 1, 2, 3, 3}, {3}, {1, 2, 4, 5}, {true, false, true, false}},
         NarrowCase{"listsFirstItem", {1, 1, 2}, {1}, {2, 3}, {true, true}},
         NarrowCase{"firstGroupWhole", {1, 1, 2}, {1, 2}, {3}, {true}},

@@ -1,6 +1,7 @@
 #include "tables/text_rules.h"
 
 #include <gtest/gtest.h>
+
 #include "param_names.h"
 
 namespace orvelt {
@@ -21,14 +22,13 @@ TEST_P(PriceTextTest, KeepsTwoDecimalsAndLinesUpThePoint) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PriceTextTest,
-                         ::testing::Values(PriceCase{"2", "  2.00", "2.00"}, PriceCase{"1.250", "  1.25", "1.25"},
+                         ::testing::Values(PriceCase{"2", "  2.00", "2.00"},
+                                           PriceCase{"1.250", "  1.25", "1.25"},
                                            PriceCase{"1.255", "  1.255", "1.255"},
                                            PriceCase{"12.5", " 12.50", "12.50"},
-                                           PriceCase{"123.4", "123.40", "123.40"}, PriceCase{"", "", ""},
-                                           PriceCase{".5", ".50", ".50"}),
-                         [](const auto& p) {
-                           return test_names::CaseName(p.index, p.param.in);
-                         });
+                                           PriceCase{"123.4", "123.40", "123.40"},
+                                           PriceCase{"", "", ""}, PriceCase{".5", ".50", ".50"}),
+                         [](const auto& p) { return test_names::CaseName(p.index, p.param.in); });
 
 struct LeadingZeroCase {
   const char* in;
@@ -42,13 +42,13 @@ TEST_P(LeadingZeroTest, PutsAZeroBeforeABarePoint) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LeadingZeroTest,
-                         ::testing::Values(LeadingZeroCase{".5", "0.5"}, LeadingZeroCase{"  .25", " 0.25"},
-                                           LeadingZeroCase{"12", "12"}, LeadingZeroCase{"  12", "  12"},
+                         ::testing::Values(LeadingZeroCase{".5", "0.5"},
+                                           LeadingZeroCase{"  .25", " 0.25"},
+                                           LeadingZeroCase{"12", "12"},
+                                           LeadingZeroCase{"  12", "  12"},
                                            LeadingZeroCase{"1.5", "1.5"}, LeadingZeroCase{"", ""},
                                            LeadingZeroCase{"-.5", "-.5"}),
-                         [](const auto& p) {
-                           return test_names::CaseName(p.index, p.param.in);
-                         });
+                         [](const auto& p) { return test_names::CaseName(p.index, p.param.in); });
 
 struct CompareCase {
   const char* a;
@@ -70,9 +70,11 @@ TEST_P(CompareTextsTest, OrdersTexts) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, CompareTextsTest,
     ::testing::Values(CompareCase{"abc", "ABC", 0, 0}, CompareCase{"ab1", "AB2", -1, -1},
-                      CompareCase{"AB", "ABC", -1, 1},   // a prefix: the shorter first, or last reversed
-                      CompareCase{"ABC", "AB", 1, -1}, CompareCase{"", "", 0, 0}, CompareCase{"", "A", -1, 1},
-                      CompareCase{"B", "ABC", 1, 1},     // a character difference wins over lengths
+                      CompareCase{"AB", "ABC", -1,
+                                  1},  // a prefix: the shorter first, or last reversed
+                      CompareCase{"ABC", "AB", 1, -1}, CompareCase{"", "", 0, 0},
+                      CompareCase{"", "A", -1, 1},
+                      CompareCase{"B", "ABC", 1, 1},  // a character difference wins over lengths
                       CompareCase{"\xe4", "\xc4", 1, 1},  // only a..z fold
                       CompareCase{"[", "a", 1, 1}),  // "[" (0x5B) against "A" (0x41) after folding
     [](const auto& p) {

@@ -1,10 +1,10 @@
 // The shared text rules: the order of texts over every pair of bytes, with
 // the tie-breaks on length; colour codes and trimming.
+#include "text/text_rules.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "text/text_rules.h"
 
 namespace orvelt {
 namespace {
@@ -36,7 +36,8 @@ TEST(CompareTexts, EveryPairOfBytesInEveryPlace) {
       for (const auto& [p, q] : cases) {
         for (const bool reversed : {false, true}) {
           ASSERT_EQ(Sign(CompareTexts(p, q, reversed)), ReferenceOrder(p, q, reversed))
-              << "bytes " << x << ", " << y << " in '" << p << "' and '" << q << "' reversed " << reversed;
+              << "bytes " << x << ", " << y << " in '" << p << "' and '" << q << "' reversed "
+              << reversed;
         }
       }
     }
@@ -68,10 +69,16 @@ TEST_P(Trimming, TakesOffSpacesOnly) {
 
 INSTANTIATE_TEST_SUITE_P(Texts, Trimming,
                          ::testing::Values(TrimCase{"", "", ""}, TrimCase{"   ", "", ""},
-                                           TrimCase{" a b ", "a b", " a b"}, TrimCase{"ab", "ab", "ab"},
+                                           TrimCase{" a b ", "a b", " a b"},
+                                           TrimCase{"ab", "ab", "ab"},
                                            // Tabs and the code page's blank 0xFF are not spaces.
                                            TrimCase{"\ta\t", "\ta\t", "\ta\t"},
-                                           TrimCase{"\xFF" "a \xFF", "\xFF" "a \xFF", "\xFF" "a \xFF"}));
+                                           TrimCase{"\xFF"
+                                                    "a \xFF",
+                                                    "\xFF"
+                                                    "a \xFF",
+                                                    "\xFF"
+                                                    "a \xFF"}));
 
 }  // namespace
 }  // namespace orvelt

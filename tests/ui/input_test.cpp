@@ -19,24 +19,18 @@ struct ZoneCase {
 TEST_F(InputTest, ClickZoneMaps) {
   const ZoneCase cases[] = {
       {5, 5, 25, false, 32, false, false},  // zone 1 of map 5 ends at column 4
-      {5, 4, 25, true, 32, true, false},
-      {5, 1, 25, true, 32, true, false},
+      {5, 4, 25, true, 32, true, false},          {5, 1, 25, true, 32, true, false},
       {1, 35, 25, true, 'M', false, false},  // M without hotkey
-      {1, 12, 25, true, 'P', false, false},
-      {1, 1, 25, true, 'E', false, false},
+      {1, 12, 25, true, 'P', false, false},       {1, 1, 25, true, 'E', false, false},
       {1, 44, 25, false, 32, false, false},  // within column 45 but past the last zone
       {2, 10, 25, true, 'M', false, true},   // M with hotkey
       {8, 29, 25, false, 32, false, false},  // within 30, beyond the last zone
-      {8, 28, 25, true, kKeyEnter, false, false},
-      {6, 11, 25, true, kKeyEnter, false, false},
-      {6, 12, 25, false, 32, false, false},
-      {4, 33, 25, true, 'R', false, false},
-      {4, 34, 25, true, 'S', false, false},
-      {7, 39, 25, true, 'V', false, false},
-      {9, 29, 25, true, 'V', false, false},
-      {3, 24, 25, true, 'S', false, false},
-      {3, 10, 24, false, 0, false, false},   // row 24 never hits
-      {0, 1, 25, false, 0, false, false},    // map 0: row 25 not clickable
+      {8, 28, 25, true, kKeyEnter, false, false}, {6, 11, 25, true, kKeyEnter, false, false},
+      {6, 12, 25, false, 32, false, false},       {4, 33, 25, true, 'R', false, false},
+      {4, 34, 25, true, 'S', false, false},       {7, 39, 25, true, 'V', false, false},
+      {9, 29, 25, true, 'V', false, false},       {3, 24, 25, true, 'S', false, false},
+      {3, 10, 24, false, 0, false, false},  // row 24 never hits
+      {0, 1, 25, false, 0, false, false},   // map 0: row 25 not clickable
   };
   for (const auto& c : cases) {
     Boot("", true);
@@ -113,12 +107,16 @@ struct ReadCase {
 TEST_F(InputTest, ReadCommandKey) {
   const ReadCase cases[] = {
       {"lower-case m is the M hotkey", "m", false, 'M', false, false, true, false, false, 1},
-      {"Right is 77 extended, no hotkey", "<Right>", false, kScanRight, true, false, false, false, true, 3},
-      {"Down is 80 extended, no print", "<Down>", false, kScanDown, true, false, false, false, true, 3},
+      {"Right is 77 extended, no hotkey", "<Right>", false, kScanRight, true, false, false, false,
+       true, 3},
+      {"Down is 80 extended, no print", "<Down>", false, kScanDown, true, false, false, false, true,
+       3},
       {"Escape", "<Esc>", false, kKeyEscape, false, true, false, false, false, 3},
-      {"right click is Escape", "<rclick:10,10>", true, kKeyEscape, false, true, false, false, false, 3},
+      {"right click is Escape", "<rclick:10,10>", true, kKeyEscape, false, true, false, false,
+       false, 3},
       {"left click is Space", "<click:10,10>", true, kKeySpace, false, false, false, true, true, 3},
-      {"both buttons are a left click", "<bclick:10,10>", true, kKeySpace, false, false, false, true, true, 3},
+      {"both buttons are a left click", "<bclick:10,10>", true, kKeySpace, false, false, false,
+       true, true, 3},
       {"letters are upper-cased", "q", false, 'Q', false, false, false, false, true, 3},
       {"Enter", "<Enter>", false, kKeyEnter, false, false, false, false, true, 3},
   };

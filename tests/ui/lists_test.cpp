@@ -80,7 +80,8 @@ TEST_F(ListsTest, WhatNavigateListReports) {
       {"PgDn in a list of one page beeps", "<PgDn>", kMenuList, 3, true, true, kScanPgDn, 1},
       {"Right with one column beeps", "<Right>", kMenuList, 3, true, true, kScanRight, 1},
       {"F1 is refused with a beep", "<F1>", kMenuList, 3, true, false, kScanF1, 1},
-      {"Enter on an empty menu chooses nothing", "<Enter>", kMenuList, 0, false, false, kKeyEnter, 1},
+      {"Enter on an empty menu chooses nothing", "<Enter>", kMenuList, 0, false, false, kKeyEnter,
+       1},
       {"Down on an empty menu", "<Down>", kMenuList, 0, true, false, kScanDown, 1},
   };
   for (const auto& c : cases) {
@@ -207,9 +208,15 @@ TEST_F(ListsTest, MarkItemOnAnotherPageDrawsNothing) {
 
 TEST_F(ListsTest, ItemTextsAndPlainText) {
   Boot();
-  ShowList(1, {"a~b\x02" "c", "plain"}, kMenuList);
+  ShowList(1,
+           {"a~b\x02"
+            "c",
+            "plain"},
+           kMenuList);
   EXPECT_EQ(windows().ItemCount(), 2);
-  EXPECT_EQ(windows().ItemText(0), "a~b\x02" "c");
+  EXPECT_EQ(windows().ItemText(0),
+            "a~b\x02"
+            "c");
   EXPECT_EQ(windows().ItemPlainText(0), "a bc");
   EXPECT_EQ(windows().ItemText(2), "");
 }

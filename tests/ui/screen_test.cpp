@@ -34,7 +34,8 @@ TEST_F(ScreenTest, WriteAtShowsOnlyWhatTheTextAllows) {
     screen().ClearLines(1, 25);  // black on black in scheme 3
     screen().SetColours(14, 4);
     screen().WriteAt(c.column, c.row, c.text);
-    EXPECT_EQ(Cells(c.column, c.row, static_cast<int>(c.expectFirst.size())), c.expectFirst) << c.name;
+    EXPECT_EQ(Cells(c.column, c.row, static_cast<int>(c.expectFirst.size())), c.expectFirst)
+        << c.name;
     int written = 0;
     for (int r = 1; r <= 25; ++r)
       for (int col = 1; col <= 80; ++col) written += (Attr(col, r) >> 4) == 4;
@@ -58,7 +59,9 @@ TEST_F(ScreenTest, WriteAtRunsOnIntoTheNextRowAndDropsCellsPastTheScreen) {
 TEST_F(ScreenTest, ColourCodesChangeCurrentAttrAndItStays) {
   Boot("", false, 1);
   screen().SetColours(7, 1);
-  screen().WriteAt(1, 3, "ab\x03" "cd");
+  screen().WriteAt(1, 3,
+                   "ab\x03"
+                   "cd");
   EXPECT_EQ(Attr(1, 3), AttrOf(7, 1));
   EXPECT_EQ(Attr(3, 3), AttrOf(4, 1));  // scheme 1: code 3 is red
   screen().WriteAt(1, 4, "ef");
@@ -70,8 +73,11 @@ TEST_F(ScreenTest, InlineColourTablePerScheme) {
     std::uint8_t code;
     int expected[4];
   };
-  const Case cases[] = {{2, {15, 15, 15, 15}}, {3, {4, 15, 12, 15}}, {5, {12, 12, 4, 15}},
-                        {6, {11, 14, 11, 15}}, {8, {14, 12, 0, 15}}};
+  const Case cases[] = {{2, {15, 15, 15, 15}},
+                        {3, {4, 15, 12, 15}},
+                        {5, {12, 12, 4, 15}},
+                        {6, {11, 14, 11, 15}},
+                        {8, {14, 12, 0, 15}}};
   for (const auto& c : cases) {
     for (int scheme = 1; scheme <= 4; ++scheme) {
       Boot("", false, scheme);
@@ -157,7 +163,9 @@ TEST_F(ScreenTest, WriteCentredPlacesTextAndCursor) {
 TEST_F(ScreenTest, TextHelpers) {
   EXPECT_EQ(CutAtCaret("AB^CD"), "AB");
   EXPECT_EQ(CutAtCaret("ABCD"), "ABCD");
-  EXPECT_EQ(VisibleLength("\x02" "ab\x08"), 2u);
+  EXPECT_EQ(VisibleLength("\x02"
+                          "ab\x08"),
+            2u);
   EXPECT_EQ(TrimSpaces("  a b  "), "a b");
   EXPECT_EQ(TrimSpaces("    "), "");
   EXPECT_EQ(TrimLeadingSpaces("   "), " ");
@@ -175,9 +183,18 @@ TEST_F(ScreenTest, ScreenStackErrors) {
     int code;
   };
   const Case cases[] = {
-      {"seventh push", [](Screen& s, UiState&) { for (int i = 0; i < 7; ++i) s.PushScreen(); }, 366},
+      {"seventh push",
+       [](Screen& s, UiState&) {
+         for (int i = 0; i < 7; ++i) s.PushScreen();
+       },
+       366},
       {"pop at depth 0", [](Screen& s, UiState&) { s.PopScreen(); }, 367},
-      {"pop at depth 7", [](Screen& s, UiState&) { s.SetDepth(7); s.PopScreen(); }, 888},
+      {"pop at depth 7",
+       [](Screen& s, UiState&) {
+         s.SetDepth(7);
+         s.PopScreen();
+       },
+       888},
       {"discard at depth 0", [](Screen& s, UiState&) { s.DiscardScreen(); }, 367},
       {"six pushes and pops are fine",
        [](Screen& s, UiState&) {

@@ -180,10 +180,8 @@ TEST_F(ScrollListsTest, TableWindowClicks) {
   };
   const Case cases[] = {
       {"<click:30,7>", kKeyEnter, 2, 0},  // a result line: row - 5
-      {"<click:79,3>", kScanUp, -1, 0},
-      {"<click:79,20>", kScanDown, -1, 0},
-      {"<click:79,4>", 'G', -1, 1},
-      {"<click:80,19>", 'G', -1, 40},
+      {"<click:79,3>", kScanUp, -1, 0},  {"<click:79,20>", kScanDown, -1, 0},
+      {"<click:79,4>", 'G', -1, 1},      {"<click:80,19>", 'G', -1, 40},
       {"<click:79,12>", 'G', -1, 23},  // round(9 x 40 / 16)
   };
   for (const auto& c : cases) {
@@ -248,13 +246,15 @@ TEST_F(ScrollListsTest, ScrollingMenu) {
     EXPECT_EQ(windows().CurrentRow(), c.highlightRow) << c.name;
     EXPECT_EQ(Beeps(), c.beeps) << c.name;
     const ListObject& list = windows().CurrentList();
-    EXPECT_EQ(Attr(25, c.highlightRow), AttrOf(list.selectedText, list.selectedBackground)) << c.name;
+    EXPECT_EQ(Attr(25, c.highlightRow), AttrOf(list.selectedText, list.selectedBackground))
+        << c.name;
     char expected[4];
     std::snprintf(expected, sizeof expected, "I%02d", c.selected);
     EXPECT_EQ(Cells(25, c.highlightRow, 3), expected) << c.name;
     // Only one row is highlighted.
     int highlighted = 0;
-    for (int r = 5; r <= 21; ++r) highlighted += Attr(25, r) == AttrOf(list.selectedText, list.selectedBackground);
+    for (int r = 5; r <= 21; ++r)
+      highlighted += Attr(25, r) == AttrOf(list.selectedText, list.selectedBackground);
     EXPECT_EQ(highlighted, 1) << c.name;
   }
 }
@@ -291,11 +291,11 @@ TEST_F(ScrollListsTest, ScrollToItem) {
     int offset, viewFirst, viewLast;
   };
   const Case cases[] = {
-      {0, 16, 5, 4, 0, 16},      // in view: nothing moves
-      {0, 16, 20, 2, 17, 33},    // one page on
-      {0, 16, 40, 5, 34, 39},    // the last page ends at the last item
-      {34, 39, 1, 0, 0, 16},     // back to the start
-      {0, 16, 400, 5, 34, 39},   // beyond the list: its last item
+      {0, 16, 5, 4, 0, 16},     // in view: nothing moves
+      {0, 16, 20, 2, 17, 33},   // one page on
+      {0, 16, 40, 5, 34, 39},   // the last page ends at the last item
+      {34, 39, 1, 0, 0, 16},    // back to the start
+      {0, 16, 400, 5, 34, 39},  // beyond the list: its last item
   };
   for (const auto& c : cases) {
     Boot();

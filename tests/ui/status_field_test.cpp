@@ -13,7 +13,8 @@ class StatusLinesTest : public UiTest {
   // 'H' for a hot letter, '.' for normal, per column from 2.
   std::string HighlightPattern(int n) {
     std::string s;
-    for (int c = 2; c < 2 + n; ++c) s.push_back(Attr(c, 25) == AttrOf(4, 7) ? 'H' : Attr(c, 25) == AttrOf(0, 7) ? '.' : '?');
+    for (int c = 2; c < 2 + n; ++c)
+      s.push_back(Attr(c, 25) == AttrOf(4, 7) ? 'H' : Attr(c, 25) == AttrOf(0, 7) ? '.' : '?');
     return s;
   }
 };
@@ -36,7 +37,8 @@ TEST_F(StatusLinesTest, HelpKeysHighlighting) {
     Boot("", false, 1);
     ui().status.DrawHelpKeys(c.text);
     EXPECT_EQ(HighlightPattern(static_cast<int>(c.pattern.size())), c.pattern) << c.name;
-    EXPECT_EQ(Cells(2, 25, static_cast<int>(TrimSpaces(c.text).size())), TrimSpaces(c.text)) << c.name;
+    EXPECT_EQ(Cells(2, 25, static_cast<int>(TrimSpaces(c.text).size())), TrimSpaces(c.text))
+        << c.name;
   }
 }
 
@@ -48,7 +50,9 @@ TEST_F(StatusLinesTest, HotLettersDoNotStandOutInSchemeFour) {
 
 TEST_F(StatusLinesTest, AColourCodeTakesAColumnOfItsOwn) {
   Boot();
-  ui().status.DrawHelpKeys("A\x03" "B");
+  ui().status.DrawHelpKeys(
+      "A\x03"
+      "B");
   EXPECT_EQ(Char(2, 25), 'A');
   EXPECT_EQ(Char(3, 25), ' ');
   EXPECT_EQ(Char(4, 25), 'B');
@@ -130,14 +134,16 @@ TEST_F(FieldEntryTest, EditField) {
       {"M is a letter here", "m<Enter>", false, 10, false, false, "", "M", 0},
       {"P is a letter here", "p<Enter>", false, 10, false, false, "", "P", 0},
       {"initial text, typing appends", "D<Enter>", false, 10, false, false, "ABC", "ABCD", 0},
-      {"backspace removes the initial text", "<BS><BS><Enter>", false, 10, false, false, "ABC", "A", 0},
+      {"backspace removes the initial text", "<BS><BS><Enter>", false, 10, false, false, "ABC", "A",
+       0},
       {"Enter at once keeps the initial text", "<Enter>", false, 10, false, false, "ABC", "ABC", 0},
       {"cursor keys beep", "<Up><Left>X<Enter>", false, 10, false, false, "", "X", 2},
       {"full field beeps", "ABCDE<Enter>", false, 4, false, false, "", "ABCD", 1},
       {"a click off the zones beeps", "<click:40,10>A<Enter>", true, 10, false, false, "", "A", 1},
       {"a click on the Escape zone", "A<click:3,25>", true, 10, false, false, "", "", 0},
       {"a click on the M zone types M", "<click:10,25><Enter>", true, 10, false, false, "", "M", 0},
-      {"an initial text longer than the field is cut", "<Enter>", false, 3, false, false, "ABCDEF", "ABC", 0},
+      {"an initial text longer than the field is cut", "<Enter>", false, 3, false, false, "ABCDEF",
+       "ABC", 0},
   };
   for (const auto& c : cases) {
     Boot(c.keys, c.mouse);
@@ -178,7 +184,8 @@ TEST_F(FieldEntryTest, ControlBytesAreRefused) {
   Boot();
   state().fieldLength = 10;
   CountedString text;
-  for (std::uint8_t b : {std::uint8_t{2}, std::uint8_t{8}, std::uint8_t{27}, std::uint8_t{127}, std::uint8_t{255}}) {
+  for (std::uint8_t b :
+       {std::uint8_t{2}, std::uint8_t{8}, std::uint8_t{27}, std::uint8_t{127}, std::uint8_t{255}}) {
     ui().field.AppendChar(text, b);
   }
   EXPECT_EQ(text, "");

@@ -25,7 +25,9 @@ class FakeTexts : public TextSource {
     auto it = texts.find(kind * 10000 + number);
     return it == texts.end() ? CountedString{} : it->second;
   }
-  void Set(int kind, int number, CountedString text) { texts[kind * 10000 + number] = std::move(text); }
+  void Set(int kind, int number, CountedString text) {
+    texts[kind * 10000 + number] = std::move(text);
+  }
   std::map<int, CountedString> texts;
 };
 

@@ -111,7 +111,8 @@ TEST_F(WindowsTest, NoSolidShadowAtTheRightEdgeAndNothingBelowTheScreen) {
 TEST_F(WindowsTest, TransparentShadowShowsTheSavedCharactersInDarkGrey) {
   Boot();
   screen().SetColours(7, 1);
-  for (int r = 1; r <= 25; ++r) screen().WriteAt(1, r, CountedString(80, static_cast<char>('a' + r % 26)));
+  for (int r = 1; r <= 25; ++r)
+    screen().WriteAt(1, r, CountedString(80, static_cast<char>('a' + r % 26)));
   screen().PushScreen();
   state().transparentShadow = true;
   ShowList(1, Items(5, 10), 0);  // 34..48 x 9..17
@@ -198,14 +199,33 @@ TEST_F(WindowsTest, FatalCodes) {
       {"select slot 10", [](Windows& w) { w.SelectWindow(10); }, 300},
       {"select an empty slot", [](Windows& w) { w.SelectWindow(4); }, 301},
       {"open slot 10", [](Windows& w) { w.OpenWindowSlot(10); }, 302},
-      {"open a slot twice", [](Windows& w) { w.OpenListWindow(2, 0, 0, 0, false); w.OpenListWindow(2, 0, 0, 0, false); }, 303},
+      {"open a slot twice",
+       [](Windows& w) {
+         w.OpenListWindow(2, 0, 0, 0, false);
+         w.OpenListWindow(2, 0, 0, 0, false);
+       },
+       303},
       {"close slot 10", [](Windows& w) { w.CloseWindowSlot(10); }, 304},
       {"mode 2", [](Windows& w) { w.OpenListWindow(2, 1, 2, 0, false); }, 305},
       {"a second list under construction",
-       [](Windows& w) { w.OpenListWindow(2, 1, 0, 0, false); w.OpenListWindow(3, 1, 0, 0, false); }, 306},
+       [](Windows& w) {
+         w.OpenListWindow(2, 1, 0, 0, false);
+         w.OpenListWindow(3, 1, 0, 0, false);
+       },
+       306},
       {"one item more than announced",
-       [](Windows& w) { w.OpenListWindow(2, 1, 0, 0, false); w.AddItem("a"); w.AddItem("b"); }, 307},
-      {"draw an empty slot", [](Windows& w) { w.CloseWindowSlot(3); w.DrawWindow(); }, 309},
+       [](Windows& w) {
+         w.OpenListWindow(2, 1, 0, 0, false);
+         w.AddItem("a");
+         w.AddItem("b");
+       },
+       307},
+      {"draw an empty slot",
+       [](Windows& w) {
+         w.CloseWindowSlot(3);
+         w.DrawWindow();
+       },
+       309},
       {"more than 50 columns",
        [](Windows& w) {
          w.OpenListWindow(2, 51, 0, 0, false);
@@ -213,7 +233,12 @@ TEST_F(WindowsTest, FatalCodes) {
          w.ShowWindow(2, true);
        },
        310},
-      {"list operation without a list", [](Windows& w) { w.CloseWindowSlot(3); w.ItemCount(); }, 402},
+      {"list operation without a list",
+       [](Windows& w) {
+         w.CloseWindowSlot(3);
+         w.ItemCount();
+       },
+       402},
       {"closing an empty slot is harmless", [](Windows& w) { w.CloseWindowSlot(7); }, -1},
   };
   for (const auto& c : cases) {

@@ -1,15 +1,14 @@
 // The access log's lines: the combined format and JSON lines, bytes a
 // client chose kept from breaking a line or a field, probes left out.
-#include <gtest/gtest.h>
+#include "web/access_log.h"
+
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <string>
-
 #include <nlohmann/json.hpp>
-
-#include "web/access_log.h"
+#include <string>
 
 namespace orvelt::web {
 namespace {
@@ -46,7 +45,8 @@ struct LineCase {
 class CombinedLine : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(CombinedLine, IsTheCombinedFormatWithRouteAndMicroseconds) {
-  EXPECT_EQ(AccessLogLine(AccessLogFormat::kCombined, GetParam().record, kWhen), GetParam().combined);
+  EXPECT_EQ(AccessLogLine(AccessLogFormat::kCombined, GetParam().record, kWhen),
+            GetParam().combined);
 }
 
 RequestRecord Hostile() {
@@ -61,13 +61,15 @@ RequestRecord Hostile() {
 
 INSTANTIATE_TEST_SUITE_P(
     Records, CombinedLine,
-    ::testing::Values(
-        LineCase{"Lookup", Lookup(),
-                 "127.0.0.1 - - [02/Jan/2027:21:10:05 +0000] \"GET /api/lookup?q=2N2222\" 200 1329 \"-\" "
-                 "\"curl/7.88.1\" \"/api/lookup\" 578\n"},
-        LineCase{"HostileBytesEscaped", Hostile(),
-                 "127.0.0.1 - - [02/Jan/2027:21:10:05 +0000] \"GET /x?q=\\\"a\\\\b\\\"\\x0d\\x0a127.0.0.1 - - "
-                 "forged\" 404 1329 \"http://example.invalid/\\x01\" \"agent \\\"quoted\\\" \\xc3\\xa9\" \"-\" 578\n"}),
+    ::testing::Values(LineCase{"Lookup", Lookup(),
+                               "127.0.0.1 - - [02/Jan/2027:21:10:05 +0000] \"GET "
+                               "/api/lookup?q=2N2222\" 200 1329 \"-\" "
+                               "\"curl/7.88.1\" \"/api/lookup\" 578\n"},
+                      LineCase{"HostileBytesEscaped", Hostile(),
+                               "127.0.0.1 - - [02/Jan/2027:21:10:05 +0000] \"GET "
+                               "/x?q=\\\"a\\\\b\\\"\\x0d\\x0a127.0.0.1 - - "
+                               "forged\" 404 1329 \"http://example.invalid/\\x01\" \"agent "
+                               "\\\"quoted\\\" \\xc3\\xa9\" \"-\" 578\n"}),
     [](const ::testing::TestParamInfo<LineCase>& param) { return std::string(param.param.name); });
 
 TEST(AccessLog, JsonLineHoldsEveryFieldOnOneLine) {
@@ -111,7 +113,8 @@ TEST(AccessLog, WritesOneLinePerRequestButNotTheProbes) {
   close(fds[1]);
   std::string text;
   char buffer[4096];
-  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<std::size_t>(n));
   close(fds[0]);
   ASSERT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;
   EXPECT_NE(text.find("\"GET /api/lookup?q=2N2222\""), std::string::npos);

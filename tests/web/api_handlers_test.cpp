@@ -4,11 +4,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "web/server.h"
 
@@ -34,7 +33,8 @@ class ApiHandlers : public ::testing::Test {
     if (server_ == nullptr) GTEST_SKIP() << "the sample database is not built";
   }
 
-  static httplib::Response Ask(const std::string& method, const std::string& path, const Params& params = {}) {
+  static httplib::Response Ask(const std::string& method, const std::string& path,
+                               const Params& params = {}) {
     httplib::Request request;
     request.method = method;
     request.path = path;
@@ -43,7 +43,9 @@ class ApiHandlers : public ::testing::Test {
     server_->Routes().Handle(request, response);
     return response;
   }
-  static nlohmann::json Json(const httplib::Response& response) { return nlohmann::json::parse(response.body); }
+  static nlohmann::json Json(const httplib::Response& response) {
+    return nlohmann::json::parse(response.body);
+  }
 
   static WebServer* server_;
 };
@@ -77,35 +79,83 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"UnknownPath", "GET", "/api/nothing", {}, 404, "no such path"},
         ErrorCase{"UnknownTable", "GET", "/api/tables/99/rows", {}, 404, "no table 99"},
         ErrorCase{"TableZero", "GET", "/api/tables/0/facets", {}, 404, "no table 0"},
-        ErrorCase{"TableNumberTooLong", "GET", "/api/tables/12345678901/rows", {}, 400, "the path needs a table number, not '12345678901'"},
-        ErrorCase{"TableNumberTooLongV1", "GET", "/api/v1/tables/00012345678901/facets", {}, 400, "needs a table number, not '00012345678901'"},
+        ErrorCase{"TableNumberTooLong",
+                  "GET",
+                  "/api/tables/12345678901/rows",
+                  {},
+                  400,
+                  "the path needs a table number, not '12345678901'"},
+        ErrorCase{"TableNumberTooLongV1",
+                  "GET",
+                  "/api/v1/tables/00012345678901/facets",
+                  {},
+                  400,
+                  "needs a table number, not '00012345678901'"},
         ErrorCase{"EmptySearchV1", "GET", "/api/v1/search", {{"q", ""}}, 400, "'q' is empty"},
         ErrorCase{"EmptyXrefV1", "GET", "/api/v1/xref", {{"q", " "}}, 400, "'q' is empty"},
         ErrorCase{"UnknownTableV1", "GET", "/api/v1/tables/99/rows", {}, 404, "no table 99"},
-        ErrorCase{"TableParameterUnknown", "GET", "/api/search", {{"q", "22"}, {"table", "77"}}, 404, "no table 77"},
-        ErrorCase{"TableParameterNoNumber", "GET", "/api/lookup", {{"q", "2N2222"}, {"table", "x"}}, 400,
+        ErrorCase{"TableParameterUnknown",
+                  "GET",
+                  "/api/search",
+                  {{"q", "22"}, {"table", "77"}},
+                  404,
+                  "no table 77"},
+        ErrorCase{"TableParameterNoNumber",
+                  "GET",
+                  "/api/lookup",
+                  {{"q", "2N2222"}, {"table", "x"}},
+                  400,
                   "'table' needs a table number"},
         ErrorCase{"MissingQuery", "GET", "/api/lookup", {}, 400, "missing parameter 'q'"},
         ErrorCase{"EmptyLookup", "GET", "/api/lookup", {{"q", "  "}}, 400, "'q' is empty"},
-        ErrorCase{"QueryOverTheScreensLength", "GET", "/api/search", {{"q", std::string(256, 'A')}}, 400,
+        ErrorCase{"QueryOverTheScreensLength",
+                  "GET",
+                  "/api/search",
+                  {{"q", std::string(256, 'A')}},
+                  400,
                   "longer than 255"},
         ErrorCase{"WrongMethod", "POST", "/api/families", {}, 405, "use GET"},
-        ErrorCase{"BadCriterion", "GET", "/api/tables/5/rows", {{"where", "Vceo (V) ~ 3"}}, 400,
+        ErrorCase{"BadCriterion",
+                  "GET",
+                  "/api/tables/5/rows",
+                  {{"where", "Vceo (V) ~ 3"}},
+                  400,
                   "where='Vceo (V) ~ 3': write COLUMN OP VALUE"},
-        ErrorCase{"UnknownColumn", "GET", "/api/tables/5/facets", {{"where", "Colour = red"}}, 400,
+        ErrorCase{"UnknownColumn",
+                  "GET",
+                  "/api/tables/5/facets",
+                  {{"where", "Colour = red"}},
+                  400,
                   "has no criterion on 'Colour'"},
-        ErrorCase{"LimitNoNumber", "GET", "/api/tables/5/rows", {{"limit", "-1"}}, 400,
+        ErrorCase{"LimitNoNumber",
+                  "GET",
+                  "/api/tables/5/rows",
+                  {{"limit", "-1"}},
+                  400,
                   "'limit' needs a whole number"},
-        ErrorCase{"TableWithASign", "GET", "/api/search", {{"q", "22"}, {"table", "+5"}}, 400,
+        ErrorCase{"TableWithASign",
+                  "GET",
+                  "/api/search",
+                  {{"q", "22"}, {"table", "+5"}},
+                  400,
                   "parameter 'table' needs a table number, not '+5'"},
-        ErrorCase{"PathTableTooLong", "GET", "/api/tables/99999999999/rows", {}, 400,
+        ErrorCase{"PathTableTooLong",
+                  "GET",
+                  "/api/tables/99999999999/rows",
+                  {},
+                  400,
                   "the path needs a table number, not '99999999999'"},
-        ErrorCase{"CriteriaOnASmallTable", "GET", "/api/tables/1/rows", {{"where", "Vceo (V) >= 3"}}, 400,
+        ErrorCase{"CriteriaOnASmallTable",
+                  "GET",
+                  "/api/tables/1/rows",
+                  {{"where", "Vceo (V) >= 3"}},
+                  400,
                   "lists such a table whole"}),
     [](const ::testing::TestParamInfo<ErrorCase>& p) { return std::string(p.param.name); });
 
 TEST_F(ApiHandlers, LeadingZerosNameTheSameTable) {
-  for (const char* path : {"/api/tables/%s/rows", "/api/v1/tables/%s/rows", "/api/v1/tables/%s/facets"}) {
+  for (const char* path :
+       {"/api/tables/%s/rows", "/api/v1/tables/%s/rows", "/api/v1/tables/%s/facets"}) {
     char plain[64], padded[64];
     std::snprintf(plain, sizeof plain, path, "5");
     std::snprintf(padded, sizeof padded, path, "0005");
@@ -139,13 +189,15 @@ TEST_F(ApiHandlers, LookupOfACompetitorNumberGivesTheReplacementAndItsCompatibil
 TEST_F(ApiHandlers, FacetCountsAreTheRowsEachPickLeaves) {
   const Params wheres = {{"where", "Vceo (V) >= 40"}};
   const nlohmann::json facets = Json(Ask("GET", "/api/tables/5/facets", wheres));
-  EXPECT_EQ(facets["devices"].get<std::size_t>(), Json(Ask("GET", "/api/tables/5/rows", wheres)).size());
+  EXPECT_EQ(facets["devices"].get<std::size_t>(),
+            Json(Ask("GET", "/api/tables/5/rows", wheres)).size());
   int picks = 0;
   for (const auto& criterion : facets["criteria"]) {
     if (!criterion.contains("values")) continue;
     for (const auto& value : criterion["values"]) {
       Params narrowed = wheres;
-      narrowed.emplace_back("where", criterion["column"].get<std::string>() + " = " + value["value"].get<std::string>());
+      narrowed.emplace_back("where", criterion["column"].get<std::string>() + " = " +
+                                         value["value"].get<std::string>());
       const httplib::Response rows = Ask("GET", "/api/tables/5/rows", narrowed);
       ASSERT_EQ(rows.status, 200) << rows.body;
       EXPECT_EQ(value["devices"].get<std::size_t>(), Json(rows).size()) << value;
@@ -158,12 +210,14 @@ TEST_F(ApiHandlers, FacetCountsAreTheRowsEachPickLeaves) {
 // A pick's own criterion does not narrow its list: every value keeps the
 // count it has under the other criteria.
 TEST_F(ApiHandlers, APickedValueLeavesItsOwnListsCountsAlone) {
-  const nlohmann::json all = Json(Ask("GET", "/api/tables/5/facets", {{"where", "Vceo (V) >= 40"}}));
-  const nlohmann::json picked =
-      Json(Ask("GET", "/api/tables/5/facets", {{"where", "Vceo (V) >= 40"}, {"where", "Package = TO-92"}}));
+  const nlohmann::json all =
+      Json(Ask("GET", "/api/tables/5/facets", {{"where", "Vceo (V) >= 40"}}));
+  const nlohmann::json picked = Json(Ask(
+      "GET", "/api/tables/5/facets", {{"where", "Vceo (V) >= 40"}, {"where", "Package = TO-92"}}));
   bool seen = false;
   for (std::size_t i = 0; i < all["criteria"].size(); ++i) {
-    if (all["criteria"][i]["column"] != "Package" || !all["criteria"][i].contains("values")) continue;
+    if (all["criteria"][i]["column"] != "Package" || !all["criteria"][i].contains("values"))
+      continue;
     EXPECT_EQ(picked["criteria"][i]["values"], all["criteria"][i]["values"]);
     seen = true;
   }
@@ -181,8 +235,9 @@ TEST_F(ApiHandlers, RowsComeAPageAtATimeWithTheListsLength) {
     const char* limit;
     std::size_t first, count;
   };
-  for (const Page& p : {Page{"3", "4", 3, 4}, Page{"0", "0", 0, 0}, Page{"2", "999999", 2, all.size() - 2},
-                        Page{"999999", "5", all.size(), 0}}) {
+  for (const Page& p :
+       {Page{"3", "4", 3, 4}, Page{"0", "0", 0, 0}, Page{"2", "999999", 2, all.size() - 2},
+        Page{"999999", "5", all.size(), 0}}) {
     Params asked = wheres;
     asked.emplace_back("offset", p.offset);
     asked.emplace_back("limit", p.limit);

@@ -1,6 +1,8 @@
 // The engine pool's account of itself, which health checks and metrics
 // read: the set served and its edition, reloads taken and refused, engines
 // busy; and a reload that swaps in the set now at the path.
+#include "web/engine_pool.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,7 +13,6 @@
 #include <string>
 
 #include "query/part_record.h"
-#include "web/engine_pool.h"
 
 namespace orvelt::web {
 namespace {
@@ -57,7 +58,8 @@ TEST_F(EnginePoolTest, StatusNamesTheSetServedAndCountsReloads) {
   EXPECT_EQ(status.waiting, 0);
   EXPECT_EQ(status.dataSet.baseName, Base());
   EXPECT_EQ(status.dataSet.dat.size, static_cast<std::int64_t>(fs::file_size(Base() + ".DAT")));
-  EXPECT_NE(status.dataSet.modified.find(std::to_string(status.dataSet.dat.size) + " bytes"), std::string::npos)
+  EXPECT_NE(status.dataSet.modified.find(std::to_string(status.dataSet.dat.size) + " bytes"),
+            std::string::npos)
       << status.dataSet.modified;
   EXPECT_EQ(status.dataSet.edition.size(), 16u);
   EXPECT_EQ(pool.Edition(), status.dataSet.edition);

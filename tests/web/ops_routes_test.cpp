@@ -1,17 +1,19 @@
 // /healthz, /readyz and /metrics called without a network.
+#include "web/ops_routes.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
 #include "web/metrics.h"
-#include "web/ops_routes.h"
 #include "web/server.h"
 
 namespace orvelt::web {
 namespace {
 
-httplib::Response Ask(WebServer& server, const std::string& path, const std::string& method = "GET") {
+httplib::Response Ask(WebServer& server, const std::string& path,
+                      const std::string& method = "GET") {
   httplib::Request request;
   request.method = method;
   request.path = path;
@@ -42,16 +44,18 @@ TEST(OpsRoutes, AnOpenServerIsHealthyAndReadyAndCountsWhatItAnswered) {
   const auto metrics = Ask(server, "/metrics");
   EXPECT_EQ(metrics.status, 200);
   EXPECT_EQ(metrics.get_header_value("Content-Type"), kMetricsType);
-  for (const char* line : {"orvelt_ready 1\n", "orvelt_engines 3\n", "orvelt_engines_busy 0\n",
-                           "orvelt_requests_waiting 0\n",
-                           "orvelt_http_requests_total{route=\"/api/lookup\",method=\"GET\",status=\"200\"} 1\n"}) {
+  for (const char* line :
+       {"orvelt_ready 1\n", "orvelt_engines 3\n", "orvelt_engines_busy 0\n",
+        "orvelt_requests_waiting 0\n",
+        "orvelt_http_requests_total{route=\"/api/lookup\",method=\"GET\",status=\"200\"} 1\n"}) {
     EXPECT_NE(metrics.body.find(line), std::string::npos) << line << metrics.body;
   }
   // The edition is the digest of the files: 16 hex digits, the same for the same files.
   const std::string edition = server.Engines().Edition();
   EXPECT_EQ(edition.size(), 16u);
   EXPECT_EQ(edition.find_first_not_of("0123456789abcdef"), std::string::npos);
-  EXPECT_NE(metrics.body.find("orvelt_data_info{edition=\"" + edition + "\"} 1\n"), std::string::npos);
+  EXPECT_NE(metrics.body.find("orvelt_data_info{edition=\"" + edition + "\"} 1\n"),
+            std::string::npos);
   WebServer again({.baseName = base, .threads = 1});
   ASSERT_TRUE(again.Open(error)) << error;
   EXPECT_EQ(again.Engines().Edition(), edition);

@@ -1,5 +1,7 @@
 // The HTML pages called without a network, on the sample database and on a
 // database compiled here whose texts try to break out of the page.
+#include "web/pages.h"
+
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -11,13 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "query/query_database.h"
-#include "query/query_selection.h"
 #include "dbbuild/build_command.h"
 #include "dbbuild/test_support.h"
+#include "query/query_database.h"
+#include "query/query_selection.h"
 #include "startup/splash.h"
 #include "web/page_session.h"
-#include "web/pages.h"
 #include "web/scatter_plot.h"
 #include "web/server.h"
 
@@ -26,11 +27,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool Has(const std::string& body, const std::string& part) { return body.find(part) != std::string::npos; }
+bool Has(const std::string& body, const std::string& part) {
+  return body.find(part) != std::string::npos;
+}
 
 int Count(const std::string& body, const std::string& part) {
   int n = 0;
-  for (std::size_t at = body.find(part); at != std::string::npos; at = body.find(part, at + part.size())) ++n;
+  for (std::size_t at = body.find(part); at != std::string::npos;
+       at = body.find(part, at + part.size()))
+    ++n;
   return n;
 }
 
@@ -56,7 +61,9 @@ class SamplePages : public ::testing::Test {
   void SetUp() override {
     if (db_ == nullptr) GTEST_SKIP() << "the sample database is not built";
   }
-  static PageResponse Get(const std::string& path, const Params& params = {}) { return Ask(*db_, path, params); }
+  static PageResponse Get(const std::string& path, const Params& params = {}) {
+    return Ask(*db_, path, params);
+  }
   // The rows `orvelt select` lists for the same criteria.
   static std::vector<int> Selected(int table, const std::vector<std::string>& wheres) {
     std::vector<int> rows;
@@ -139,17 +146,20 @@ TEST_F(SamplePages, DevicePageStatesCompatibilityOnlyForANumberThatLeadsThere) {
     const char* via;
     bool stated;
   };
-  for (const Case c : {Case{"2N2222", true}, Case{"2n2222a", true}, Case{"2N3904", false}, Case{"OVM2222A", false},
-                       Case{"<b>", false}}) {
-    const PageResponse page = Get("/device", {{"table", std::to_string(table)}, {"row", std::to_string(row)}, {"via", c.via}});
+  for (const Case c : {Case{"2N2222", true}, Case{"2n2222a", true}, Case{"2N3904", false},
+                       Case{"OVM2222A", false}, Case{"<b>", false}}) {
+    const PageResponse page =
+        Get("/device",
+            {{"table", std::to_string(table)}, {"row", std::to_string(row)}, {"via", c.via}});
     EXPECT_EQ(page.status, 200) << c.via;
     EXPECT_EQ(Has(page.body, "Similar Replacement for"), c.stated) << c.via;
   }
 }
 
 TEST_F(SamplePages, UnknownDevicesAreNotFound) {
-  for (const Params& p : {Params{{"table", "5"}, {"row", "0"}}, Params{{"table", "5"}, {"row", "226"}},
-                          Params{{"table", "55"}, {"row", "1"}}, Params{{"table", "x"}, {"row", "1"}}, Params{}}) {
+  for (const Params& p :
+       {Params{{"table", "5"}, {"row", "0"}}, Params{{"table", "5"}, {"row", "226"}},
+        Params{{"table", "55"}, {"row", "1"}}, Params{{"table", "x"}, {"row", "1"}}, Params{}}) {
     EXPECT_EQ(Get("/device", p).status, 404);
   }
 }
@@ -160,11 +170,13 @@ TEST_F(SamplePages, TwoFiltersListTheRowsTheSelectionGuideLists) {
   ASSERT_EQ(r.status, 200);
   const std::vector<int> rows = Selected(5, {"Package = TO-92", "Vceo (V) >= 80"});
   ASSERT_FALSE(rows.empty());
-  EXPECT_TRUE(Has(r.body, "<strong>" + std::to_string(rows.size()) + "</strong> devices pass the criteria"));
+  EXPECT_TRUE(Has(
+      r.body, "<strong>" + std::to_string(rows.size()) + "</strong> devices pass the criteria"));
   // Same rows, same order.
   std::vector<int> shown;
   static const std::regex kRow("name=\"d\" value=\"5-(\\d+)\"");
-  for (auto it = std::sregex_iterator(r.body.begin(), r.body.end(), kRow); it != std::sregex_iterator(); ++it) {
+  for (auto it = std::sregex_iterator(r.body.begin(), r.body.end(), kRow);
+       it != std::sregex_iterator(); ++it) {
     shown.push_back(std::stoi((*it)[1]));
   }
   EXPECT_EQ(shown, rows);
@@ -181,7 +193,8 @@ TEST_F(SamplePages, EveryPickListValueCountsTheDevicesItWouldLeave) {
   const std::size_t from = r.body.find("id=\"c2\""), to = r.body.find("</select>", from);
   ASSERT_NE(from, std::string::npos);
   const std::string list = r.body.substr(from, to - from);
-  for (auto it = std::sregex_iterator(list.begin(), list.end(), kOption); it != std::sregex_iterator(); ++it) {
+  for (auto it = std::sregex_iterator(list.begin(), list.end(), kOption);
+       it != std::sregex_iterator(); ++it) {
     const std::string value = (*it)[1];
     const std::size_t count = Selected(5, {"Package = " + value, "Vceo (V) >= 80"}).size();
     EXPECT_EQ(std::to_string(count), (*it)[2].str()) << value;
@@ -193,7 +206,8 @@ TEST_F(SamplePages, EveryPickListValueCountsTheDevicesItWouldLeave) {
 std::vector<int> ShownRows(const std::string& body) {
   std::vector<int> shown;
   static const std::regex kRow("name=\"d\" value=\"5-(\\d+)\"");
-  for (auto it = std::sregex_iterator(body.begin(), body.end(), kRow); it != std::sregex_iterator(); ++it) {
+  for (auto it = std::sregex_iterator(body.begin(), body.end(), kRow); it != std::sregex_iterator();
+       ++it) {
     shown.push_back(std::stoi((*it)[1]));
   }
   return shown;
@@ -213,23 +227,44 @@ struct RangeCase {
 TEST_F(SamplePages, RangesOfNumbersAndValuesThatCannotBeRead) {
   // Columns of table 5: 10 Vceo (V), 11 Ic (mA), 15 Pd (mW).
   const RangeCase cases[] = {
-      {"min and max", {{"t", "5"}, {"min11", "0.1 A"}, {"max11", "500"}}, {"Ic (mA) >= 0.1 A", "Ic (mA) <= 500"}, {}, ""},
+      {"min and max",
+       {{"t", "5"}, {"min11", "0.1 A"}, {"max11", "500"}},
+       {"Ic (mA) >= 0.1 A", "Ic (mA) <= 500"},
+       {},
+       ""},
       {"old address", {{"t", "5"}, {"c3", "80"}}, {"Vceo (V) >= 80"}, {}, ""},
-      {"max where the guide takes min", {{"t", "5"}, {"max10", "45"}, {"max15", "0,5 W"}},
-       {"Vceo (V) <= 45", "Pd (mW) <= 0,5 W"}, {}, ""},
-      {"bad number", {{"t", "5"}, {"min10", "1.2.3"}, {"max15", "350"}}, {"Pd (mW) <= 350"}, {"min10"},
+      {"max where the guide takes min",
+       {{"t", "5"}, {"max10", "45"}, {"max15", "0,5 W"}},
+       {"Vceo (V) <= 45", "Pd (mW) <= 0,5 W"},
+       {},
+       ""},
+      {"bad number",
+       {{"t", "5"}, {"min10", "1.2.3"}, {"max15", "350"}},
+       {"Pd (mW) <= 350"},
+       {"min10"},
        "&#39;1.2.3&#39; is not a number (more than one decimal mark)"},
-      {"wrong unit", {{"t", "5"}, {"min11", "5 V"}}, {}, {"min11"}, "is in V, but the column is in mA"},
-      {"bad pick", {{"t", "5"}, {"c2", "NO-SUCH"}, {"min10", "80"}}, {"Vceo (V) >= 80"}, {"c2"}, "is none of the values"},
+      {"wrong unit",
+       {{"t", "5"}, {"min11", "5 V"}},
+       {},
+       {"min11"},
+       "is in V, but the column is in mA"},
+      {"bad pick",
+       {{"t", "5"}, {"c2", "NO-SUCH"}, {"min10", "80"}},
+       {"Vceo (V) >= 80"},
+       {"c2"},
+       "is none of the values"},
   };
   for (const RangeCase& c : cases) {
     const PageResponse r = Get("/table", c.params);
     ASSERT_EQ(r.status, 200) << c.name;
     const std::vector<int> rows = Selected(5, c.wheres);
     const std::vector<int> shown = ShownRows(r.body);
-    EXPECT_EQ(shown, std::vector<int>(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(rows.size(), 50))))
+    EXPECT_EQ(shown, std::vector<int>(rows.begin(),
+                                      rows.begin() + static_cast<std::ptrdiff_t>(
+                                                         std::min<std::size_t>(rows.size(), 50))))
         << c.name;
-    EXPECT_TRUE(Has(r.body, "<strong>" + std::to_string(rows.size()) + "</strong> devices")) << c.name;
+    EXPECT_TRUE(Has(r.body, "<strong>" + std::to_string(rows.size()) + "</strong> devices"))
+        << c.name;
     for (const std::string& field : c.badFields) {
       EXPECT_TRUE(Has(r.body, "id=\"" + field + "-error\"")) << c.name;
       EXPECT_TRUE(Has(r.body, "aria-describedby=\"" + field + "-error\"")) << c.name;
@@ -258,20 +293,24 @@ TEST_F(SamplePages, SortingByANumericColumnOrdersByValue) {
   const PageResponse r = Get("/table", {{"t", "5"}, {"sort", "3"}, {"dir", "desc"}});
   ASSERT_EQ(r.status, 200);
   EXPECT_TRUE(Has(r.body, "aria-sort=\"descending\""));
-  static const std::regex kRow("<tr><td class=\"pick\"><input[^\n]*?</td>(?:<td[^>]*>[^\n]*?</td>){3}<td>([^<]*)</td>");
+  static const std::regex kRow(
+      "<tr><td class=\"pick\"><input[^\n]*?</td>(?:<td[^>]*>[^\n]*?</td>){3}<td>([^<]*)</td>");
   std::vector<double> values;
-  for (auto it = std::sregex_iterator(r.body.begin(), r.body.end(), kRow); it != std::sregex_iterator(); ++it) {
+  for (auto it = std::sregex_iterator(r.body.begin(), r.body.end(), kRow);
+       it != std::sregex_iterator(); ++it) {
     values.push_back(std::stod((*it)[1]));
   }
   ASSERT_EQ(values.size(), 50u);  // the first page
-  EXPECT_TRUE(std::is_sorted(values.rbegin(), values.rend())) << values.front() << " .. " << values.back();
+  EXPECT_TRUE(std::is_sorted(values.rbegin(), values.rend()))
+      << values.front() << " .. " << values.back();
 }
 
 TEST_F(SamplePages, PagesHoldFiftyRowsAndLinkOnKeepingTheState) {
   const PageResponse first = Get("/table", {{"t", "5"}, {"sort", "3"}});
   EXPECT_EQ(Count(first.body, "name=\"d\""), 50);
   EXPECT_TRUE(Has(first.body, "Page 1 of 5"));
-  EXPECT_TRUE(Has(first.body, "href=\"/table?t&#61;5&amp;sort&#61;3&amp;page&#61;2\">Next")) << first.body;
+  EXPECT_TRUE(Has(first.body, "href=\"/table?t&#61;5&amp;sort&#61;3&amp;page&#61;2\">Next"))
+      << first.body;
   const PageResponse last = Get("/table", {{"t", "5"}, {"page", "5"}});
   EXPECT_EQ(Count(last.body, "name=\"d\""), 225 - 200);
   // A page past the end (a link from before the filters narrowed the list)
@@ -304,7 +343,8 @@ TEST_F(SamplePages, CompareMarksTheFieldsThatDiffer) {
   EXPECT_FALSE(Has(r.body.substr(rowStart, material - rowStart), "differs"));
   // The part numbers always differ.
   const std::size_t device = r.body.find(">Device");
-  EXPECT_TRUE(Has(r.body.substr(r.body.rfind("<tr", device), device - r.body.rfind("<tr", device)), "differs"));
+  EXPECT_TRUE(Has(r.body.substr(r.body.rfind("<tr", device), device - r.body.rfind("<tr", device)),
+                  "differs"));
 }
 
 TEST_F(SamplePages, CompareTakesTwoToSixDevices) {
@@ -332,8 +372,10 @@ TEST_F(SamplePages, ScatterPlotLinksEveryPlottedDevice) {
   ASSERT_EQ(r.status, 200);
   const std::size_t rows = Selected(5, {"Vceo (V) >= 80"}).size();
   EXPECT_EQ(Count(r.body, "<circle"), static_cast<int>(rows));
-  EXPECT_TRUE(Has(r.body, std::to_string(rows) + " of " + std::to_string(rows) + " devices plotted"));
-  const std::string svg = r.body.substr(r.body.find("<svg"), r.body.find("</svg>") - r.body.find("<svg"));
+  EXPECT_TRUE(
+      Has(r.body, std::to_string(rows) + " of " + std::to_string(rows) + " devices plotted"));
+  const std::string svg =
+      r.body.substr(r.body.find("<svg"), r.body.find("</svg>") - r.body.find("<svg"));
   EXPECT_EQ(Count(svg, "<a href=\"/device?table&#61;5&amp;row&#61;"), static_cast<int>(rows));
   // A text column is not offered for the plot.
   EXPECT_FALSE(Has(Get("/table", {{"t", "5"}, {"x", "2"}, {"y", "4"}}).body, "<circle"));
@@ -342,7 +384,8 @@ TEST_F(SamplePages, ScatterPlotLinksEveryPlottedDevice) {
 TEST_F(SamplePages, InformationListsAndSalesOffices) {
   const PageResponse index = Get("/info");
   EXPECT_EQ(Count(index.body, "href=\"/info?list="), 5);
-  for (int list = 1; list <= 5; ++list) EXPECT_EQ(Get("/info", {{"list", std::to_string(list)}}).status, 200) << list;
+  for (int list = 1; list <= 5; ++list)
+    EXPECT_EQ(Get("/info", {{"list", std::to_string(list)}}).status, 200) << list;
   EXPECT_EQ(Get("/info", {{"list", "6"}}).status, 404);
 
   const PageResponse offices = Get("/offices");
@@ -355,7 +398,8 @@ TEST_F(SamplePages, InformationListsAndSalesOffices) {
   EXPECT_EQ(Get("/offices", {{"region", "0"}}).status, 404);
 }
 
-PageResponse Post(query::QueryDatabase& db, const Params& params, const std::map<std::string, std::string>& files = {}) {
+PageResponse Post(query::QueryDatabase& db, const Params& params,
+                  const std::map<std::string, std::string>& files = {}) {
   PageRequest request;
   request.method = "POST";
   request.path = "/bom";
@@ -367,17 +411,21 @@ PageResponse Post(query::QueryDatabase& db, const Params& params, const std::map
 // A bill of materials as a spreadsheet saves it: byte-order mark, CR LF,
 // a quoted field with a comma, the part number in the middle.
 constexpr char kSpreadsheetBom[] =
-    "\xEF\xBB\xBFQty,Part Number,Ref\r\n2,2N2222,\"Q1, Q2\"\r\n1,OVM2222A,Q3\r\n5,QQ#1,R1\r\n3,,R2\r\n";
+    "\xEF\xBB\xBFQty,Part Number,Ref\r\n2,2N2222,\"Q1, "
+    "Q2\"\r\n1,OVM2222A,Q3\r\n5,QQ#1,R1\r\n3,,R2\r\n";
 
 TEST_F(SamplePages, UploadedBillOfMaterialsIsReportedLineByLine) {
   const PageResponse r = Post(*db_, {}, {{"file", kSpreadsheetBom}});
   ASSERT_EQ(r.status, 200) << r.body;
   EXPECT_TRUE(Has(r.body, "<th scope=\"col\">Part Number</th>"));
-  EXPECT_TRUE(Has(r.body, "<td>2</td><td>2N2222</td><td>Q1, Q2</td><td>replacement</td>")) << r.body;
+  EXPECT_TRUE(Has(r.body, "<td>2</td><td>2N2222</td><td>Q1, Q2</td><td>replacement</td>"))
+      << r.body;
   EXPECT_TRUE(Has(r.body, "<td>1</td><td>OVM2222A</td><td>Q3</td><td>maker</td>"));
   EXPECT_TRUE(Has(r.body, "<td>QQ#1</td><td>R1</td><td>not-found</td>"));
   EXPECT_TRUE(Has(r.body, "<td>R2</td><td>empty</td>"));
-  EXPECT_TRUE(Has(r.body, "4 lines read: 1 maker, 1 replacement, 0 suggested, 1 not found, 0 no replacement, 1 empty."));
+  EXPECT_TRUE(Has(r.body,
+                  "4 lines read: 1 maker, 1 replacement, 0 suggested, 1 not found, 0 no "
+                  "replacement, 1 empty."));
   // The replacement links to its page through the competitor's number.
   EXPECT_TRUE(Has(r.body, "&amp;via&#61;2N2222\">OVM2222A</a>"));
   // The downloads send the upload back byte for byte (base64), never as
@@ -394,8 +442,9 @@ TEST_F(SamplePages, PastedLinesGiveTheCommandsCsvAndAWorkbook) {
   EXPECT_EQ(csv.disposition, "attachment; filename=\"bom-report.csv\"");
   dbbuild::testing::TempDir dir;
   dbbuild::testing::WriteFile(dir / "in.csv", pasted);
-  const std::string command = std::string(ORVELT_EXE) + " bom --format csv --data " + ORVELT_BINARY_DIR + "/ORVELT " +
-                              (dir / "in.csv") + " > " + (dir / "out.csv") + " 2>/dev/null";
+  const std::string command = std::string(ORVELT_EXE) + " bom --format csv --data " +
+                              ORVELT_BINARY_DIR + "/ORVELT " + (dir / "in.csv") + " > " +
+                              (dir / "out.csv") + " 2>/dev/null";
   std::system(command.c_str());
   EXPECT_EQ(csv.body, dbbuild::testing::ReadFile(dir / "out.csv"));
   EXPECT_TRUE(Has(csv.body, "suggested"));
@@ -415,7 +464,9 @@ TEST_F(SamplePages, BillOfMaterialsThatCannotBeReadSaysWhyAndKeepsTheLines) {
   };
   const Case cases[] = {
       {"nothing given", {{"csv", "  \n"}}, "Choose a file or paste the lines first."},
-      {"no such column", {{"csv", "Qty,Part Number\n1,2N2222\n"}, {"column", "MPN"}}, "Part Number"},
+      {"no such column",
+       {{"csv", "Qty,Part Number\n1,2N2222\n"}, {"column", "MPN"}},
+       "Part Number"},
       {"unknown format", {{"csv", "2N2222\n"}, {"format", "pdf"}}, "csv or xlsx"},
   };
   for (const Case& c : cases) {
@@ -438,7 +489,9 @@ std::vector<std::string> PngRows(const std::string& png, int& width, int& height
   if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return rows;
   width = static_cast<int>(image.width);
   height = static_cast<int>(image.height);
-  for (int y = 0; y < height; ++y) rows.push_back(pixels.substr(static_cast<std::size_t>(y * width), static_cast<std::size_t>(width)));
+  for (int y = 0; y < height; ++y)
+    rows.push_back(
+        pixels.substr(static_cast<std::size_t>(y * width), static_cast<std::size_t>(width)));
   return rows;
 }
 
@@ -457,7 +510,8 @@ TEST_F(SamplePages, SplashPictureIsThePictureTheStartUpDraws) {
     for (int x = 0; x < width; ++x) {
       const bool on = (memory[Mode6Offset(y, x / 8)] >> (7 - x % 8)) & 1;
       lit += on ? 1 : 0;
-      mismatched += on != (rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] != 0) ? 1 : 0;
+      mismatched +=
+          on != (rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] != 0) ? 1 : 0;
     }
   }
   EXPECT_GT(lit, 1000);  // the picture is not blank
@@ -470,7 +524,8 @@ TEST_F(SamplePages, AssetsAreServedByNameOnly) {
   EXPECT_EQ(css.contentType, "text/css; charset=utf-8");
   EXPECT_TRUE(Has(css.body, "@media print"));
   EXPECT_EQ(Get("/assets/page.js").contentType, "text/javascript; charset=utf-8");
-  for (const char* path : {"/assets/../CMakeLists.txt", "/assets/", "/assets/page.css/", "/assets/PAGE.CSS", "/nothing"}) {
+  for (const char* path : {"/assets/../CMakeLists.txt", "/assets/", "/assets/page.css/",
+                           "/assets/PAGE.CSS", "/nothing"}) {
     EXPECT_EQ(Get(path).status, 404) << path;
   }
 }
@@ -491,7 +546,8 @@ TEST_F(SamplePages, NoPageCarriesInlineScriptOrStyle) {
       {"/info", {{"list", "3"}}},
       {"/offices", {{"area", "2"}}},
   };
-  static const std::regex kInline("<script(?![^>]*\\bsrc=)|<style|\\sstyle=|\\son[a-z]+=", std::regex::icase);
+  static const std::regex kInline("<script(?![^>]*\\bsrc=)|<style|\\sstyle=|\\son[a-z]+=",
+                                  std::regex::icase);
   for (const auto& [path, params] : pages) {
     const PageResponse r = Get(path, params);
     EXPECT_FALSE(std::regex_search(r.body, kInline)) << path;
@@ -518,9 +574,12 @@ TEST_F(SamplePages, ServerRoutesEveryPage) {
                                                {"/table", {{"t", "5"}}},
                                                {"/compare", {{"d", "5-1"}, {"d", "5-2"}}}};
   for (const std::string& path : PagePaths()) {
-    const httplib::Response r = ask("GET", path, needs.count(path) != 0 ? needs.at(path) : Params{});
+    const httplib::Response r =
+        ask("GET", path, needs.count(path) != 0 ? needs.at(path) : Params{});
     EXPECT_EQ(r.status, 200) << path;
-    EXPECT_EQ(r.get_header_value("Content-Type"), path == "/splash.png" ? "image/png" : "text/html; charset=utf-8") << path;
+    EXPECT_EQ(r.get_header_value("Content-Type"),
+              path == "/splash.png" ? "image/png" : "text/html; charset=utf-8")
+        << path;
   }
   // What the router answers itself is a page where a browser asks, JSON
   // under /api/.
@@ -530,16 +589,20 @@ TEST_F(SamplePages, ServerRoutesEveryPage) {
     int status;
     bool json;
   };
-  for (const RouteError& e : {RouteError{"POST", "/table", 405, false}, RouteError{"GET", "/favicon.ico", 404, false},
-                              RouteError{"GET", "/robots.txt", 404, false}, RouteError{"GET", "/tables/5", 404, false},
-                              RouteError{"GET", "/api/nothing", 404, true}, RouteError{"POST", "/api/families", 405, true}}) {
+  for (const RouteError& e :
+       {RouteError{"POST", "/table", 405, false}, RouteError{"GET", "/favicon.ico", 404, false},
+        RouteError{"GET", "/robots.txt", 404, false}, RouteError{"GET", "/tables/5", 404, false},
+        RouteError{"GET", "/api/nothing", 404, true},
+        RouteError{"POST", "/api/families", 405, true}}) {
     const httplib::Response r = ask(e.method, e.path, {});
     EXPECT_EQ(r.status, e.status) << e.path;
-    EXPECT_EQ(r.get_header_value("Content-Type"), e.json ? "application/json; charset=utf-8" : "text/html; charset=utf-8")
+    EXPECT_EQ(r.get_header_value("Content-Type"),
+              e.json ? "application/json; charset=utf-8" : "text/html; charset=utf-8")
         << e.path;
     EXPECT_EQ(Has(r.body, "<!DOCTYPE html>"), !e.json) << e.path;
   }
-  EXPECT_EQ(ask("GET", "/assets/page.js").get_header_value("Content-Type"), "text/javascript; charset=utf-8");
+  EXPECT_EQ(ask("GET", "/assets/page.js").get_header_value("Content-Type"),
+            "text/javascript; charset=utf-8");
   EXPECT_EQ(ask("GET", "/assets/nothing.js").status, 404);
   const httplib::Response moved = ask("GET", "/search", {{"q", "OVM2222"}});
   EXPECT_EQ(moved.status, 303);
@@ -549,12 +612,14 @@ TEST_F(SamplePages, ServerRoutesEveryPage) {
   httplib::Request upload;
   upload.method = "POST";
   upload.path = "/bom";
-  upload.files.emplace("file", httplib::MultipartFormData{"file", "Part Number\n2N2222\n", "bom.csv", "text/csv"});
+  upload.files.emplace(
+      "file", httplib::MultipartFormData{"file", "Part Number\n2N2222\n", "bom.csv", "text/csv"});
   upload.files.emplace("format", httplib::MultipartFormData{"format", "csv", "", ""});
   httplib::Response report;
   server.Routes().Handle(upload, report);
   EXPECT_EQ(report.status, 200) << report.body;
-  EXPECT_EQ(report.get_header_value("Content-Disposition"), "attachment; filename=\"bom-report.csv\"");
+  EXPECT_EQ(report.get_header_value("Content-Disposition"),
+            "attachment; filename=\"bom-report.csv\"");
   EXPECT_TRUE(Has(report.body, "2N2222,replacement,OVM2222A")) << report.body;
 }
 
@@ -563,8 +628,8 @@ TEST(ScatterPlot, CellNumbersAndAxes) {
     const char* text;
     std::optional<double> number;
   };
-  for (const Case& c : {Case{"40", 40.0}, Case{" 1.5", 1.5}, Case{"-60", -60.0}, Case{"625 a", 625.0}, Case{"TO-92", {}},
-                        Case{"", {}}, Case{"inf", {}}}) {
+  for (const Case& c : {Case{"40", 40.0}, Case{" 1.5", 1.5}, Case{"-60", -60.0},
+                        Case{"625 a", 625.0}, Case{"TO-92", {}}, Case{"", {}}, Case{"inf", {}}}) {
     EXPECT_EQ(CellNumber(c.text), c.number) << c.text;
   }
   const PlotAxis decades = ChooseAxis("Ic", {0.5, 3, 600});
@@ -578,8 +643,9 @@ TEST(ScatterPlot, CellNumbersAndAxes) {
 }
 
 TEST(ScatterPlot, PointsAreEscapedLinks) {
-  const std::string svg = ScatterSvg(ChooseAxis("x<", {1, 2}), ChooseAxis("y&", {1, 2}),
-                                     {{1, 1, "A<b>", "/device?table=1&row=2"}, {2, 2, "B\"", "/d"}});
+  const std::string svg =
+      ScatterSvg(ChooseAxis("x<", {1, 2}), ChooseAxis("y&", {1, 2}),
+                 {{1, 1, "A<b>", "/device?table=1&row=2"}, {2, 2, "B\"", "/d"}});
   EXPECT_EQ(Count(svg, "<circle"), 2);
   EXPECT_TRUE(Has(svg, "<title>A&lt;b&gt;</title>"));
   EXPECT_TRUE(Has(svg, "href=\"/device?table&#61;1&amp;row&#61;2\""));
@@ -596,7 +662,8 @@ class HostilePages : public ::testing::Test {
     auto files = dbbuild::testing::BaseTree();
     auto replace = [&](const std::string& file, const std::string& from, const std::string& to) {
       std::string& text = files[file];
-      for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+      for (std::size_t at = text.find(from); at != std::string::npos;
+           at = text.find(from, at + to.size())) {
         text.replace(at, from.size(), to);
       }
     };
@@ -635,26 +702,34 @@ TEST_F(HostilePages, TextsFromTheDatabaseAndTheRequestStayText) {
       {"/device", {{"table", "5"}, {"row", "1"}, {"via", "2N2222<SCRIPT>"}}},
       {"/compare", {{"d", "5-1"}, {"d", "5-2"}}},
   };
-  static const std::regex kBroken("<script>|<SCRIPT>|<img|</title><|<i>|\"<92|'3055|<B>", std::regex::icase);
+  static const std::regex kBroken("<script>|<SCRIPT>|<img|</title><|<i>|\"<92|'3055|<B>",
+                                  std::regex::icase);
   for (const auto& [path, params] : pages) {
     const PageResponse r = Ask(*db_, path, params);
     std::smatch m;
-    EXPECT_FALSE(std::regex_search(r.body, m, kBroken)) << path << ": " << m.str() << "\n" << r.body;
+    EXPECT_FALSE(std::regex_search(r.body, m, kBroken)) << path << ": " << m.str() << "\n"
+                                                        << r.body;
   }
   PageRequest bom;
   bom.method = "POST";
   bom.path = "/bom";
-  bom.params = {{"csv", "Part,Note\n2N2222<SCRIPT>,\"<img src=x onerror=alert(4)>\"\n</textarea><script>,x\n"}};
+  bom.params = {
+      {"csv",
+       "Part,Note\n2N2222<SCRIPT>,\"<img src=x onerror=alert(4)>\"\n</textarea><script>,x\n"}};
   const PageResponse report = PageSession(*db_).Handle(bom);
   EXPECT_EQ(report.status, 200);
   std::smatch m;
   EXPECT_FALSE(std::regex_search(report.body, m, kBroken)) << m.str() << "\n" << report.body;
   EXPECT_TRUE(Has(report.body, "<td>&lt;img src&#61;x onerror&#61;alert(4)&gt;</td>") ||
-              Has(report.body, "<td>&lt;img src=x onerror=alert(4)&gt;</td>")) << report.body;
+              Has(report.body, "<td>&lt;img src=x onerror=alert(4)&gt;</td>"))
+      << report.body;
   const PageResponse table = Ask(*db_, "/table", {{"t", "5"}});
-  EXPECT_TRUE(Has(table.body, "<title>&lt;/title&gt;&lt;script&gt;alert(1)&lt;/script&gt; \xE2\x80\x94 Orvelt</title>"))
+  EXPECT_TRUE(
+      Has(table.body,
+          "<title>&lt;/title&gt;&lt;script&gt;alert(1)&lt;/script&gt; \xE2\x80\x94 Orvelt</title>"))
       << table.body;
-  EXPECT_TRUE(Has(table.body, ">OV&lt;B&gt;3055&quot;&amp;</a>")) << table.body;  // a maker's number
+  EXPECT_TRUE(Has(table.body, ">OV&lt;B&gt;3055&quot;&amp;</a>"))
+      << table.body;  // a maker's number
   const PageResponse page = Ask(*db_, "/search", {{"q", "2N2222<SCRIPT>"}});
   EXPECT_TRUE(Has(page.body, "Similar Replacement for 2N2222&lt;SCRIPT&gt;")) << page.body;
 }

@@ -1,6 +1,9 @@
 // The server's observer, on a live in-process server: one record for every
 // answered request, errors and refusals included.
+#include "web/server.h"
+
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -10,10 +13,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <httplib.h>
-
-#include "web/server.h"
 
 namespace orvelt::web {
 namespace {
@@ -75,7 +74,8 @@ class Observed : public ::testing::Test {
 
 TEST_F(Observed, EveryAnsweredRequestIsRecordedOnceWithItsRouteStatusAndSize) {
   httplib::Client client("127.0.0.1", server_->Port());
-  const httplib::Headers headers = {{"User-Agent", "observer-test"}, {"Referer", "http://127.0.0.1/x"}};
+  const httplib::Headers headers = {{"User-Agent", "observer-test"},
+                                    {"Referer", "http://127.0.0.1/x"}};
   auto health = client.Get("/api/health", headers);
   ASSERT_TRUE(health);
   auto missing = client.Get("/no/such/path?x=1", headers);
@@ -128,7 +128,8 @@ TEST_F(Observed, PastTheQueuesBoundRequestsAreAnswered503AndCounted) {
   }
   auto second = std::async(std::launch::async, ask);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (server_->Waiting() < 1 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  while (server_->Waiting() < 1 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::yield();
   ASSERT_EQ(server_->Waiting(), 1u);
 
   httplib::Client client("127.0.0.1", server_->Port());

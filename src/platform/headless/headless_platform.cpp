@@ -20,8 +20,8 @@ constexpr int kUnreadMouseLimit = 100;
 }  // namespace
 
 HeadlessPlatform::HeadlessPlatform(HeadlessOptions options)
-    : PcMachine(MachineOptions{options.mono, options.dosVersion, options.programPath,
-                               options.heap}),
+    : PcMachine(
+          MachineOptions{options.mono, options.dosVersion, options.programPath, options.heap}),
       options_(std::move(options)),
       script_(ParseKeyScript(options_.keys)) {
   // Snapshots often go into a pipe; a reader that leaves early must not end
@@ -205,7 +205,8 @@ bool HeadlessPlatform::Print(std::uint8_t c) {
   if (printer_ == nullptr) {
     // Non-blocking at the open, as the terminal's printer: a FIFO without a
     // reader is not ready (ENXIO) instead of holding the run in open().
-    const int fd = open(options_.printerPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0644);
+    const int fd = open(options_.printerPath.c_str(),
+                        O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0644);
     if (fd >= 0) printer_ = fdopen(fd, "wb");
     if (printer_ == nullptr && fd >= 0) close(fd);
   }

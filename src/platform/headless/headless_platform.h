@@ -21,12 +21,12 @@ namespace orvelt {
 inline constexpr int kScriptExhaustedExitCode = 3;
 
 struct HeadlessOptions {
-  std::string keys;                    // the key script
-  std::string snapshotPath;            // where snapshots go; empty: snapshotStream
+  std::string keys;                        // the key script
+  std::string snapshotPath;                // where snapshots go; empty: snapshotStream
   std::ostream* snapshotStream = nullptr;  // used when snapshotPath is empty
-  bool attrs = false;                  // add the attribute lines to each snapshot
-  std::string printerPath;             // empty: bytes are only kept in memory
-  std::uint8_t printerStatus = 0x10;   // status answered to every print: ready
+  bool attrs = false;                      // add the attribute lines to each snapshot
+  std::string printerPath;                 // empty: bytes are only kept in memory
+  std::uint8_t printerStatus = 0x10;       // status answered to every print: ready
   bool mono = false;
   bool noMouse = false;
   std::optional<std::int32_t> freeMemory;  // figure at start; default from the heap

@@ -18,12 +18,12 @@ struct NamedKey {
 };
 
 constexpr NamedKey kNamedKeys[] = {
-    {"enter", false, 13}, {"esc", false, 27},  {"tab", false, 9},    {"bs", false, 8},
-    {"lt", false, '<'},   {"up", true, 72},    {"down", true, 80},   {"left", true, 75},
-    {"right", true, 77},  {"home", true, 71},  {"end", true, 79},    {"pgup", true, 73},
-    {"pgdn", true, 81},   {"ins", true, 82},   {"del", true, 83},    {"f1", true, 59},
-    {"f2", true, 60},     {"f3", true, 61},    {"f4", true, 62},     {"f5", true, 63},
-    {"f6", true, 64},     {"f7", true, 65},    {"f8", true, 66},     {"f9", true, 67},
+    {"enter", false, 13}, {"esc", false, 27}, {"tab", false, 9},  {"bs", false, 8},
+    {"lt", false, '<'},   {"up", true, 72},   {"down", true, 80}, {"left", true, 75},
+    {"right", true, 77},  {"home", true, 71}, {"end", true, 79},  {"pgup", true, 73},
+    {"pgdn", true, 81},   {"ins", true, 82},  {"del", true, 83},  {"f1", true, 59},
+    {"f2", true, 60},     {"f3", true, 61},   {"f4", true, 62},   {"f5", true, 63},
+    {"f6", true, 64},     {"f7", true, 65},   {"f8", true, 66},   {"f9", true, 67},
     {"f10", true, 68},
 };
 
@@ -34,8 +34,8 @@ struct MouseToken {
 };
 
 constexpr MouseToken kMouseTokens[] = {
-    {"click", ScriptEvent::Kind::kClick, 1},   {"rclick", ScriptEvent::Kind::kClick, 2},
-    {"bclick", ScriptEvent::Kind::kClick, 3},  {"press", ScriptEvent::Kind::kPress, 1},
+    {"click", ScriptEvent::Kind::kClick, 1},     {"rclick", ScriptEvent::Kind::kClick, 2},
+    {"bclick", ScriptEvent::Kind::kClick, 3},    {"press", ScriptEvent::Kind::kPress, 1},
     {"release", ScriptEvent::Kind::kRelease, 0},
 };
 

@@ -19,9 +19,9 @@ struct ScriptEvent {
     kSnap,
   };
   Kind kind = Kind::kKey;
-  std::uint8_t code = 0;       // character or scan code
-  std::uint16_t buttons = 0;   // bit 0 left, bit 1 right
-  int column = 0;              // from 1
+  std::uint8_t code = 0;      // character or scan code
+  std::uint16_t buttons = 0;  // bit 0 left, bit 1 right
+  int column = 0;             // from 1
   int row = 0;
 
   bool operator==(const ScriptEvent&) const = default;

@@ -6,13 +6,13 @@
 #define NCURSES_WIDECHAR 1
 #endif
 #include <curses.h>
+#include <langinfo.h>
 #include <unistd.h>
 
 #include <clocale>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <langinfo.h>
 
 namespace orvelt {
 
@@ -76,7 +76,8 @@ bool CursesScreen::Open(char* error, std::size_t errorSize) {
     screen_ = nullptr;
     const char* term = std::getenv("TERM");
     std::snprintf(error, errorSize,
-                  "this terminal (TERM=%s) cannot move the cursor; run the program in one that can, such as xterm, "
+                  "this terminal (TERM=%s) cannot move the cursor; run the program in one that "
+                  "can, such as xterm, "
                   "or use --headless",
                   term != nullptr ? term : "");
     return false;
@@ -111,7 +112,9 @@ bool CursesScreen::Open(char* error, std::size_t errorSize) {
   return true;
 }
 
-void CursesScreen::MouseReporting(bool on) { WriteTty(on ? kMouseReportingOn : kMouseReportingOff); }
+void CursesScreen::MouseReporting(bool on) {
+  WriteTty(on ? kMouseReportingOn : kMouseReportingOff);
+}
 
 void CursesScreen::Close() {
   if (!open_) return;
@@ -209,6 +212,7 @@ CursesScreen theScreen;
 
 }  // namespace orvelt
 
-extern "C" __attribute__((visibility("default"))) orvelt::TerminalScreen* OrveltTerminalScreen(int version) {
+extern "C" __attribute__((visibility("default"))) orvelt::TerminalScreen* OrveltTerminalScreen(
+    int version) {
   return version == orvelt::kTerminalScreenVersion ? &orvelt::theScreen : nullptr;
 }

@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "text/cp437.h"
 #include "platform/loaded_library.h"
+#include "text/cp437.h"
 
 namespace orvelt {
 
@@ -35,7 +35,8 @@ void PictureGlyphs(const PcMachine& machine, TerminalFrame& frame) {
       int halves[2] = {0, 0};
       for (int half = 0; half < 2; ++half) {
         for (int dy = 0; dy < 4; ++dy) {
-          for (int dx = 0; dx < 8; ++dx) halves[half] += pixel(column * 8 + dx, row * 8 + half * 4 + dy);
+          for (int dx = 0; dx < 8; ++dx)
+            halves[half] += pixel(column * 8 + dx, row * 8 + half * 4 + dy);
         }
       }
       bool top = halves[0] >= 16;
@@ -55,7 +56,8 @@ std::string Directory(const std::string& path) {
 
 std::vector<std::string> TerminalModulePlaces(const std::string& programPath) {
   const std::string dir = Directory(programPath);
-  return {dir + "/" + kTerminalModuleName, dir + "/../" ORVELT_PRIVATE_LIBDIR "/" + kTerminalModuleName};
+  return {dir + "/" + kTerminalModuleName,
+          dir + "/../" ORVELT_PRIVATE_LIBDIR "/" + kTerminalModuleName};
 }
 
 TerminalScreen* LoadTerminalScreen(const std::vector<std::string>& places, std::string& error) {
@@ -70,13 +72,15 @@ TerminalScreen* LoadTerminalScreen(const std::vector<std::string>& places, std::
     TerminalScreen* (*factory)(int) = nullptr;
     module.Find(factory, kTerminalScreenFactory);
     TerminalScreen* screen = factory != nullptr ? factory(kTerminalScreenVersion) : nullptr;
-    if (screen == nullptr) error = "cannot load the terminal display: " + place + " is of another version of the program";
+    if (screen == nullptr)
+      error =
+          "cannot load the terminal display: " + place + " is of another version of the program";
     return screen;
   }
   std::string looked;
   for (const std::string& place : places) looked += (looked.empty() ? "" : ", ") + place;
-  error = std::string("cannot load the terminal display ") + kTerminalModuleName + ": " + std::strerror(ENOENT) +
-          " (looked for " + looked + ")";
+  error = std::string("cannot load the terminal display ") + kTerminalModuleName + ": " +
+          std::strerror(ENOENT) + " (looked for " + looked + ")";
   return nullptr;
 }
 
@@ -93,7 +97,8 @@ bool TerminalDisplay::Open(std::string& error) {
   }
   char self[4096];
   const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-  const std::string program = length > 0 ? std::string(self, static_cast<std::size_t>(length)) : "orvelt";
+  const std::string program =
+      length > 0 ? std::string(self, static_cast<std::size_t>(length)) : "orvelt";
   TerminalScreen* screen = LoadTerminalScreen(TerminalModulePlaces(program), error);
   if (screen == nullptr) return false;
   char reason[512] = "";

@@ -14,7 +14,9 @@ namespace {
 bool CanPrintTo(const std::string& path) {
   if (access(path.c_str(), F_OK) == 0) return access(path.c_str(), W_OK) == 0;
   const std::size_t slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string dir = slash == std::string::npos ? "."
+                          : slash == 0               ? "/"
+                                                     : path.substr(0, slash);
   return access(dir.c_str(), W_OK) == 0;
 }
 

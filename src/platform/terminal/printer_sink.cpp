@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 namespace orvelt {
@@ -71,7 +71,8 @@ bool PrinterSink::OpenSink() {
     // ENXIO instead of waiting for one, a device does not hang the open.
     fd_ = open(target_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0644);
     if (fd_ < 0) {
-      if (openFailure_.empty()) openFailure_ = "printer file " + target_ + ": cannot be opened: " + std::strerror(errno);
+      if (openFailure_.empty())
+        openFailure_ = "printer file " + target_ + ": cannot be opened: " + std::strerror(errno);
       return false;
     }
   }

@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <thread>
 
-#include "text/cp437.h"
 #include "platform/program_ended.h"
 #include "platform/terminal/printer_file.h"
+#include "text/cp437.h"
 
 namespace orvelt {
 
@@ -30,8 +30,8 @@ TerminalPlatform::TerminalPlatform(TerminalDisplay& display, const TerminalOptio
       printer_(options.printer),
       printerChosen_(!options.printer.empty()) {
   tcgetattr(STDIN_FILENO, &startMode_);
-  signals_ = std::make_unique<SignalWatch>(STDOUT_FILENO, startMode_,
-                                           TerminalDisplay::RestoreBytes());
+  signals_ =
+      std::make_unique<SignalWatch>(STDOUT_FILENO, startMode_, TerminalDisplay::RestoreBytes());
 }
 
 TerminalPlatform::~TerminalPlatform() { GiveTerminalBack(); }
@@ -45,9 +45,7 @@ void TerminalPlatform::SetDataBaseName(const std::string& baseName) {
   if (!printerChosen_) printer_.SetTarget(DefaultPrinterFile(baseName));
 }
 
-void TerminalPlatform::SetVideoMode(std::uint8_t mode) {
-  PcMachine::SetVideoMode(mode);
-}
+void TerminalPlatform::SetVideoMode(std::uint8_t mode) { PcMachine::SetVideoMode(mode); }
 
 void TerminalPlatform::Flush() {
   // curses sends only what changed since the last flush.
@@ -108,7 +106,9 @@ void TerminalPlatform::Pump(int timeoutMs) {
     char buffer[256];
     ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
     if (got > 0) {
-      for (const TerminalEvent& e : decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(got)))) Take(e);
+      for (const TerminalEvent& e :
+           decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(got))))
+        Take(e);
     } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
       // The terminal is gone: end as a hang-up does.
       Interrupt(SIGHUP);
@@ -186,7 +186,8 @@ void TerminalPlatform::EndProgram(int exitCode) {
     // readable in the terminal it returns to.
     for (int row = 1; row <= kScreenRows; ++row) {
       std::string line;
-      for (int column = 1; column <= kScreenColumns; ++column) line += static_cast<char>(Char(column, row));
+      for (int column = 1; column <= kScreenColumns; ++column)
+        line += static_cast<char>(Char(column, row));
       std::size_t first = line.find_first_not_of(" \0", 0, 2);
       if (first == std::string::npos) continue;
       std::size_t last = line.find_last_not_of(" \0", std::string::npos, 2);
@@ -195,7 +196,8 @@ void TerminalPlatform::EndProgram(int exitCode) {
     }
     std::fflush(stdout);
     // The screen only said "not ready": say which file and why.
-    if (!printer_.OpenFailure().empty()) std::fprintf(stderr, "orvelt: %s\n", printer_.OpenFailure().c_str());
+    if (!printer_.OpenFailure().empty())
+      std::fprintf(stderr, "orvelt: %s\n", printer_.OpenFailure().c_str());
   }
   throw ProgramEnded{exitCode};
 }

@@ -19,7 +19,7 @@ namespace orvelt {
 
 struct TerminalOptions {
   bool mono = false;
-  std::string printer;   // path or "|COMMAND"; empty: base name + ".PRN"
+  std::string printer;  // path or "|COMMAND"; empty: base name + ".PRN"
 };
 
 class TerminalPlatform : public PcMachine {
