@@ -21,9 +21,11 @@ double Now() {
 // busy, and must not wait behind the requests it is meant to judge.
 void RegisterOpsRoutes(WebServer& server) {
   const double startedAt = Now();
-  server.Routes().Get(kHealthzPath,
-                      [](const Call& call) { call.response.set_content("ok\n", kTextType); });
-  server.Routes().Get(kReadyzPath, [&server](const Call& call) {
+  // Their errors keep the page form, as any path outside /api/.
+  Router& routes = server.Routes();
+  routes.Get(RouteKind::Page, kHealthzPath,
+             [](const Call& call) { call.response.set_content("ok\n", kTextType); });
+  routes.Get(RouteKind::Page, kReadyzPath, [&server](const Call& call) {
     const PoolStatus status = server.Engines().Status();
     if (status.ready) {
       call.response.set_content("ready\n", kTextType);
@@ -34,7 +36,7 @@ void RegisterOpsRoutes(WebServer& server) {
                                 kTextType);
     }
   });
-  server.Routes().Get(kMetricsPath, [&server, startedAt](const Call& call) {
+  routes.Get(RouteKind::Page, kMetricsPath, [&server, startedAt](const Call& call) {
     const EnginePool& engines = server.Engines();
     const EnginePool::Load load = engines.Current();
     const PoolStatus status = engines.Status();

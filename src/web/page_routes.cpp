@@ -34,20 +34,25 @@ void ToHttp(const PageResponse& page, httplib::Response& response) {
 
 }  // namespace
 
-void RegisterPageRoutes(WebServer& server) {
-  for (const std::string& path : PagePaths()) {
-    auto handler = [&server](const Call& call) {
-      const PageRequest request = FromHttp(call.request);
-      server.Engines().Run(call.response, [&](query::QueryDatabase& db) {
-        ToHttp(PageSession(db).Handle(request), call.response);
-      });
-    };
-    server.Routes().Get(path, handler);
-    if (PageTakesPost(path)) server.Routes().Post(path, handler);
+void AddPageRoutes(Router& routes, EngineRunner run) {
+  for (const PageRoute& page : PageRoutes()) {
+    routes.Add(RouteKind::Page, std::string(page.method), std::string(page.path),
+               [run, answer = page.answer](const Call& call) {
+                 const PageRequest request = FromHttp(call.request);
+                 run(call.response, [&](query::QueryDatabase& db) {
+                   PageSession session(db);
+                   ToHttp(answer(session, request), call.response);
+                 });
+               });
   }
-  server.Routes().Get("/assets/[A-Za-z0-9._-]+", [](const Call& call) {
-    const PageResponse page = AssetResponse(call.request.path);
-    ToHttp(page, call.response);
+  routes.Get(RouteKind::Page, "/assets/[A-Za-z0-9._-]+",
+             [](const Call& call) { ToHttp(AssetResponse(call.request.path), call.response); });
+}
+
+void RegisterPageRoutes(WebServer& server) {
+  AddPageRoutes(server.Routes(), [&server](httplib::Response& response,
+                                           const std::function<void(query::QueryDatabase&)>& step) {
+    return server.Engines().Run(response, step);
   });
 }
 

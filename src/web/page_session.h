@@ -31,8 +31,6 @@ std::string DeviceHref(int table, int row, const std::string& via = {});
 class PageSession {
  public:
   explicit PageSession(query::QueryDatabase& db) : db_(db) {}
-  PageResponse Handle(const PageRequest& request);
-
   PageResponse Home();
   PageResponse Families();
   PageResponse Search(const Params& params);

@@ -17,28 +17,21 @@ namespace {
 
 constexpr std::string_view kAssetPrefix = "/assets/";
 
-struct Route {
-  std::string_view path;
-  PageResponse (*handle)(PageSession&, const PageRequest&);
-};
-
-const Route kRoutes[] = {
-    {"/", [](PageSession& s, const PageRequest&) { return s.Home(); }},
-    {"/families", [](PageSession& s, const PageRequest&) { return s.Families(); }},
-    {"/search", [](PageSession& s, const PageRequest& r) { return s.Search(r.params); }},
-    {"/device", [](PageSession& s, const PageRequest& r) { return s.Device(r.params); }},
-    {"/table", [](PageSession& s, const PageRequest& r) { return s.TableView(r.params); }},
-    {"/compare", [](PageSession& s, const PageRequest& r) { return s.Compare(r.params); }},
-    {"/bom",
-     [](PageSession& s, const PageRequest& r) {
-       return r.method == "POST" ? s.BomReport(r) : s.BomForm();
-     }},
-    {"/info",
+const PageRoute kPageRoutes[] = {
+    {"GET", "/", [](PageSession& s, const PageRequest&) { return s.Home(); }},
+    {"GET", "/families", [](PageSession& s, const PageRequest&) { return s.Families(); }},
+    {"GET", "/search", [](PageSession& s, const PageRequest& r) { return s.Search(r.params); }},
+    {"GET", "/device", [](PageSession& s, const PageRequest& r) { return s.Device(r.params); }},
+    {"GET", "/table", [](PageSession& s, const PageRequest& r) { return s.TableView(r.params); }},
+    {"GET", "/compare", [](PageSession& s, const PageRequest& r) { return s.Compare(r.params); }},
+    {"GET", "/bom", [](PageSession& s, const PageRequest&) { return s.BomForm(); }},
+    {"POST", "/bom", [](PageSession& s, const PageRequest& r) { return s.BomReport(r); }},
+    {"GET", "/info",
      [](PageSession& s, const PageRequest& r) {
        return r.params.empty() ? s.InfoIndex() : s.Info(r.params);
      }},
-    {"/offices", [](PageSession& s, const PageRequest& r) { return s.Offices(r.params); }},
-    {"/splash.png", [](PageSession& s, const PageRequest&) { return s.SplashPng(); }},
+    {"GET", "/offices", [](PageSession& s, const PageRequest& r) { return s.Offices(r.params); }},
+    {"GET", R"(/splash\.png)", [](PageSession& s, const PageRequest&) { return s.SplashPng(); }},
 };
 
 // The information lists of the main menu: title text and lines (kind 3
@@ -55,16 +48,7 @@ constexpr InfoList kInfoLists[] = {
 
 }  // namespace
 
-const std::vector<std::string>& PagePaths() {
-  static const std::vector<std::string> kPaths = [] {
-    std::vector<std::string> paths;
-    for (const Route& route : kRoutes) paths.emplace_back(route.path);
-    return paths;
-  }();
-  return kPaths;
-}
-
-bool PageTakesPost(const std::string& path) { return path == "/bom"; }
+std::span<const PageRoute> PageRoutes() { return kPageRoutes; }
 
 PageResponse AssetResponse(const std::string& path) {
   if (path.rfind(kAssetPrefix, 0) != 0) return ErrorPage(404, "There is no such file.");
@@ -74,13 +58,6 @@ PageResponse AssetResponse(const std::string& path) {
   r.contentType = std::string(asset->contentType);
   r.body = std::string(asset->bytes);
   return r;
-}
-
-PageResponse PageSession::Handle(const PageRequest& request) {
-  for (const Route& route : kRoutes) {
-    if (route.path == request.path) return route.handle(*this, request);
-  }
-  return AssetResponse(request.path);
 }
 
 // --- shared helpers ---

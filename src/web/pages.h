@@ -6,7 +6,9 @@
 #pragma once
 
 #include <map>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/counted_string.h"
@@ -37,9 +39,17 @@ struct PageResponse {
 // what the screens' entry fields take.
 inline constexpr std::size_t kMaxQueryLength = kMaxTextLength;
 
-// The page paths (exact) and whether a path takes a POST too.
-const std::vector<std::string>& PagePaths();
-bool PageTakesPost(const std::string& path);
+class PageSession;
+
+// A page the server routes: method, path (a regular expression over the
+// whole path) and what answers it. The server's router registers each
+// (page_routes.cpp); a path taking two methods has a line for each.
+struct PageRoute {
+  std::string_view method;
+  std::string_view path;
+  PageResponse (*answer)(PageSession&, const PageRequest&);
+};
+std::span<const PageRoute> PageRoutes();
 // /assets/NAME from the compiled-in files; 404 for any other name.
 PageResponse AssetResponse(const std::string& path);
 

@@ -1,6 +1,7 @@
 #include "web/server.h"
 
 #include <chrono>
+#include <optional>
 
 #include "query/query_records.h"
 #include "web/ops_routes.h"
@@ -25,23 +26,24 @@ int DefaultThreads() { return 64; }
 
 // --- routing ---
 
-void Router::Add(const std::string& method, const std::string& pattern, Handler handler) {
-  routes_.push_back({method, pattern, std::regex(pattern), std::move(handler)});
+void Router::Add(RouteKind kind, const std::string& method, const std::string& pattern,
+                 Handler handler) {
+  routes_.push_back({kind, method, pattern, std::regex(pattern), std::move(handler)});
 }
 
-std::vector<std::string> Router::Patterns() const {
-  std::vector<std::string> patterns;
-  for (const Route& route : routes_) patterns.push_back(route.pattern);
-  return patterns;
+std::vector<Router::Listed> Router::Routes() const {
+  std::vector<Listed> listed;
+  for (const Route& route : routes_) listed.push_back({route.method, route.pattern, route.kind});
+  return listed;
 }
 
 namespace {
 
-// What the router itself answers: JSON under /api/, where scripts ask; a
-// page anywhere else, where a browser does (/favicon.ico, a mistyped link).
-void SetRouteError(const httplib::Request& request, httplib::Response& response, int status,
+bool UnderApi(const std::string& path) { return path == "/api" || path.rfind("/api/", 0) == 0; }
+
+void SetRouteError(RouteKind kind, httplib::Response& response, int status,
                    const std::string& text) {
-  if (request.path == "/api" || request.path.rfind("/api/", 0) == 0) {
+  if (kind == RouteKind::Api) {
     SetError(response, status, text);
     return;
   }
@@ -55,40 +57,54 @@ void SetRouteError(const httplib::Request& request, httplib::Response& response,
 void Router::Handle(const httplib::Request& request, httplib::Response& response,
                     std::string* matched) const {
   if (matched) matched->clear();
+  const std::string method = request.method == "HEAD" ? "GET" : request.method;
+  // The route asked for, and the methods the path takes besides; the first
+  // route taking the path names the error form.
+  const Route* chosen = nullptr;
+  std::smatch match;
+  std::optional<RouteKind> pathKind;
+  std::string allowed;
+  for (const Route& route : routes_) {
+    std::smatch taken;
+    if (!std::regex_match(request.path, taken, route.regex)) continue;
+    if (!pathKind) pathKind = route.kind;
+    if (route.method == method) {
+      chosen = &route;
+      match = std::move(taken);
+      break;
+    }
+    if (allowed.find(route.method) == std::string::npos)
+      allowed += (allowed.empty() ? "" : ", ") + route.method;
+  }
+  const RouteKind kind = chosen                   ? chosen->kind
+                         : pathKind               ? *pathKind
+                         : UnderApi(request.path) ? RouteKind::Api
+                                                  : RouteKind::Page;
   for (const auto& [name, value] : request.params) {
     if (value.size() > kMaxQueryLength) {
-      SetRouteError(request, response, 400,
+      SetRouteError(kind, response, 400,
                     "parameter '" + name + "' is longer than " + std::to_string(kMaxQueryLength) +
                         " characters");
       return;
     }
   }
-  const std::string method = request.method == "HEAD" ? "GET" : request.method;
-  std::string allowed;
-  for (const Route& route : routes_) {
-    std::smatch match;
-    if (!std::regex_match(request.path, match, route.regex)) continue;
-    if (route.method != method) {
-      if (allowed.find(route.method) == std::string::npos)
-        allowed += (allowed.empty() ? "" : ", ") + route.method;
-      continue;
-    }
-    if (matched) *matched = route.pattern;
+  if (chosen) {
+    if (matched) *matched = chosen->pattern;
     try {
-      route.handler(Call{request, response, match});
+      chosen->handler(Call{request, response, match});
       if (response.status == -1) response.status = 200;
     } catch (const std::exception& e) {
       response.headers.clear();
-      SetRouteError(request, response, 500, e.what());
+      SetRouteError(kind, response, 500, e.what());
     }
     return;
   }
   if (!allowed.empty()) {
     response.set_header("Allow", allowed);
-    SetRouteError(request, response, 405, request.method + " is not allowed here; use " + allowed);
+    SetRouteError(kind, response, 405, request.method + " is not allowed here; use " + allowed);
     return;
   }
-  SetRouteError(request, response, 404, "no such path: " + request.path);
+  SetRouteError(kind, response, 404, "no such path: " + request.path);
 }
 
 // --- server ---

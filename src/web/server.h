@@ -3,21 +3,19 @@
 // that handlers can be called without a network), JSON errors, and the
 // engines the handlers run on.
 //
-// For page routes (src/web/pages*.cpp implements RegisterPageRoutes):
-//   void RegisterPageRoutes(WebServer& server) {
-//     server.Routes().Get(R"(/device/(\d+)/(\d+))", [&server](const Call& call) {
-//       const int table = std::stoi(call.match[1]);
-//       server.Engines().Run(call.response, [&](query::QueryDatabase& db) {
-//         ... read db as the query commands do (cli/query_answers.h,
-//         cli/query_selection.h, cli/query_records.h) ...
-//       });
-//       call.response.set_content(html, kHtmlType);
+// A route is a line of the one table (Router): method, whole-path pattern,
+// handler and kind, the form of the router's own errors for that path. An
+// API route:
+//   server.Routes().Get(R"(/api/v1/tables/(\d+)/rows)", [&server](const Call& call) {
+//     server.Engines().Run(call.response, [&](query::QueryDatabase& db) {
+//       ... answer from src/query/ ...
 //     });
-//   }
-// Patterns are whole-path regular expressions; query parameters arrive
-// already checked for length in call.request. Escape every text written
-// into a page with web/escape.h. Engines().Run sets a 500 JSON error and
-// returns false when the data file turns out damaged.
+//   });
+// Pages are lines of kPageRoutes (pages.cpp), registered by AddPageRoutes.
+// Query parameters arrive already checked for length in call.request.
+// Escape every text written into a page with web/escape.h. Engines().Run
+// sets a 500 JSON error and returns false when the data file turns out
+// damaged.
 #pragma once
 
 #include <httplib.h>
@@ -67,11 +65,36 @@ struct Call {
 };
 using Handler = std::function<void(const Call&)>;
 
+// The form of the errors a route's path gets from the router (wrong method,
+// over-long parameter, a handler's exception): a page where a browser asks,
+// JSON where a script does. A path no route knows is answered by its prefix:
+// JSON under /api/, a page elsewhere.
+enum class RouteKind { Page, Api };
+
+// The one table of the server's routes: pages, API and probes.
 class Router {
  public:
-  void Get(const std::string& pattern, Handler handler) { Add("GET", pattern, std::move(handler)); }
+  struct Listed {
+    std::string method;
+    std::string pattern;
+    RouteKind kind;
+  };
+
+  // pattern: a regular expression over the whole path, its groups in
+  // Call::match.
+  void Add(RouteKind kind, const std::string& method, const std::string& pattern, Handler handler);
+  void Get(RouteKind kind, const std::string& pattern, Handler handler) {
+    Add(kind, "GET", pattern, std::move(handler));
+  }
+  void Post(RouteKind kind, const std::string& pattern, Handler handler) {
+    Add(kind, "POST", pattern, std::move(handler));
+  }
+  // API routes.
+  void Get(const std::string& pattern, Handler handler) {
+    Get(RouteKind::Api, pattern, std::move(handler));
+  }
   void Post(const std::string& pattern, Handler handler) {
-    Add("POST", pattern, std::move(handler));
+    Post(RouteKind::Api, pattern, std::move(handler));
   }
   // Finds the route: 404 for an unknown path, 405 (with Allow) for a known
   // path asked with another method, 400 for an over-long parameter; a
@@ -79,17 +102,17 @@ class Router {
   // pattern (empty when none matched).
   void Handle(const httplib::Request& request, httplib::Response& response,
               std::string* route = nullptr) const;
-  // Paths of the routes as registered, for the API description and tests.
-  std::vector<std::string> Patterns() const;
+  // The routes as registered, for the API description and tests.
+  std::vector<Listed> Routes() const;
 
  private:
   struct Route {
+    RouteKind kind;
     std::string method;
     std::string pattern;
     std::regex regex;
     Handler handler;
   };
-  void Add(const std::string& method, const std::string& pattern, Handler handler);
   std::vector<Route> routes_;
 };
 
@@ -140,9 +163,16 @@ class WebServer {
   Metrics metrics_;
 };
 
-// The JSON API under /api/ (api.cpp) and the pages (pages*.cpp).
+// The JSON API under /api/ (api.cpp) and the pages (page_routes.cpp).
 void RegisterApiRoutes(WebServer& server);
 void RegisterPageRoutes(WebServer& server);
+
+// Runs a step on an engine; false with a 500 set when the engine failed
+// (EnginePool::Run in the server, a database at hand in tests).
+using EngineRunner =
+    std::function<bool(httplib::Response&, const std::function<void(query::QueryDatabase&)>&)>;
+// The page routes of pages.h's table, and the assets, answered on run's engines.
+void AddPageRoutes(Router& routes, EngineRunner run);
 
 // The worker count a ServerOptions with threads 0 gets.
 int DefaultThreads();

@@ -252,8 +252,9 @@ TEST_F(ApiHandlers, RowsComeAPageAtATimeWithTheListsLength) {
 
 TEST_F(ApiHandlers, OpenApiDescribesEveryRegisteredApiPath) {
   const nlohmann::json paths = Json(Ask("GET", "/api/openapi.json"))["paths"];
-  for (std::string pattern : server_->Routes().Patterns()) {
-    if (pattern.rfind("/api/", 0) != 0) continue;
+  for (const Router::Listed& route : server_->Routes().Routes()) {
+    if (route.kind != RouteKind::Api) continue;
+    std::string pattern = route.pattern;
     const std::size_t number = pattern.find(R"((\d+))");
     if (number != std::string::npos) pattern.replace(number, 5, "{table}");
     EXPECT_TRUE(paths.contains(pattern)) << pattern;

@@ -39,11 +39,36 @@ int Count(const std::string& body, const std::string& part) {
   return n;
 }
 
+// A page asked through the server's router, on db.
+PageResponse Answer(query::QueryDatabase& db, const PageRequest& page) {
+  Router routes;
+  AddPageRoutes(routes,
+                [&db](httplib::Response&, const std::function<void(query::QueryDatabase&)>& step) {
+                  step(db);
+                  return true;
+                });
+  httplib::Request request;
+  request.method = page.method;
+  request.path = page.path;
+  for (const auto& [name, value] : page.params) request.params.emplace(name, value);
+  for (const auto& [name, content] : page.files)
+    request.files.emplace(name, httplib::MultipartFormData{name, content, "upload", ""});
+  httplib::Response response;
+  routes.Handle(request, response);
+  PageResponse r;
+  r.status = response.status;
+  r.contentType = response.get_header_value("Content-Type");
+  r.body = response.body;
+  r.location = response.get_header_value("Location");
+  r.disposition = response.get_header_value("Content-Disposition");
+  return r;
+}
+
 PageResponse Ask(query::QueryDatabase& db, const std::string& path, const Params& params = {}) {
   PageRequest request;
   request.path = path;
   request.params = params;
-  return PageSession(db).Handle(request);
+  return Answer(db, request);
 }
 
 class SamplePages : public ::testing::Test {
@@ -405,7 +430,7 @@ PageResponse Post(query::QueryDatabase& db, const Params& params,
   request.path = "/bom";
   request.params = params;
   request.files = files;
-  return PageSession(db).Handle(request);
+  return Answer(db, request);
 }
 
 // A bill of materials as a spreadsheet saves it: byte-order mark, CR LF,
@@ -573,7 +598,10 @@ TEST_F(SamplePages, ServerRoutesEveryPage) {
                                                {"/device", {{"table", "5"}, {"row", "1"}}},
                                                {"/table", {{"t", "5"}}},
                                                {"/compare", {{"d", "5-1"}, {"d", "5-2"}}}};
-  for (const std::string& path : PagePaths()) {
+  for (const PageRoute& page : PageRoutes()) {
+    if (page.method != "GET") continue;
+    const std::string path =
+        page.path == R"(/splash\.png)" ? "/splash.png" : std::string(page.path);
     const httplib::Response r =
         ask("GET", path, needs.count(path) != 0 ? needs.at(path) : Params{});
     EXPECT_EQ(r.status, 200) << path;
@@ -716,7 +744,7 @@ TEST_F(HostilePages, TextsFromTheDatabaseAndTheRequestStayText) {
   bom.params = {
       {"csv",
        "Part,Note\n2N2222<SCRIPT>,\"<img src=x onerror=alert(4)>\"\n</textarea><script>,x\n"}};
-  const PageResponse report = PageSession(*db_).Handle(bom);
+  const PageResponse report = Answer(*db_, bom);
   EXPECT_EQ(report.status, 200);
   std::smatch m;
   EXPECT_FALSE(std::regex_search(report.body, m, kBroken)) << m.str() << "\n" << report.body;
