@@ -24,7 +24,9 @@ constexpr char kSelectHelp[] =
     "numbers; VALUE is a number with an optional unit or SI prefix, a decimal point\n"
     "or comma: 'Ic (mA) >= 0.1 A', 'Zzt (ohm) <= 1k', 'Vz (V) >= 4,7'. Other columns\n"
     "take what the table's criteria list offers: = (a value picked from the\n"
-    "column's list) or != (other than, a word as typed in the guide). A table of 16\n"
+    "column's list, or several joined by commas, any of which passes: 'Package =\n"
+    "TO-92, SOT-23') or != (other than, a word as typed in the guide). Every\n"
+    "criterion given must pass. A table of 16\n"
     "devices or fewer takes no criteria: the guide lists it whole.\n"
     "Exit code: 0 devices listed, 1 none passed, 2 usage or data error.\n";
 

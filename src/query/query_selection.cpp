@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <string_view>
 #include <utility>
 
 #include "query/quantity.h"
@@ -136,6 +138,8 @@ struct Criterion {
   int op = 0;
   CountedString value;
   int picked = 0;
+  // A pick of several values: any of these codes passes.
+  std::vector<int> picks;
   // At most / at least a number; the column's numbers then.
   bool numeric = false;
   bool atLeast = false;
@@ -246,21 +250,37 @@ bool Resolve(QueryDatabase& db, int table, const std::string& text, Criterion& c
   }
   if (c.op == kPickOperator) {
     const int count = t.ColumnCodeCount(c.column);
+    std::vector<CountedString> items;
     std::string values;
-    for (int k = 1; k <= count && c.picked == 0; ++k) {
-      const CountedString item = db.Cells().CodeText(k, c.column);
-      if (SameText(Displayed(item), w.value)) {
-        c.picked = k;
-        c.value = CountedString(1, static_cast<char>(0xFF));
-        c.value.push_back(static_cast<char>(k & 0xFF));
-        c.value += item;
-      }
-      values += std::string(k > 1 ? ", " : "") + TrimSpaces(Displayed(item));
+    for (int k = 1; k <= count; ++k) {
+      items.push_back(db.Cells().CodeText(k, c.column));
+      values += std::string(k > 1 ? ", " : "") + TrimSpaces(Displayed(items.back()));
     }
-    if (c.picked == 0) {
+    auto codeOf = [&](std::string_view typed) {
+      for (int k = 1; k <= count; ++k) {
+        if (SameText(Displayed(items[static_cast<std::size_t>(k - 1)]), std::string(typed)))
+          return k;
+      }
+      return 0;
+    };
+    const std::vector<std::string> picked =
+        SplitPickValues(w.value, [&](std::string_view v) { return codeOf(v) != 0; });
+    for (const std::string& one : picked) {
+      const int k = codeOf(one);
+      if (k == 0) {
+        problem = "'" + one + "' is none of the values of '" + w.column + "': " + values;
+        return false;
+      }
+      if (std::find(c.picks.begin(), c.picks.end(), k) == c.picks.end()) c.picks.push_back(k);
+    }
+    if (c.picks.empty()) {
       problem = "'" + w.value + "' is none of the values of '" + w.column + "': " + values;
       return false;
     }
+    c.picked = c.picks.front();
+    c.value = CountedString(1, static_cast<char>(0xFF));
+    c.value.push_back(static_cast<char>(c.picked & 0xFF));
+    c.value += items[static_cast<std::size_t>(c.picked - 1)];
   }
   return true;
 }
@@ -342,6 +362,9 @@ std::vector<int> Apply(QueryDatabase& db, const std::vector<Criterion>& criteria
         const std::size_t code = t.FieldCode(r, c.column);
         const double v = code < c.numbers->byCode.size() ? c.numbers->byCode[code] : std::nan("");
         passes = !std::isnan(v) && (c.atLeast ? v >= c.number : v <= c.number);
+      } else if (c.picks.size() > 1) {
+        const int code = t.FieldCode(r, c.column);
+        passes = std::find(c.picks.begin(), c.picks.end(), code) != c.picks.end();
       } else {
         passes = db.GetCriteria().RowPasses(r, c.column, ops[i], values[i]);
       }
@@ -371,6 +394,39 @@ std::vector<int> Apply(QueryDatabase& db, const std::vector<Criterion>& criteria
 }
 
 }  // namespace
+
+std::vector<std::string> SplitPickValues(const std::string& value,
+                                         const std::function<bool(std::string_view)>& isValue) {
+  if (isValue(value)) return {value};
+  std::vector<std::string> pieces;
+  for (std::size_t from = 0;;) {
+    const std::size_t comma = value.find(',', from);
+    pieces.push_back(value.substr(from, comma - from));
+    if (comma == std::string::npos) break;
+    from = comma + 1;
+    // More pieces than any list has values: read as one, and refused.
+    if (pieces.size() > kMaxPickValues) return {value};
+  }
+  std::vector<std::string> picks;
+  for (std::size_t i = 0; i < pieces.size();) {
+    std::size_t taken = 1;
+    std::string one = pieces[i];
+    // The longest run of pieces from here that names a value.
+    for (std::size_t j = pieces.size(); j > i + 1; --j) {
+      std::string joined = pieces[i];
+      for (std::size_t k = i + 1; k < j; ++k) joined += "," + pieces[k];
+      if (isValue(TrimSpaces(joined))) {
+        taken = j - i;
+        one = std::move(joined);
+        break;
+      }
+    }
+    one = TrimSpaces(one);
+    if (!one.empty()) picks.push_back(std::move(one));
+    i += taken;
+  }
+  return picks;
+}
 
 std::string CommandLineWords(const CriterionProblem& problem) {
   return "--where '" + problem.criterion + "': " + problem.what;

@@ -1,12 +1,15 @@
 // The selection guide's criteria run for a query: the devices of a table
-// that pass a list of 'COLUMN OP VALUE' criteria in the guide's order, and
+// that pass a list of 'COLUMN OP VALUE' criteria in the guide's order (all of
+// them; a pick of several values passes any of its values), and
 // for each pick-one criterion how many devices each value would leave.
 // Shared by `orvelt select` and the web server. Call inside QueryDatabase::Run.
 #pragma once
 
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -27,6 +30,15 @@ struct CriterionProblem {
   std::string criterion;
   std::string what;
 };
+// A pick-list criterion's value: one value of the list, or several joined by
+// commas ("TO-92, SOT-23"), any of which passes. A value that holds a comma
+// itself is still one: at each place the longest run of pieces that names a
+// value is taken. Pieces come trimmed, empty ones left out; a piece that
+// names no value is returned as it stands, for its problem.
+inline constexpr std::size_t kMaxPickValues = 256;
+std::vector<std::string> SplitPickValues(const std::string& value,
+                                         const std::function<bool(std::string_view)>& isValue);
+
 // The command line's words: "--where 'CRITERION': WHAT".
 std::string CommandLineWords(const CriterionProblem& problem);
 

@@ -153,7 +153,9 @@ json OpenApiDescription() {
                       {"schema", {{"type", "array"}, {"items", {{"type", "string"}}}}},
                       {"description",
                        "a criterion 'COLUMN OP VALUE' as orvelt select --where takes it; "
-                       "OP one of <= >= = !="}};
+                       "OP one of <= >= = !=; repeated, every criterion applies; a pick list's "
+                       "= takes several values joined by commas, any of which passes "
+                       "('Package = TO-92, SOT-23')"}};
   const json offset =
       Parameter("offset", "query", false, "integer", "rows of the list to pass over (default 0)");
   const json limit = Parameter(

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -24,6 +25,11 @@ namespace orvelt::web {
 namespace {
 
 constexpr int kRowsPerPage = 50;
+
+// A filled filter field, shown as a chip that removes it.
+struct Chip {
+  std::string field, value, words;
+};
 
 struct DeviceRow {
   int row = 0;
@@ -104,6 +110,7 @@ PageResponse PageSession::TableView(const Params& params) {
   State state{{"t", std::to_string(t)}};
   std::vector<std::string> wheres, whereFields, applied;
   std::map<std::string, std::string> fieldProblems;
+  std::vector<Chip> chips;
   const bool ran = db_.Run([&] {
     title = query::TableName(db_, t);
     if (IsCategoryTable(t)) {
@@ -132,6 +139,7 @@ PageResponse PageSession::TableView(const Params& params) {
         state.emplace_back(field, value);
         wheres.push_back(column + " " + op + " " + value);
         whereFields.push_back(field);
+        chips.push_back({field, value, column + " " + OperatorWords(op) + " " + value});
       };
       // An old address names a number criterion by its place in the list.
       std::map<std::string, std::string> legacy;
@@ -146,7 +154,24 @@ PageResponse PageSession::TableView(const Params& params) {
           legacy[(op == ">=" ? "min" : "max") + column] = value;
           continue;
         }
-        add(name, column, op, value);
+        if (!c.contains("values")) {
+          add(name, column, op, value);
+          continue;
+        }
+        // Ticked values of a pick list: any of them passes.
+        std::string picks;
+        for (const std::string& one : AllParams(params, name)) {
+          const std::string v = query::Trim(one);
+          if (v.empty() || v.size() > kMaxQueryLength) continue;
+          if (std::find(state.begin(), state.end(), std::pair{name, v}) != state.end()) continue;
+          state.emplace_back(name, v);
+          picks += (picks.empty() ? "" : ", ") + v;
+          chips.push_back({name, v, column + ": " + v});
+        }
+        if (!picks.empty()) {
+          wheres.push_back(column + " = " + picks);
+          whereFields.push_back(name);
+        }
       }
       for (const auto& n : offered["numbers"]) {
         const std::string column = n["column"].get<std::string>();
@@ -251,24 +276,35 @@ PageResponse PageSession::TableView(const Params& params) {
       anyCriterion = true;
       const std::string current = query::Trim(Param(params, name));
       const auto [invalid, error] = fieldError(name);
-      main += "<div class=\"filter\"><label for=\"" + name + "\">" + EscapeHtml(column) + " " +
-              EscapeHtml(c.contains("values") ? "is" : OperatorWords(op)) + "</label>\n";
       if (c.contains("values")) {
-        main += "<select id=\"" + name + "\" name=\"" + name + "\"" + invalid +
-                ">\n<option value=\"\">any</option>\n";
+        // One box per value, with what ticking it would list under the other
+        // filters; a ticked value stays enabled to be unticked.
+        std::vector<std::string> ticked;
+        for (const auto& [k, v] : state)
+          if (k == name) ticked.push_back(query::Upper(v));
+        main += "<fieldset class=\"filter picks\" id=\"" + name + "\"><legend>" +
+                EscapeHtml(column) + "</legend>" + error + "<div class=\"pick-values\">";
+        int k = 0;
         for (const auto& v : c["values"]) {
           const std::string text = v["value"].get<std::string>();
-          const bool picked = query::Upper(text) == query::Upper(current);
-          main += "<option value=\"" + EscapeAttribute(text) + "\"" + (picked ? " selected" : "") +
-                  ">" + EscapeHtml(text) + " (" + std::to_string(v["devices"].get<int>()) +
-                  ")</option>\n";
+          const int count = v["devices"].get<int>();
+          const bool on =
+              std::find(ticked.begin(), ticked.end(), query::Upper(text)) != ticked.end();
+          const std::string id = name + "-" + std::to_string(++k);
+          main += "<label for=\"" + id + "\"" + (count == 0 && !on ? " class=\"none\"" : "") +
+                  "><input type=\"checkbox\" id=\"" + id + "\" name=\"" + name + "\" value=\"" +
+                  EscapeAttribute(text) + "\"" + (on ? " checked" : "") + invalid + "> " +
+                  EscapeHtml(text) + " <span class=\"count\">(" + std::to_string(count) +
+                  ")</span></label>";
         }
-        main += "</select>";
-      } else {
-        main += "<input type=\"text\" id=\"" + name + "\" name=\"" + name +
-                "\" size=\"8\" maxlength=\"255\" value=\"" + EscapeAttribute(current) + "\"" +
-                invalid + ">";
+        main += "</div></fieldset>\n";
+        continue;
       }
+      main += "<div class=\"filter\"><label for=\"" + name + "\">" + EscapeHtml(column) + " " +
+              EscapeHtml(OperatorWords(op)) + "</label>\n";
+      main += "<input type=\"text\" id=\"" + name + "\" name=\"" + name +
+              "\" size=\"8\" maxlength=\"255\" value=\"" + EscapeAttribute(current) + "\"" +
+              invalid + ">";
       main += error + "</div>\n";
     }
   }
@@ -307,8 +343,37 @@ PageResponse PageSession::TableView(const Params& params) {
   std::string criteriaWords;
   for (const std::string& a : applied)
     criteriaWords += (criteriaWords.empty() ? "" : "; ") + AppliedWords(a);
-  main += "<div id=\"results\">\n<p id=\"device-count\" aria-live=\"polite\"><strong>" +
-          std::to_string(total) + "</strong> " + (total == 1 ? "device" : "devices") +
+  main += "<div id=\"results\">\n";
+  // Each filled field as a chip that removes it, and one link that clears
+  // them all; sort and chart stay.
+  if (!chips.empty()) {
+    auto without = [&](const std::function<bool(const std::string&, const std::string&)>& drop) {
+      State kept;
+      for (const auto& [k, v] : state)
+        if (!drop(k, v) && k != "page") kept.emplace_back(k, v);
+      return Href(kept);
+    };
+    main += "<ul class=\"chips\" aria-label=\"Filters applied\">";
+    for (const Chip& chip : chips) {
+      const bool bad = fieldProblems.count(chip.field) != 0;
+      main +=
+          "<li><a class=\"chip" + std::string(bad ? " bad" : "") + "\" href=\"" +
+          EscapeAttribute(without([&](const std::string& k, const std::string& v) {
+            return k == chip.field && v == chip.value;
+          })) +
+          "\">" + EscapeHtml(chip.words) + (bad ? " (not applied)" : "") +
+          " <span aria-hidden=\"true\">\xC3\x97</span><span class=\"sr\"> (remove)</span></a></li>";
+    }
+    main += "<li><a class=\"clear-all\" href=\"" +
+            EscapeAttribute(without([&](const std::string& k, const std::string&) {
+              for (const Chip& chip : chips)
+                if (chip.field == k) return true;
+              return false;
+            })) +
+            "\">Clear all</a></li></ul>\n";
+  }
+  main += "<p id=\"device-count\" aria-live=\"polite\"><strong>" + std::to_string(total) +
+          "</strong> " + (total == 1 ? "device" : "devices") +
           (applied.empty() ? "" : " pass the criteria (" + EscapeHtml(criteriaWords) + ")") + ".";
   if (!fieldProblems.empty()) {
     main += " <span class=\"field-error\">" + std::to_string(fieldProblems.size()) +

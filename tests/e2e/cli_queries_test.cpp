@@ -614,6 +614,66 @@ TEST_F(CliE2e, SelectKeepsTheRowsTheCriteriaPassInTheGuidesOrder) {
               std::is_sorted(vceo.rbegin(), vceo.rend()));
 }
 
+struct PickCase {
+  const char* name;
+  std::vector<std::string> wheres;
+  std::set<std::string> packages;  // the packages that pass
+  double minVceo;                  // and Vceo at least this
+};
+
+// A pick-list criterion takes several values joined by commas: a device
+// passes when it has any of them (OR within the column), and every other
+// criterion still applies (AND across columns).
+class SelectSeveralPicks : public CliE2e, public ::testing::WithParamInterface<PickCase> {};
+
+TEST_P(SelectSeveralPicks, PassAnyOfTheValues) {
+  const PickCase& c = GetParam();
+  std::vector<std::string> args = {"select", "--table", "5", "--json"};
+  for (const std::string& w : c.wheres) {
+    args.push_back("--where");
+    args.push_back(w);
+  }
+  const auto run = Orvelt(args);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  std::set<std::string> expected;
+  for (const auto& row : SourceRows("rows/t05.csv")) {
+    if (c.packages.count(row.at("package")) != 0 && std::stod(row.at("vceo")) >= c.minVceo)
+      expected.insert(row.at("part"));
+  }
+  ASSERT_FALSE(expected.empty());
+  std::set<std::string> got;
+  for (const auto& hit : nlohmann::json::parse(run.out)) {
+    const std::string part = hit["partNumber"].get<std::string>();
+    got.insert(part.substr(0, part.find(' ')));
+  }
+  EXPECT_EQ(got, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Picks, SelectSeveralPicks,
+    ::testing::Values(PickCase{"Two", {"Package = TO-92, SOT-23"}, {"TO-92", "SOT-23"}, 0},
+                      PickCase{"ThreeAnyCaseNoSpaces",
+                               {"package = to-92,sot-23,TO-18"},
+                               {"TO-92", "SOT-23", "TO-18"},
+                               0},
+                      PickCase{"RepeatedValueOnce", {"Package = SOT-23, SOT-23"}, {"SOT-23"}, 0},
+                      PickCase{"AndANumber",
+                               {"Vceo (V) >= 60", "Package = TO-92, SOT-323"},
+                               {"TO-92", "SOT-323"},
+                               60}),
+    [](const ::testing::TestParamInfo<PickCase>& p) { return std::string(p.param.name); });
+
+TEST_F(CliE2e, SeveralPicksNameTheValueThatIsNone) {
+  const auto run = Orvelt({"select", "--table", "5", "--where", "Package = TO-92, TO-3"});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_TRUE(Contains(run.err, "--where 'Package = TO-92, TO-3': 'TO-3' is none of the values"))
+      << run.err;
+  // Only commas: an empty value between them is no value.
+  const auto empty = Orvelt({"select", "--table", "5", "--where", "Package = ,"});
+  EXPECT_EQ(empty.exitCode, 2);
+  EXPECT_TRUE(Contains(empty.err, "none of the values")) << empty.err;
+}
+
 struct NumberWhereCase {
   const char* name;
   const char* table;

@@ -120,6 +120,12 @@ INSTANTIATE_TEST_SUITE_P(
         RouteCase{"PickedValue",
                   "/api/tables/5/rows" + Query({{"where", "Package = TO-92"}}),
                   {"select", "--table", "5", "--where", "Package = TO-92"},
+                  false},
+        RouteCase{"SeveralPickedValues",
+                  "/api/tables/5/rows" +
+                      Query({{"where", "Package = TO-92, SOT-23"}, {"where", "Vceo (V) >= 60"}}),
+                  {"select", "--table", "5", "--where", "Package = TO-92, SOT-23", "--where",
+                   "Vceo (V) >= 60"},
                   false}),
     [](const ::testing::TestParamInfo<RouteCase>& p) { return std::string(p.param.name); });
 

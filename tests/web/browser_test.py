@@ -31,6 +31,59 @@ def run_orvelt(*args):
     return subprocess.run([ARGS.orvelt, *args, "--data", ARGS.data], capture_output=True, text=True, check=False)
 
 
+def shown_parts(driver):
+    return [c.text for c in driver.find_elements(By.CSS_SELECTOR, "#devices tbody tr td.part")]
+
+
+def settle(tc):
+    """Waits until no reload of the results is in flight."""
+    tc.wait.until(lambda d: d.execute_script(
+        "return !document.body.hasAttribute('aria-busy') && !window.liveFiltersTimer"))
+
+
+def selected_parts(table, *wheres):
+    args = ["select", "--table", str(table), "--csv"]
+    for w in wheres:
+        args += ["--where", w]
+    ran = run_orvelt(*args)
+    assert ran.returncode in (0, 1), ran.stderr
+    return [row[0] for row in csv.reader(io.StringIO(ran.stdout))][1:]
+
+
+def check_several_values_chips_and_clear_all(tc, shot):
+    """Two ticked packages list what select lists for both; each is a chip
+    that removes it alone; "Clear all" leaves the table whole."""
+    tc.open("/table?t=5&min10=60")
+    panel = tc.driver.find_element(By.ID, "filter-panel")
+    if not panel.get_attribute("open"):
+        panel.find_element(By.TAG_NAME, "summary").click()
+    for value in ("TO-92", "SOT-23"):
+        box = tc.driver.find_element(By.CSS_SELECTOR, f"input[name=c2][value='{value}']")
+        tc.driver.execute_script("arguments[0].scrollIntoView({block: 'center'})", box)
+        box.click()
+    tc.wait.until(lambda d: "c2=TO-92" in d.current_url and "c2=SOT-23" in d.current_url)
+    settle(tc)
+    both = selected_parts(5, "Package = TO-92, SOT-23", "Vceo (V) >= 60")
+    tc.assertEqual(shown_parts(tc.driver), both[:50])
+    tc.assertIn(f"{len(both)} devices", tc.driver.find_element(By.ID, "device-count").text)
+    chips = [a.text for a in tc.driver.find_elements(By.CSS_SELECTOR, "ul.chips a")]
+    tc.assertEqual(sorted(c.split(" \u00d7")[0] for c in chips),
+                   ["Clear all", "Package: SOT-23", "Package: TO-92", "Vceo (V) at least 60"])
+    shot("facets-two-values")
+    # The TO-92 chip drops TO-92 alone.
+    tc.driver.find_element(By.XPATH, "//ul[@class='chips']//a[starts-with(., 'Package: TO-92')]").click()
+    tc.wait.until(lambda d: "c2=TO-92" not in d.current_url)
+    settle(tc)
+    tc.assertEqual(shown_parts(tc.driver), selected_parts(5, "Package = SOT-23", "Vceo (V) >= 60")[:50])
+    tc.assertFalse(tc.driver.find_element(By.CSS_SELECTOR, "input[name=c2][value='TO-92']").is_selected())
+    tc.assertTrue(tc.driver.find_element(By.CSS_SELECTOR, "input[name=c2][value='SOT-23']").is_selected())
+    tc.driver.find_element(By.CSS_SELECTOR, "ul.chips a.clear-all").click()
+    tc.wait.until(lambda d: d.current_url.endswith("/table?t=5"))
+    settle(tc)
+    tc.assertEqual(tc.driver.find_elements(By.CSS_SELECTOR, "ul.chips"), [])
+    tc.assertEqual(shown_parts(tc.driver), selected_parts(5)[:50])
+
+
 class Browser(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -92,7 +145,7 @@ class Browser(unittest.TestCase):
 
     def test_2_two_filters_give_the_rows_and_counts_of_select(self):
         self.open("/table?t=5")
-        Select(self.driver.find_element(By.ID, "c2")).select_by_value("TO-92")
+        self.driver.find_element(By.CSS_SELECTOR, "input[name=c2][value='TO-92']").click()
         # The page reloads its results in place: wait for the pick to show.
         self.wait.until(lambda d: "c2=TO-92" in d.current_url)
         field = self.wait.until(ec.element_to_be_clickable((By.ID, "min10")))
@@ -106,10 +159,11 @@ class Browser(unittest.TestCase):
         shown = [cell.text for cell in self.driver.find_elements(By.CSS_SELECTOR, "#devices tbody tr td:nth-child(2)")]
         self.shot("02-two-filters")
         self.assertEqual(shown, expected)
-        # Each value of the package list counts what picking it would leave.
-        options = Select(self.driver.find_element(By.ID, "c2")).options
-        to92 = [o.text for o in options if o.get_attribute("value") == "TO-92"]
-        self.assertEqual(to92, [f"TO-92 ({len(expected)})"])
+        # Each value of the package list counts what ticking it would leave.
+        box = self.driver.find_element(By.CSS_SELECTOR, "input[name=c2][value='TO-92']")
+        self.assertTrue(box.is_selected())
+        label = self.driver.find_element(By.CSS_SELECTOR, f"label[for='{box.get_attribute('id')}']")
+        self.assertEqual(label.text, f"TO-92 ({len(expected)})")
         # The address holds the state: Back undoes the second filter.
         self.driver.back()
         self.wait.until(lambda d: "min10=80" not in d.current_url)
@@ -222,19 +276,19 @@ class Browser(unittest.TestCase):
         shown = [c.text for c in self.driver.find_elements(By.CSS_SELECTOR, "#devices tbody tr td:nth-child(2)")]
         self.assertEqual(shown, expected[:50])
 
-    def test_8_arrow_keys_on_a_pick_list_make_one_history_entry_and_keep_focus(self):
+    def test_8_boxes_ticked_in_a_row_make_one_history_entry_and_keep_focus(self):
         self.open("/table?t=5")
         before = self.driver.execute_script("return history.length")
-        picks = self.driver.find_element(By.ID, "c2")
-        picks.click()
-        picks.send_keys(Keys.ESCAPE)
-        for _ in range(3):
-            webdriver.ActionChains(self.driver).send_keys(Keys.ARROW_DOWN).perform()
-        third = Select(self.driver.find_element(By.ID, "c2")).options[3].get_attribute("value")
-        self.wait.until(lambda d: "c2=" + third in d.current_url)
+        first = self.driver.find_element(By.ID, "c2-1")
+        first.send_keys(Keys.SPACE)
+        # Tab on to the next two boxes and tick them before the pause ends.
+        for _ in range(2):
+            webdriver.ActionChains(self.driver).send_keys(Keys.TAB, Keys.SPACE).perform()
+        self.wait.until(lambda d: d.current_url.count("c2=") == 3)
         self.settled()
         self.assertEqual(self.driver.execute_script("return history.length"), before + 1)
-        self.assertEqual(self.driver.switch_to.active_element.get_attribute("id"), "c2")
+        self.assertEqual(self.driver.switch_to.active_element.get_attribute("id"), "c2-3")
+        self.assertTrue(self.driver.find_element(By.ID, "c2-3").is_selected())
 
     def test_9_tab_out_of_a_number_field_applies_it_and_keeps_focus(self):
         self.open("/table?t=5")
@@ -245,6 +299,9 @@ class Browser(unittest.TestCase):
         self.settled()
         self.assertEqual(self.driver.switch_to.active_element.get_attribute("id"), "max10")
         self.assertEqual(self.driver.find_element(By.ID, "min10").get_attribute("value"), "80")
+
+    def test_11_several_values_of_a_pick_list_chips_and_clear_all(self):
+        check_several_values_chips_and_clear_all(self, self.shot)
 
     def test_10_compare_page_hides_its_words_for_screen_readers(self):
         self.open("/compare?d=5-1&d=5-2")
@@ -301,6 +358,10 @@ class Phone(unittest.TestCase):
         # The filters are one tap away.
         self.driver.find_element(By.CSS_SELECTOR, "#filter-panel > summary").click()
         self.assertTrue(self.driver.find_element(By.ID, "min10").is_displayed())
+
+
+    def test_4_several_values_of_a_pick_list_chips_and_clear_all(self):
+        check_several_values_chips_and_clear_all(self, lambda name: Browser.shot(self, "phone-" + name))
 
 
 def main():

@@ -205,17 +205,18 @@ TEST_F(SamplePages, TwoFiltersListTheRowsTheSelectionGuideLists) {
     shown.push_back(std::stoi((*it)[1]));
   }
   EXPECT_EQ(shown, rows);
-  EXPECT_TRUE(Has(r.body, "<option value=\"TO-92\" selected>"));
+  EXPECT_TRUE(Has(r.body, "name=\"c2\" value=\"TO-92\" checked>"));
 }
 
 TEST_F(SamplePages, EveryPickListValueCountsTheDevicesItWouldLeave) {
   const Params filters{{"t", "5"}, {"c3", "80"}};
   const PageResponse r = Get("/table", filters);
-  static const std::regex kOption("<option value=\"([^\"]+)\"[^>]*>[^<]* \\((\\d+)\\)</option>");
+  static const std::regex kOption(
+      "name=\"c2\" value=\"([^\"]+)\"[^>]*> [^<]* <span class=\"count\">\\((\\d+)\\)</span>");
   int checked = 0;
   // Only the package list (criterion 2) is checked whole: each of its
-  // counts must be what picking the value then lists.
-  const std::size_t from = r.body.find("id=\"c2\""), to = r.body.find("</select>", from);
+  // counts must be what ticking the value then lists.
+  const std::size_t from = r.body.find("id=\"c2\""), to = r.body.find("</fieldset>", from);
   ASSERT_NE(from, std::string::npos);
   const std::string list = r.body.substr(from, to - from);
   for (auto it = std::sregex_iterator(list.begin(), list.end(), kOption);
@@ -226,6 +227,37 @@ TEST_F(SamplePages, EveryPickListValueCountsTheDevicesItWouldLeave) {
     ++checked;
   }
   EXPECT_GE(checked, 3);
+}
+
+// Ticked values of one pick list: any of them passes, the other filters
+// still apply, each stays ticked and stands as a chip that removes it alone;
+// "Clear all" keeps the sort.
+TEST_F(SamplePages, SeveralTickedValuesPassAnyOfThemAndStandAsChips) {
+  const PageResponse r = Get("/table", {{"t", "5"},
+                                        {"c2", "TO-92"},
+                                        {"c2", "SOT-23"},
+                                        {"min10", "60"},
+                                        {"sort", "3"},
+                                        {"page", "2"}});
+  ASSERT_EQ(r.status, 200);
+  const std::vector<int> rows = Selected(5, {"Package = TO-92, SOT-23", "Vceo (V) >= 60"});
+  ASSERT_GT(rows.size(), Selected(5, {"Package = TO-92", "Vceo (V) >= 60"}).size());
+  EXPECT_TRUE(Has(
+      r.body, "<strong>" + std::to_string(rows.size()) + "</strong> devices pass the criteria"));
+  EXPECT_TRUE(Has(r.body, "name=\"c2\" value=\"TO-92\" checked>"));
+  EXPECT_TRUE(Has(r.body, "name=\"c2\" value=\"SOT-23\" checked>"));
+  EXPECT_FALSE(Has(r.body, "name=\"c2\" value=\"TO-18\" checked>"));
+  // One chip per ticked value and per filled field; each link drops its
+  // own value and the page, nothing else.
+  const std::string chips = r.body.substr(r.body.find("<ul class=\"chips\""));
+  for (const auto& [words, href] : std::vector<std::pair<std::string, std::string>>{
+           {"Package: TO-92", "/table?t&#61;5&amp;c2&#61;SOT-23&amp;min10&#61;60&amp;sort&#61;3"},
+           {"Package: SOT-23", "/table?t&#61;5&amp;c2&#61;TO-92&amp;min10&#61;60&amp;sort&#61;3"},
+           {"Vceo (V) at least 60",
+            "/table?t&#61;5&amp;c2&#61;TO-92&amp;c2&#61;SOT-23&amp;sort&#61;3"},
+           {"Clear all", "/table?t&#61;5&amp;sort&#61;3"}}) {
+    EXPECT_TRUE(Has(chips, "href=\"" + href + "\">" + words)) << words << "\n" << chips;
+  }
 }
 
 std::vector<int> ShownRows(const std::string& body) {

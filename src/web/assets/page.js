@@ -89,6 +89,19 @@
           if (now) load(urlOf(now), true, from);
         }, e.target.tagName === "SELECT" ? 700 : 400);
       });
+      // A chip or "Clear all" loads in place too; focus goes to the
+      // filters' count, as the chip it was on is gone.
+      document.addEventListener("click", function (e) {
+        var link = e.target.closest && e.target.closest("ul.chips a");
+        if (!link || e.button !== 0 || e.ctrlKey || e.metaKey || e.shiftKey) return;
+        e.preventDefault();
+        clearTimeout(window.liveFiltersTimer);
+        window.liveFiltersTimer = null;
+        load(link.getAttribute("href"), true).then(function () {
+          var count = document.getElementById("device-count");
+          if (count) { count.setAttribute("tabindex", "-1"); count.focus({ preventScroll: true }); }
+        });
+      });
       document.addEventListener("focusin", function (e) {
         if (e.target.id !== entryField) entryField = null;
       });
