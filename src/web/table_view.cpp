@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "query/query_output.h"
 #include "query/query_records.h"
 #include "query/query_selection.h"
+#include "query/whole_number.h"
 #include "tables/category_screen.h"
 #include "tables/device_page.h"
 #include "web/escape.h"
@@ -33,7 +35,9 @@ struct Chip {
 
 struct DeviceRow {
   int row = 0;
-  std::vector<std::pair<std::string, std::string>> fields;
+  std::vector<std::pair<std::string, std::string>> fields;  // as the device page shows them
+  std::string part;                                         // the part number without its marks
+  std::string marks;                                        // the part number's footnote letters
 };
 
 std::string OperatorWords(const std::string& op) {
@@ -111,6 +115,7 @@ PageResponse PageSession::TableView(const Params& params) {
   std::vector<std::string> wheres, whereFields, applied;
   std::map<std::string, std::string> fieldProblems;
   std::vector<Chip> chips;
+  std::vector<std::pair<std::string, std::string>> key;  // footnote letter, text
   const bool ran = db_.Run([&] {
     title = query::TableName(db_, t);
     if (IsCategoryTable(t)) {
@@ -192,7 +197,37 @@ PageResponse PageSession::TableView(const Params& params) {
     for (const query::CriterionProblem& bad : selection.leftOut)
       fieldProblems[whereFields[bad.index]] = bad.what;
     db_.Table().SelectTable(t);
-    for (int row : selection.rows) devices.push_back({row, query::RowFields(db_, row)});
+    query::RowFieldReader reader(db_);
+    reader.Prefetch(selection.rows);
+    std::set<char> used;
+    for (int row : selection.rows) {
+      reader.StartRow(row);
+      DeviceRow d{row, {}, {}, {}};
+      for (std::size_t i = 0; i < reader.Labels().size(); ++i) {
+        const std::string& value = reader.Value(i);
+        const std::string marks = query::Displayed(db_.Cells().FootnoteMarks(reader.Columns()[i]));
+        for (char m : marks) used.insert(m);
+        if (i == 0) {
+          // The letters end the part number's text, after a space.
+          d.part = value;
+          if (!marks.empty() && value.size() > marks.size() &&
+              value.compare(value.size() - marks.size(), marks.size(), marks) == 0) {
+            d.part = query::Trim(value.substr(0, value.size() - marks.size()));
+            d.marks = marks;
+          }
+        }
+        d.fields.emplace_back(reader.Labels()[i], value);
+      }
+      devices.push_back(std::move(d));
+    }
+    // The key of the letters the listed devices carry.
+    const int footnotes = std::min<int>(db_.Table().FootnoteCount(), 24);
+    for (int i = 1; i <= footnotes; ++i) {
+      const char letter = static_cast<char>('a' + i - 1);
+      if (used.count(letter) == 0) continue;
+      const std::string text = query::Trim(query::Displayed(db_.Table().HeadingText(0, i)));
+      if (!text.empty()) key.emplace_back(std::string(1, letter), text);
+    }
   });
   if (auto failed = Failed(ran)) return *failed;
   if (!main.empty()) return HtmlPage(title, main);
@@ -205,6 +240,25 @@ PageResponse PageSession::TableView(const Params& params) {
     return l;
   }();
   const int columnCount = static_cast<int>(labels.size());
+  // The columns shown: every one, unless the chooser sent its list (the part
+  // number is always shown).
+  std::vector<bool> shownColumn(static_cast<std::size_t>(columnCount), true);
+  if (Param(params, "cols") == "1") {
+    std::vector<bool> chosen(shownColumn.size(), false);
+    if (!chosen.empty()) chosen[0] = true;
+    for (const std::string& c : AllParams(params, "col")) {
+      const query::WholeNumber n = query::ParseWholeNumber(c, 1, std::max(1, columnCount - 1));
+      if (n && n.value < columnCount) chosen[static_cast<std::size_t>(n.value)] = true;
+    }
+    if (std::find(chosen.begin(), chosen.end(), false) != chosen.end()) {
+      shownColumn = chosen;
+      state.emplace_back("cols", "1");
+      for (int c = 1; c < columnCount; ++c)
+        if (shownColumn[static_cast<std::size_t>(c)]) state.emplace_back("col", std::to_string(c));
+    }
+  }
+  const bool anyMarks = std::any_of(devices.begin(), devices.end(),
+                                    [](const DeviceRow& d) { return !d.marks.empty(); });
   const auto sort = IntParam(params, "sort", 0, std::max(0, columnCount - 1));
   const bool descending = Param(params, "dir") == "desc";
   if (sort && columnCount > 0) {
@@ -335,6 +389,20 @@ PageResponse PageSession::TableView(const Params& params) {
   } else {
     main += "<p class=\"muted\">This table is listed whole; it takes no criteria.</p>\n";
   }
+  // The column chooser: part of the form, so its state is in the address.
+  if (columnCount > 1) {
+    main +=
+        "<fieldset class=\"filter columns\" id=\"columns\"><legend>Columns shown</legend>"
+        "<input type=\"hidden\" name=\"cols\" value=\"1\"><div class=\"pick-values\">";
+    for (int c = 1; c < columnCount; ++c) {
+      const std::string id = "col-" + std::to_string(c);
+      main += "<label for=\"" + id + "\"><input type=\"checkbox\" id=\"" + id +
+              "\" name=\"col\" value=\"" + std::to_string(c) + "\"" +
+              (shownColumn[static_cast<std::size_t>(c)] ? " checked" : "") + "> " +
+              EscapeHtml(labels[static_cast<std::size_t>(c)]) + "</label>";
+    }
+    main += "</div></fieldset>\n";
+  }
   main += "</form>\n</details>\n";
   if (!problem.empty())
     main += "<p class=\"notice error\" role=\"alert\">" + EscapeHtml(problem) + "</p>\n";
@@ -421,9 +489,8 @@ PageResponse PageSession::TableView(const Params& params) {
         if (!plotted[i]) continue;
         const DeviceRow& d = devices[i];
         points.push_back({values[i].first, values[i].second,
-                          d.fields[0].second + ": " +
-                              d.fields[static_cast<std::size_t>(*chartX)].second + ", " +
-                              d.fields[static_cast<std::size_t>(*chartY)].second,
+                          d.part + ": " + d.fields[static_cast<std::size_t>(*chartX)].second +
+                              ", " + d.fields[static_cast<std::size_t>(*chartY)].second,
                           DeviceHref(t, d.row)});
       }
       chart += "<figure class=\"chart\">" + ScatterSvg(ax, ay, points) + "<figcaption>" +
@@ -443,6 +510,7 @@ PageResponse PageSession::TableView(const Params& params) {
       "<div class=\"scroll\"><table class=\"grid\" id=\"devices\">\n<thead><tr><th scope=\"col\" "
       "class=\"pick\"><span class=\"muted\">Compare</span></th>";
   for (int c = 0; c < columnCount; ++c) {
+    if (!shownColumn[static_cast<std::size_t>(c)]) continue;
     const bool sorted = sort && *sort == c;
     const State next =
         With(With(state, "sort", std::to_string(c)), "dir", sorted && !descending ? "desc" : "");
@@ -453,23 +521,35 @@ PageResponse PageSession::TableView(const Params& params) {
         "><a href=\"" + EscapeAttribute(Href(next)) + "\">" +
         EscapeHtml(labels[static_cast<std::size_t>(c)]) +
         (sorted ? descending ? " \xE2\x96\xBC" : " \xE2\x96\xB2" : "") + "</a></th>";
+    if (c == 0 && anyMarks) main += "<th scope=\"col\" class=\"marks\">Notes</th>";
   }
   main += "</tr></thead>\n<tbody>\n";
   for (int i = (page - 1) * kRowsPerPage; i < std::min(total, page * kRowsPerPage); ++i) {
     const DeviceRow& d = devices[static_cast<std::size_t>(i)];
     const std::string id = std::to_string(t) + "-" + std::to_string(d.row);
     main += "<tr><td class=\"pick\"><input type=\"checkbox\" form=\"compare\" name=\"d\" value=\"" +
-            id + "\" aria-label=\"Compare " +
-            EscapeAttribute(d.fields.empty() ? id : d.fields[0].second) + "\"></td>";
+            id + "\" aria-label=\"Compare " + EscapeAttribute(d.fields.empty() ? id : d.part) +
+            "\"></td>";
     for (std::size_t c = 0; c < d.fields.size(); ++c) {
-      const std::string cell = EscapeHtml(d.fields[c].second);
-      main += c == 0 ? "<td class=\"part\"><a href=\"" + EscapeAttribute(DeviceHref(t, d.row)) +
-                           "\">" + cell + "</a></td>"
-                     : "<td>" + cell + "</td>";
+      if (!shownColumn[c]) continue;
+      if (c == 0) {
+        main += "<td class=\"part\"><a href=\"" + EscapeAttribute(DeviceHref(t, d.row)) + "\">" +
+                EscapeHtml(d.part) + "</a></td>";
+        if (anyMarks) main += "<td class=\"marks\">" + EscapeHtml(d.marks) + "</td>";
+      } else {
+        main += "<td>" + EscapeHtml(d.fields[c].second) + "</td>";
+      }
     }
     main += "</tr>\n";
   }
   main += "</tbody></table></div>\n";
+  if (!key.empty()) {
+    main +=
+        "<section class=\"key\" aria-labelledby=\"key-title\"><h2 id=\"key-title\">Notes</h2><dl>";
+    for (const auto& [letter, text] : key)
+      main += "<dt>" + EscapeHtml(letter) + "</dt><dd>" + EscapeHtml(text) + "</dd>";
+    main += "</dl></section>\n";
+  }
   if (pages > 1) {
     main += "<nav class=\"pager\" aria-label=\"Pages\">";
     if (page > 1)

@@ -32,7 +32,12 @@ def run_orvelt(*args):
 
 
 def shown_parts(driver):
-    return [c.text for c in driver.find_elements(By.CSS_SELECTOR, "#devices tbody tr td.part")]
+    """Each row's part number with its marks after it, as select lists it."""
+    rows = driver.execute_script(
+        "return Array.from(document.querySelectorAll('#devices tbody tr')).map(function (tr) {"
+        "  var m = tr.querySelector('td.marks'); return [tr.querySelector('td.part').textContent,"
+        "  m ? m.textContent : ''];});")
+    return [part + (" " + marks if marks else "") for part, marks in rows]
 
 
 def settle(tc):
@@ -54,9 +59,7 @@ def check_several_values_chips_and_clear_all(tc, shot):
     """Two ticked packages list what select lists for both; each is a chip
     that removes it alone; "Clear all" leaves the table whole."""
     tc.open("/table?t=5&min10=60")
-    panel = tc.driver.find_element(By.ID, "filter-panel")
-    if not panel.get_attribute("open"):
-        panel.find_element(By.TAG_NAME, "summary").click()
+    open_filters(tc)
     for value in ("TO-92", "SOT-23"):
         box = tc.driver.find_element(By.CSS_SELECTOR, f"input[name=c2][value='{value}']")
         tc.driver.execute_script("arguments[0].scrollIntoView({block: 'center'})", box)
@@ -82,6 +85,52 @@ def check_several_values_chips_and_clear_all(tc, shot):
     settle(tc)
     tc.assertEqual(tc.driver.find_elements(By.CSS_SELECTOR, "ul.chips"), [])
     tc.assertEqual(shown_parts(tc.driver), selected_parts(5)[:50])
+
+
+def open_filters(tc):
+    panel = tc.driver.find_element(By.ID, "filter-panel")
+    if not panel.get_attribute("open"):
+        panel.find_element(By.TAG_NAME, "summary").click()
+
+
+def headings(driver):
+    return [th.text.split("\n")[0] for th in driver.find_elements(By.CSS_SELECTOR, "#devices thead th")]
+
+
+def check_column_chooser_and_marks(tc, shot):
+    """Unticking a column hides it and puts the choice in the address; the
+    address alone shows the same columns; marks stand in their own column
+    with a key."""
+    tc.open("/table?t=5")
+    open_filters(tc)
+    tc.assertIn("Package", headings(tc.driver))
+    box = tc.driver.find_element(By.CSS_SELECTOR, "input[name=col][value='2']")
+    tc.driver.execute_script("arguments[0].scrollIntoView({block: 'center'})", box)
+    box.click()
+    tc.wait.until(lambda d: "cols=1" in d.current_url)
+    settle(tc)
+    shown = headings(tc.driver)
+    tc.assertNotIn("Package", shown)
+    tc.assertEqual(shown[:3], ["Compare", "Device", "Notes"])
+    tc.open(tc.driver.current_url.replace(tc.base, ""))
+    tc.assertEqual(headings(tc.driver), shown)
+    # Part numbers carry no letters; the Notes column and the key do.
+    parts = [c.text for c in tc.driver.find_elements(By.CSS_SELECTOR, "#devices td.part")]
+    marks = [c.text for c in tc.driver.find_elements(By.CSS_SELECTOR, "#devices td.marks")]
+    tc.assertEqual(len(parts), len(marks))
+    tc.assertTrue(all(" " not in p for p in parts), parts)
+    tc.assertTrue(any(marks))
+    key = tc.driver.find_element(By.CSS_SELECTOR, "section.key")
+    tc.assertIn("Preferred device: stocked in depth", key.text)
+    shot("column-chooser")
+    # Ticked again, the address is the table's own.
+    open_filters(tc)
+    box = tc.driver.find_element(By.CSS_SELECTOR, "input[name=col][value='2']")
+    tc.driver.execute_script("arguments[0].scrollIntoView({block: 'center'})", box)
+    box.click()
+    tc.wait.until(lambda d: "cols=" not in d.current_url)
+    settle(tc)
+    tc.assertIn("Package", headings(tc.driver))
 
 
 class Browser(unittest.TestCase):
@@ -156,7 +205,7 @@ class Browser(unittest.TestCase):
         self.assertEqual(selected.returncode, 0, selected.stderr)
         expected = [row[0] for row in csv.reader(io.StringIO(selected.stdout))][1:]
         self.wait.until(ec.text_to_be_present_in_element((By.ID, "device-count"), f"{len(expected)} devices"))
-        shown = [cell.text for cell in self.driver.find_elements(By.CSS_SELECTOR, "#devices tbody tr td:nth-child(2)")]
+        shown = shown_parts(self.driver)
         self.shot("02-two-filters")
         self.assertEqual(shown, expected)
         # Each value of the package list counts what ticking it would leave.
@@ -273,7 +322,7 @@ class Browser(unittest.TestCase):
         count = self.driver.find_element(By.ID, "device-count").text
         self.assertIn(f"{len(expected)} devices pass the criteria (Ic (mA) at least 0.1 A)", count)
         self.assertIn("1 filter is not applied", count)
-        shown = [c.text for c in self.driver.find_elements(By.CSS_SELECTOR, "#devices tbody tr td:nth-child(2)")]
+        shown = shown_parts(self.driver)
         self.assertEqual(shown, expected[:50])
 
     def test_8_boxes_ticked_in_a_row_make_one_history_entry_and_keep_focus(self):
@@ -302,6 +351,9 @@ class Browser(unittest.TestCase):
 
     def test_11_several_values_of_a_pick_list_chips_and_clear_all(self):
         check_several_values_chips_and_clear_all(self, self.shot)
+
+    def test_12_column_chooser_and_mark_column(self):
+        check_column_chooser_and_marks(self, self.shot)
 
     def test_10_compare_page_hides_its_words_for_screen_readers(self):
         self.open("/compare?d=5-1&d=5-2")
@@ -362,6 +414,9 @@ class Phone(unittest.TestCase):
 
     def test_4_several_values_of_a_pick_list_chips_and_clear_all(self):
         check_several_values_chips_and_clear_all(self, lambda name: Browser.shot(self, "phone-" + name))
+
+    def test_5_column_chooser_and_mark_column(self):
+        check_column_chooser_and_marks(self, lambda name: Browser.shot(self, "phone-" + name))
 
 
 def main():

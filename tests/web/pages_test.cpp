@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "dbbuild/test_support.h"
 #include "query/query_database.h"
 #include "query/query_selection.h"
+#include "query/typed_records.h"
 #include "startup/splash.h"
 #include "web/page_session.h"
 #include "web/scatter_plot.h"
@@ -260,6 +262,63 @@ TEST_F(SamplePages, SeveralTickedValuesPassAnyOfThemAndStandAsChips) {
   }
 }
 
+// The part number cell holds the number alone; its footnote letters stand
+// in the Notes column beside it, as the API gives them apart, and the key
+// under the table says what each letter used means.
+TEST_F(SamplePages, FootnoteMarksStandInTheirOwnColumnWithAKey) {
+  const PageResponse r = Get("/table", {{"t", "5"}});
+  ASSERT_EQ(r.status, 200);
+  nlohmann::json typed;
+  ASSERT_TRUE(db_->Run([&] {
+    const std::vector<int> rows = Selected(5, {});
+    typed = query::TypedRows(*db_, 5, std::vector<int>(rows.begin(), rows.begin() + 50));
+  }));
+  static const std::regex kCells(
+      "<td class=\"part\"><a [^>]*>([^<]*)</a></td><td class=\"marks\">([^<]*)</td>");
+  std::size_t i = 0, marked = 0;
+  for (auto it = std::sregex_iterator(r.body.begin(), r.body.end(), kCells);
+       it != std::sregex_iterator(); ++it, ++i) {
+    ASSERT_LT(i, typed.size());
+    EXPECT_EQ((*it)[1].str(), typed[i]["part_number"].get<std::string>());
+    std::string letters;
+    if (typed[i]["marks"].contains("part_number"))
+      for (const auto& m : typed[i]["marks"]["part_number"]) letters += m.get<std::string>();
+    EXPECT_EQ((*it)[2].str(), letters) << (*it)[1];
+    marked += letters.empty() ? 0 : 1;
+  }
+  EXPECT_EQ(i, 50u);
+  EXPECT_GT(marked, 0u);
+  EXPECT_TRUE(Has(r.body, "<th scope=\"col\" class=\"marks\">Notes</th>"));
+  EXPECT_TRUE(Has(r.body, "<dt>a</dt><dd>Preferred device: stocked in depth</dd>"));
+}
+
+// The chooser's columns are in the address: only they are shown (the part
+// number always), links keep the choice, and a choice of every column is
+// no choice.
+TEST_F(SamplePages, ColumnChooserShowsTheChosenColumnsAndKeepsThemInLinks) {
+  const PageResponse r = Get("/table", {{"t", "5"}, {"cols", "1"}, {"col", "3"}, {"col", "99"}});
+  ASSERT_EQ(r.status, 200);
+  const std::size_t head = r.body.find("<thead>");
+  const std::string heading = r.body.substr(head, r.body.find("</thead>", head) - head);
+  EXPECT_EQ(Count(heading, "<th scope=\"col\""), 4) << heading;  // compare, device, notes, Vceo
+  EXPECT_TRUE(Has(heading, "Vceo (V)"));
+  EXPECT_FALSE(Has(heading, "Package"));
+  EXPECT_TRUE(Has(heading, "href=\"/table?t&#61;5&amp;cols&#61;1&amp;col&#61;3&amp;sort&#61;3\""))
+      << heading;
+  EXPECT_TRUE(Has(r.body, "id=\"col-3\" name=\"col\" value=\"3\" checked>"));
+  EXPECT_TRUE(Has(r.body, "id=\"col-2\" name=\"col\" value=\"2\">"));
+  // Every row has as many cells as the heading.
+  const std::size_t row = r.body.find("<tr><td class=\"pick\">");
+  const std::string first = r.body.substr(row, r.body.find("</tr>", row) - row);
+  EXPECT_EQ(Count(first, "<td"), 4) << first;
+
+  Params every{{"t", "5"}, {"cols", "1"}};
+  for (int c = 1; c < 13; ++c) every.emplace("col", std::to_string(c));
+  const PageResponse all = Get("/table", every);
+  EXPECT_FALSE(Has(all.body, "cols&#61;1")) << "every column chosen is the default";
+  EXPECT_GT(Count(all.body, "<th scope=\"col\""), 12);
+}
+
 std::vector<int> ShownRows(const std::string& body) {
   std::vector<int> shown;
   static const std::regex kRow("name=\"d\" value=\"5-(\\d+)\"");
@@ -346,12 +405,12 @@ TEST_F(SamplePages, SmallTableIsListedWholeWithoutFilters) {
 }
 
 TEST_F(SamplePages, SortingByANumericColumnOrdersByValue) {
-  // Column 3 is Vceo (V); descending.
+  // Column 3 is Vceo (V), after Device, Notes, Polarity, Package; descending.
   const PageResponse r = Get("/table", {{"t", "5"}, {"sort", "3"}, {"dir", "desc"}});
   ASSERT_EQ(r.status, 200);
   EXPECT_TRUE(Has(r.body, "aria-sort=\"descending\""));
   static const std::regex kRow(
-      "<tr><td class=\"pick\"><input[^\n]*?</td>(?:<td[^>]*>[^\n]*?</td>){3}<td>([^<]*)</td>");
+      "<tr><td class=\"pick\"><input[^\n]*?</td>(?:<td[^>]*>[^\n]*?</td>){4}<td>([^<]*)</td>");
   std::vector<double> values;
   for (auto it = std::sregex_iterator(r.body.begin(), r.body.end(), kRow);
        it != std::sregex_iterator(); ++it) {

@@ -14,7 +14,11 @@
 
     function urlOf(f) {
       var params = new URLSearchParams();
+      // Every column ticked is the default: the address leaves it out.
+      var boxes = f.querySelectorAll("input[name=col]");
+      var allColumns = Array.prototype.every.call(boxes, function (b) { return b.checked; });
       new FormData(f).forEach(function (value, name) {
+        if (allColumns && (name === "col" || name === "cols")) return;
         if (value !== "") params.append(name, value);
       });
       return f.getAttribute("action") + "?" + params.toString();
