@@ -62,13 +62,17 @@ struct BomOptions {
   int table = 0;
 };
 
-bool FormatFrom(const std::string& name, query::BomFormat& format) {
+const std::map<std::string, query::BomFormat>& FormatNames() {
   static const std::map<std::string, query::BomFormat> kNames = {{"csv", query::BomFormat::kCsv},
                                                                  {"json", query::BomFormat::kJson},
                                                                  {"text", query::BomFormat::kText},
                                                                  {"xlsx", query::BomFormat::kXlsx}};
-  const auto it = kNames.find(name);
-  if (it == kNames.end()) return false;
+  return kNames;
+}
+
+bool FormatFrom(const std::string& name, query::BomFormat& format) {
+  const auto it = FormatNames().find(name);
+  if (it == FormatNames().end()) return false;
   format = it->second;
   return true;
 }
@@ -145,6 +149,9 @@ int RunBomCommand(int argc, char** argv) {
                   "csv, json, text or xlsx; default: from --out's\nname, else text on a terminal "
                   "and csv otherwise")
       ->type_name("FORMAT");
+  std::vector<std::string> formats;
+  for (const auto& [name, form] : FormatNames()) formats.push_back(name);
+  cli.Choices("--format", std::move(formats));
   cli.App()
       .add_option("--out", o.out, "write FILE (whole or not at all) instead of\nstandard output")
       ->type_name("FILE");

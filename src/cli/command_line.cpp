@@ -1,5 +1,6 @@
 #include "cli/command_line.h"
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -11,6 +12,11 @@ namespace orvelt::cli {
 namespace {
 
 constexpr std::size_t kNameColumn = 24;
+
+std::function<void(const CommandLine&)>& Describer() {
+  static std::function<void(const CommandLine&)> describe;
+  return describe;
+}
 
 // The help in the program's own layout: usage, what the command does, the
 // options group by group, then the footer.
@@ -99,8 +105,28 @@ void CommandLine::AddArguments(std::vector<std::string>& args, const std::string
   takesArguments_ = true;
 }
 
+const std::vector<std::string>& CommandLine::Choices(const std::string& option,
+                                                     std::vector<std::string> words) {
+  return choices_[option] = std::move(words);
+}
+
+bool CommandLine::IsChoice(const std::string& option, const std::string& value) const {
+  const auto it = choices_.find(option);
+  return it != choices_.end() &&
+         std::find(it->second.begin(), it->second.end(), value) != it->second.end();
+}
+
+void CommandLine::DescribeTo(std::function<void(const CommandLine&)> describe) {
+  Describer() = std::move(describe);
+}
+
 std::string CommandLine::Problem(int argc, char** argv, bool& help) {
   help = false;
+  if (Describer()) {
+    Describer()(*this);
+    described_ = help = true;
+    return {};
+  }
   // "--keys=" is an empty value, as "--keys ''" is; CLI11 would call it missing.
   std::vector<std::string> split;
   for (int i = 0; i < argc; ++i) {
@@ -142,7 +168,7 @@ std::optional<int> CommandLine::Parse(int argc, char** argv) {
   const std::string problem = Problem(argc, argv, help);
   if (!problem.empty()) return Fail(problem);
   if (help) {
-    std::cout << Help();
+    if (!described_) std::cout << Help();
     return 0;
   }
   return std::nullopt;

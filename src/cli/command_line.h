@@ -22,11 +22,18 @@
 //   }
 //
 // Options that take a value get a type_name (PATH, N, FILE): it is what the
-// help shows after the option's name. A value check that fails throws
-// CLI::ValidationError(option, why); Parse turns it into a usage error.
+// help shows after the option's name, and what the shell completions go by
+// (PATH, FILE, BASE, OUT: a file; DIR: a directory). A value check that fails
+// throws CLI::ValidationError(option, why); Parse turns it into a usage error.
+// An option that takes one of a few words declares them once with Choices.
+//
+// The completions in completion/ are printed by orvelt-completions from these
+// declarations: run it after changing an option (a test compares them).
 #pragma once
 
 #include <CLI/CLI.hpp>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,6 +63,20 @@ class CommandLine {
   // Every word that is not an option, in order ("--" ends the options).
   void AddArguments(std::vector<std::string>& args, const std::string& name = "ARGS");
 
+  // The words an option takes, declared once: the command asks IsChoice of
+  // a value given, and the shell completions offer them.
+  const std::vector<std::string>& Choices(const std::string& option,
+                                          std::vector<std::string> words);
+  bool IsChoice(const std::string& option, const std::string& value) const;
+  const std::map<std::string, std::vector<std::string>>& AllChoices() const { return choices_; }
+  const CLI::App& App() const { return app_; }
+  const std::string& Name() const { return name_; }
+
+  // While set, every command line hands itself to describe when it would
+  // parse, and the parse ends as --help does without printing: how the
+  // completion generator reads each command's options.
+  static void DescribeTo(std::function<void(const CommandLine&)> describe);
+
   // Parses argv (argv[0] is the command's word). Returns 0 after printing the
   // help for --help, 2 after printing the problem and the help on standard
   // error, nothing when the command goes on.
@@ -74,6 +95,8 @@ class CommandLine {
   std::string name_;
   CLI::App app_;
   bool takesArguments_ = false;
+  bool described_ = false;
+  std::map<std::string, std::vector<std::string>> choices_;
 };
 
 }  // namespace orvelt::cli

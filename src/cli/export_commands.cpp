@@ -483,10 +483,11 @@ int RunExportCommand(int argc, char** argv) {
   std::string format, dataPath;
   std::vector<std::string> outs;
   cli.App().add_option("--format", format, "json, csv or sqlite (required)")->type_name("FORMAT");
+  cli.Choices("--format", {"json", "csv", "sqlite"});
   cli.AddDataOption(dataPath);
   cli.AddArguments(outs, "OUT");
   if (auto done = cli.Parse(argc, argv)) return *done;
-  if (format != "json" && format != "csv" && format != "sqlite") {
+  if (!cli.IsChoice("--format", format)) {
     return cli.Fail(format.empty() ? "--format json|csv|sqlite is required"
                                    : "unknown format '" + format + "'");
   }

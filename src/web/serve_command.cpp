@@ -87,7 +87,7 @@ int RunServeCommand(int argc, char** argv) {
                   "the route\n"
                   "and the microseconds), json (an object a line) or off (the default)")
       ->type_name("FORMAT")
-      ->check(CLI::IsMember({"combined", "json", "off"}));
+      ->check(CLI::IsMember(cli.Choices("--access-log", {"combined", "json", "off"})));
   int maxWaiting = 256;
   cli.App()
       .add_option("--max-waiting", maxWaiting,
