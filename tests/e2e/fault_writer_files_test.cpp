@@ -116,11 +116,14 @@ TEST_F(WriterFileFacts, SavedSettingsKeepTheirMode) {
 }
 
 // A crashed writer's side files: a hot rollback journal, or a write-ahead
-// log with its index, as they are while a transaction is under way.
+// log with its index, as they are while a transaction is under way. They are
+// left by a writer killed on the target itself, or copied beside it from a
+// database caught in the middle of a transaction.
 struct SideFileCase {
   const char* name;
   const char* journalMode;
   std::vector<const char*> sides;
+  bool killed;  // a writer SIGKILLed on OUT; else copies of a live one's files
 };
 
 void PrintTo(const SideFileCase& c, std::ostream* os) { *os << c.name; }
@@ -128,25 +131,54 @@ void PrintTo(const SideFileCase& c, std::ostream* os) { *os << c.name; }
 class SqliteSideFiles : public WriterFileFacts,
                         public ::testing::WithParamInterface<SideFileCase> {};
 
+// Opens path, makes a table and leaves a transaction under way with its
+// changes spilled to the files; false with the reason in problem.
+bool BeginSpilledWrite(const std::string& path, const char* journalMode, sqlite3*& db,
+                       std::string& problem) {
+  if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) {
+    problem = "cannot open " + path;
+    return false;
+  }
+  const std::string setup =
+      std::string("PRAGMA journal_mode=") + journalMode +
+      "; PRAGMA cache_size=1; CREATE TABLE t(x); INSERT INTO t VALUES (zeroblob(200000));"
+      "BEGIN; UPDATE t SET x = zeroblob(300000); INSERT INTO t SELECT x FROM t;";
+  if (sqlite3_exec(db, setup.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+  problem = sqlite3_errmsg(db);
+  return false;
+}
+
 TEST_P(SqliteSideFiles, OfAnOldDatabaseAreNotAppliedToTheExport) {
   const SideFileCase& c = GetParam();
-  const std::string crashed = dir_ + "/crashed.db";
   const std::string out = dir_ + "/out.db";
-  {
+  if (c.killed) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+      sqlite3* db = nullptr;
+      std::string problem;
+      if (!BeginSpilledWrite(out, c.journalMode, db, problem)) _exit(1);
+      if (write(ready[1], "r", 1) != 1) _exit(1);
+      pause();
+      _exit(0);
+    }
+    close(ready[1]);
+    char byte = 0;
+    const bool began = read(ready[0], &byte, 1) == 1;
+    close(ready[0]);
+    kill(writer, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(writer, &status, 0), writer);
+    ASSERT_TRUE(began) << "the writer could not begin its transaction";
+    ASSERT_TRUE(WIFSIGNALED(status));
+  } else {
+    const std::string crashed = dir_ + "/crashed.db";
     sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(crashed.c_str(), &db), SQLITE_OK);
-    const std::string setup =
-        std::string("PRAGMA journal_mode=") + c.journalMode +
-        "; PRAGMA cache_size=1; CREATE TABLE t(x); INSERT INTO t VALUES (zeroblob(200000));";
-    ASSERT_EQ(sqlite3_exec(db, setup.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
-        << sqlite3_errmsg(db);
-    // Changes under way, spilled to the files: copies taken now are what
-    // a writer killed at this moment leaves.
-    ASSERT_EQ(
-        sqlite3_exec(db, "BEGIN; UPDATE t SET x = zeroblob(300000); INSERT INTO t SELECT x FROM t;",
-                     nullptr, nullptr, nullptr),
-        SQLITE_OK)
-        << sqlite3_errmsg(db);
+    std::string problem;
+    ASSERT_TRUE(BeginSpilledWrite(crashed, c.journalMode, db, problem)) << problem;
+    // Copies taken now are what a writer killed at this moment leaves.
     fs::copy_file(crashed, out);
     for (const char* side : c.sides) {
       ASSERT_TRUE(fs::exists(crashed + side)) << side;
@@ -154,10 +186,14 @@ TEST_P(SqliteSideFiles, OfAnOldDatabaseAreNotAppliedToTheExport) {
     }
     sqlite3_close(db);
   }
+  for (const char* side : c.sides) ASSERT_TRUE(fs::exists(out + side)) << side;
+
   const Ran ran = RunOrvelt({"export", "--format", "sqlite", out, "--data", kSample}, dir_);
   ASSERT_EQ(ran.exitCode, 0) << ran.err;
   for (const char* side : c.sides) EXPECT_FALSE(fs::exists(out + side)) << side;
 
+  // The first open, by the sqlite3 program as a user would, finds it whole.
+  EXPECT_EQ(Shell("sqlite3 '" + out + "' 'PRAGMA integrity_check' 2>&1"), "ok\n");
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(out.c_str(), &db), SQLITE_OK);
   sqlite3_stmt* query = nullptr;
@@ -173,12 +209,13 @@ TEST_P(SqliteSideFiles, OfAnOldDatabaseAreNotAppliedToTheExport) {
   sqlite3_close(db);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, SqliteSideFiles,
-                         ::testing::Values(SideFileCase{"HotJournal", "DELETE", {"-journal"}},
-                                           SideFileCase{"WriteAheadLog", "WAL", {"-wal", "-shm"}}),
-                         [](const ::testing::TestParamInfo<SideFileCase>& p) {
-                           return std::string(p.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Modes, SqliteSideFiles,
+    ::testing::Values(SideFileCase{"HotJournal", "DELETE", {"-journal"}, false},
+                      SideFileCase{"WriteAheadLog", "WAL", {"-wal", "-shm"}, false},
+                      SideFileCase{"KilledWriterHotJournal", "DELETE", {"-journal"}, true},
+                      SideFileCase{"KilledWriterWriteAheadLog", "WAL", {"-wal", "-shm"}, true}),
+    [](const ::testing::TestParamInfo<SideFileCase>& p) { return std::string(p.param.name); });
 
 // A writer killed before its rename leaves its temporary named with its
 // process id; a later run removes it once that process is gone and the file
