@@ -109,6 +109,26 @@ void KeepLikeSuggestions(QueryDatabase& db, PartRecords& records, BomLineAnswer&
   if (all.empty() && a.record.match == MatchKind::kSuggested) a.record.match = MatchKind::kNotFound;
 }
 
+// The suggestion the buyer chose for this line, when it is one of the
+// line's own: the record becomes the chosen device's.
+bool TakeAccepted(PartRecords& records, const BomAnswerOptions& options, int line,
+                  BomLineAnswer& a) {
+  const auto chosen = options.accepted.find(line);
+  if (chosen == options.accepted.end()) return false;
+  for (const Suggestion& s : a.record.suggestions) {
+    if (s.number != chosen->second) continue;
+    PartRecord r = records.Build(s.number, false);
+    if (!r.Found()) return false;
+    r.typed = a.record.typed;
+    a.offered = std::move(a.record.suggestions);
+    a.record = std::move(r);
+    a.accepted = chosen->second;
+    a.answeredBy = "suggestion accepted";
+    return true;
+  }
+  return false;
+}
+
 void Decide(BomLineAnswer& a, const BomLine& line, const BomColumns& columns) {
   const PartRecord& r = a.record;
   auto cell = [&](std::size_t c) -> const std::string& {
@@ -358,9 +378,10 @@ bool AnswerBom(QueryDatabase& db, BomInput& input, const BomAnswerOptions& optio
         if (!a.record.Found()) {
           a.answeredBy = input.PlainList() ? "" : input.Headers()[columns.part];
           KeepLikeSuggestions(db, records, a);
-          return;
+          if (!TakeAccepted(records, options, line.line, a)) return;
+        } else {
+          a.answeredBy = input.PlainList() ? "" : input.Headers()[columns.part];
         }
-        a.answeredBy = input.PlainList() ? "" : input.Headers()[columns.part];
       }
       ReadDevice(db, a, footnotes);
     });

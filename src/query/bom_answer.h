@@ -6,6 +6,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,6 +44,10 @@ struct BomLineAnswer {
   std::string loose;  // what --loose took off to match
   // Per suggestion kept: the suggested device's package and 100-piece price.
   std::vector<std::pair<std::string, std::string>> suggestionFacts;
+  // A suggestion the buyer chose in place of the miss: its number, and the
+  // suggestions the miss had (the record is then the chosen device's).
+  std::string accepted;
+  std::vector<Suggestion> offered;
 };
 
 struct BomAnswerOptions {
@@ -51,6 +56,9 @@ struct BomAnswerOptions {
   bool loose = false;  // case, spaces, dashes, slashes and ordering suffixes count as a match
   // Misses ranked for suggestions at most; the rest are only not found.
   std::size_t maxRankedMisses = 20000;
+  // Suggestions chosen by the buyer, by the line's number in the file: such a
+  // miss is answered with the chosen device, if it is one of its suggestions.
+  std::map<int, std::string> accepted;
 };
 
 struct BomSummary {

@@ -17,6 +17,12 @@ namespace orvelt::query {
 
 namespace {
 
+// A given column or sheet as the asker names it: the command's option, or
+// the form's field.
+std::string Given(const std::string& field, const char* option, const std::string& value) {
+  return field.empty() ? std::string(option) + " " + value : field + " \"" + value + "\"";
+}
+
 constexpr int kEnd = -1;
 // Data lines whose values score the columns: enough to tell, few lookups.
 constexpr std::size_t kScoredLines = 200;
@@ -545,7 +551,8 @@ bool BomInput::Start(std::FILE* file, bool own, const BomReadOptions& options) {
     warnings_.push_back(name_ + ": UTF-16 text; read as such and written as UTF-8");
   }
   if (!options.sheet.empty())
-    return Fail(0, "--sheet " + options.sheet + ": CSV text has no sheets");
+    return Fail(0,
+                Given(options.sheetField, "--sheet", options.sheet) + ": CSV text has no sheets");
   return Check(options);
 }
 
@@ -572,8 +579,8 @@ bool BomInput::OpenWorkbook(std::string bytes, const BomReadOptions& options) {
       if (Normalised(sheets[i]) == Normalised(options.sheet)) pick = i;
     }
     if (pick == sheets.size())
-      return Fail(
-          0, "--sheet " + options.sheet + ": no such sheet; the workbook has " + Listed(sheets));
+      return Fail(0, Given(options.sheetField, "--sheet", options.sheet) +
+                         ": no such sheet; the workbook has " + Listed(sheets));
     tried.push_back(pick);
   } else {
     constexpr std::size_t kMaxSheetsTried = 32;
@@ -910,22 +917,24 @@ bool BomInput::FindColumn(const std::string& column, const std::vector<BomLine>&
   if (!column.empty() && column.find_first_not_of("0123456789") == std::string::npos) {
     const std::size_t n = std::stoul(column.substr(0, 9));
     if (n < 1 || n > headers_.size()) {
-      return Fail(0, "--column " + column + ": the file has " + std::to_string(headers_.size()) +
+      return Fail(0, Given(options.columnField, "--column", column) + ": the file has " +
+                         std::to_string(headers_.size()) +
                          (headers_.size() == 1 ? " column" : " columns"));
     }
     columns_.part = n - 1;
-    columnReason_ = "given (--column " + column + ")";
+    columnReason_ = "given (" + Given(options.columnField, "--column", column) + ")";
     return true;
   }
   if (!column.empty()) {
     for (std::size_t i = 0; i < headers_.size(); ++i) {
       if (Normalised(headers_[i]) == Normalised(column) && !Normalised(column).empty()) {
         columns_.part = i;
-        columnReason_ = "given (--column " + column + ")";
+        columnReason_ = "given (" + Given(options.columnField, "--column", column) + ")";
         return true;
       }
     }
-    return Fail(1, "--column " + column + ": no such column; the header has " + Listed(headers_));
+    return Fail(1, Given(options.columnField, "--column", column) +
+                       ": no such column; the header has " + Listed(headers_));
   }
   if (plainList_) {
     columnReason_ = "a plain list of numbers";
@@ -1000,8 +1009,10 @@ bool BomInput::FindColumn(const std::string& column, const std::vector<BomLine>&
         headerLine_,
         "no header names a part-number column (part number, P/N, MPN, ...); the header has " +
             Listed(headers_) + "; no column's values are numbers the database knows" +
-            (candidates.empty() ? "" : "; the likeliest: " + candidates) +
-            "; give the column with --column NAME or --column N");
+            (candidates.empty() ? "" : "; the likeliest: " + candidates) + "; " +
+            (options.columnField.empty()
+                 ? std::string("give the column with --column NAME or --column N")
+                 : "write its name or number in the " + options.columnField + " field"));
   }
   // Other part-number columns, tried in turn when this one gives no answer.
   for (std::size_t c = 0; c < n; ++c) {

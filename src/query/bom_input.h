@@ -34,6 +34,9 @@ struct BomReadOptions {
   // Whether the index answers a number exactly: scores the columns. Empty:
   // the column is chosen by its name alone.
   std::function<bool(const std::string&)> exact;
+  // How messages name the column and sheet given: empty for the command's
+  // --column and --sheet, else the form's fields ("Part-number column").
+  std::string columnField, sheetField;
 };
 
 struct BomSkipped {

@@ -395,7 +395,7 @@ class HttpTransport::Impl::Session : public std::enable_shared_from_this<Session
         request.headers.emplace(std::string(field.name_string()), std::string(field.value()));
     }
     auto response = std::make_shared<httplib::Response>();
-    SetError(*response, refusal.status, refusal.reason);
+    SetRefusal(request, *response, refusal.status, refusal.reason);
     FinishResponse(request, *response);
     keepAlive_ = false;
     refused_ = true;

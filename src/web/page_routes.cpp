@@ -34,13 +34,13 @@ void ToHttp(const PageResponse& page, httplib::Response& response) {
 
 }  // namespace
 
-void AddPageRoutes(Router& routes, EngineRunner run) {
+void AddPageRoutes(Router& routes, EngineRunner run, BomUploads* uploads) {
   for (const PageRoute& page : PageRoutes()) {
     routes.Add(RouteKind::Page, std::string(page.method), std::string(page.path),
-               [run, answer = page.answer](const Call& call) {
+               [run, uploads, answer = page.answer](const Call& call) {
                  const PageRequest request = FromHttp(call.request);
                  run(call.response, [&](query::QueryDatabase& db) {
-                   PageSession session(db);
+                   PageSession session(db, uploads);
                    ToHttp(answer(session, request), call.response);
                  });
                });
@@ -53,7 +53,7 @@ void RegisterPageRoutes(WebServer& server) {
   AddPageRoutes(server.Routes(), [&server](httplib::Response& response,
                                            const std::function<void(query::QueryDatabase&)>& step) {
     return server.Engines().Run(response, step);
-  });
+  }, &server.Uploads());
 }
 
 }  // namespace orvelt::web

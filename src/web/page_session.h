@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "query/query_database.h"
+#include "web/bom_uploads.h"
 #include "web/pages.h"
 
 namespace orvelt::web {
@@ -28,9 +29,16 @@ PageResponse ErrorPage(int status, const std::string& message);
 // The device page's address; via: the competitor's number it was reached by.
 std::string DeviceHref(int table, int row, const std::string& via = {});
 
+// The upload page again (413) when its file is over the body limit.
+PageResponse BomTooLargePage(std::size_t limitBytes);
+
 class PageSession {
  public:
-  explicit PageSession(query::QueryDatabase& db) : db_(db) {}
+  // uploads: where bills of materials are kept for their downloads; without
+  // it a report cannot be downloaded later.
+  explicit PageSession(query::QueryDatabase& db, BomUploads* uploads = nullptr)
+      : db_(db), uploads_(uploads) {}
+
   PageResponse Home();
   PageResponse Families();
   PageResponse Search(const Params& params);
@@ -54,6 +62,7 @@ class PageSession {
   PageResponse NotFound(const std::string& number, std::string main);
 
   query::QueryDatabase& db_;
+  BomUploads* uploads_;
 };
 
 }  // namespace orvelt::web

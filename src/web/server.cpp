@@ -15,6 +15,21 @@ void SetError(httplib::Response& response, int status, const std::string& text) 
   SetJson(response, {{"error", text}});
 }
 
+void SetRefusal(const httplib::Request& request, httplib::Response& response, int status,
+                const std::string& text) {
+  const std::string path = request.target.substr(0, request.target.find('?'));
+  bool page = false;
+  for (const PageRoute& route : PageRoutes())
+    page = page || (route.method == "POST" && route.path == path);
+  if (status == 413 && page) {
+    const PageResponse again = BomTooLargePage(kMaxBodyBytes);
+    response.status = status;
+    response.set_content(again.body, again.contentType.c_str());
+    return;
+  }
+  SetError(response, status, text);
+}
+
 void SetJson(httplib::Response& response, const nlohmann::json& value) {
   response.set_content(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
                        kJsonType);

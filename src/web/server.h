@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "query/query_database.h"
+#include "web/bom_uploads.h"
 #include "web/engine_pool.h"
 #include "web/http_transport.h"
 #include "web/metrics.h"
@@ -56,6 +57,10 @@ struct ServerOptions {
 void SetError(httplib::Response& response, int status, const std::string& text);
 // A compact JSON body; bytes that are not UTF-8 become U+FFFD.
 void SetJson(httplib::Response& response, const nlohmann::json& value);
+// A request refused before any handler: JSON, except that an upload page's
+// too-large form gets that page again with words about its file field.
+void SetRefusal(const httplib::Request& request, httplib::Response& response, int status,
+                const std::string& text);
 
 // What a handler gets: the request, the response to fill, the path's match.
 struct Call {
@@ -150,6 +155,8 @@ class WebServer {
   Metrics& RequestMetrics() { return metrics_; }
 
   Router& Routes() { return router_; }
+  // Bills of materials kept for the upload page's downloads.
+  BomUploads& Uploads() { return uploads_; }
   EnginePool& Engines() { return engines_; }
   const ServerOptions& Options() const { return options_; }
 
@@ -161,6 +168,7 @@ class WebServer {
   int port_ = 0;
   std::function<void(const RequestRecord&)> observer_;
   Metrics metrics_;
+  BomUploads uploads_;
 };
 
 // The JSON API under /api/ (api.cpp) and the pages (page_routes.cpp).
@@ -172,7 +180,8 @@ void RegisterPageRoutes(WebServer& server);
 using EngineRunner =
     std::function<bool(httplib::Response&, const std::function<void(query::QueryDatabase&)>&)>;
 // The page routes of pages.h's table, and the assets, answered on run's engines.
-void AddPageRoutes(Router& routes, EngineRunner run);
+// uploads: where the upload page keeps its lists (none in some tests).
+void AddPageRoutes(Router& routes, EngineRunner run, BomUploads* uploads = nullptr);
 
 // The worker count a ServerOptions with threads 0 gets.
 int DefaultThreads();

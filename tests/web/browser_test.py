@@ -234,10 +234,12 @@ class Browser(unittest.TestCase):
         finally:
             os.unlink(path)
         self.assertEqual(len(rows), 3)
-        match = heads.index("match")
-        self.assertEqual([r[match] for r in rows], ["replacement", "maker", "not-found"])
+        # Decision first: the line needing review, the miss, then the drop-in.
+        match = heads.index("Match")
+        self.assertEqual([r[match] for r in rows], ["replacement", "not-found", "maker"])
+        self.assertEqual([r[0] for r in rows], ["\u25b2 Needs review", "\u2716 Not found", "\u2714 Drop-in"])
         self.assertEqual(rows[0][heads.index("Ref")], "Q1, Q2")
-        self.assertEqual(rows[0][heads.index("orvelt_part")], "OVM2222A")
+        self.assertEqual(rows[0][heads.index("Orvelt part")], "OVM2222A")
 
     def test_4_compare_two_devices(self):
         self.open("/table?t=5")

@@ -42,13 +42,16 @@ int Count(const std::string& body, const std::string& part) {
 }
 
 // A page asked through the server's router, on db.
-PageResponse Answer(query::QueryDatabase& db, const PageRequest& page) {
+PageResponse Answer(query::QueryDatabase& db, const PageRequest& page,
+                    BomUploads* uploads = nullptr) {
   Router routes;
-  AddPageRoutes(routes,
-                [&db](httplib::Response&, const std::function<void(query::QueryDatabase&)>& step) {
-                  step(db);
-                  return true;
-                });
+  AddPageRoutes(
+      routes,
+      [&db](httplib::Response&, const std::function<void(query::QueryDatabase&)>& step) {
+        step(db);
+        return true;
+      },
+      uploads);
   httplib::Request request;
   request.method = page.method;
   request.path = page.path;
@@ -531,7 +534,12 @@ constexpr char kSpreadsheetBom[] =
     "Q2\"\r\n1,OVM2222A,Q3\r\n5,QQ#1,R1\r\n3,,R2\r\n";
 
 TEST_F(SamplePages, UploadedBillOfMaterialsIsReportedLineByLine) {
-  const PageResponse r = Post(*db_, {}, {{"file", kSpreadsheetBom}});
+  BomUploads uploads;
+  PageRequest request;
+  request.method = "POST";
+  request.path = "/bom";
+  request.files = {{"file", kSpreadsheetBom}};
+  const PageResponse r = Answer(*db_, request, &uploads);
   ASSERT_EQ(r.status, 200) << r.body;
   EXPECT_TRUE(Has(r.body, "<th scope=\"col\">Part Number</th>"));
   EXPECT_TRUE(Has(r.body, "<td>2</td><td>2N2222</td><td>Q1, Q2</td><td>replacement</td>"))
@@ -544,10 +552,11 @@ TEST_F(SamplePages, UploadedBillOfMaterialsIsReportedLineByLine) {
                   "replacement, 1 empty."));
   // The replacement links to its page through the competitor's number.
   EXPECT_TRUE(Has(r.body, "&amp;via&#61;2N2222\">OVM2222A</a>"));
-  // The downloads send the upload back byte for byte (base64), never as
-  // text in a box.
-  EXPECT_TRUE(Has(r.body, "<input type=\"hidden\" name=\"upload\" value=\"77u/UXR5"));
-  EXPECT_FALSE(Has(r.body, "<textarea name=\"csv\" hidden>"));
+  // The downloads name the kept upload by a token: it is neither sent back
+  // nor put in a box.
+  EXPECT_TRUE(std::regex_search(r.body, std::regex("name=\"token\" value=\"[0-9a-f]{32}\"")));
+  EXPECT_FALSE(Has(r.body, "77u/UXR5"));
+  EXPECT_FALSE(Has(r.body, "<textarea"));
 }
 
 TEST_F(SamplePages, PastedLinesGiveTheCommandsCsvAndAWorkbook) {
