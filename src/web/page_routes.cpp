@@ -50,10 +50,13 @@ void AddPageRoutes(Router& routes, EngineRunner run, BomUploads* uploads) {
 }
 
 void RegisterPageRoutes(WebServer& server) {
-  AddPageRoutes(server.Routes(), [&server](httplib::Response& response,
-                                           const std::function<void(query::QueryDatabase&)>& step) {
-    return server.Engines().Run(response, step);
-  }, &server.Uploads());
+  AddPageRoutes(
+      server.Routes(),
+      [&server](httplib::Response& response,
+                const std::function<void(query::QueryDatabase&)>& step) {
+        return server.Engines().Run(response, step);
+      },
+      &server.Uploads());
 }
 
 }  // namespace orvelt::web
