@@ -1,9 +1,11 @@
 #include "dbbuild/screen_fit.h"
 
 #include <algorithm>
+#include <array>
 #include <set>
 
 #include "dbbuild/cp437.h"
+#include "dbbuild/text_rules.h"
 #include "ui/text_helpers.h"
 
 namespace orvelt::dbbuild {
@@ -102,6 +104,95 @@ void Headings(const TableSource& t, std::vector<std::string>& out) {
   }
 }
 
+// The second heading lines built into the program for columns 3 to 8: they
+// size those grid columns as a column's own heading does.
+constexpr std::array<int, 9> kBuiltInLine2 = {0, 0, 0, 6, 8, 7, 8, 6, 7};
+constexpr int kMarksShown = 4;  // footnote marks the grid shows per cell
+constexpr int kNamedPriceColumn = 7;
+constexpr int kMaterialColumn = 6;
+
+// A price cell as the grid makes it: the marks are joined to the value
+// first, then the point gets two decimals (a third only when it is not 0)
+// and is set at the fourth cell. Colour bytes take no cell.
+int PriceCells(std::string s, int marks) {
+  if (marks > 0) s += "\x03 " + std::string(static_cast<std::size_t>(marks), 'a');
+  if (!s.empty()) {
+    if (s.find('.') == std::string::npos) s += ".";
+    const std::size_t p = s.find('.') + 1;
+    if (s.size() >= p + 3 && s[p + 2] == '0') {
+      s.resize(p + 2);
+    } else {
+      while (s.size() < p + 2) s.push_back('0');
+    }
+  }
+  const std::size_t dot = s.find('.');
+  if (dot == 2) s.insert(0, 1, ' ');
+  if (dot == 1) s.insert(0, 2, ' ');
+  return Visible(s);
+}
+
+// What a value and its marks take in a grid cell, without the cell's padding.
+int ValueCells(int column, const Cell& cell, int marks) {
+  std::string shown = cell.text;
+  if (cell.number) {
+    shown = DecimalShownText(*cell.number, 9);
+    if (shown.empty() || shown[0] == '.') shown.insert(0, 1, '0');  // as the grid writes 0.5
+  }
+  if (column == kNamedPriceColumn) return PriceCells(shown, marks);
+  return Visible(shown) + (marks > 0 ? marks + 1 : 0);
+}
+
+// Every grid cell is its column's padding, the value, a space and the
+// row's footnote marks for the column: wider than the column, the next
+// column's cell covers the rest.
+void Values(const TableSource& t, std::vector<std::string>& out) {
+  std::set<int> shown;
+  for (const auto& entry : t.display) shown.insert(entry.column);
+  for (const ColumnSource& c : t.columns) {
+    if (c.kind == ColumnKind::kFootnotes || !shown.count(c.column)) continue;
+    const int decimals = c.decimals.value_or(0);
+    const int line2 =
+        c.column < 9 ? kBuiltInLine2[static_cast<std::size_t>(c.column)] : Visible(c.heading[1]);
+    auto cellsAt = [&](int chars, int value) {
+      const int characters = decimals > 0 ? chars + decimals + 1 : chars;
+      const int width = GridWidth(chars, decimals, line2);
+      const int lead = c.column == kMaterialColumn ? 1 : std::max(0, width - characters) / 2;
+      return std::pair{lead + value, width};
+    };
+    const int chars = c.chars.value_or(0);
+    const RowSource* worst = nullptr;
+    int worstValue = 0, worstMarks = 0, worstOver = 0;
+    for (const RowSource& row : t.rows) {
+      const auto it = row.cells.find(c.column);
+      if (it == row.cells.end() || it->second.Empty()) continue;
+      int marks = 0;
+      if (auto notes = row.cells.find(9); notes != row.cells.end()) {
+        for (const FootnoteRef& ref : notes->second.footnotes) marks += ref.column == c.column;
+      }
+      marks = std::min(marks, kMarksShown);
+      const int value = ValueCells(c.column, it->second, marks);
+      const auto [cells, width] = cellsAt(chars, value);
+      if (cells - width > worstOver) {
+        worst = &row;
+        worstValue = value;
+        worstMarks = marks;
+        worstOver = cells - width;
+      }
+    }
+    if (worst == nullptr) continue;
+    const auto [cells, width] = cellsAt(chars, worstValue);
+    int fits = chars;
+    while (fits <= 63 && cellsAt(fits, worstValue).first > cellsAt(fits, worstValue).second) ++fits;
+    const std::string remedy = fits <= 63 ? "format chars " + std::to_string(fits) + " would fit it"
+                                          : "no format chars fits it";
+    out.push_back("table " + std::to_string(t.number) + ", column " + std::to_string(c.column) +
+                  " " + Shown(c.heading[0].empty() ? c.key : c.heading[0]) + ": the value of " +
+                  Shown(worst->part) + (worstMarks > 0 ? " with its footnote marks" : "") +
+                  " takes " + std::to_string(cells) + " cells of a column " +
+                  std::to_string(width) + " wide, the rest under the next column (" + remedy + ")");
+  }
+}
+
 void PartNumbers(const TableSource& t, std::vector<std::string>& out) {
   // The part-number column's built-in second heading line is six spaces.
   const int width = GridWidth(t.partChars.value_or(0), 0, 6);
@@ -141,6 +232,7 @@ std::vector<std::string> ScreenFitWarnings(const DatabaseSource& source) {
   for (const TableSource& t : source.tables) {
     Headings(t, out);
     PartNumbers(t, out);
+    Values(t, out);
   }
   return out;
 }

@@ -30,6 +30,13 @@ void WidePartColumn(Files& f) {
           "\"rows\": \"rows/t05.csv\", \"part_format\": { \"chars\": 9 },");
 }
 
+// Table 5's Vceo column in chars characters.
+void VceoChars(Files& f, int chars) {
+  Replace(f["families.json"], "\"heading\": [\"Vceo (V)\", \"Vceo\", \"(V)\"]",
+          "\"heading\": [\"Vceo (V)\", \"Vceo\", \"(V)\"], \"format\": { \"chars\": " +
+              std::to_string(chars) + " }");
+}
+
 // Eight one-table families, then `tables` as family 9 (the menu's second column).
 void NinthFamily(Files& f, const std::string& tables) {
   std::string families;
@@ -86,9 +93,9 @@ INSTANTIATE_TEST_SUITE_P(
               Replace(f["families.json"],
                       "\"kind\": \"number\", \"heading\": [\"Vceo (V)\", \"Vceo\", \"(V)\"]",
                       "\"kind\": \"number\", \"heading\": [\"Vceo (V)\", \"V\", \"(Volts)\"], "
-                      "\"format\": { \"chars\": 2 }");
+                      "\"format\": { \"chars\": 4 }");
             },
-            "table 5, column 10 \"Vceo (V)\": heading line \"(Volts)\" takes 8 cells of a column 4 "
+            "table 5, column 10 \"Vceo (V)\": heading line \"(Volts)\" takes 9 cells of a column 6 "
             "wide and runs into "
             "the next heading"},
         // Line 3 set in by one cell ends on the column's last cell.
@@ -97,8 +104,58 @@ INSTANTIATE_TEST_SUITE_P(
               WidePartColumn(f);
               Replace(f["families.json"],
                       "\"kind\": \"number\", \"heading\": [\"Vceo (V)\", \"Vceo\", \"(V)\"]",
-                      "\"kind\": \"number\", \"heading\": [\"Vceo (V)\", \"Vc\", \"(V)\"], "
-                      "\"format\": { \"chars\": 2 }");
+                      "\"kind\": \"number\", \"heading\": [\"Vceo (V)\", \"Vceo\", \"(Vdc)\"], "
+                      "\"format\": { \"chars\": 4 }");
+            },
+            ""},
+        // -60 with its mark b: a pad of 2, "-60 b", in a column 6 wide.
+        Fit{"NumberWithItsMarkCutOff",
+            [](Files& f) {
+              WidePartColumn(f);
+              VceoChars(f, 2);
+            },
+            "table 5, column 10 \"Vceo (V)\": the value of \"OV2907A\" with its footnote marks "
+            "takes 7 cells of a column 6 wide, the rest under the next column (format chars 3 "
+            "would fit it)"},
+        // A pad of 1: "-60 b" ends on the column's last cell.
+        Fit{"NumberSizedForItsMark",
+            [](Files& f) {
+              WidePartColumn(f);
+              VceoChars(f, 3);
+            },
+            ""},
+        // Two marks after TO-220 under the built-in heading "Package".
+        Fit{"TextWithTwoMarksCutOff",
+            [](Files& f) {
+              WidePartColumn(f);
+              Replace(f["rows/t05.csv"], "vceo:b", "package:a package:b");
+            },
+            "table 5, column 5 \"package\": the value of \"OV317T\" with its footnote marks "
+            "takes 10 cells of a column 9 wide, the rest under the next column (format chars 8 "
+            "would fit it)"},
+        // A price's point stands at its fourth cell: 1.5 with a mark fits,
+        // 125.25 with one does not.
+        Fit{"PriceWithItsMark",
+            [](Files& f) {
+              WidePartColumn(f);
+              Replace(f["rows/t05.csv"], "OV3055,NPN,TO-3,1.5,,", "OV3055,NPN,TO-3,1.5,price:a,");
+            },
+            ""},
+        Fit{"WidePriceWithItsMarkCutOff",
+            [](Files& f) {
+              WidePartColumn(f);
+              Replace(f["rows/t05.csv"], "OV3055,NPN,TO-3,1.5,,",
+                      "OV3055,NPN,TO-3,125.25,price:a,");
+            },
+            "table 5, column 7 \"price\": the value of \"OV3055\" with its footnote marks takes 9 "
+            "cells of a column 8 wide, the rest under the next column (format chars 4 would fit "
+            "it)"},
+        // Marks of a column the grid does not show are never drawn.
+        Fit{"MarksOfAColumnNotShown",
+            [](Files& f) {
+              WidePartColumn(f);
+              Replace(f["rows/t05.csv"], "vceo:b", "ic:a ic:b ic:a ic:b");
+              Replace(f["families.json"], ", { \"key\": \"ic\", \"hidden\": true }", "");
             },
             ""},
         Fit{"LongTableNameInTheSecondColumn",

@@ -268,7 +268,7 @@ def table22():
     t.column(10, "vrwm", "number", ["Vrwm (V)", "Vrwm", "(V)"], chars=3, decimals=1)
     t.column(11, "vbr", "number", ["Vbr min (V)", "Vbr", "min (V)"], chars=3, decimals=1)
     t.column(12, "vc", "number", ["Vc at Ipp (V)", "Vc", "(V)"], chars=3, decimals=1)
-    t.column(13, "ppp", "number", ["Ppp (W)", "Ppp", "(W)"])
+    t.column(13, "ppp", "number", ["Ppp (W)", "Ppp", "(W)"], chars=5)
     t.display = ["polarity", "package", "vrwm", "vbr", "vc", "ppp", "price"]
     t.criteria = [("polarity", 7), ("ppp", 6), ("vrwm", 6), ("vc", 2), ("package", 7)]
     rng = random.Random(22)

@@ -87,7 +87,7 @@ def table5():
     t.column(10, "vceo", "number", ["Vceo (V)", "Vceo", "(V)"])
     t.column(11, "ic", "number", ["Ic (mA)", "Ic", "(mA)"])
     t.column(12, "hfemin", "number", ["hFE min", "hFE", "min"])
-    t.column(13, "hfemax", "number", ["hFE max", "hFE", "max"])
+    t.column(13, "hfemax", "number", ["hFE max", "hFE", "max"], chars=7)
     t.column(14, "ft", "number", ["fT (MHz)", "fT", "(MHz)"])
     t.column(15, "pd", "number", ["Pd (mW)", "Pd", "(mW)"])
     t.column(16, "app", "list", ["Application", "Application", ""])
@@ -341,7 +341,7 @@ def table8():
     t.column(10, "vceo", "number", ["Vceo (V)", "Vceo", "(V)"])
     t.column(11, "ic", "number", ["Ic (A)", "Ic", "(A)"], chars=2, decimals=1)
     t.column(12, "hfe", "number", ["hFE min", "hFE", "min"])
-    t.column(13, "pd", "number", ["Pd (W)", "Pd", "(W)"], chars=3, decimals=1)
+    t.column(13, "pd", "number", ["Pd (W)", "Pd", "(W)"], chars=4, decimals=1)
     t.column(14, "ft", "number", ["fT (MHz)", "fT", "(MHz)"], chars=2, decimals=1)
     t.column(15, "kind", "list", ["Type", "Type", ""])
     t.display = ["polarity", "package", "vceo", "ic", "hfe", "pd", "ft", "kind", "price",
@@ -404,7 +404,7 @@ def table10():
     t.column(10, "vces", "number", ["Vces (V)", "Vces", "(V)"])
     t.column(11, "ic", "number", ["Ic (A)", "Ic", "(A)"], chars=2, decimals=1)
     t.column(12, "tf", "number", ["tf (us)", "tf", "(us)"], chars=1, decimals=2)
-    t.column(13, "pd", "number", ["Pd (W)", "Pd", "(W)"])
+    t.column(13, "pd", "number", ["Pd (W)", "Pd", "(W)"], chars=4)
     t.column(14, "app", "list", ["Application", "Application", ""])
     t.display = ["package", "vces", "ic", "tf", "pd", "app", "price"]
     t.criteria = [("app", 7), ("vces", 6), ("ic", 6), ("tf", 2), ("package", 7)]
@@ -469,7 +469,7 @@ def table12():
     t.column(11, "id", "number", ["Id (A)", "Id", "(A)"], chars=2, decimals=2)
     t.column(12, "rds", "number", ["Rds(on) (ohm)", "Rds(on)", "(ohm)"], chars=1, decimals=3)
     t.column(13, "qg", "number", ["Qg (nC)", "Qg", "(nC)"], chars=3, decimals=1)
-    t.column(14, "pd", "number", ["Pd (W)", "Pd", "(W)"])
+    t.column(14, "pd", "number", ["Pd (W)", "Pd", "(W)"], chars=4)
     t.display = ["polarity", "package", "vdss", "id", "rds", "qg", "pd", "price", "milsmd"]
     t.criteria = [("polarity", 7), ("package", 7), ("vdss", 6), ("id", 6), ("rds", 2),
                   ("qg", 0), ("price", 2)]
