@@ -253,6 +253,9 @@ int RunBomCommand(int argc, char** argv) {
   progress.End();
   if (!answered) {
     if (!db.Error().empty() && problem == db.Error()) {
+      // What went to standard output stays a whole document (a JSON array
+      // closed where it stands); a file is not published.
+      if (!toFile) writer->Finish(summary);
       std::cerr << "orvelt bom: " << problem << "\n";
       return kQueryError;
     }
