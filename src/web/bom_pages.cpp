@@ -427,7 +427,7 @@ PageResponse PageSession::BomReport(const PageRequest& request) {
             " lines are shown, those needing review first; the downloads hold all " +
             std::to_string(summary.lines) + ".</p>\n";
   }
-  main += "<div class=\"scroll\"><table class=\"grid bom\" id=\"report\">\n<thead><tr>";
+  main += "<div class=\"scroll bom-scroll\"><table class=\"grid bom\" id=\"report\">\n<thead><tr>";
   main += "<th scope=\"col\">Decision</th><th scope=\"col\">Line</th>";
   for (const auto& h : input.Headers()) main += "<th scope=\"col\">" + EscapeHtml(h) + "</th>";
   const auto& keys = query::BomColumnKeys();
