@@ -4,7 +4,7 @@
 imported into a temporary table and answered by one prepared statement (a
 join on the indexed part-number list).
 
-    python3 bench/bom_compare.py BUILD-DIR [--runs N] [--lines N] [--misses F]
+    python3 bench/bom_compare.py BUILD-DIR [--runs N] [--lines N] [--misses F] [--xlsx]
 
 Runs on BUILD-DIR/bench-data/STRESS (the bench_data target makes it). The
 list mixes the maker's numbers, competitors' numbers and misses (a fraction
@@ -13,7 +13,9 @@ reference-designator column. Before timing, both answers are compared line
 by line: match (a suggestion counts as a miss), replacement, table, table
 name and compatibility. The two commands then run alternately; each run's
 wall time and CPU time (user + system, from wait4) are taken, and the peak
-memory of one run of each from /usr/bin/time -v.
+memory of one run of each from /usr/bin/time -v. With --xlsx the program
+reads the same list saved as a workbook (openpyxl, write-only), while
+sqlite3 still imports the CSV.
 """
 
 import argparse
@@ -62,6 +64,16 @@ def make_bom(export, path, lines, misses, seed=1):
             w.writerow([i + 1, rng.randrange(1, 50), refs, number])
 
 
+def make_workbook(bom, path):
+    import openpyxl
+    book = openpyxl.Workbook(write_only=True)
+    sheet = book.create_sheet("BOM")
+    with open(bom, newline="") as f:
+        for i, row in enumerate(csv.reader(f)):
+            sheet.append(row if i == 0 else [int(row[0]), int(row[1]), row[2], row[3]])
+    book.save(path)
+
+
 def peer_argv(export, bom):
     return ["sqlite3", "-batch", "-readonly", "-csv", str(export),
             ".import --csv --schema temp %s bom" % bom, QUERY]
@@ -101,6 +113,7 @@ def main(argv):
     ap.add_argument("--runs", type=int, default=11)
     ap.add_argument("--lines", type=int, default=100000)
     ap.add_argument("--misses", type=float, default=0.02)
+    ap.add_argument("--xlsx", action="store_true", help="the program reads the list as a workbook")
     args = ap.parse_args(argv)
 
     build = args.build.resolve()
@@ -108,7 +121,11 @@ def main(argv):
     export = build / "bench-data" / "STRESS.sqlite"
     bom = build / "bench-data" / ("bom-%d.csv" % args.lines)
     make_bom(export, bom, args.lines, args.misses)
-    ours = ours_argv(build, data, bom)
+    given = bom
+    if args.xlsx:
+        given = bom.with_suffix(".xlsx")
+        make_workbook(bom, given)
+    ours = ours_argv(build, data, given)
     peer = peer_argv(export, bom)
 
     mine = subprocess.run(ours, capture_output=True, text=True)
@@ -125,6 +142,7 @@ def main(argv):
         return 1
     print("answers: %d lines, the same on both sides (%s)" % (len(a), mine.stderr.strip()))
 
+    print("load average before: %s" % open("/proc/loadavg").read().strip())
     results = alternate({"ours": ours, "sqlite": peer}, args.runs)
     medians = {}
     for name, runs in results.items():
@@ -137,6 +155,7 @@ def main(argv):
     print("ratio ours / sqlite: wall %.2f, cpu %.2f"
           % (medians["ours"][0] / medians["sqlite"][0], medians["ours"][1] / medians["sqlite"][1]))
     print("peak memory: ours %d kB, sqlite3 %d kB (/usr/bin/time -v)" % (peak_kb(ours), peak_kb(peer)))
+    print("load average after: %s" % open("/proc/loadavg").read().strip())
     return 0
 
 

@@ -509,6 +509,23 @@ TEST_P(HostileWorkbooks, RefusedNamingTheLimit) {
   EXPECT_FALSE(fs::exists(dir + "/out.csv"));
 }
 
+// The refusal needs little memory: in an address space of 128 MB (the
+// workbook goal) the program still ends with its message, not by a failed
+// allocation.
+TEST_P(HostileWorkbooks, RefusedWithinA128MbAddressSpace) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space";
+#endif
+  const HostileCase& c = GetParam();
+  const std::string dir = MakeTestDir("bom-hostile-bounded");
+  const std::string in = MadeByPython(dir + "/in.xlsx", c.python);
+  const CommandRun run = RunCommand(
+      "/bin/sh", {"-c", "ulimit -v 131072 && exec \"$0\" \"$@\"", ORVELT_EXE, "bom", "--data",
+                  std::string(ORVELT_BINARY_DIR) + "/ORVELT", in, "--out", dir + "/out.csv"});
+  EXPECT_EQ(run.exitCode, 2) << run.err;
+  EXPECT_NE(run.err.find(c.refusal), std::string::npos) << run.err;
+}
+
 const std::string kWorkbookParts = R"(
 import sys, zipfile
 def book(path, sheet, shared=None, extra=()):
