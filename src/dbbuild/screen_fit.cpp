@@ -224,11 +224,77 @@ void PartNumbers(const TableSource& t, std::vector<std::string>& out) {
   }
 }
 
+// A text as words to compare: lower case, hyphens and runs of spaces (and
+// the ~ that shows as one) as one space, colour bytes left out.
+std::string Words(const std::string& text) {
+  std::string out;
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 9) continue;
+    const bool space = c == ' ' || c == '~' || c == '-' || c == '\t';
+    if (space) {
+      if (!out.empty() && out.back() != ' ') out += ' ';
+    } else {
+      out += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    }
+  }
+  if (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+const std::string* Text(const DatabaseSource& s, int kind, int number) {
+  const auto it = s.texts.find(kind);
+  if (it == s.texts.end() || number < 1 || number > static_cast<int>(it->second.size()))
+    return nullptr;
+  return &it->second[static_cast<std::size_t>(number) - 1].text;
+}
+
+long RangeNumber(const std::string* text) {
+  if (text == nullptr) return -1;
+  const std::size_t first = text->find_first_not_of(' ');
+  const std::size_t last = text->find_last_not_of(' ');
+  if (first == std::string::npos || last - first > 5) return -1;
+  long value = 0;
+  for (std::size_t i = first; i <= last; ++i) {
+    if ((*text)[i] < '0' || (*text)[i] > '9') return -1;
+    value = value * 10 + ((*text)[i] - '0');
+  }
+  return value;
+}
+
+// The display mode menu's entries (texts 180 to 183) are what a table offers;
+// a category table opens its page instead of that menu, so its page naming
+// one of them points the user at something the screens never show for it.
+void CategoryPages(const DatabaseSource& s, std::vector<std::string>& out) {
+  constexpr int kFirstMode = 180, kLastMode = 183, kRangeBase = 432;
+  for (std::size_t k = 1; k <= kCategoryTables.size(); ++k) {
+    const TableSource* t = s.Table(kCategoryTables[k - 1]);
+    if (t == nullptr) continue;
+    const long a = RangeNumber(Text(s, 3, kRangeBase + static_cast<int>(k)));
+    const long b = RangeNumber(Text(s, 3, kRangeBase + static_cast<int>(k) + 1));
+    std::string page;
+    for (long n = a + 1; a >= 0 && n < b; ++n) {
+      if (const std::string* line = Text(s, 17, static_cast<int>(n))) page += " " + *line;
+    }
+    page = " " + Words(page) + " ";
+    for (int mode = kFirstMode; mode <= kLastMode; ++mode) {
+      const std::string* name = Text(s, 3, mode);
+      if (name == nullptr || Words(*name).empty()) continue;
+      if (page.find(" " + Words(*name) + " ") == std::string::npos) continue;
+      out.push_back("table " + std::to_string(t->number) + " " + Shown(t->title) +
+                    ": its category page names " + Shown(TrimSpaces(*name)) + " (text " +
+                    std::to_string(mode) +
+                    "), which a category table never offers: the screens show its page instead");
+    }
+  }
+}
+
 }  // namespace
 
 std::vector<std::string> ScreenFitWarnings(const DatabaseSource& source) {
   std::vector<std::string> out;
   TableMenus(source, out);
+  CategoryPages(source, out);
   for (const TableSource& t : source.tables) {
     Headings(t, out);
     PartNumbers(t, out);

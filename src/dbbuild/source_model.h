@@ -174,6 +174,11 @@ struct DatabaseSource {
 inline constexpr std::array<int, 4> kAuthoredTextKinds = {3, 4, 6, 17};
 inline constexpr std::array<int, 12> kCrossRefTables = {5,  8,  12, 20, 23, 34,
                                                         37, 41, 47, 49, 50, 52};
+// Shown by their category page (kind-3 texts 432 + k and 433 + k bound the
+// page of the k-th) instead of a display mode menu, a grid or device pages.
+inline constexpr std::array<int, 26> kCategoryTables = {1,  2,  3,  6,  9,  11, 13, 14, 16,
+                                                        17, 21, 24, 25, 26, 29, 30, 31, 35,
+                                                        36, 38, 40, 42, 43, 44, 49, 53};
 inline constexpr std::array<int, 12> kCompatibilityMembers = {4,  6,  8,  12, 15, 21,
                                                               22, 26, 31, 33, 34, 36};
 

@@ -145,6 +145,14 @@ TEST_F(SampleDatabase, CategoryRangesPointAtPagesOfText) {
   }
 }
 
+// The printed form's last text is followed by the edition on a line of its
+// own: it ends a sentence or introduces the edition, never breaks off.
+TEST_F(SampleDatabase, EnquiryFormEndsBeforeTheEditionLine) {
+  const std::string last = Trim(Text(3, 288));
+  ASSERT_FALSE(last.empty());
+  EXPECT_TRUE(last.back() == '.' || last.back() == ':') << "text 288: \"" << last << "\"";
+}
+
 TEST_F(SampleDatabase, AreaAndRegionRangesShowTheirOwnLines) {
   const int kind4Count = static_cast<int>(Kind(4).size());
   ASSERT_GE(kind4Count, 772) << "texts 771 and 772 are the fallback pair";

@@ -37,6 +37,14 @@ void VceoChars(Files& f, int chars) {
               std::to_string(chars) + " }");
 }
 
+// Table 2 is the second category table: its page is kind-17 texts 3 and 4,
+// the display mode menu's last entry text 183.
+void CategoryPage(Files& f, const std::string& line3, const std::string& line4) {
+  f["texts/kind3.txt"] += "183|Industry Number Cross Reference\n434|2\n435|5\n";
+  Replace(f["texts/kind17.txt"], "3|Choose a package, then a voltage.\n",
+          "3|" + line3 + "\n4|" + line4 + "\n");
+}
+
 // Eight one-table families, then `tables` as family 9 (the menu's second column).
 void NinthFamily(Files& f, const std::string& tables) {
   std::string families;
@@ -150,6 +158,21 @@ INSTANTIATE_TEST_SUITE_P(
             "table 5, column 7 \"price\": the value of \"OV3055\" with its footnote marks takes 9 "
             "cells of a column 8 wide, the rest under the next column (format chars 4 would fit "
             "it)"},
+        // Across its lines, in other case and with a hyphen.
+        Fit{"CategoryPageNamesASearchItHasNot",
+            [](Files& f) {
+              WidePartColumn(f);
+              CategoryPage(f, "Find a competitor's part with the industry-number cross",
+                           "Reference of this table.");
+            },
+            "table 2 \"Diodes\": its category page names \"Industry Number Cross Reference\" (text "
+            "183), which a category table never offers: the screens show its page instead"},
+        Fit{"CategoryPageNamesNoSearch",
+            [](Files& f) {
+              WidePartColumn(f);
+              CategoryPage(f, "Every industry number has its cross", "references in table 5.");
+            },
+            ""},
         // Marks of a column the grid does not show are never drawn.
         Fit{"MarksOfAColumnNotShown",
             [](Files& f) {

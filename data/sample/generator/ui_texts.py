@@ -361,5 +361,5 @@ ENQUIRY_FORM = [  # 254 to 288
     "4400 East Mesa Technology Drive, Phoenix, Arizona 85034",
     "Telephone (602) 555-0125   Fax (602) 555-0126",
     "Product Selection Guide and Cross Reference",
-    "Form OV-TE-1, printed from the guide, edition",
+    "Form OV-TE-1, printed from the guide. Guide edition:",
 ]
