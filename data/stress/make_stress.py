@@ -94,7 +94,19 @@ def table_structure(t, xrefs):
     return table
 
 
-def write_rows(path, t, rows, values, wide, rnd):
+def part_chars(row, replaced):
+    """Characters the part-number column needs for this row: the grid shows
+    characters + 1 cells, and a number takes a space and its footnote marks
+    (those without a column), and in the cross-reference grid a space before
+    it when it replaces a competitor's number."""
+    marks = [n for n in row[6].split() if ":" not in n]
+    cells = len(row[0]) + (len(marks) + 1 if marks else 0) + (row[0] in replaced)
+    return cells - 1
+
+
+def write_rows(path, t, rows, values, wide, rnd, replaced=frozenset()):
+    """Writes the rows; gives the part-number characters that show them whole."""
+    chars = 0
     keys = ["part", "polarity", "package", "material", "price", "milsmd", "notes", "app"] + \
            ["p%d" % c for c in number_columns()]
     with open(path, "w", newline="", encoding="utf-8") as f:
@@ -113,6 +125,8 @@ def write_rows(path, t, rows, values, wide, rnd):
                 spread = 2 * values + 1 if n < wide else values
                 row.append(str(c * 100 + rnd.randrange(spread)))
             w.writerow(row)
+            chars = max(chars, part_chars(row, replaced))
+    return chars
 
 
 def write_xrefs(path, t, rows, count, rnd):
@@ -148,8 +162,11 @@ def main(argv):
     tables = []
     for t in range(1, 55):
         xrefs = args.xrefs if t in XREF_TABLES else 0
-        tables.append(table_structure(t, xrefs))
-        write_rows(out / "rows" / ("t%02d.csv" % t), t, args.rows, args.values, args.wide, rnd)
+        table = table_structure(t, xrefs)
+        replaced = {part_number(t, (k * 6) % args.rows) for k in range(xrefs)}
+        table["part_format"] = {"chars": write_rows(out / "rows" / ("t%02d.csv" % t), t, args.rows,
+                                                    args.values, args.wide, rnd, replaced)}
+        tables.append(table)
         if xrefs:
             write_xrefs(out / "xref" / ("t%02d.csv" % t), t, args.rows, xrefs, rnd)
 
