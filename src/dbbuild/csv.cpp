@@ -137,10 +137,14 @@ bool ParseCsv(std::string_view text, std::vector<CsvRecord>* records, int* error
 }
 
 void AppendCsvField(std::string& out, std::string_view field) {
+  // One pass over the characters: find_first_of searches the set once per character.
   bool needs =
-      field.find_first_of(",\"\n\r") != std::string_view::npos ||
-      (!field.empty() && (field.front() == ' ' || field.back() == ' ' || field.front() == '\t' ||
-                          field.back() == '\t' || field.front() == '#'));
+      !field.empty() && (field.front() == ' ' || field.back() == ' ' || field.front() == '\t' ||
+                         field.back() == '\t' || field.front() == '#');
+  for (std::size_t i = 0; i < field.size() && !needs; ++i) {
+    const char c = field[i];
+    needs = c == ',' || c == '"' || c == '\n' || c == '\r';
+  }
   if (!needs) {
     out += field;
     return;

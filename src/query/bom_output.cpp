@@ -22,9 +22,12 @@ namespace {
 
 // Numbers as short as they are exact to a hundredth of a cent.
 std::string Number(double value) {
-  char text[48];
-  std::snprintf(text, sizeof text, "%.4f", value);
-  std::string s = text;
+  // to_chars rounds as printf's %.4f does, at a fraction of its cost.
+  char text[400];
+  const auto [end, ec] =
+      std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 4);
+  if (ec != std::errc()) return {};
+  std::string s(text, end);
   while (!s.empty() && s.back() == '0') s.pop_back();
   if (!s.empty() && s.back() == '.') s.pop_back();
   return s == "-0" ? "0" : s;
@@ -58,6 +61,14 @@ bool PlainNumber(const std::string& s) {
     if (i == exponent) return false;
   }
   return i == s.size();
+}
+
+// Whether a spreadsheet would take the text for a formula (see SpreadsheetSafe).
+bool NeedsGuard(const std::string& cell) {
+  if (cell.empty()) return false;
+  const char c = cell[0];
+  if (c != '=' && c != '+' && c != '-' && c != '@' && c != '\t' && c != '\r') return false;
+  return !((c == '+' || c == '-') && PlainNumber(cell));
 }
 
 // The decision's columns: which hold numbers.
@@ -130,15 +141,20 @@ class CsvWriter final : public BomWriter {
       for (std::size_t i = 0; i < part->size(); ++i) {
         if (!first) line_ += dialect_.delimiter;
         first = false;
-        const std::string& field = (*part)[i];
-        cell_ = dialect_.spreadsheetSafe && part == &input ? SpreadsheetSafe(field) : field;
-        if (part == &answer) {
-          if (numbers && dialect_.decimalComma && KindOf(i) != Kind::kText && i != 8) {
-            std::replace(cell_.begin(), cell_.end(), '.', ',');
-          }
-          if (dialect_.spreadsheetSafe) cell_ = SpreadsheetSafe(cell_);
+        // Copied only when it changes: most cells go out as they are.
+        const std::string* cell = &(*part)[i];
+        if (part == &answer && numbers && dialect_.decimalComma && KindOf(i) != Kind::kText &&
+            i != 8 && cell->find('.') != std::string::npos) {
+          cell_ = *cell;
+          std::replace(cell_.begin(), cell_.end(), '.', ',');
+          cell = &cell_;
         }
-        AppendField(cell_);
+        if (dialect_.spreadsheetSafe && NeedsGuard(*cell)) {
+          guarded_.assign(1, '\'');
+          guarded_ += *cell;
+          cell = &guarded_;
+        }
+        AppendField(*cell);
       }
     }
     line_ += "\r\n";
@@ -150,7 +166,12 @@ class CsvWriter final : public BomWriter {
       dbbuild::AppendCsvField(line_, field);
       return;
     }
-    if (field.find_first_of(std::string("\"\r\n") + dialect_.delimiter) == std::string::npos) {
+    bool needs = false;
+    for (std::size_t i = 0; i < field.size() && !needs; ++i) {
+      const char c = field[i];
+      needs = c == '"' || c == '\r' || c == '\n' || c == dialect_.delimiter;
+    }
+    if (!needs) {
       line_ += field;
       return;
     }
@@ -163,7 +184,7 @@ class CsvWriter final : public BomWriter {
   }
   std::ostream& out_;
   BomCsvDialect dialect_;
-  std::string line_, cell_;
+  std::string line_, cell_, guarded_;
   std::vector<std::string> cells_;
 };
 
@@ -662,11 +683,7 @@ void BomCells(const BomLineAnswer& a, std::vector<std::string>& cells) {
 }
 
 std::string SpreadsheetSafe(const std::string& cell) {
-  if (cell.empty()) return cell;
-  const char c = cell[0];
-  if (c != '=' && c != '+' && c != '-' && c != '@' && c != '\t' && c != '\r') return cell;
-  if ((c == '+' || c == '-') && PlainNumber(cell)) return cell;
-  return "'" + cell;
+  return NeedsGuard(cell) ? "'" + cell : cell;
 }
 
 BomCsvDialect DialectOf(const BomInput& input) {
