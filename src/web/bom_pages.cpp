@@ -2,6 +2,7 @@
 // shown decision first, and given back as CSV or XLSX in the command's
 // formats. The upload is kept in memory under a token, so that a download
 // or an answer with other choices names it instead of sending it again.
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <functional>
@@ -121,6 +122,24 @@ std::size_t KeyIndex(const char* key) {
   return keys.size();
 }
 
+// The answer's columns in the page's order: what a buyer decides with
+// first (so that a phone shows it without scrolling far), the rest as the
+// downloads have them. The decision has its own first column.
+const std::vector<std::size_t>& PageColumns() {
+  static const std::vector<std::size_t> kOrder = [] {
+    std::vector<std::size_t> order;
+    for (const char* key : {"orvelt_part", "suggestions", "review", "risk", "lifecycle", "need",
+                            "unit_price", "extended"})
+      order.push_back(KeyIndex(key));
+    for (std::size_t i = 0; i < query::BomColumnKeys().size(); ++i) {
+      if (i != KeyIndex("decision") && std::find(order.begin(), order.end(), i) == order.end())
+        order.push_back(i);
+    }
+    return order;
+  }();
+  return kOrder;
+}
+
 // The lines, held by decision so that the page can list them in that order.
 class PageWriter final : public query::BomWriter {
  public:
@@ -154,7 +173,6 @@ class PageWriter final : public query::BomWriter {
 
  private:
   void Row(const query::BomLine& line, const query::BomLineAnswer& a, std::string& row) {
-    static const std::size_t kDecision = KeyIndex("decision");
     static const std::size_t kPart = KeyIndex("orvelt_part");
     static const std::size_t kSuggestions = KeyIndex("suggestions");
     const query::PartRecord& record = a.record;
@@ -168,8 +186,7 @@ class PageWriter final : public query::BomWriter {
     for (const auto& field : line.fields) row += "<td>" + EscapeHtml(field) + "</td>";
     for (std::size_t i = line.fields.size(); i < headers_; ++i) row += "<td></td>";
     query::BomCells(a, cells_);
-    for (std::size_t i = 0; i < cells_.size(); ++i) {
-      if (i == kDecision) continue;
+    for (const std::size_t i : PageColumns()) {
       if (i == kPart && record.Found()) {
         row += "<td class=\"part\"><a href=\"" +
                EscapeAttribute(
@@ -432,8 +449,7 @@ PageResponse PageSession::BomReport(const PageRequest& request) {
   for (const auto& h : input.Headers()) main += "<th scope=\"col\">" + EscapeHtml(h) + "</th>";
   const auto& keys = query::BomColumnKeys();
   const auto& headings = query::BomColumnHeadings();
-  for (std::size_t i = 0; i < headings.size(); ++i) {
-    if (keys[i] == "decision") continue;
+  for (const std::size_t i : PageColumns()) {
     main += "<th scope=\"col\" data-key=\"" + EscapeAttribute(keys[i]) + "\">" +
             EscapeHtml(headings[i]) + "</th>";
   }

@@ -542,11 +542,20 @@ TEST_F(SamplePages, UploadedBillOfMaterialsIsReportedLineByLine) {
   const PageResponse r = Answer(*db_, request, &uploads);
   ASSERT_EQ(r.status, 200) << r.body;
   EXPECT_TRUE(Has(r.body, "<th scope=\"col\">Part Number</th>"));
-  EXPECT_TRUE(Has(r.body, "<td>2</td><td>2N2222</td><td>Q1, Q2</td><td>replacement</td>"))
-      << r.body;
-  EXPECT_TRUE(Has(r.body, "<td>1</td><td>OVM2222A</td><td>Q3</td><td>maker</td>"));
-  EXPECT_TRUE(Has(r.body, "<td>QQ#1</td><td>R1</td><td>not-found</td>"));
-  EXPECT_TRUE(Has(r.body, "<td>R2</td><td>empty</td>"));
+  // Each line: its number, the input's cells as read, then its answer.
+  auto line = [&](int n) {
+    std::smatch m;
+    const std::regex row("<tr [^>]*id=\"line-" + std::to_string(n) + "\"[^>]*>(.*)</tr>");
+    return std::regex_search(r.body, m, row) ? m[1].str() : std::string();
+  };
+  EXPECT_TRUE(Has(line(2), "</td><td>2</td><td>2</td><td>2N2222</td><td>Q1, Q2</td>")) << r.body;
+  EXPECT_TRUE(Has(line(2), "<td>replacement</td>"));
+  EXPECT_TRUE(Has(line(3), "</td><td>3</td><td>1</td><td>OVM2222A</td><td>Q3</td>"));
+  EXPECT_TRUE(Has(line(3), "<td>maker</td>"));
+  EXPECT_TRUE(Has(line(4), "<td>QQ#1</td><td>R1</td>"));
+  EXPECT_TRUE(Has(line(4), "<td>not-found</td>"));
+  EXPECT_TRUE(Has(line(5), "<td>R2</td>"));
+  EXPECT_TRUE(Has(line(5), "<td>empty</td>"));
   EXPECT_TRUE(Has(r.body,
                   "4 lines read: 1 maker, 1 replacement, 0 suggested, 1 not found, 0 no "
                   "replacement, 1 empty."));
