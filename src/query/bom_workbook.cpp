@@ -516,8 +516,9 @@ bool Workbook::OpenXlsx() {
       std::string text;
       AppendText(si, text);
       bytes += text.size();
-      if (shared_.size() >= kMaxSharedStrings || bytes > kMaxSharedStringBytes) return false;
-      shared_.push_back(std::move(text));
+      if (sharedEnds_.size() >= kMaxSharedStrings || bytes > kMaxSharedStringBytes) return false;
+      sharedText_ += text;
+      sharedEnds_.push_back(static_cast<std::uint32_t>(sharedText_.size()));
       return true;
     });
     reader.failure_ = "more than " + std::to_string(kMaxSharedStrings) + " shared strings or " +
@@ -632,7 +633,10 @@ bool Workbook::XlsxSheet(std::size_t i, std::FILE* out, std::size_t& width,
         const std::string stored = v.text().get();
         if (type == "s") {
           const std::size_t k = static_cast<std::size_t>(std::strtoul(stored.c_str(), nullptr, 10));
-          if (k < shared_.size()) text = shared_[k];
+          if (k < sharedEnds_.size()) {
+            const std::size_t from = k == 0 ? 0 : sharedEnds_[k - 1];
+            text.assign(sharedText_, from, sharedEnds_[k] - from);
+          }
         } else if (type == "b") {
           text = stored == "1" ? "TRUE" : "FALSE";
         } else if (type == "str" || type == "e") {

@@ -10,6 +10,7 @@
 // time so that memory stays bounded whatever the sheet's size.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -64,8 +65,11 @@ class Workbook {
   std::string kind_;
   std::vector<std::string> sheets_;
   std::vector<std::string> sheetEntries_;  // xlsx: each sheet's part
-  std::vector<std::string> shared_;        // xlsx: the shared strings
-  std::string odsContent_;                 // ods: content.xml
+  // xlsx: the shared strings, end to end, and where each ends (a string
+  // apiece would cost 32 bytes more for each of up to 2,000,000).
+  std::string sharedText_;
+  std::vector<std::uint32_t> sharedEnds_;
+  std::string odsContent_;  // ods: content.xml
 };
 
 }  // namespace orvelt::query

@@ -509,10 +509,10 @@ TEST_P(HostileWorkbooks, RefusedNamingTheLimit) {
   EXPECT_FALSE(fs::exists(dir + "/out.csv"));
 }
 
-// The refusal needs little memory: in an address space of 128 MB (the
+// The refusal needs little memory: in an address space of 64 MB (half the
 // workbook goal) the program still ends with its message, not by a failed
 // allocation.
-TEST_P(HostileWorkbooks, RefusedWithinA128MbAddressSpace) {
+TEST_P(HostileWorkbooks, RefusedWithinA64MbAddressSpace) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space";
 #endif
@@ -520,7 +520,7 @@ TEST_P(HostileWorkbooks, RefusedWithinA128MbAddressSpace) {
   const std::string dir = MakeTestDir("bom-hostile-bounded");
   const std::string in = MadeByPython(dir + "/in.xlsx", c.python);
   const CommandRun run = RunCommand(
-      "/bin/sh", {"-c", "ulimit -v 131072 && exec \"$0\" \"$@\"", ORVELT_EXE, "bom", "--data",
+      "/bin/sh", {"-c", "ulimit -v 65536 && exec \"$0\" \"$@\"", ORVELT_EXE, "bom", "--data",
                   std::string(ORVELT_BINARY_DIR) + "/ORVELT", in, "--out", dir + "/out.csv"});
   EXPECT_EQ(run.exitCode, 2) << run.err;
   EXPECT_NE(run.err.find(c.refusal), std::string::npos) << run.err;
