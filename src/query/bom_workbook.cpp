@@ -1,5 +1,6 @@
 #include "query/bom_workbook.h"
 
+#include <unistd.h>
 #include <zip.h>
 
 #include <cctype>
@@ -570,48 +571,51 @@ bool Workbook::SheetToCsv(std::size_t i, std::FILE* out, std::size_t& width,
 bool Workbook::XlsxSheet(std::size_t i, std::FILE* out, std::size_t& width,
                          std::vector<std::string>& warnings) {
   const std::string& entry = sheetEntries_[i];
-  // Merged ranges stand after the rows: a first pass finds them.
-  std::vector<Merge> merges;
-  {
-    std::string tail;
-    auto scan = [&](std::string_view piece) {
-      tail.append(piece);
-      std::size_t at = 0;
-      for (;;) {
-        const std::size_t m = tail.find("mergeCell ", at);
-        if (m == std::string::npos) break;
-        const std::size_t end = tail.find('>', m);
-        if (end == std::string::npos) break;
-        const std::size_t ref = tail.find("ref=\"", m);
-        if (ref != std::string::npos && ref < end) {
-          const std::string range = tail.substr(ref + 5, tail.find('"', ref + 5) - ref - 5);
-          const std::size_t colon = range.find(':');
-          Merge g{};
-          if (colon != std::string::npos && CellReference(range.substr(0, colon), g.col0, g.row0) &&
-              CellReference(range.substr(colon + 1), g.col1, g.row1) && g.row0 <= g.row1 &&
-              g.col0 <= g.col1 && merges.size() < 10000) {
-            merges.push_back(g);
-          }
+  // Merged ranges stand after the rows. They are looked for in the same
+  // bytes as the rows; only a sheet that has some is read a second time,
+  // with them, over what the first pass wrote.
+  std::vector<Merge> merges, found;
+  std::string tail;
+  auto scan = [&](std::string_view piece) {
+    tail.append(piece);
+    std::size_t at = 0;
+    for (;;) {
+      const std::size_t m = tail.find("mergeCell ", at);
+      if (m == std::string::npos) break;
+      const std::size_t end = tail.find('>', m);
+      if (end == std::string::npos) break;
+      const std::size_t ref = tail.find("ref=\"", m);
+      if (ref != std::string::npos && ref < end) {
+        const std::string range = tail.substr(ref + 5, tail.find('"', ref + 5) - ref - 5);
+        const std::size_t colon = range.find(':');
+        Merge g{};
+        if (colon != std::string::npos && CellReference(range.substr(0, colon), g.col0, g.row0) &&
+            CellReference(range.substr(colon + 1), g.col1, g.row1) && g.row0 <= g.row1 &&
+            g.col0 <= g.col1 && found.size() < 10000) {
+          found.push_back(g);
         }
-        at = end;
       }
-      // Keep only what may be the start of a tag cut in two.
-      tail.erase(0, std::max(at, tail.size() > 256 ? tail.size() - 256 : 0));
-      return true;
-    };
-    if (!archive_->Read(entry, scan, problem_)) return false;
-  }
+      at = end;
+    }
+    // Keep only what may be the start of a tag cut in two.
+    tail.erase(0, std::max(at, tail.size() > 256 ? tail.size() - 256 : 0));
+    return true;
+  };
 
+  const long start = std::ftell(out);
+  if (start < 0)
+    return Fail(std::string("cannot keep the sheet in a temporary file: ") + std::strerror(errno));
   CsvRows rows(out);
   std::vector<std::string> cells;
   bool wide = false;
   std::size_t lastRow = 0;
-  SliceReader reader("sheetData", "row", [&](pugi::xml_node row) {
+  SliceReader* current = nullptr;  // the reader whose rows these are
+  const std::function<bool(pugi::xml_node)> each = [&](pugi::xml_node row) {
     if (LocalName(row.name()) != "row") return true;
     std::size_t number = static_cast<std::size_t>(std::strtoul(Attribute(row, "r"), nullptr, 10));
     if (number == 0) number = lastRow + 1;
     if (number > kMaxRows || number <= lastRow) {
-      reader.failure_ =
+      current->failure_ =
           "row numbers out of order or past " + std::to_string(kMaxRows) + " (damaged)";
       return false;
     }
@@ -663,16 +667,37 @@ bool Workbook::XlsxSheet(std::size_t i, std::FILE* out, std::size_t& width,
       for (std::size_t col = g.col0; col <= last; ++col) cells[col] = g.value;
     }
     if (!rows.Row(number, cells)) {
-      reader.failure_ =
+      current->failure_ =
           std::string("cannot keep the sheet in a temporary file: ") + std::strerror(errno);
       return false;
     }
     return true;
-  });
+  };
+  SliceReader reader("sheetData", "row", each);
+  current = &reader;
   if (!archive_->Read(
-          entry, [&](std::string_view p) { return reader.Feed(p, problem_); }, problem_) ||
+          entry, [&](std::string_view p) { return scan(p) && reader.Feed(p, problem_); },
+          problem_) ||
       !reader.End(problem_)) {
     return false;
+  }
+  if (!found.empty()) {
+    merges = std::move(found);
+    if (std::fflush(out) != 0 || ftruncate(fileno(out), start) != 0 ||
+        std::fseek(out, start, SEEK_SET) != 0) {
+      return Fail(std::string("cannot keep the sheet in a temporary file: ") +
+                  std::strerror(errno));
+    }
+    rows = CsvRows(out);
+    wide = false;
+    lastRow = 0;
+    SliceReader again("sheetData", "row", each);
+    current = &again;
+    if (!archive_->Read(
+            entry, [&](std::string_view p) { return again.Feed(p, problem_); }, problem_) ||
+        !again.End(problem_)) {
+      return false;
+    }
   }
   if (wide)
     warnings.push_back("cells past column " + std::to_string(kMaxWorkbookColumns) +
