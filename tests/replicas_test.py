@@ -14,6 +14,7 @@ for a length of time. A missing haproxy, wrk or openssl fails the test.
 import argparse
 import collections
 import http.client
+import http.cookiejar
 import json
 import os
 import re
@@ -93,7 +94,7 @@ def get(tls, port, path):
 
 
 def haproxy_config(work, http_port, https_port, replicas):
-    servers = "\n".join(f"    server r{i} 127.0.0.1:{r.port} check" for i, r in enumerate(replicas))
+    servers = "\n".join(f"    server r{i} 127.0.0.1:{r.port} check cookie r{i}" for i, r in enumerate(replicas))
     with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "packaging", "haproxy.cfg")) as f:
         template = f.read()
     # The shipped example, with this test's ports, certificate and servers.
@@ -203,6 +204,30 @@ def main():
             failures.append(f"plain HTTP is not sent to HTTPS: {redirect.status}")
         plain.close()
         print("TLS at the proxy: lookups answered, /metrics refused, plain HTTP redirected")
+
+        # The upload page keeps a list on the replica that answered it: a
+        # browser's downloads of it must reach that replica every time.
+        browser = urllib.request.build_opener(urllib.request.HTTPSHandler(context=tls),
+                                              urllib.request.HTTPCookieProcessor(http.cookiejar.CookieJar()))
+        boundary = "orvelt-replicas-test"
+        form = (f"--{boundary}\r\nContent-Disposition: form-data; name=\"file\"; filename=\"bom.csv\"\r\n"
+                f"Content-Type: text/csv\r\n\r\nQty,Part Number\r\n2,2N2222\r\n\r\n--{boundary}--\r\n").encode()
+        upload = urllib.request.Request(f"https://localhost:{https_port}/bom", data=form, headers={
+            "Content-Type": f"multipart/form-data; boundary={boundary}"})
+        with browser.open(upload, timeout=10) as answer:
+            token = re.search(rb'name="token" value="([0-9a-f]{32})"', answer.read())
+        downloads = collections.Counter()
+        for _ in range(12):
+            asked = urllib.request.Request(f"https://localhost:{https_port}/bom",
+                                           data=f"token={token.group(1).decode()}&format=csv".encode())
+            try:
+                with browser.open(asked, timeout=10) as answer:
+                    downloads[answer.status] += 1
+            except urllib.error.HTTPError as error:
+                downloads[error.code] += 1
+        print(f"a kept list downloaded through the proxy: {dict(downloads)}")
+        if downloads != collections.Counter({200: 12}):
+            failures.append(f"downloads of a kept list through the proxy: {dict(downloads)}")
 
         url = f"https://127.0.0.1:{https_port}/api/lookup?q=2N2222"
         # Load; once the first replica has answered its share, it is stopped.
