@@ -44,9 +44,14 @@ int CompressedKind(std::uint16_t tag) {
 
 }  // namespace
 
-HunkStore::HunkStore(Fatal& fatal, BlockTable& blocks) : fatal_(fatal), blocks_(blocks) {}
+HunkStore::HunkStore(Fatal& fatal, BlockTable& blocks)
+    : fatal_(fatal), blocks_(blocks), purgesAtStart_(blocks.Purges()) {}
 
 void HunkStore::Start() {
+  // Past every epoch given before, whether or not the block table was
+  // started again too: nothing kept of the last file matches.
+  startEpoch_ = Epoch() + 1;
+  purgesAtStart_ = blocks_.Purges();
   for (int h = 0; h < BlockTable::kHunkFlags; ++h) blocks_.SetLoaded(h, false);
   hunkCount_ = 0;
   currentHunk_ = 0;
@@ -58,7 +63,6 @@ void HunkStore::Start() {
   tableCount_ = 0;
   for (TextKindEntry& entry : texts_) entry = TextKindEntry{};
   hunk2_.clear();
-  generation_.fill(0);
 }
 
 bool HunkStore::ReadFully(std::uint64_t offset, std::span<std::uint8_t> buffer) {
@@ -142,7 +146,6 @@ void HunkStore::LoadNextHunk() {
       bytes = HunkView(ReadBlock(h, runningOffset_, size), size);
     }
     blocks_.SetLoaded(h, true);
-    generation_[h] = ++reads_;
   }
   runningOffset_ += size;
   if (h <= kResidentHunks) Dispatch(h, bytes);
@@ -207,21 +210,14 @@ HunkBlock HunkStore::LoadHunk(int h) {
   std::uint16_t size = sizes_[h];
   std::uint8_t* block = ReadBlock(h, offsets_[h], size);
   blocks_.SetLoaded(h, true);
-  generation_[h] = ++reads_;
   return HunkBlock{block, size};
 }
 
 HunkBlock HunkStore::Hunk(int h) { return LoadHunk(h); }
 
-std::uint32_t HunkStore::Purges() const { return blocks_.Purges(); }
-
 bool HunkStore::Loaded(int h) const {
   if (h < 0 || h > kMaxHunks + 1) return false;
   return blocks_.Loaded(h);
-}
-
-std::uint64_t HunkStore::LoadGeneration(int h) const {
-  return h >= 0 && h <= kMaxHunks + 1 ? generation_[h] : 0;
 }
 
 std::uint32_t HunkStore::HunkOffset(int h) const {

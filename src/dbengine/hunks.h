@@ -84,11 +84,17 @@ class HunkStore {
   // The reader's pattern: the loaded block, else LoadHunk.
   HunkBlock Hunk(int h);
   bool Loaded(int h) const;
-  // Changes every time hunk h is read from the file, so that whatever was
-  // derived from an earlier copy can tell that it is stale.
-  std::uint64_t LoadGeneration(int h) const;
-  // Changes whenever the block table purges hunks.
-  std::uint32_t Purges() const;
+  // The cache epoch: advanced by every Start (a new or reopened file) and
+  // every purge of the block table, never 0 after the first Start. A hunk
+  // is dropped only by one of them, so while the epoch holds every loaded
+  // hunk is the copy it was: whatever was read or derived from the loaded
+  // hunks under one epoch holds until it moves.
+  std::uint64_t Epoch() const {
+    return startEpoch_ + static_cast<std::uint32_t>(blocks_.Purges() - purgesAtStart_);
+  }
+  // The epoch the last Start began: what was derived from the whole file
+  // (indexes, names) holds while it is the same.
+  std::uint64_t StartEpoch() const { return startEpoch_; }
 
   int HunkCount() const { return hunkCount_; }
   // The hunk read last or being read (0: the header and directory), so
@@ -129,8 +135,8 @@ class HunkStore {
   std::array<TextKindEntry, kMaxTextKind + 1> texts_{};
   // Hunk 2 is never tracked and never purged.
   std::vector<std::uint8_t> hunk2_;
-  std::uint64_t reads_ = 0;
-  std::array<std::uint64_t, kMaxHunks + 2> generation_{};
+  std::uint64_t startEpoch_ = 0;
+  std::uint32_t purgesAtStart_ = 0;
 };
 
 }  // namespace orvelt

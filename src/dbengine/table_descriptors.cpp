@@ -95,7 +95,7 @@ std::uint16_t TableDescriptor::HeadingNumber(int line, std::uint16_t element) co
 
 void TableDescriptors::Start() {
   for (TableDescriptor& d : descriptors_) d = TableDescriptor{};
-  builtOnLoad_.fill(0);
+  builtInEpoch_.fill(0);
   familyBytes_.clear();
   familyLists_.clear();
   familyNames_.clear();
@@ -106,15 +106,18 @@ const TableDescriptor& TableDescriptors::EnsureTable(int t) {
   int h = hunks_.TableHunk(t);
   TableDescriptor& d = descriptors_[static_cast<std::size_t>(t)];
   // The criteria list is rewritten in place, so a descriptor is built once
-  // per copy of the hunk that was read.
-  if (hunks_.Loaded(h) && builtOnLoad_[static_cast<std::size_t>(t)] == hunks_.LoadGeneration(h) &&
-      builtOnLoad_[static_cast<std::size_t>(t)] != 0) {
+  // per copy of the hunk that was read: while the epoch holds, a loaded hunk
+  // is the copy it was built on.
+  std::uint64_t& built = builtInEpoch_[static_cast<std::size_t>(t)];
+  if (built != 0 && built == hunks_.Epoch() && hunks_.Loaded(h)) {
     hunks_.CheckNotCut();
     return d;
   }
   HunkBlock block = hunks_.LoadHunk(h);
+  // Taken before the build: a purge during it leaves the descriptor stale.
+  const std::uint64_t epoch = hunks_.Epoch();
   Build(d, t, block);
-  builtOnLoad_[static_cast<std::size_t>(t)] = hunks_.LoadGeneration(h);
+  built = epoch;
   return d;
 }
 

@@ -109,7 +109,7 @@ class TableDescriptors {
   Fatal& fatal_;
   HunkStore& hunks_;
   std::array<TableDescriptor, HunkStore::kMaxTables + 1> descriptors_{};
-  std::array<std::uint64_t, HunkStore::kMaxTables + 1> builtOnLoad_{};
+  std::array<std::uint64_t, HunkStore::kMaxTables + 1> builtInEpoch_{};
   std::vector<std::uint8_t> familyBytes_;
   std::vector<std::uint32_t> familyLists_;
   std::vector<std::uint32_t> familyNames_;

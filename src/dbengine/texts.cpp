@@ -94,15 +94,15 @@ CountedString Texts::DecompressText(int kind, int number) {
   if (number == 0) return {};
   int h = entry.hunk;
   HunkView p = hunks_.Hunk(h).View();
-  std::uint64_t copy = hunks_.LoadGeneration(h);
+  std::uint64_t copy = hunks_.Epoch();
   std::size_t w = entry.index[static_cast<std::size_t>(number)];
   std::uint16_t tokens = p.Word(2 * w);
   CountedString r;
   for (std::size_t i = 1; i <= tokens; ++i) {
     // A dictionary lookup for the previous token may have purged this hunk.
-    if (!hunks_.Loaded(h) || hunks_.LoadGeneration(h) != copy) {
+    if (!hunks_.Loaded(h) || hunks_.Epoch() != copy) {
       p = hunks_.LoadHunk(h).View();
-      copy = hunks_.LoadGeneration(h);
+      copy = hunks_.Epoch();
     }
     std::uint16_t t = p.Word(2 * (w + i));
     int e = t & 0x3FFF;

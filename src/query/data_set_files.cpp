@@ -83,6 +83,13 @@ bool DataSetFiles::StillAtPaths() const {
          IdentityAt(baseName_ + ".CMT", cmt) && cmt == cmtIdentity_;
 }
 
+bool DataSetFiles::Unchanged() const {
+  struct stat dat {
+  }, cmt{};
+  return ::fstat(dat_, &dat) == 0 && IdentityOf(dat) == datIdentity_ && ::fstat(cmt_, &cmt) == 0 &&
+         IdentityOf(cmt) == cmtIdentity_;
+}
+
 std::string DataSetFiles::Edition() const {
   const std::time_t seconds = static_cast<std::time_t>(datIdentity_.modifiedNs / 1'000'000'000);
   std::tm utc{};

@@ -38,6 +38,9 @@ class DataSetFiles {
   const FileIdentity& Cmt() const { return cmtIdentity_; }
   // True while both paths still name these files, unchanged.
   bool StillAtPaths() const;
+  // True while the open files hold what they held when opened (not
+  // written over in place), wherever the paths point now.
+  bool Unchanged() const;
   // The data set's edition in words: the file holds none, so its size and
   // modification time name it ("2027-01-02T20:53:19Z, 312345 bytes").
   std::string Edition() const;

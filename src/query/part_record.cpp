@@ -40,13 +40,25 @@ std::string NormalisedNumber(const std::string& typed) {
 PartRecords::PartRecords(QueryDatabase& db, int startTable) : db_(db), startTable_(startTable) {}
 PartRecords::~PartRecords() = default;
 
+void PartRecords::DropStale() {
+  if (epoch_ == db_.OpenEpoch()) return;
+  index_.reset();
+  tableNames_.clear();
+  tableNamed_.clear();
+  families_.clear();
+  familiesRead_ = false;
+  epoch_ = db_.OpenEpoch();
+}
+
 const ClosestMatchIndex& PartRecords::Index() {
+  DropStale();
   if (const ClosestMatchIndex* shared = db_.SharedMatchIndex()) return *shared;
   if (!index_) index_ = std::make_shared<const ClosestMatchIndex>(db_);
   return *index_;
 }
 
 const std::string& PartRecords::CachedTableName(int table) {
+  DropStale();
   if (tableNames_.size() <= static_cast<std::size_t>(table)) {
     tableNames_.resize(static_cast<std::size_t>(table) + 1);
     tableNamed_.resize(static_cast<std::size_t>(table) + 1, false);
@@ -62,6 +74,7 @@ const std::string& PartRecords::CachedTableName(int table) {
 }
 
 const std::string& PartRecords::FamilyOf(int table) {
+  DropStale();
   if (!familiesRead_) {
     familiesRead_ = true;
     CurrentTable& t = db_.Table();

@@ -75,6 +75,8 @@ class PartRecords {
   bool IndexBuilt() const { return index_ != nullptr; }
 
  private:
+  // Drops what was read of files opened before the database's last Open.
+  void DropStale();
   const std::string& CachedTableName(int table);
   const std::string& FamilyOf(int table);
   void FillDevice(PartRecord& r, int row);
@@ -86,6 +88,7 @@ class PartRecords {
   std::vector<bool> tableNamed_;
   std::vector<std::string> families_;  // by table, read once
   bool familiesRead_ = false;
+  std::uint64_t epoch_ = 0;  // the database's OpenEpoch of what is kept
 };
 
 // JSON object: typed, query, match, orvelt_part, table, table_name, family,

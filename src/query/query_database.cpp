@@ -138,7 +138,13 @@ PartRecords& QueryDatabase::Records(int startTable) {
   return *records;
 }
 
+std::uint64_t QueryDatabase::OpenEpoch() const { return engine_->Hunks().StartEpoch(); }
+
 const std::vector<std::string>& QueryDatabase::CategoryPage() {
+  if (categoryEpoch_ != OpenEpoch()) {
+    categoryPages_.clear();
+    categoryEpoch_ = OpenEpoch();
+  }
   const int table = table_->Table();
   const auto known = categoryPages_.find(table);
   if (known != categoryPages_.end()) return known->second;
@@ -240,6 +246,16 @@ bool QueryDatabase::Open(const DataSetFiles& files) {
 }
 
 bool QueryDatabase::StartUp(std::unique_ptr<ByteSource> dat, std::unique_ptr<ByteSource> cmt) {
+  if (opened_) {
+    // Opened again, maybe on other files: everything starts afresh, and
+    // the epoch moves, so no cache holds what the last files held.
+    error_.clear();
+    watch_ = {};
+    splash_.clear();
+    blocks_->Start();
+    engine_->Start();
+  }
+  opened_ = true;
   engine_->SetSplashHook([this](std::span<const std::uint8_t> picture) {
     splash_.assign(picture.begin(), picture.end());
   });

@@ -84,23 +84,35 @@ class QueryDatabase {
   Ui& GetUi() { return *ui_; }
   QueryScreenFacts& Facts() { return facts_; }
 
+  // The epoch (HunkStore::StartEpoch) of the files opened last: what is
+  // derived from the whole data set is kept while it holds, and an Open
+  // (again, on whatever file) moves it.
+  std::uint64_t OpenEpoch() const;
+
   // Engines over the same files (the web server's workers) share one
   // closest-match index instead of each building its own; it is read-only.
+  // Given after Open, it holds for that open only.
   void ShareMatchIndex(std::shared_ptr<const ClosestMatchIndex> index) {
     matchIndex_ = std::move(index);
+    matchEpoch_ = OpenEpoch();
   }
-  const ClosestMatchIndex* SharedMatchIndex() const { return matchIndex_.get(); }
+  const ClosestMatchIndex* SharedMatchIndex() const {
+    return matchEpoch_ == OpenEpoch() ? matchIndex_.get() : nullptr;
+  }
   // The index of every number (number_index.h) the searches read instead of
   // every table, when the caller opened one; read-only, shared as above.
   void ShareNumberIndex(std::shared_ptr<const NumberIndex> index) {
     numberIndex_ = std::move(index);
+    numberEpoch_ = OpenEpoch();
   }
-  const NumberIndex* SharedNumberIndex() const { return numberIndex_.get(); }
+  const NumberIndex* SharedNumberIndex() const {
+    return numberEpoch_ == OpenEpoch() ? numberIndex_.get() : nullptr;
+  }
   // A record builder kept for the life of this engine, one per start table,
   // so that a server's lookups read table names and families once.
   PartRecords& Records(int startTable);
   // The category page of the current table, a category table, read once
-  // per engine: it depends on the table alone. Runs inside Run.
+  // per open: it depends on the table alone. Runs inside Run.
   const std::vector<std::string>& CategoryPage();
   // The splash picture's bytes as the header held them at Open.
   const std::vector<std::uint8_t>& SplashPicture() const { return splash_; }
@@ -139,10 +151,14 @@ class QueryDatabase {
   std::unique_ptr<PartNumberLookup> lookup_;
   std::unique_ptr<DevicePage> page_;
   std::unique_ptr<CategoryScreen> category_;
+  bool opened_ = false;
   std::shared_ptr<const ClosestMatchIndex> matchIndex_;
+  std::uint64_t matchEpoch_ = 0;
   std::shared_ptr<const NumberIndex> numberIndex_;
+  std::uint64_t numberEpoch_ = 0;
   std::map<int, std::unique_ptr<PartRecords>> records_;
   std::map<int, std::vector<std::string>> categoryPages_;
+  std::uint64_t categoryEpoch_ = 0;
 };
 
 }  // namespace orvelt::query

@@ -47,15 +47,15 @@ std::string_view CellFormat::Cached(NumberCache& cache, int number, Decode decod
     cache.reset(static_cast<CachedNumber*>(std::calloc(kCachedNumbers, sizeof(CachedNumber))));
     if (!cache) return scratch_ = decode();
   }
-  const std::uint32_t purges = table_.Purges();
+  const std::uint64_t epoch = table_.Epoch();
   const auto table = static_cast<std::uint32_t>(table_.Table());
   const auto key = table << 16 | static_cast<std::uint32_t>(number);
   CachedNumber& slot = cache[SlotOf(table, number)];
-  if (slot.key == key && slot.purges == purges) return {slot.text, slot.length};
+  if (slot.key == key && slot.epoch == epoch && epoch != 0) return {slot.text, slot.length};
   scratch_ = decode();
-  if (scratch_.size() <= sizeof(slot.text)) {
+  if (epoch != 0 && scratch_.size() <= sizeof(slot.text)) {
     slot.key = key;
-    slot.purges = purges;
+    slot.epoch = epoch;
     slot.length = static_cast<std::uint8_t>(scratch_.size());
     std::copy(scratch_.begin(), scratch_.end(), slot.text);
   } else if (slot.key == key) {
@@ -67,14 +67,15 @@ std::string_view CellFormat::Cached(NumberCache& cache, int number, Decode decod
 void CellFormat::PartNumbers::Refresh() {
   table_ = static_cast<std::uint32_t>(cells_.table_.Table());
   count_ = kind_ == 0 ? cells_.table_.RowCount() : cells_.table_.CrossRefCount();
-  purges_ = cells_.table_.Purges();
+  epoch_ = cells_.table_.Epoch();
   slots_ = (kind_ == 0 ? cells_.rowNumbers_ : cells_.entryNumbers_).get();
 }
 
 std::string_view CellFormat::PartNumbers::operator[](int number) {
   if (slots_ != nullptr && number >= 1 && number <= count_) {
     const CachedNumber& slot = slots_[SlotOf(table_, number)];
-    if (slot.key == (table_ << 16 | static_cast<std::uint32_t>(number)) && slot.purges == purges_) {
+    if (slot.key == (table_ << 16 | static_cast<std::uint32_t>(number)) && slot.epoch == epoch_ &&
+        epoch_ != 0) {
       return {slot.text, slot.length};
     }
   }
@@ -158,9 +159,8 @@ void CellFormat::PartTexts::Clear() {
 void CellFormat::ForEachPartNumber(int kind, const std::function<void(int, std::string_view)>& f) {
   ScannedNumbers& kept = scanned_[kind == 1 ? 1 : 0];
   const int table = table_.Table();
-  // A store that cannot say when a table was read (stamp 0) keeps nothing.
-  if (kept.table == table && kept.table != 0 && kept.purges == table_.Purges() && kept.stamp != 0 &&
-      kept.stamp == table_.TableStamp()) {
+  // A store that cannot say when its reads change (epoch 0) keeps nothing.
+  if (kept.table == table && kept.table != 0 && kept.epoch != 0 && kept.epoch == table_.Epoch()) {
     std::size_t start = 0;
     for (std::size_t n = 0; n < kept.ends.size(); ++n) {
       f(static_cast<int>(n) + 1, std::string_view(kept.text).substr(start, kept.ends[n] - start));
@@ -185,8 +185,7 @@ void CellFormat::ForEachPartNumber(int kind, const std::function<void(int, std::
     f(static_cast<int>(n) + 1, number);
   }
   // Read after the pass, which may have purged: what it decoded stays true.
-  kept.purges = table_.Purges();
-  kept.stamp = table_.TableStamp();
+  kept.epoch = table_.Epoch();
   kept.table = table;
 }
 

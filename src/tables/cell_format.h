@@ -46,8 +46,8 @@ class CellFormat {
 
   // The part numbers of the current table's rows (kind 0) or cross-reference
   // entries (kind 1) for one ordered search: the table, its count and the
-  // purge count are read again only after a number had to be decoded, the
-  // one thing in a search that can purge. Views as above.
+  // epoch are read again only after a number had to be decoded, the one
+  // thing in a search that can purge. Views as above.
   class PartNumbers {
    public:
     std::string_view operator[](int number);
@@ -60,7 +60,7 @@ class CellFormat {
     int kind_;
     std::uint32_t table_ = 0;
     int count_ = 0;
-    std::uint32_t purges_ = 0;
+    std::uint64_t epoch_ = 0;
     const CachedNumber* slots_ = nullptr;
   };
   PartNumbers Numbers(int kind) { return PartNumbers(*this, kind); }
@@ -71,8 +71,8 @@ class CellFormat {
   // 1) of the current table in order, number as RowFieldText(n, 3, 9) or
   // CrossRefPartNumber(n) give it, a view valid during the call. The numbers
   // of the table scanned last of each kind are kept, one buffer for all,
-  // until the next purge or until its hunk is read again: another search of
-  // the same table reads them from there.
+  // while the store's epoch holds: another search of the same table reads
+  // them from there.
   void ForEachPartNumber(int kind, const std::function<void(int, std::string_view)>& f);
   CountedString PadToIndustryWidth(const CountedString& text);
   CountedString PriceText(const CountedString& text);
@@ -99,15 +99,16 @@ class CellFormat {
 
  private:
   // Part numbers of rows and cross-reference entries as decoded last, by
-  // table and number. They hold until the next purge: until then the hunks
-  // they were read from stay loaded, so reading them again changes nothing.
-  // Plain bytes, so that a table of them comes zeroed from the system and
-  // costs nothing until used; a longer number is decoded every time.
+  // table and number. They hold while the store's epoch does: until then
+  // the hunks they were read from stay loaded, so reading them again
+  // changes nothing. Plain bytes, so that a table of them comes zeroed from
+  // the system and costs nothing until used; a longer number is decoded
+  // every time.
   struct CachedNumber {
-    std::uint32_t key;     // table << 16 | number; 0: empty
-    std::uint32_t purges;  // the purge count when decoded
+    std::uint64_t epoch;  // the store's epoch when decoded
+    std::uint32_t key;    // table << 16 | number; 0: empty
     std::uint8_t length;
-    char text[23];
+    char text[19];
   };
   static constexpr std::size_t kCachedNumbers = 8192;
   // Each table's numbers lie side by side from a spread-out start, so that
@@ -158,8 +159,7 @@ class CellFormat {
   PartTexts scanParts_{*this};
   struct ScannedNumbers {
     int table = 0;  // 0: nothing kept
-    std::uint32_t purges = 0;
-    std::uint64_t stamp = 0;
+    std::uint64_t epoch = 0;
     std::string text;                 // every number, side by side
     std::vector<std::uint32_t> ends;  // where each one ends in text
   };

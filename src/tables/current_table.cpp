@@ -47,12 +47,12 @@ void CurrentTable::BindTable(int table) {
   }
   table_ = table;
   store_.EnsureTable(table);
-  const std::uint64_t stamp = store_.TableStamp(table);
+  const std::uint64_t epoch = store_.Epoch();
   CheckedTable& checked = checked_[static_cast<std::size_t>(table)];
-  if (stamp == 0 || checked.stamp != stamp) {
-    checked.stamp = 0;
+  if (epoch == 0 || checked.epoch != epoch) {
+    checked.epoch = 0;
     CheckTable(checked);
-    checked.stamp = stamp;
+    checked.epoch = epoch;
   }
   header_ = checked.header;
   display_ = &checked.display;
@@ -102,12 +102,10 @@ void CurrentTable::CheckTable(CheckedTable& checked) {
 void CurrentTable::ComputeColumnLayout() {
   EnsureBound();
   // Every lookup ends with a layout, mostly of the table it began in: the
-  // one made last of this copy of the table, with no purge since, is laid
-  // down again as it was made.
+  // one made last under this epoch is laid down again as it was made.
   CheckedTable& checked = checked_[static_cast<std::size_t>(table_)];
-  const std::uint32_t purges = store_.Purges();
-  if (checked.stamp != 0 && checked.layoutStamp == checked.stamp &&
-      checked.layoutPurges == purges) {
+  const std::uint64_t epoch = store_.Epoch();
+  if (epoch != 0 && checked.layoutEpoch == epoch) {
     for (const LaidColumn& c : checked.layout) {
       cellChars_[c.column] = c.characters;
       width_[c.column] = c.width;
@@ -117,7 +115,7 @@ void CurrentTable::ComputeColumnLayout() {
     labelWidth_ = checked.labelWidth;
     return;
   }
-  checked.layoutStamp = 0;
+  checked.layoutEpoch = 0;
   checked.layout.clear();
   const auto& display = *display_;
   const int listed = display.empty() ? 0 : display[0];
@@ -145,11 +143,8 @@ void CurrentTable::ComputeColumnLayout() {
                               cellPad_[column], headingPad_[column]});
   }
   checked.labelWidth = labelWidth_;
-  // Kept only when no purge came while the headings were read.
-  if (store_.Purges() == purges) {
-    checked.layoutStamp = checked.stamp;
-    checked.layoutPurges = purges;
-  }
+  // Kept only when the epoch held while the headings were read.
+  if (store_.Epoch() == epoch) checked.layoutEpoch = epoch;
 }
 
 std::uint16_t CurrentTable::RowCount() {

@@ -46,10 +46,9 @@ class CurrentTable {
   void ComputeColumnLayout();
   int Table() const { return table_; }
   int TableCountInDatabase() { return store_.TableCount(); }
-  std::uint32_t Purges() { return store_.Purges(); }
-  // Changes whenever the current table's hunk is read in again; 0 if the
-  // store cannot tell.
-  std::uint64_t TableStamp() { return store_.TableStamp(table_); }
+  // The store's cache epoch (TableStore::Epoch), which every cache above
+  // this layer compares too.
+  std::uint64_t Epoch() { return store_.Epoch(); }
 
   // --- counts and column facts ---
   std::uint16_t RowCount();
@@ -136,31 +135,30 @@ class CurrentTable {
   // is no place inside a hunk that a purge could move.
   TableHeader header_;
   // Heading texts of lines 0 to 3 of every column of every table, as read
-  // last; they hold until the next purge, as the hunks they come from stay
-  // loaded until then. Made per table on first use.
+  // last; they hold while the store's epoch does. Made per table on first
+  // use.
   struct CachedHeading {
     bool known = false;
-    std::uint32_t purges = 0;  // the block table's purge count when read
+    std::uint64_t epoch = 0;  // the store's epoch when read
     CountedString text;
     std::size_t visible = 0;  // its visible length
   };
   // The slot of a heading, read when stale; nullptr outside the cache.
   CachedHeading* HeadingSlot(int line, int column);
   using TableHeadings = std::array<CachedHeading, 4 * (kMaxColumns + 1)>;
-  std::array<std::unique_ptr<TableHeadings>, kSavedTables + 1> headings_{};
+  std::array<std::unique_ptr<TableHeadings>, kHighestTable + 1> headings_{};
   // What CheckTable read and passed of each table, kept by the store's
-  // stamp: the walk of a lookup binds most tables, each many times.
+  // epoch: the walk of a lookup binds most tables, each many times.
   struct LaidColumn {
     std::uint8_t column, characters, width, cellPad, headingPad;
   };
   struct CheckedTable {
-    std::uint64_t stamp = 0;
+    std::uint64_t epoch = 0;  // 0: nothing kept
     TableHeader header;
     std::vector<std::uint8_t> display{0}, criteria{0};
-    // The column layout made last, in the order it was made, for this
-    // stamp and purge count.
-    std::uint64_t layoutStamp = 0;
-    std::uint32_t layoutPurges = 0;
+    // The column layout made last, in the order it was made, and the
+    // epoch it holds for.
+    std::uint64_t layoutEpoch = 0;
     std::vector<LaidColumn> layout;
     std::uint8_t labelWidth = 0;
   };

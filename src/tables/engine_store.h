@@ -21,12 +21,8 @@ class EngineTableStore : public TableStore {
       : hunks_(hunks), descriptors_(descriptors), texts_(texts), values_(values) {}
 
   int TableCount() override { return hunks_.TableCount(); }
-  std::uint32_t Purges() override { return hunks_.Purges(); }
+  std::uint64_t Epoch() override { return hunks_.Epoch(); }
   void EnsureTable(int table) override { descriptors_.EnsureTable(table); }
-  // The load of the table's hunk: a descriptor is built once per load.
-  std::uint64_t TableStamp(int table) override {
-    return hunks_.LoadGeneration(hunks_.TableHunk(table));
-  }
   TableHeader Header(int table) override;
   std::span<const std::uint8_t> DisplayList(int table) override;
   std::span<const std::uint8_t> CriteriaList(int table) override;

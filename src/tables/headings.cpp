@@ -60,22 +60,22 @@ std::uint16_t CurrentTable::HeadingNumber(int line, int column) {
 
 CurrentTable::CachedHeading* CurrentTable::HeadingSlot(int line, int column) {
   if (line < 0 || line > 3 || column < 0 || column > kMaxColumns || table_ < 1 ||
-      table_ > kSavedTables) {
+      table_ > kHighestTable) {
     return nullptr;
   }
   auto& table = headings_[static_cast<std::size_t>(table_)];
   if (!table) table = std::make_unique<TableHeadings>();
   CachedHeading& slot = (*table)[static_cast<std::size_t>(line) * (kMaxColumns + 1) +
                                  static_cast<std::size_t>(column)];
-  const std::uint32_t purges = store_.Purges();
-  if (slot.known && slot.purges == purges) return &slot;
+  const std::uint64_t epoch = store_.Epoch();
+  if (slot.known && slot.epoch == epoch) return &slot;
   slot.text = line >= 1 && column >= 1 && column <= 9
                   ? BuiltInHeading(line, column)
                   : store_.GetText(10, HeadingNumber(line, column));
   slot.visible = VisibleLength(slot.text);
-  // Kept only when no purge came while it was read.
-  slot.known = store_.Purges() == purges;
-  slot.purges = purges;
+  // Kept only when the epoch held while it was read.
+  slot.known = epoch != 0 && store_.Epoch() == epoch;
+  slot.epoch = epoch;
   return &slot;
 }
 

@@ -56,9 +56,10 @@ int PartNumberLookup::CompareCrossRef(int entry, const CountedString& text) {
 }
 
 void PartNumberLookup::DropStaleEnds() {
-  if (table_.Purges() == endsPurges_) return;
+  const std::uint64_t epoch = table_.Epoch();
+  if (epoch != 0 && epoch == endsEpoch_) return;
   for (auto& table : ends_) table = {};
-  endsPurges_ = table_.Purges();
+  endsEpoch_ = epoch;
 }
 
 PartNumberLookup::ListEnds* PartNumberLookup::Ends(int t, int kind) {

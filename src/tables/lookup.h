@@ -37,19 +37,20 @@ class PartNumberLookup : public CrossRefComparer {
   bool OutsideList(const CountedString& text, int kind);
 
   // The first and last numbers of each table's two lists, as decoded last;
-  // decoded again after a purge, like everything read from the hunks.
+  // decoded again when the store's epoch moves, like everything read from
+  // the hunks.
   struct ListEnds {
     bool known = false;
     bool empty = false;
     bool ordered = false;  // first not after last; else the ends tell nothing
     CountedString first, last;
   };
-  // The ends of table t's list, dropped first when a purge came between.
+  // The ends of table t's list, dropped first when the epoch moved between.
   ListEnds* Ends(int t, int kind);
   void DropStaleEnds();
   bool Outside(const ListEnds& ends, const CountedString& text, int kind);
-  std::array<std::array<ListEnds, 2>, 55> ends_{};
-  std::uint32_t endsPurges_ = 0;
+  std::array<std::array<ListEnds, 2>, CurrentTable::kHighestTable + 1> ends_{};
+  std::uint64_t endsEpoch_ = 0;
 
   CurrentTable& table_;
   CellFormat& cells_;

@@ -30,13 +30,11 @@ class TableStore {
   virtual ~TableStore() = default;
 
   virtual int TableCount() = 0;
-  // Changes whenever hunks may have been dropped; a store that never drops
-  // any keeps 0.
-  virtual std::uint32_t Purges() { return 0; }
+  // The one value every cache of this layer compares: it changes whenever
+  // anything read from the store may read otherwise (a purge, another
+  // file). 0 says nothing: read everything again every time.
+  virtual std::uint64_t Epoch() { return 0; }
   virtual void EnsureTable(int table) = 0;
-  // After EnsureTable: a number that changes whenever the table's bytes may
-  // have been read again. 0 says nothing: read them again on every bind.
-  virtual std::uint64_t TableStamp(int /*table*/) { return 0; }
   virtual TableHeader Header(int table) = 0;
   // Count byte then entries, as stored (criteria list already rewritten).
   virtual std::span<const std::uint8_t> DisplayList(int table) = 0;

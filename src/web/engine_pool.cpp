@@ -50,12 +50,14 @@ struct EnginePool::Set {
 
 EnginePool::~EnginePool() = default;
 
-std::unique_ptr<query::QueryDatabase> EnginePool::OpenEngine(const Set& set, std::string& error) {
+std::unique_ptr<query::QueryDatabase> EnginePool::OpenEngine(const Set& set, std::string& error,
+                                                             bool shareIndexes) {
   auto engine = std::make_unique<query::QueryDatabase>();
   if (!engine->Open(*set.files)) {
     error = engine->Error();
     return nullptr;
   }
+  if (!shareIndexes) return engine;
   if (set.matchIndex) engine->ShareMatchIndex(set.matchIndex);
   if (set.numberIndex) engine->ShareNumberIndex(set.numberIndex);
   return engine;
@@ -201,9 +203,11 @@ void EnginePool::Recover(Lease& lease) {
     if (lease.set != current_) return;  // replaced: the engine goes with its set
   }
   // An engine that ended mid-step keeps no state worth trusting: opened
-  // afresh on the same files (kept as it is when even that fails).
+  // afresh on the same files (kept as it is when even that fails), without
+  // the set's indexes when the files were written over under them.
   std::string ignored;
-  if (auto fresh = OpenEngine(*lease.set, ignored)) lease.engine = std::move(fresh);
+  if (auto fresh = OpenEngine(*lease.set, ignored, lease.set->files->Unchanged()))
+    lease.engine = std::move(fresh);
 }
 
 bool EnginePool::Run(httplib::Response& response,

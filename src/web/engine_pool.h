@@ -95,7 +95,10 @@ class EnginePool {
   };
   // A whole set over the files now at the base name; nullptr with error.
   std::shared_ptr<Set> OpenSet(int count, std::string& error) const;
-  static std::unique_ptr<query::QueryDatabase> OpenEngine(const Set& set, std::string& error);
+  // shareIndexes false: the set's files were written over in place, so its
+  // indexes may no longer be of what they hold; the engine makes its own.
+  static std::unique_ptr<query::QueryDatabase> OpenEngine(const Set& set, std::string& error,
+                                                          bool shareIndexes = true);
   Lease Acquire();
   void Release(Lease lease);
   // Reload with reloadMutex_ held.

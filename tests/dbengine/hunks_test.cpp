@@ -300,3 +300,38 @@ TEST(LoadHunk, AFailingDeviceIsThePlatformsReadFailure) {
 
 }  // namespace
 }  // namespace orvelt::testing
+
+namespace orvelt::testing {
+namespace {
+
+// The cache epoch moves at every start and every purge and never gives a
+// value again: a start alone (the block table left as it was) moves it too,
+// so nothing kept of the last file can match the next.
+TEST(Epoch, MovesAtEveryStartAndPurgeAndNeverComesBack) {
+  EngineRig rig;
+  HunkStore& hunks = rig.engine.Hunks();
+  rig.StartUp(BasicDatabase());
+  std::vector<std::uint64_t> seen = {hunks.Epoch()};
+  EXPECT_NE(seen.back(), 0u);
+  EXPECT_EQ(hunks.StartEpoch(), seen.back());
+  hunks.Hunk(5);
+  EXPECT_EQ(hunks.Epoch(), seen.back()) << "a load is no purge";
+  auto moved = [&](const char* what) {
+    EXPECT_GT(hunks.Epoch(), seen.back()) << what;
+    seen.push_back(hunks.Epoch());
+  };
+  rig.blocks.PurgeBlocks();
+  moved("purge");
+  EXPECT_LT(hunks.StartEpoch(), hunks.Epoch());
+  rig.engine.Start();
+  moved("start without the block table");
+  EXPECT_EQ(hunks.StartEpoch(), hunks.Epoch());
+  rig.StartUp(BasicDatabase());
+  rig.blocks.Start();
+  moved("block table start");
+  rig.blocks.PurgeBlocks();
+  moved("second purge");
+}
+
+}  // namespace
+}  // namespace orvelt::testing

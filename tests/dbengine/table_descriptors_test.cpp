@@ -168,6 +168,23 @@ TEST(EnsureTable, APurgeBetweenTwoCallsGivesIdenticalCodes) {
   EXPECT_EQ(snapshot(), before);
 }
 
+// A start on another file builds the table again from that file's hunk.
+TEST(EnsureTable, AStartOnAnotherFileBuildsItsTableAgain) {
+  EngineRig rig;
+  rig.StartUp(DatabaseWithTables({SixColumnTable().Build()}));
+  EXPECT_EQ(rig.engine.EnsureTable(1).RowCode(1, 1), 5);
+  const std::vector<int> criteria = {rig.engine.EnsureTable(1).CriteriaEntry(1),
+                                     rig.engine.EnsureTable(1).CriteriaEntry(3)};
+  TableImage other = SixColumnTable();
+  other.rows[0] = static_cast<std::uint8_t>(other.rows[0] ^ 0xC0);  // row 1, column 1: 53
+  rig.engine.Start();
+  rig.StartUp(DatabaseWithTables({other.Build()}));
+  const TableDescriptor& d = rig.engine.EnsureTable(1);
+  EXPECT_EQ(d.RowCode(1, 1), 53);
+  // The new copy's criteria list is rewritten once, as the first was.
+  EXPECT_EQ(std::vector<int>({d.CriteriaEntry(1), d.CriteriaEntry(3)}), criteria);
+}
+
 TEST(EnsureTable, EveryTableOfTheDatabase) {
   TableImage second = SixColumnTable();
   second.rows = PackBits({{7, 6}, {7, 6}, {7, 8}, {7, 4}, {7, 4}, {7, 4}, {0, 32}});

@@ -380,18 +380,21 @@ TEST(ComputeColumnLayout, AVeryWideHeadingClampsTheWidth) {
   EXPECT_EQ(l.table.HeadingPad(10), 0);
 }
 
-// A stamped table may be kept as read and checked until its stamp changes:
-// then it is a new copy, and its lists are read again.
-TEST(BindTable, ListsAreReadAgainUnderANewStamp) {
+// A table may be kept as read and checked until the store's epoch changes:
+// then its lists are read again.
+TEST(BindTable, ListsAreReadAgainInANewEpoch) {
   Layer l;
   MakeColumns(l, 1, 9);
   FakeTable& t = l.store.Table(1);
-  t.stamp = 1;
+  l.store.epoch = 1;
   t.display = {2, 4, 5};
   t.criteria = {1, 0x44};
   l.table.BindTable(1);
   EXPECT_EQ(l.table.DisplayListCount(), 2);
-  t.stamp = 2;
+  t.display = {1, 7};
+  l.table.BindTable(1);
+  EXPECT_EQ(l.table.DisplayListEntry(1), 4);  // kept: the epoch holds
+  l.store.epoch = 2;
   t.display = {1, 6};
   t.criteria = {2, 0x45, 0x46};
   l.table.BindTable(1);
@@ -402,11 +405,11 @@ TEST(BindTable, ListsAreReadAgainUnderANewStamp) {
 }
 
 // What failed its checks is never kept as checked.
-TEST(BindTable, ADamagedStampedTableEndsEveryBind) {
+TEST(BindTable, ADamagedKeptTableEndsEveryBind) {
   Layer l;
   MakeColumns(l, 1, 3);
   MakeColumns(l, 2, 3);
-  l.store.Table(2).stamp = 1;
+  l.store.epoch = 1;
   l.store.Table(2).display = {1, 0x40};
   for (int pass = 1; pass <= 2; ++pass) {
     EXPECT_NE(l.EndMessage([&] { l.table.BindTable(2); }).find("Error HUNK: 1-1210."),
@@ -416,11 +419,11 @@ TEST(BindTable, ADamagedStampedTableEndsEveryBind) {
 }
 
 // Two tables whose layouts share some columns, on a store read again at every
-// bind and on one whose tables are stamped: every width, pad and the label
+// bind and on one whose reads are kept: every width, pad and the label
 // width agree after each step, so a kept layout is laid down exactly as one
 // made anew (the columns it does not list keep what the last layout left).
 TEST(ComputeColumnLayout, AKeptLayoutIsTheOneMadeAnew) {
-  auto make = [](Layer& l, std::uint64_t stamp) {
+  auto make = [](Layer& l, std::uint64_t epoch) {
     MakeColumns(l, 1, 12);
     MakeColumns(l, 2, 12);
     FakeTable& one = l.store.Table(1);
@@ -436,7 +439,7 @@ TEST(ComputeColumnLayout, AKeptLayoutIsTheOneMadeAnew) {
     two.format[10] = 20;
     two.format[12] = 3;
     two.headings[2] = {0, 0, 0, static_cast<std::uint16_t>(l.store.AddText(10, "Twelve"))};
-    one.stamp = two.stamp = stamp;
+    l.store.epoch = epoch;
   };
   Layer fresh, kept;
   make(fresh, 0);
@@ -457,24 +460,26 @@ TEST(ComputeColumnLayout, AKeptLayoutIsTheOneMadeAnew) {
   }
 }
 
-// A kept layout holds until the table is read again or a purge comes: the
-// headings it measured are read again then.
-TEST(ComputeColumnLayout, ANewStampOrAPurgeLaysTheTableOutAnew) {
+// A kept layout holds while the epoch does: the format bytes and headings
+// it measured are read again when it moves.
+TEST(ComputeColumnLayout, ANewEpochLaysTheTableOutAnew) {
   Layer l;
   MakeColumns(l, 1, 10);
   FakeTable& t = l.store.Table(1);
-  t.stamp = 1;
+  l.store.epoch = 1;
   t.display = {1, 10};
   t.format[10] = 4;
   t.headings[2] = {0, static_cast<std::uint16_t>(l.store.AddText(10, "Short"))};
   l.table.SelectTable(1);
   EXPECT_EQ(l.table.ColumnWidth(10), 7);
   t.format[10] = 8;
-  t.stamp = 2;
+  l.table.SelectTable(1);
+  EXPECT_EQ(l.table.ColumnWidth(10), 7);  // kept
+  l.store.epoch = 2;
   l.table.SelectTable(1);
   EXPECT_EQ(l.table.ColumnWidth(10), 10);
   l.store.texts[{10, t.headings[2][1]}] = "A much wider head";
-  ++l.store.purges;
+  ++l.store.epoch;
   l.table.ComputeColumnLayout();
   EXPECT_EQ(l.table.ColumnWidth(10), 19);
 }

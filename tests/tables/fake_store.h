@@ -54,9 +54,6 @@ struct FakeTable {
   std::array<std::vector<std::uint16_t>, 4> headings;  // element e at [e - 1]
   std::uint8_t footnotes = 0;
   std::uint8_t codeBits = 12;
-  // 0: read again on every bind. Else the layer may keep what it read of
-  // the table until the stamp (a new copy of the table) or the purge count changes.
-  std::uint64_t stamp = 0;
 };
 
 class FakeStore : public TableStore {
@@ -65,7 +62,10 @@ class FakeStore : public TableStore {
   std::map<std::pair<int, int>, std::string> texts;
   std::vector<std::uint8_t> family;
   Fatal* fatal = nullptr;
-  std::uint32_t purges = 0;
+  // 0: the layer reads everything again every time. Else it may keep what
+  // it read until the epoch changes (a purge, another file).
+  std::uint64_t epoch = 0;
+  std::map<int, int> ensured;  // EnsureTable calls by table
 
   // Registers a text and gives its number.
   int AddText(int kind, const std::string& text) {
@@ -79,9 +79,11 @@ class FakeStore : public TableStore {
   }
 
   int TableCount() override { return static_cast<int>(tables.size()) - 1; }
-  std::uint32_t Purges() override { return purges; }
-  void EnsureTable(int table) override { T(table); }
-  std::uint64_t TableStamp(int table) override { return T(table).stamp; }
+  std::uint64_t Epoch() override { return epoch; }
+  void EnsureTable(int table) override {
+    T(table);
+    ++ensured[table];
+  }
   TableHeader Header(int table) override {
     FakeTable& t = T(table);
     TableHeader h;

@@ -210,17 +210,17 @@ TEST(FindPartNumber, TablesInSeparateRangesGiveTheSameHitsAndLastComparedEntry) 
   }
 }
 
-// Binds that keep what they read (a stamped store) walk as binds that read
-// every table again: the same hit, table, link, last compared entry,
-// insertion point and layout, before and after a purge.
+// Binds that keep what they read (a store with an epoch) walk as binds that
+// read every table again: the same hit, table, link, last compared entry,
+// insertion point and layout, before and after the epoch moves.
 TEST(FindPartNumber, KeptBindsWalkAsBindsThatReadAgain) {
-  auto make = [](LookupLayer& l, std::uint64_t stamp) {
+  auto make = [](LookupLayer& l, std::uint64_t epoch) {
     l.Parts(1, {"AB1", "AB5", "CD2"}, {{"XA2", 2}, {"XA1", 1, 2}});
     l.Parts(2, {"AB2", "AB3", "AB9"});
     l.Parts(3, {"AA1", "CD1", "ZZ1"}, {{"XB7", 3, 3}, {"XA3", 1}});
     l.Parts(5, {"AB4", "CD3"}, {{"XA1", 2}});
     l.Parts(6, {"AB7", "AB8"});
-    for (int t = 1; t <= 6; ++t) l.store.Table(t).stamp = stamp;
+    l.store.epoch = epoch;
   };
   LookupLayer fresh(6), kept(6);
   make(fresh, 0);
@@ -228,7 +228,7 @@ TEST(FindPartNumber, KeptBindsWalkAsBindsThatReadAgain) {
   const std::vector<std::string> typed = {"AB3", "ab8", "CD3", "ZZ1", "XA1", "XA3",
                                           "XB7", "AB6", "XA",  "ZZ2", "A",   ""};
   for (int pass = 1; pass <= 3; ++pass) {
-    if (pass == 3) ++kept.store.purges;
+    if (pass == 3) ++kept.store.epoch;
     for (const std::string& text : typed) {
       for (int start : {1, 4, 6}) {
         for (LookupLayer* l : {&fresh, &kept}) {

@@ -12,6 +12,7 @@
 #include <future>
 #include <string>
 
+#include "dbengine/hunks.h"
 #include "query/part_record.h"
 
 namespace orvelt::web {
@@ -127,6 +128,46 @@ TEST_F(EnginePoolTest, ARequestInFlightFinishesOnItsSetWhileTheReloadSwapsInTheN
   EXPECT_TRUE(inFlight.get());
   EXPECT_EQ(pool.Status().busy, 0);
   EXPECT_EQ(pool.Status().engines, 2);
+}
+
+}  // namespace
+}  // namespace orvelt::web
+
+namespace orvelt::web {
+namespace {
+
+// The last table's hunk written over in place under the pool (same file,
+// same size): a request that fails then starts a reload, which is refused
+// (the table cannot be read), and the engine opened afresh on the changed
+// file shares none of the set's indexes, made of what the file held before.
+TEST_F(EnginePoolTest, AnEngineOpenedAgainOnAFileWrittenOverKeepsNoOldIndex) {
+  EnginePool pool(Base());
+  std::string error;
+  ASSERT_TRUE(pool.Open(1, error)) << error;
+  httplib::Response response;
+  bool shared = false;
+  std::uint32_t lastHunk = 0;
+  ASSERT_TRUE(pool.Run(response, [&](query::QueryDatabase& db) {
+    shared = db.SharedMatchIndex() != nullptr && db.SharedNumberIndex() != nullptr;
+    const HunkStore& hunks = db.Engine().Hunks();
+    lastHunk = hunks.HunkOffset(hunks.TableHunk(hunks.TableCount()));
+  }));
+  EXPECT_TRUE(shared);
+  {
+    std::fstream file(Base() + ".DAT", std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(lastHunk);
+    const std::string ones(32, '\xFF');
+    file.write(ones.data(), static_cast<std::streamsize>(ones.size()));
+  }
+  // Any failure sends the engine to be opened again; this one is a table
+  // the data set does not have.
+  EXPECT_FALSE(pool.Run(response, [](query::QueryDatabase& db) { db.Table().SelectTable(999); }));
+  EXPECT_EQ(response.status, 500);
+  EXPECT_EQ(pool.Status().reloadsRefused, 1u) << pool.Status().lastReloadError;
+  ASSERT_TRUE(pool.Run(response, [&](query::QueryDatabase& db) {
+    shared = db.SharedMatchIndex() != nullptr || db.SharedNumberIndex() != nullptr;
+  }));
+  EXPECT_FALSE(shared);
 }
 
 }  // namespace
