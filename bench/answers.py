@@ -10,7 +10,8 @@ stress database (BUILD/bench-data/STRESS): the 10,000-key walk with a
 snapshot after every screen (with the usual heap and with a 300,000-byte one,
 where purges happen all the time), `orvelt lookup` (text and --json,
 from several start tables, of numbers drawn from the SQLite export and of
-misses), `search`, `xref` and `select`. Each command's standard output,
+misses), `lookup --csv`, `bom` (CSV, JSON and text, with near misses that
+get suggestions), `search`, `xref` and `select`. Each command's standard output,
 standard error and exit code go into one file of OUT-DIR. The numbers are
 drawn the same way every time, so two runs on the same data list the same
 commands.
@@ -72,6 +73,23 @@ def answers(build, out, label, base, export, step, select_cases):
     for i, n in enumerate(picked[::max(1, len(picked) // 12)] + MISSES[:3]):
         run(build, out, "%s-lookup-%02d" % (label, i), ["lookup"] + data + ["--", n])
     run(build, out, "%s-lookup-many" % label, ["lookup", "--table", str(starts[1])] + data + ["--"] + picked[:40])
+    for t in starts:
+        run(build, out, "%s-lookup-csv-t%02d" % (label, t), ["lookup", "--csv", "--table", str(t)] + data,
+            stdin=listed)
+    # A bill of materials: the numbers, misses, and near misses that the
+    # closest-match rules answer (punctuation, suffixes, prefixes).
+    near = []
+    for n in picked[::5]:
+        near += [n[:2] + "-" + n[2:], n + "TR", n + "PBF", n[:-1], "ZZ" + n[2:]]
+    bom = out / ("%s-bom.csv" % label)
+    lines = ["Item,Qty,Mfr Part Number"]
+    for i, n in enumerate(picked + MISSES + near):
+        lines.append('%d,%d,"%s"' % (i + 1, i % 7 + 1, n.replace('"', '""')))
+    bom.write_bytes(("\r\n".join(lines) + "\r\n").encode())
+    for fmt in ["csv", "json", "text"]:
+        for t in [starts[0], starts[-1]]:
+            run(build, out, "%s-bom-%s-t%02d" % (label, fmt, t),
+                ["bom", str(bom), "--format", fmt, "--table", str(t)] + data)
     texts = ["304", "22", "2N", "A", "ZZQ", own[len(own) // 2][:4], own[-1], comp[len(comp) // 2][1:4]]
     for i, text in enumerate(texts):
         run(build, out, "%s-search-%02d" % (label, i), ["search"] + data + ["--", text])

@@ -19,6 +19,7 @@
 #include "query/bom_answer.h"
 #include "query/bom_input.h"
 #include "query/bom_output.h"
+#include "query/number_index.h"
 #include "query/part_record.h"
 #include "query/query_answers.h"
 #include "query/query_database.h"
@@ -190,6 +191,24 @@ int RunBomCommand(int argc, char** argv) {
     std::cerr << "orvelt bom: " << problem << "\n";
     return kQueryError;
   }
+  // Every line is answered from the index of numbers, read a page at a
+  // time; the closest matches of the misses are stored in it too.
+  std::vector<std::string> notes;
+  auto index = query::OpenNumberIndex(db, query::ResolveBaseName(o.dataPath), notes,
+                                      query::IndexChecks::kAsRead);
+  for (const std::string& note : notes) std::cerr << "orvelt bom: " << note << "\n";
+  if (!index && !db.Error().empty()) {
+    std::cerr << "orvelt bom: " << db.Error() << "\n";
+    return kQueryError;
+  }
+  if (index) db.ShareNumberIndex(index);
+  struct SayDamage {
+    const query::NumberIndex* index;
+    ~SayDamage() {
+      if (index != nullptr && index->Damaged())
+        std::cerr << "orvelt bom: " << index->Problem() << "\n";
+    }
+  } sayDamage{index.get()};
   const query::BomRun run = [&db](const std::function<void()>& work) { return db.Run(work); };
   query::PartRecords scorer(db, startTable);
   query::BomReadOptions read;

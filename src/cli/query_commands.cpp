@@ -55,11 +55,12 @@ int DataError(query::QueryDatabase& db, const std::string& command) {
 
 // A search over every table reads the index of every number instead of
 // decoding every table; false when the data could not be read.
-bool OpenNumberIndex(query::QueryDatabase& db, const QueryOptions& o, const std::string& command) {
+bool OpenNumberIndex(query::QueryDatabase& db, const QueryOptions& o, const std::string& command,
+                     query::IndexChecks checks = query::IndexChecks::kAll) {
   std::vector<std::string> notes;
-  auto index = query::OpenNumberIndex(db, query::ResolveBaseName(o.dataPath), notes);
+  auto index = query::OpenNumberIndex(db, query::ResolveBaseName(o.dataPath), notes, checks);
   for (const std::string& note : notes) std::cerr << "orvelt " << command << ": " << note << "\n";
-  if (!index) return false;
+  if (!index) return checks == query::IndexChecks::kAsRead && db.Error().empty();
   db.ShareNumberIndex(std::move(index));
   return true;
 }
@@ -105,6 +106,17 @@ int RunLookupCommand(int argc, char** argv) {
   if (!OpenDatabase(db, o, "lookup")) return kQueryError;
   const int startTable = o.table == 0 ? 1 : o.table;
   if (!CheckTable(db, startTable, "lookup")) return kQueryError;
+  // The lookups are answered from the index of numbers, read a page at a time.
+  if (!OpenNumberIndex(db, o, "lookup", query::IndexChecks::kAsRead))
+    return DataError(db, "lookup");
+  // A page of it that failed its check is said once, at the end.
+  struct SayDamage {
+    query::QueryDatabase& db;
+    ~SayDamage() {
+      if (const query::NumberIndex* index = db.SharedNumberIndex(); index && index->Damaged())
+        std::cerr << "orvelt lookup: " << index->Problem() << "\n";
+    }
+  } sayDamage{db};
 
   query::PartRecords records(db, startTable);
   bool anyMissing = false;

@@ -124,12 +124,15 @@ std::string ClosestMatchIndex::Compact(std::string_view number) {
   return key;
 }
 
-void ClosestMatchIndex::Add(int table, bool competitor, int number, int linkedRow,
-                            const CountedString& text) {
+bool ClosestMatchIndex::Add(int table, bool competitor, int number, int linkedRow,
+                            std::string_view text) {
   const std::string key = Compact(text);
-  if (key.empty() || text.size() > 255 || text_.size() > kMaxTextBytes) return;
+  if (key.empty() || text.size() > 255 || ownText_.size() > kMaxTextBytes) return false;
+  if (table < 0 || table > 0xFF || number < 0 || number > 0xFFFF || linkedRow < 0 ||
+      linkedRow > 0xFFFF)
+    return false;
   Entry e;
-  e.offset = static_cast<std::uint32_t>(text_.size());
+  e.offset = static_cast<std::uint32_t>(ownText_.size());
   e.competitor = competitor ? 1 : 0;
   e.textLength = static_cast<std::uint8_t>(text.size());
   e.keyLength = static_cast<std::uint8_t>(key.size());
@@ -137,9 +140,10 @@ void ClosestMatchIndex::Add(int table, bool competitor, int number, int linkedRo
   e.table = static_cast<std::uint8_t>(table);
   e.number = static_cast<std::uint16_t>(number);
   e.linkedRow = static_cast<std::uint16_t>(linkedRow);
-  text_ += key;
-  if (key.size() != text.size()) text_ += text;
-  entries_.push_back(e);
+  ownText_ += key;
+  if (key.size() != text.size()) ownText_ += text;
+  ownEntries_.push_back(e);
+  return true;
 }
 
 ClosestMatchIndex::ClosestMatchIndex(QueryDatabase& db) {
@@ -153,8 +157,8 @@ ClosestMatchIndex::ClosestMatchIndex(QueryDatabase& db) {
     table.BindTable(t);
     numbers += table.RowCount() + table.CrossRefCount();
   }
-  entries_.reserve(numbers);
-  text_.reserve(numbers * 8);
+  ownEntries_.reserve(numbers);
+  ownText_.reserve(numbers * 8);
   for (int t = 1; t <= count; ++t) {
     table.BindTable(t);
     db.Cells().ForEachPartNumber(0, [&](int row, std::string_view number) {
@@ -176,7 +180,8 @@ ClosestMatchIndex::ClosestMatchIndex(const std::vector<IndexedNumber>& numbers) 
 
 void ClosestMatchIndex::Finish() {
   // Whole eight-byte loads at the end of the last key.
-  text_.append(sizeof(std::uint64_t), '\0');
+  ownText_.append(sizeof(std::uint64_t), '\0');
+  text_ = ownText_;
   // Most keys differ in their first eight bytes, compared as one number;
   // the rest only when those are the same. Equal keys stay in table order
   // (entries were added in it, offsets grow).
@@ -191,21 +196,139 @@ void ClosestMatchIndex::Finish() {
     return a.offset < b.offset;
   };
   // A table keeps its numbers in order, so the entries come in sorted runs.
-  SortRuns(entries_, less);
+  SortRuns(ownEntries_, less);
+  entries_ = ownEntries_;
 
   // Cores are only ever looked up whole: buckets by their hash, each in
   // entry order, instead of a second sort; about eight entries a bucket,
   // as many share a core anyway.
   const std::size_t buckets = std::bit_ceil(std::max<std::size_t>(entries_.size() / 8, 1));
   coreShift_ = 64 - std::countr_zero(buckets);
-  coreStart_.assign(buckets + 1, 0);
-  for (const Entry& e : entries_) ++coreStart_[CoreBucket(Core(e))];
-  for (std::size_t b = 1; b <= buckets; ++b) coreStart_[b] += coreStart_[b - 1];
+  std::vector<std::uint32_t>& starts = ownCoreStart_;
+  starts.assign(buckets + 1, 0);
+  for (const Entry& e : entries_) ++starts[CoreBucket(Core(e))];
+  for (std::size_t b = 1; b <= buckets; ++b) starts[b] += starts[b - 1];
   // Filled from the back, each bucket's end moves down to its start.
-  byCore_.resize(entries_.size());
+  ownByCore_.resize(entries_.size());
   for (std::size_t i = entries_.size(); i-- > 0;) {
-    byCore_[--coreStart_[CoreBucket(Core(entries_[i]))]] = static_cast<std::uint32_t>(i);
+    ownByCore_[--starts[CoreBucket(Core(entries_[i]))]] = static_cast<std::uint32_t>(i);
   }
+  byCore_ = ownByCore_;
+  coreStart_ = ownCoreStart_;
+}
+
+namespace {
+
+void PutWord(std::string& out, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+void PadTo4(std::string& out) {
+  while (out.size() % 4 != 0) out.push_back('\0');
+}
+
+}  // namespace
+
+// Entries are stored as they lie in memory: the stored form is read on the
+// machine that wrote it (the index is derived, and rebuilt elsewhere).
+static_assert(std::endian::native == std::endian::little);
+
+void ClosestMatchIndex::Write(std::string& out) const {
+  static_assert(sizeof(Entry) == 12 && std::is_trivially_copyable_v<Entry>);
+  PutWord(out, static_cast<std::uint32_t>(coreShift_));
+  PutWord(out, static_cast<std::uint32_t>(text_.size()));
+  out.append(text_);
+  PadTo4(out);
+  PutWord(out, static_cast<std::uint32_t>(entries_.size()));
+  out.append(reinterpret_cast<const char*>(entries_.data()), entries_.size_bytes());
+  PutWord(out, static_cast<std::uint32_t>(byCore_.size()));
+  out.append(reinterpret_cast<const char*>(byCore_.data()), byCore_.size_bytes());
+  PutWord(out, static_cast<std::uint32_t>(coreStart_.size()));
+  out.append(reinterpret_cast<const char*>(coreStart_.data()), coreStart_.size_bytes());
+}
+
+std::unique_ptr<ClosestMatchIndex> ClosestMatchIndex::View(const Stored& stored) {
+  auto index = std::make_unique<ClosestMatchIndex>();
+  index->coreShift_ = static_cast<int>(std::min<std::uint32_t>(stored.coreShift, 64));
+  index->text_ = stored.text;
+  index->entries_ = {reinterpret_cast<const Entry*>(stored.entries.data()),
+                     stored.entries.size() / sizeof(Entry)};
+  index->byCore_ = {reinterpret_cast<const std::uint32_t*>(stored.byCore.data()),
+                    stored.byCore.size() / 4};
+  index->coreStart_ = {reinterpret_cast<const std::uint32_t*>(stored.coreStart.data()),
+                       stored.coreStart.size() / 4};
+  return index;
+}
+
+bool ClosestMatchIndex::InBounds(const Entry& e) const {
+  const std::size_t end = std::size_t{e.offset} + e.keyLength +
+                          (e.textLength == e.keyLength ? 0 : e.textLength) + sizeof(std::uint64_t);
+  return end <= text_.size() && e.offset + sizeof(std::uint64_t) <= text_.size();
+}
+
+bool ClosestMatchIndex::Check(int tableCount, std::string& why) const {
+  const std::size_t n = entries_.size();
+  if (coreShift_ < 1 || coreShift_ > 64) {
+    why = "the closest-match buckets";
+    return false;
+  }
+  const std::size_t buckets = coreShift_ == 64 ? 1 : std::size_t{1} << (64 - coreShift_);
+  if (coreStart_.size() != buckets + 1 || byCore_.size() != n || coreStart_[0] != 0 ||
+      coreStart_[buckets] != n) {
+    why = "the closest-match buckets";
+    return false;
+  }
+  for (std::size_t b = 0; b < buckets; ++b) {
+    if (coreStart_[b] > coreStart_[b + 1]) {
+      why = "the closest-match buckets";
+      return false;
+    }
+  }
+  for (std::uint32_t i : byCore_) {
+    if (i >= n) {
+      why = "the closest-match buckets";
+      return false;
+    }
+  }
+  for (const Entry& e : entries_) {
+    if (!InBounds(e) || e.keyLength == 0 || e.keyLength > e.textLength ||
+        e.coreOffset > e.keyLength || e.table < 1 || e.table > tableCount) {
+      why = "a closest-match entry";
+      return false;
+    }
+  }
+  return true;
+}
+
+bool ClosestMatchIndex::FindExact(std::string_view number, const StoredBytesCheck* check,
+                                  std::vector<ExactNumber>& found) const {
+  found.clear();
+  const std::string key = Compact(number);
+  if (key.empty()) return true;
+  auto sound = [&](std::size_t i) {
+    const Entry& e = entries_[i];
+    if (check != nullptr && !check->Sound(&e, sizeof e)) return false;
+    if (!InBounds(e)) return false;
+    return check == nullptr || check->Sound(text_.data() + e.offset, e.keyLength);
+  };
+  // The first entry whose key is not below key; each probe checked before it is read.
+  std::size_t low = 0, high = entries_.size();
+  while (low < high) {
+    const std::size_t mid = low + (high - low) / 2;
+    if (!sound(mid)) return false;
+    if (Key(entries_[mid]) < key)
+      low = mid + 1;
+    else
+      high = mid;
+  }
+  for (std::size_t i = low; i < entries_.size(); ++i) {
+    if (!sound(i)) return false;
+    const Entry& e = entries_[i];
+    if (Key(e) != key) break;
+    const std::string_view text = Text(e);
+    if (check != nullptr && !check->Sound(text.data(), text.size())) return false;
+    if (text == number) found.push_back({e.table, e.competitor != 0, e.number, e.linkedRow});
+  }
+  return true;
 }
 
 std::size_t ClosestMatchIndex::CoreBucket(std::string_view core) const {

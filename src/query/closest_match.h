@@ -1,10 +1,12 @@
 // Candidates for a part number that the lookup does not find, among every
-// maker's and competitor's number of the database. Built once per process,
-// on the first miss, so that exact lookups never pay for it.
+// maker's and competitor's number of the database. Stored in the index of
+// numbers (number_index.h) and read from it, else built once per process on
+// the first miss, so that exact lookups never pay for it.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,12 +47,58 @@ struct IndexedNumber {
   CountedString text;
 };
 
+// Says whether bytes of a mapped stored form may be read: for a form whose
+// parts are checked as they are first read rather than all when it opens.
+class StoredBytesCheck {
+ public:
+  virtual ~StoredBytesCheck() = default;
+  virtual bool Sound(const void* bytes, std::size_t size) const = 0;
+};
+
+// A number found exactly, as the lookup compares (the walk's own lists).
+struct ExactNumber {
+  int table = 0;
+  bool competitor = false;
+  int number = 0;  // row, or entry
+  int linkedRow = 0;
+};
+
 class ClosestMatchIndex {
  public:
   // Reads every table; runs inside QueryDatabase::Run.
   explicit ClosestMatchIndex(QueryDatabase& db);
   // The numbers as given, in table order.
   explicit ClosestMatchIndex(const std::vector<IndexedNumber>& numbers);
+  // Empty, for Add in table order and then Finish.
+  ClosestMatchIndex() = default;
+  ClosestMatchIndex(const ClosestMatchIndex&) = delete;
+  ClosestMatchIndex& operator=(const ClosestMatchIndex&) = delete;
+
+  // text as the lookup compares it, spaces at the ends left out. False when
+  // the number cannot be held (none to key it by, over 255 bytes, or a
+  // row, entry or table beyond what an entry holds).
+  bool Add(int table, bool competitor, int number, int linkedRow, std::string_view text);
+  // Sorts the entries and the core order once every number is in.
+  void Finish();
+
+  // The stored form, appended to out (a multiple of four bytes long).
+  void Write(std::string& out) const;
+  // The parts of a stored form, as Write laid them down.
+  struct Stored {
+    std::uint32_t coreShift = 64;
+    std::string_view text;
+    std::span<const std::uint8_t> entries, byCore, coreStart;  // 4-byte aligned
+  };
+  // A view of a stored form; nothing is copied or checked (Check does).
+  static std::unique_ptr<ClosestMatchIndex> View(const Stored& stored);
+  // Every entry and bucket within bounds; false with why.
+  bool Check(int tableCount, std::string& why) const;
+  // The entries whose stored number is exactly `number` (code page 437,
+  // upper case), in table order, maker's numbers before competitors' of
+  // one table. Each entry and text read is first passed to check (when not
+  // null); false when one fails it or lies outside the form.
+  bool FindExact(std::string_view number, const StoredBytesCheck* check,
+                 std::vector<ExactNumber>& found) const;
 
   // Up to `limit` candidates for a query in code page 437, upper case;
   // competitor numbers without a replacement are left out.
@@ -84,21 +132,26 @@ class ClosestMatchIndex {
             e.textLength};
   }
   std::string_view Core(const Entry& e) const { return Key(e).substr(e.coreOffset); }
-  void Add(int table, bool competitor, int number, int linkedRow, const CountedString& text);
-  // Sorts the entries and the core order once every number is in.
-  void Finish();
+  // Whether the entry's key and number (and the eight bytes a key load
+  // reads) lie inside text_.
+  bool InBounds(const Entry& e) const;
   // Indices into entries_ whose key (or core) is exactly `key`, in entry order.
   std::vector<std::uint32_t> WithKey(std::string_view key) const;
   std::vector<std::uint32_t> WithCore(std::string_view core) const;
   std::size_t CoreBucket(std::string_view core) const;
   Candidate MakeCandidate(std::uint32_t index, MatchRule rule, std::string reason) const;
 
-  std::string text_;
-  std::vector<Entry> entries_;  // sorted by key
+  // Built here, or nothing when the index is a view of a stored form.
+  std::string ownText_;
+  std::vector<Entry> ownEntries_;
+  std::vector<std::uint32_t> ownByCore_, ownCoreStart_;
+
+  std::string_view text_;
+  std::span<const Entry> entries_;  // sorted by key
   // entries_ indices by the bucket of their core, in entry order; bucket b
   // is byCore_[coreStart_[b], coreStart_[b + 1]).
-  std::vector<std::uint32_t> byCore_;
-  std::vector<std::uint32_t> coreStart_;
+  std::span<const std::uint32_t> byCore_;
+  std::span<const std::uint32_t> coreStart_;
   int coreShift_ = 64;  // 64 - log2 of the bucket count
 };
 

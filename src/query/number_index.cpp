@@ -23,6 +23,11 @@ namespace {
 constexpr char kMagic[8] = {'O', 'R', 'V', 'N', 'I', 'D', 'X', '\n'};
 constexpr std::size_t kHeaderSize = 96;
 constexpr std::size_t kHeaderSummed = 80;  // the header checksum covers the bytes before it
+// The body starts on a page of its own and each of its pages has a
+// checksum (after the body), so that a question reads and checks only the
+// pages it needs.
+constexpr std::size_t kBodyStart = 4096;
+constexpr std::size_t kPage = 4096;
 // No data set holds more; a count above it is damage, not data.
 constexpr std::uint32_t kMaxNumbers = 1u << 24;
 constexpr std::size_t kDirectoryBytes = 4440;  // the data file's header and hunk directory
@@ -191,8 +196,14 @@ void PutIdentity(std::string& out, const DataSetIdentity& identity) {
   Put64(out, identity.directorySum);
 }
 
-std::string Header(const DataSetIdentity& identity, std::uint32_t tables, std::uint32_t parts,
-                   std::uint32_t xrefs, const std::string& body) {
+std::size_t PageCount(std::size_t bodySize) { return (bodySize + kPage - 1) / kPage; }
+
+// The whole stored form: header, the body on its own page, the pages' checksums.
+std::string Compose(const DataSetIdentity& identity, std::uint32_t tables, std::uint32_t parts,
+                    std::uint32_t xrefs, const std::string& body) {
+  std::string sums;
+  for (std::size_t at = 0; at < body.size(); at += kPage)
+    Put64(sums, Checksum(AsBytes(std::string_view(body).substr(at, kPage))));
   std::string out(kMagic, sizeof kMagic);
   Put32(out, NumberIndex::kVersion);
   Put32(out, tables);
@@ -200,17 +211,20 @@ std::string Header(const DataSetIdentity& identity, std::uint32_t tables, std::u
   Put32(out, parts);
   Put32(out, xrefs);
   Put64(out, body.size());
-  Put64(out, Checksum(AsBytes(body)));
+  Put64(out, Checksum(AsBytes(sums)));
   Put64(out, 0);
-  out.resize(kHeaderSize, '\0');
+  out.resize(kBodyStart, '\0');
   Set64(out, kHeaderSummed, Checksum(AsBytes(std::string_view(out).substr(0, kHeaderSummed))));
+  out += body;
+  out += sums;
   return out;
 }
 
 // Walks the body front to back; every step is checked against its end.
 class Cursor {
  public:
-  explicit Cursor(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+  Cursor(std::span<const std::uint8_t> bytes, const StoredBytesCheck& check)
+      : bytes_(bytes), check_(check) {}
   bool Words(std::size_t count, const std::uint8_t*& out) {
     if (count > (bytes_.size() - at_) / 4) return false;
     out = bytes_.data() + at_;
@@ -219,7 +233,7 @@ class Cursor {
   }
   bool Word(std::uint32_t& v) {
     const std::uint8_t* p = nullptr;
-    if (!Words(1, p)) return false;
+    if (!Words(1, p) || !check_.Sound(p, 4)) return false;
     v = Get32(p);
     return true;
   }
@@ -233,6 +247,7 @@ class Cursor {
 
  private:
   std::span<const std::uint8_t> bytes_;
+  const StoredBytesCheck& check_;
   std::size_t at_ = 0;
 };
 
@@ -249,10 +264,18 @@ bool TextsInOrder(const std::uint8_t* starts, std::uint32_t count, std::string_v
 }
 
 bool ReadTexts(Cursor& in, std::uint32_t count, const std::uint8_t*& starts,
-               std::string_view& bytes) {
+               std::string_view& bytes, bool check) {
   std::uint32_t size = 0;
   return in.Words(std::size_t{count} + 1, starts) && in.Word(size) && in.Bytes(size, bytes) &&
-         TextsInOrder(starts, count, bytes);
+         (!check || TextsInOrder(starts, count, bytes));
+}
+
+// Code page 437 letters a..z upper case, as the lookup compares them.
+bool HasSmallLetter(std::string_view text) {
+  for (char c : text) {
+    if (c >= 'a' && c <= 'z') return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -293,6 +316,20 @@ std::shared_ptr<NumberIndex> NumberIndex::Build(QueryDatabase& db) {
   std::string tables, names;
   TextsBuilder parts, xrefs;
   std::vector<std::uint32_t> linked;
+  ClosestMatchIndex matches;
+  // Whether the walk's binary searches find every number and only where it
+  // is, so that one probe of the index answers as the walk does.
+  bool answers = true;
+  auto take = [&](int t, int kind, int n, int linkedRow, std::string_view number,
+                  std::string& previous) {
+    const std::string_view trimmed = TrimmedSpaces(number);
+    if (trimmed.size() != number.size() || HasSmallLetter(number) ||
+        (n > 1 && CompareTexts(previous, number, kind == 1) >= 0))
+      answers = false;
+    previous.assign(number);
+    if (!matches.Add(t, kind == 1, n, linkedRow, trimmed)) answers = false;
+  };
+  std::string previous;
   for (int t = 1; t <= count; ++t) {
     Put32(tables, parts.Count());
     Put32(tables, xrefs.Count());
@@ -300,16 +337,20 @@ std::shared_ptr<NumberIndex> NumberIndex::Build(QueryDatabase& db) {
     names += query::TableName(db, t);
     Put32(tables, static_cast<std::uint32_t>(names.size()));
     table.BindTable(t);
-    db.Cells().ForEachPartNumber(0, [&](int, std::string_view number) {
+    db.Cells().ForEachPartNumber(0, [&](int row, std::string_view number) {
       // Trimmed as the partial search trims.
       parts.Add(TrimmedSpaces(number), TrimSpaces(Displayed(CountedString(number))));
+      take(t, 0, row, row, number, previous);
     });
     db.Cells().ForEachPartNumber(1, [&](int entry, std::string_view number) {
       xrefs.Add(number, TrimSpaces(Displayed(CountedString(number))));
-      linked.push_back(static_cast<std::uint32_t>(table.LinkedRow(entry)));
+      const int row = table.LinkedRow(entry);
+      linked.push_back(static_cast<std::uint32_t>(row));
+      take(t, 1, entry, row, number, previous);
     });
   }
   if (start >= 1 && start <= count) table.BindTable(start);
+  matches.Finish();
 
   std::string body = tables;
   Put32(body, static_cast<std::uint32_t>(names.size()));
@@ -318,13 +359,14 @@ std::shared_ptr<NumberIndex> NumberIndex::Build(QueryDatabase& db) {
   parts.Write(body);
   xrefs.Write(body);
   for (std::uint32_t row : linked) Put32(body, row);
+  Put32(body, answers ? 1 : 0);
+  matches.Write(body);
   std::shared_ptr<NumberIndex> index(new NumberIndex());
-  index->storage_ = Header(DataSetIdentity{}, static_cast<std::uint32_t>(count), parts.Count(),
-                           xrefs.Count(), body) +
-                    body;
+  index->storage_ = Compose(DataSetIdentity{}, static_cast<std::uint32_t>(count), parts.Count(),
+                            xrefs.Count(), body);
   index->bytes_ = AsBytes(index->storage_);
   std::string why;
-  if (!index->Parse(DataSetIdentity{}, why))
+  if (!index->Parse(DataSetIdentity{}, IndexChecks::kAll, why))
     return nullptr;  // cannot happen: the form was just written
   return index;
 }
@@ -340,17 +382,17 @@ std::string NumberIndex::Serialise(const DataSetIdentity& identity) const {
 
 std::shared_ptr<NumberIndex> NumberIndex::FromBytes(std::span<const std::uint8_t> bytes,
                                                     const DataSetIdentity& expected,
-                                                    std::string& why) {
+                                                    std::string& why, IndexChecks checks) {
   std::shared_ptr<NumberIndex> index(new NumberIndex());
   index->storage_.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   index->bytes_ = AsBytes(index->storage_);
-  if (!index->Parse(expected, why)) return nullptr;
+  if (!index->Parse(expected, checks, why)) return nullptr;
   return index;
 }
 
 std::shared_ptr<NumberIndex> NumberIndex::FromFile(const std::string& path,
                                                    const DataSetIdentity& expected,
-                                                   std::string& why) {
+                                                   std::string& why, IndexChecks checks) {
   why.clear();
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
@@ -379,11 +421,12 @@ std::shared_ptr<NumberIndex> NumberIndex::FromFile(const std::string& path,
     index->bytes_ = std::span<const std::uint8_t>(index->map_, index->mapSize_);
   }
   close(fd);
-  if (!index->Parse(expected, why)) return nullptr;
+  index->path_ = path;
+  if (!index->Parse(expected, checks, why)) return nullptr;
   return index;
 }
 
-bool NumberIndex::Parse(const DataSetIdentity& expected, std::string& why) {
+bool NumberIndex::Parse(const DataSetIdentity& expected, IndexChecks checks, std::string& why) {
   const std::span<const std::uint8_t> bytes = bytes_;
   if (bytes.size() < kHeaderSize || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) {
     why = "not an index of part numbers";
@@ -412,27 +455,42 @@ bool NumberIndex::Parse(const DataSetIdentity& expected, std::string& why) {
   const std::uint32_t partCount = Get32(h + 56);
   const std::uint32_t xrefCount = Get32(h + 60);
   const std::uint64_t bodySize = Get64(h + 64);
-  const std::span<const std::uint8_t> body = bytes.subspan(kHeaderSize);
-  if (bodySize != body.size()) {
+  const std::uint64_t limit = bytes.size();
+  const std::uint64_t pages = bodySize > limit ? 0 : PageCount(bodySize);
+  if (bodySize > limit || bytes.size() != kBodyStart + bodySize + 8 * pages) {
     why = "it is " + std::to_string(bytes.size()) + " bytes long; its header says " +
-          std::to_string(bodySize + kHeaderSize);
+          std::to_string(bodySize > limit ? bodySize : kBodyStart + bodySize + 8 * pages);
     return false;
   }
-  if (Get64(h + 72) != Checksum(body)) {
+  body_ = bytes.subspan(kBodyStart, bodySize);
+  pageCount_ = pages;
+  pageSums_ = bytes.data() + kBodyStart + bodySize;
+  if (Get64(h + 72) != Checksum({pageSums_, 8 * pageCount_})) {
     why = "its contents are damaged (checksum)";
     return false;
   }
+  checked_ = std::make_unique<std::atomic<std::uint64_t>[]>((pageCount_ + 63) / 64);
+  const bool all = checks == IndexChecks::kAll;
+  if (all && !CheckPages(0, pageCount_)) {
+    why = "its contents are damaged (checksum)";
+    return false;
+  }
+  const std::span<const std::uint8_t> body = body_;
   const std::string damaged = "its contents are inconsistent";
   if (tableCount_ > 255 || partCount > kMaxNumbers || xrefCount > kMaxNumbers) {
     why = damaged + " (counts out of range)";
     return false;
   }
-  Cursor in(body);
+  // A page that fails its check below is damage, not inconsistency.
+  auto failed = [&](const std::string& what) {
+    why = Damaged() ? "its contents are damaged (checksum)" : damaged + " (" + what + ")";
+    return false;
+  };
+  Cursor in(body, *this);
   std::uint32_t namesSize = 0;
   if (!in.Words(std::size_t{tableCount_} * 4, tables_) || !in.Word(namesSize) ||
-      !in.Bytes(namesSize, names_)) {
-    why = damaged + " (the table list is cut short)";
-    return false;
+      !in.Bytes(namesSize, names_) || !Sound(tables_, std::size_t{tableCount_} * 16)) {
+    return failed("the table list is cut short");
   }
   std::uint32_t lastPart = 0, lastXref = 0;
   for (std::uint32_t t = 1; t <= tableCount_; ++t) {
@@ -442,33 +500,118 @@ bool NumberIndex::Parse(const DataSetIdentity& expected, std::string& why) {
                         nameEnd = Field(static_cast<int>(t), 3);
     if (firstPart < lastPart || firstPart > partCount || firstXref < lastXref ||
         firstXref > xrefCount || nameStart > nameEnd || nameEnd > names_.size()) {
-      why = damaged + " (table " + std::to_string(t) + ")";
-      return false;
+      return failed("table " + std::to_string(t));
     }
     lastPart = firstPart;
     lastXref = firstXref;
   }
   for (auto [texts, count] : {std::pair{&parts_, partCount}, std::pair{&xrefs_, xrefCount}}) {
     texts->count = count;
-    if (!ReadTexts(in, count, texts->starts, texts->bytes) || !in.Word(texts->shownCount) ||
+    if (!ReadTexts(in, count, texts->starts, texts->bytes, all) || !in.Word(texts->shownCount) ||
         texts->shownCount > count || !in.Words(texts->shownCount, texts->shownIndex) ||
-        !ReadTexts(in, texts->shownCount, texts->shownStarts, texts->shownBytes)) {
-      why = damaged + " (a list of numbers)";
-      return false;
+        !ReadTexts(in, texts->shownCount, texts->shownStarts, texts->shownBytes, all)) {
+      return failed("a list of numbers");
     }
-    for (std::uint32_t i = 0; i < texts->shownCount; ++i) {
+    for (std::uint32_t i = 0; all && i < texts->shownCount; ++i) {
       const std::uint32_t at = Get32(texts->shownIndex + 4 * std::size_t{i});
       if (at >= count || (i > 0 && at <= Get32(texts->shownIndex + 4 * (std::size_t{i} - 1)))) {
-        why = damaged + " (the printed forms of a list)";
-        return false;
+        return failed("the printed forms of a list");
       }
     }
   }
-  if (!in.Words(xrefCount, linked_) || !in.AtEnd()) {
-    why = damaged + " (the replacement rows)";
-    return false;
+  std::uint32_t answers = 0;
+  if (!in.Words(xrefCount, linked_) || !in.Word(answers) || answers > 1) {
+    return failed("the replacement rows");
+  }
+  answersLookups_ = answers == 1;
+  ClosestMatchIndex::Stored m;
+  std::uint32_t textSize = 0, entryCount = 0, byCoreCount = 0, startCount = 0;
+  const std::uint8_t *entries = nullptr, *byCore = nullptr, *starts = nullptr;
+  if (!in.Word(m.coreShift) || !in.Word(textSize) || !in.Bytes(textSize, m.text) ||
+      !in.Word(entryCount) || entryCount > 2 * kMaxNumbers ||
+      !in.Words(std::size_t{entryCount} * 3, entries) || !in.Word(byCoreCount) ||
+      !in.Words(byCoreCount, byCore) || !in.Word(startCount) || !in.Words(startCount, starts) ||
+      !in.AtEnd()) {
+    return failed("the closest-match index");
+  }
+  m.entries = {entries, std::size_t{entryCount} * 12};
+  m.byCore = {byCore, std::size_t{byCoreCount} * 4};
+  m.coreStart = {starts, std::size_t{startCount} * 4};
+  matches_ = ClosestMatchIndex::View(m);
+  if (all) {
+    std::string problem;
+    if (!matches_->Check(static_cast<int>(tableCount_), problem)) return failed(problem);
+    std::call_once(matchesOnce_, [&] { matchesSound_ = true; });
   }
   return true;
+}
+
+bool NumberIndex::CheckPages(std::size_t first, std::size_t end) const {
+  for (std::size_t p = first; p < end; ++p) {
+    std::atomic<std::uint64_t>& word = checked_[p / 64];
+    const std::uint64_t bit = std::uint64_t{1} << (p % 64);
+    if ((word.load(std::memory_order_acquire) & bit) != 0) continue;
+    const std::span<const std::uint8_t> page =
+        body_.subspan(p * kPage, std::min(kPage, body_.size() - p * kPage));
+    if (Checksum(page) != Get64(pageSums_ + 8 * p)) {
+      damaged_.store(true, std::memory_order_relaxed);
+      return false;
+    }
+    word.fetch_or(bit, std::memory_order_acq_rel);
+  }
+  return true;
+}
+
+bool NumberIndex::Sound(const void* bytes, std::size_t size) const {
+  if (Damaged()) return false;
+  const auto* p = static_cast<const std::uint8_t*>(bytes);
+  const std::uint8_t* begin = body_.data();
+  if (p < begin || size > body_.size() ||
+      p - begin > static_cast<std::ptrdiff_t>(body_.size() - size))
+    return false;
+  const auto at = static_cast<std::size_t>(p - begin);
+  if (size == 0) return true;
+  return CheckPages(at / kPage, (at + size - 1) / kPage + 1);
+}
+
+bool NumberIndex::FindExact(std::string_view number, std::vector<ExactNumber>& found) const {
+  if (!matches_ || !matches_->FindExact(number, this, found)) {
+    damaged_.store(true, std::memory_order_relaxed);
+    found.clear();
+    return false;
+  }
+  for (const ExactNumber& n : found) {
+    // What the entry says is checked again where it is used: the data decide.
+    if (n.table < 1 || n.table > TableCount()) {
+      damaged_.store(true, std::memory_order_relaxed);
+      found.clear();
+      return false;
+    }
+  }
+  return true;
+}
+
+const ClosestMatchIndex* NumberIndex::Matches() const {
+  std::call_once(matchesOnce_, [&] {
+    std::string problem;
+    const std::uint8_t* begin = body_.data();
+    // Every page from the first byte of the closest-match part to the end.
+    const std::size_t from =
+        matches_ ? static_cast<std::size_t>(reinterpret_cast<const std::uint8_t*>(
+                                                linked_ + 4 * std::size_t{xrefs_.count}) -
+                                            begin)
+                 : body_.size();
+    matchesSound_ =
+        matches_ && CheckPages(from / kPage, pageCount_) && matches_->Check(TableCount(), problem);
+    if (!matchesSound_) damaged_.store(true, std::memory_order_relaxed);
+  });
+  return matchesSound_ ? matches_.get() : nullptr;
+}
+
+std::string NumberIndex::Problem() const {
+  if (!Damaged()) return {};
+  return (path_.empty() ? std::string("the index in memory") : path_) +
+         ": its contents are damaged; not used";
 }
 
 std::uint32_t NumberIndex::Field(int t, int k) const {
@@ -634,9 +777,10 @@ namespace {
 // A stored index for the data set, or nullptr; a file there that fails its
 // checks is named in notes.
 std::shared_ptr<NumberIndex> ReadStored(const std::string& path, const DataSetIdentity& identity,
-                                        int tables, std::vector<std::string>& notes) {
+                                        int tables, IndexChecks checks,
+                                        std::vector<std::string>& notes) {
   std::string why;
-  std::shared_ptr<NumberIndex> index = NumberIndex::FromFile(path, identity, why);
+  std::shared_ptr<NumberIndex> index = NumberIndex::FromFile(path, identity, why, checks);
   if (index && index->TableCount() != tables) {
     why = "it lists " + std::to_string(index->TableCount()) + " tables, the data " +
           std::to_string(tables);
@@ -649,28 +793,35 @@ std::shared_ptr<NumberIndex> ReadStored(const std::string& path, const DataSetId
 }  // namespace
 
 std::shared_ptr<NumberIndex> OpenNumberIndex(QueryDatabase& db, const std::string& baseName,
-                                             std::vector<std::string>& notes) {
+                                             std::vector<std::string>& notes, IndexChecks checks) {
   std::string why;
   const std::optional<DataSetIdentity> identity = DataSetIdentity::Of(baseName, why);
   int tables = 0;
   if (!db.Run([&] { tables = db.Table().TableCountInDatabase(); })) return nullptr;
   if (identity) {
-    if (auto beside = ReadStored(baseName + ".IDX", *identity, tables, notes)) return beside;
+    if (auto beside = ReadStored(baseName + ".IDX", *identity, tables, checks, notes))
+      return beside;
   }
   const std::string directory = IndexCacheDirectory();
   const std::string cached =
       directory.empty() || !identity ? std::string() : directory + "/" + identity->Key() + ".idx";
   if (!cached.empty()) {
-    if (auto stored = ReadStored(cached, *identity, tables, notes)) return stored;
+    if (auto stored = ReadStored(cached, *identity, tables, checks, notes)) return stored;
   }
-  std::shared_ptr<NumberIndex> built;
-  if (!db.Run([&] { built = NumberIndex::Build(db); })) return nullptr;
+  bool cacheable = false;
   if (!cached.empty()) {
-    // The cache is a convenience: when it cannot be written the index
-    // serves from memory for this run.
     const std::size_t slash = directory.rfind('/');
     if (slash != std::string::npos && slash > 0) mkdir(directory.substr(0, slash).c_str(), 0700);
     mkdir(directory.c_str(), 0700);
+    cacheable = access(directory.c_str(), W_OK) == 0;
+  }
+  // A lookup costs less than making the index: it makes one only to keep.
+  if (!cacheable && checks == IndexChecks::kAsRead) return nullptr;
+  std::shared_ptr<NumberIndex> built;
+  if (!db.Run([&] { built = NumberIndex::Build(db); })) return nullptr;
+  if (cacheable) {
+    // The cache is a convenience: when it cannot be written the index
+    // serves from memory for this run.
     std::string ignored;
     WriteFileWhole(cached, built->Serialise(*identity), ignored);
   }

@@ -7,13 +7,17 @@
 // was made from, a checksum of its bytes and every offset in it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "query/closest_match.h"
 
 namespace orvelt::query {
 
@@ -37,11 +41,17 @@ struct DataSetIdentity {
 // A 64-bit checksum of bytes (not cryptographic: it finds damage).
 std::uint64_t Checksum(std::span<const std::uint8_t> bytes, std::uint64_t seed = 0);
 
-class NumberIndex {
- public:
-  static constexpr std::uint32_t kVersion = 2;
+// How much of a stored index is checked when it opens: all of it (a
+// process that searches every number, or serves many questions), or only
+// the header and the checksum of each page, each page checked when it is
+// first read (a lookup reads a few pages of it).
+enum class IndexChecks { kAll, kAsRead };
 
-  ~NumberIndex();
+class NumberIndex final : public StoredBytesCheck {
+ public:
+  static constexpr std::uint32_t kVersion = 3;
+
+  ~NumberIndex() override;
   NumberIndex(const NumberIndex&) = delete;
   NumberIndex& operator=(const NumberIndex&) = delete;
 
@@ -53,11 +63,13 @@ class NumberIndex {
   // A stored form read back (copied); nullptr with why when it is of
   // another version or data set, or damaged in any way.
   static std::shared_ptr<NumberIndex> FromBytes(std::span<const std::uint8_t> bytes,
-                                                const DataSetIdentity& expected, std::string& why);
+                                                const DataSetIdentity& expected, std::string& why,
+                                                IndexChecks checks = IndexChecks::kAll);
   // The same on a stored file, mapped rather than read; nullptr with why
   // empty when there is no such file.
   static std::shared_ptr<NumberIndex> FromFile(const std::string& path,
-                                               const DataSetIdentity& expected, std::string& why);
+                                               const DataSetIdentity& expected, std::string& why,
+                                               IndexChecks checks = IndexChecks::kAll);
   // Trigram postings of the part numbers, in memory, so that a search of a
   // text of three characters or more reads only the numbers holding its
   // rarest trigram instead of every number: for a process that answers
@@ -80,6 +92,26 @@ class NumberIndex {
   std::string_view CompetitorNumber(int t, int entry) const;
   int LinkedRow(int t, int entry) const;
 
+  // Whether every list is in the order the lookup's binary searches need
+  // (strictly ascending, no two alike), every number unpadded, in upper
+  // case and held by the closest-match index: then FindExact answers what
+  // the walk over the tables answers.
+  bool AnswersLookups() const { return answersLookups_ && !Damaged(); }
+  // Every entry whose number is exactly `number` (code page 437, letters
+  // upper case), in table order; false when a page read fails its check
+  // (the index is then damaged and answers nothing more).
+  bool FindExact(std::string_view number, std::vector<ExactNumber>& found) const;
+  // The closest-match index stored in it, checked whole the first time;
+  // nullptr when it is damaged.
+  const ClosestMatchIndex* Matches() const;
+  // Bytes of the mapped form, checked against their page checksums the
+  // first time they are read.
+  bool Sound(const void* bytes, std::size_t size) const override;
+  bool Damaged() const { return damaged_.load(std::memory_order_relaxed); }
+  // "PATH: its contents are damaged (checksum); not used" once a read
+  // failed its check, else empty.
+  std::string Problem() const;
+
  private:
   NumberIndex() = default;
   // A list of texts back to back, each followed by a NUL, where each starts
@@ -98,7 +130,8 @@ class NumberIndex {
     std::string_view Shown(std::uint32_t i) const;
   };
   // Reads the stored form in storage_ (or the map); false with why.
-  bool Parse(const DataSetIdentity& expected, std::string& why);
+  bool Parse(const DataSetIdentity& expected, IndexChecks checks, std::string& why);
+  bool CheckPages(std::size_t first, std::size_t end) const;
   std::uint32_t Field(int t, int k) const;  // of the table list
   static void Find(const Texts& texts, std::uint32_t first, std::uint32_t end,
                    std::string_view text, std::vector<int>& found);
@@ -108,6 +141,17 @@ class NumberIndex {
   const std::uint8_t* map_ = nullptr;
   std::size_t mapSize_ = 0;
   std::span<const std::uint8_t> bytes_;
+  std::string path_;
+  std::span<const std::uint8_t> body_;
+  const std::uint8_t* pageSums_ = nullptr;
+  std::size_t pageCount_ = 0;
+  // A bit a page, set once the page matched its checksum.
+  std::unique_ptr<std::atomic<std::uint64_t>[]> checked_;
+  mutable std::atomic<bool> damaged_{false};
+  bool answersLookups_ = false;
+  std::unique_ptr<ClosestMatchIndex> matches_;
+  mutable std::once_flag matchesOnce_;
+  mutable bool matchesSound_ = false;
 
   std::uint32_t tableCount_ = 0;
   const std::uint8_t* tables_ = nullptr;  // four words a table
@@ -129,9 +173,12 @@ class NumberIndex {
 // else kept in memory only. A stored index that fails its checks is named
 // in notes and built again. Runs the engine: call it outside
 // QueryDatabase::Run; nullptr when the data set cannot be read (db's
-// Error() says why).
+// Error() says why). With IndexChecks::kAsRead (a lookup, which needs no
+// index) none is made that could not be kept in the cache: nullptr with
+// db's Error() empty. The searches need one opened with kAll.
 std::shared_ptr<NumberIndex> OpenNumberIndex(QueryDatabase& db, const std::string& baseName,
-                                             std::vector<std::string>& notes);
+                                             std::vector<std::string>& notes,
+                                             IndexChecks checks = IndexChecks::kAll);
 // The cache directory, empty when neither XDG_CACHE_HOME nor HOME is set.
 std::string IndexCacheDirectory();
 // Writes the index of the data set beside it as BASE.IDX (atomically);

@@ -2,8 +2,10 @@
 
 #include <charconv>
 
+#include "query/number_index.h"
 #include "query/query_output.h"
 #include "query/query_records.h"
+#include "text/text_rules.h"
 
 namespace orvelt::query {
 
@@ -53,8 +55,74 @@ void PartRecords::DropStale() {
 const ClosestMatchIndex& PartRecords::Index() {
   DropStale();
   if (const ClosestMatchIndex* shared = db_.SharedMatchIndex()) return *shared;
-  if (!index_) index_ = std::make_shared<const ClosestMatchIndex>(db_);
+  if (index_) return *index_;
+  // The one stored in the index of numbers, else built from every table.
+  if (const NumberIndex* numbers = db_.SharedNumberIndex()) {
+    if (const ClosestMatchIndex* stored = numbers->Matches()) return *stored;
+  }
+  index_ = std::make_shared<const ClosestMatchIndex>(db_);
   return *index_;
+}
+
+int PartRecords::FindFromIndex(const NumberIndex& index, const CountedString& text) {
+  std::string number(text);
+  for (char& c : number) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  if (!index.FindExact(number, found_)) return -1;
+  CurrentTable& table = db_.Table();
+  const int t0 = startTable_;
+  const int last = table.TableCountInDatabase();
+  // The walk's order: the start table's own numbers, its cross references,
+  // the other tables' own numbers in table order, then the cross references
+  // of the last table and of the others in table order. found_ is in table
+  // order, a table's own numbers before its cross references.
+  const ExactNumber* hit = nullptr;
+  bool crossRef = false;
+  for (const ExactNumber& n : found_) {
+    if (n.table == t0 && !n.competitor) hit = &n;
+  }
+  if (hit == nullptr) {
+    for (const ExactNumber& n : found_) {
+      if (n.table == t0 && n.competitor && n.linkedRow != 0) hit = &n, crossRef = true;
+    }
+  }
+  if (hit == nullptr) {
+    for (const ExactNumber& n : found_) {
+      if (!n.competitor && n.table != t0) {
+        hit = &n;
+        break;
+      }
+    }
+  }
+  if (hit == nullptr) {
+    const ExactNumber* first = nullptr;
+    for (const ExactNumber& n : found_) {
+      if (n.competitor && (first == nullptr || n.table == last)) first = &n;
+    }
+    // The first competitor's entry the walk meets decides, with or without a device.
+    if (first == nullptr || first->linkedRow == 0) return 0;
+    hit = first;
+    crossRef = true;
+  }
+  PartNumberLookup& lookup = db_.Lookup();
+  table.SetLinkCode(CurrentTable::kNoLink);
+  table.BindTable(hit->table);
+  int row = hit->number;
+  // The data decide: the entry must hold the number where the index says.
+  const CountedString stored = crossRef ? db_.Cells().CrossRefPartNumberUncached(hit->number)
+                                        : db_.Cells().RowPartNumberUncached(hit->number);
+  if ((crossRef ? hit->number > table.CrossRefCount() : hit->number > table.RowCount()) ||
+      CompareTexts(stored, text) != 0)
+    return -1;
+  if (crossRef) {
+    row = table.LinkedRow(hit->number);
+    if (row != hit->linkedRow) return -1;
+    lookup.SetLastCompared(hit->table, hit->number);
+  }
+  lookup.SetMatchedByCrossRef(crossRef);
+  table.ComputeColumnLayout();
+  return row;
 }
 
 const std::string& PartRecords::CachedTableName(int table) {
@@ -116,7 +184,15 @@ PartRecord PartRecords::Build(const std::string& typed, bool rankMisses) {
   lookup.SetMatchedByCrossRef(false);
   // The lookup lays the columns out itself once it has found the number.
   db_.Table().BindTable(startTable_);
-  const int row = lookup.FindPartNumber(text);
+  int row = -1;
+  if (const NumberIndex* index = db_.SharedNumberIndex(); index && index->AnswersLookups())
+    row = FindFromIndex(*index, text);
+  if (row < 0) {
+    // No index, or one that does not answer this: the walk over the tables.
+    db_.Table().BindTable(startTable_);
+    lookup.SetMatchedByCrossRef(false);
+    row = lookup.FindPartNumber(text);
+  }
   if (row != 0) {
     const bool crossRef = lookup.MatchedByCrossRef();
     const int entry = lookup.LastComparedEntry();

@@ -77,6 +77,10 @@ class PartRecords {
  private:
   // Drops what was read of files opened before the database's last Open.
   void DropStale();
+  // The lookup answered from the index of numbers: the row (the table
+  // layer left on it as the walk leaves it), 0 for none, -1 when the index
+  // cannot say (damaged, or not what the data hold).
+  int FindFromIndex(const NumberIndex& index, const CountedString& text);
   const std::string& CachedTableName(int table);
   const std::string& FamilyOf(int table);
   void FillDevice(PartRecord& r, int row);
@@ -87,6 +91,7 @@ class PartRecords {
   std::vector<std::string> tableNames_;
   std::vector<bool> tableNamed_;
   std::vector<std::string> families_;  // by table, read once
+  std::vector<ExactNumber> found_;
   bool familiesRead_ = false;
   std::uint64_t epoch_ = 0;  // the database's OpenEpoch of what is kept
 };

@@ -28,6 +28,12 @@ class PartNumberLookup : public CrossRefComparer {
   void SetMatchedByCrossRef(bool on) { matchedByCrossRef_ = on; }
   int LastComparedEntry() const { return lastEntry_; }
   int LastComparedTable() const { return lastTable_; }
+  // For an answer found elsewhere (an index of the same lists): what the
+  // walk would have left of the entry it matched.
+  void SetLastCompared(int table, int entry) {
+    lastTable_ = table;
+    lastEntry_ = entry;
+  }
 
  private:
   int SearchCurrent(const CountedString& text, int kind);

@@ -71,15 +71,10 @@ std::shared_ptr<EnginePool::Set> EnginePool::OpenSet(int count, std::string& err
     auto engine = OpenEngine(*set, error);
     if (!engine) return nullptr;
     if (!set->matchIndex) {
-      // Built once, up front, so that no request waits for it.
+      // Opened once, up front, so that no request waits for it: the
+      // searches over every table and the lookups read it instead of every
+      // table, and the closest matches stored in it.
       query::QueryDatabase& first = *engine;
-      if (!first.Run(
-              [&] { set->matchIndex = std::make_shared<const query::ClosestMatchIndex>(first); })) {
-        error = first.Error();
-        return nullptr;
-      }
-      first.ShareMatchIndex(set->matchIndex);
-      // The searches over every table read it instead of every table.
       std::vector<std::string> notes;
       std::shared_ptr<query::NumberIndex> index = query::OpenNumberIndex(first, baseName_, notes);
       for (const std::string& note : notes) std::cerr << "orvelt-serve: " << note << "\n";
@@ -88,6 +83,15 @@ std::shared_ptr<EnginePool::Set> EnginePool::OpenSet(int count, std::string& err
         return nullptr;
       }
       index->BuildPostings();
+      if (const query::ClosestMatchIndex* stored = index->Matches()) {
+        set->matchIndex = std::shared_ptr<const query::ClosestMatchIndex>(index, stored);
+      } else if (!first.Run([&] {
+                   set->matchIndex = std::make_shared<const query::ClosestMatchIndex>(first);
+                 })) {
+        error = first.Error();
+        return nullptr;
+      }
+      first.ShareMatchIndex(set->matchIndex);
       set->numberIndex = std::move(index);
       first.ShareNumberIndex(set->numberIndex);
     }

@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "query/closest_match.h"
+#include "query/part_record.h"
 #include "query/query_answers.h"
 #include "query/query_database.h"
 #include "query/query_output.h"
@@ -55,14 +59,24 @@ void Set64(std::vector<std::uint8_t>& b, std::size_t at, std::uint64_t v) {
   for (int i = 0; i < 8; ++i)
     b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
 }
-// Both checksums made right again after a change.
+// The body starts on the second page; each of its pages has a checksum after it.
+constexpr std::size_t kBody = 4096;
+constexpr std::size_t kPage = 4096;
+// Every checksum made right again after a change: the pages', theirs, the header's.
 void Resum(std::vector<std::uint8_t>& b) {
-  Set64(b, 72, Checksum(std::span<const std::uint8_t>(b).subspan(96)));
-  Set64(b, 80, Checksum(std::span<const std::uint8_t>(b).first(80)));
+  const std::size_t body = Get32(b, 64);
+  const std::size_t pages = (body + kPage - 1) / kPage;
+  const std::span<const std::uint8_t> all(b);
+  for (std::size_t p = 0; p < pages; ++p) {
+    Set64(b, kBody + body + 8 * p,
+          Checksum(all.subspan(kBody + p * kPage, std::min(kPage, body - p * kPage))));
+  }
+  Set64(b, 72, Checksum(all.subspan(kBody + body, 8 * pages)));
+  Set64(b, 80, Checksum(all.first(80)));
 }
 // Where the table names begin in the stored form.
 std::size_t NamesAt(const std::vector<std::uint8_t>& b) {
-  return 96 + std::size_t{Get32(b, 12)} * 16 + 4;
+  return kBody + std::size_t{Get32(b, 12)} * 16 + 4;
 }
 // The stored form with table 1's name starting with `mark`, checksums right:
 // an index that passes every check and tells where it was read from.
@@ -150,6 +164,162 @@ TEST_F(SampleIndex, SearchesOverAllTablesAnswerAsWithoutIt) {
   }
 }
 
+// What one lookup answers and leaves behind in the table layer: the record,
+// the device page, and the state the page and the next steps read.
+struct LookupResult {
+  std::string match, part, pin, electrical;
+  std::vector<std::string> compatibility, page, suggestions;
+  int table = 0, row = 0, bound = 0, link = 0, entry = 0;
+  bool crossRef = false;
+  bool operator==(const LookupResult&) const = default;
+};
+void PrintTo(const LookupResult& r, std::ostream* os) {
+  *os << r.match << " " << r.part << " t" << r.table << " r" << r.row << " bound " << r.bound
+      << " link " << r.link << " entry " << r.entry << (r.crossRef ? " xref" : "");
+}
+
+LookupResult LookUp(QueryDatabase& db, PartRecords& records, const std::string& typed) {
+  LookupResult got;
+  EXPECT_TRUE(db.Run([&] {
+    const PartRecord r = records.Build(typed);
+    got.match = std::string(MatchName(r.match));
+    got.part = r.orveltPart;
+    got.pin = r.pin;
+    got.electrical = r.electrical;
+    got.compatibility = r.compatibility;
+    got.table = r.table;
+    got.row = r.row;
+    got.bound = db.Table().Table();
+    // After a miss the link code is that of whatever read the lists last
+    // (the closest-match index when it was built); no step reads it.
+    if (r.Found()) got.link = db.Table().LinkCode();
+    got.crossRef = db.Lookup().MatchedByCrossRef();
+    if (got.crossRef) got.entry = db.Lookup().LastComparedEntry();
+    for (const Suggestion& s : r.suggestions) got.suggestions.push_back(SuggestionText(s));
+    if (r.Found()) {
+      got.page = PageText(BuildDevicePage(
+          db, r.row, r.match == MatchKind::kReplacement ? ToCp437(r.query) : CountedString()));
+    }
+  })) << db.Error();
+  return got;
+}
+
+// Every number of the sample as typed (and in lower case, padded, cut
+// short, with a suffix), and misses.
+std::vector<std::string> EveryNumber(const NumberIndex& index) {
+  std::vector<std::string> numbers = {"ZZQ99999X", "2N", "X", "OV", "SN74HC00N", "OV-74HC00N"};
+  for (int t = 1; t <= index.TableCount(); ++t) {
+    for (int row = 1; row <= index.RowCount(t); ++row)
+      numbers.emplace_back(index.PartNumber(t, row));
+    for (int e = 1; e <= index.CrossRefCount(t); ++e)
+      numbers.emplace_back(index.CompetitorNumber(t, e));
+  }
+  const std::size_t whole = numbers.size();
+  for (std::size_t i = 6; i < whole; i += 17) {
+    std::string lower = numbers[i];
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    numbers.push_back(lower);
+    numbers.push_back("  " + numbers[i] + " ");
+    numbers.push_back(numbers[i].substr(0, numbers[i].size() - 1));
+    numbers.push_back(numbers[i] + "TR");
+  }
+  return numbers;
+}
+
+// The walk over the tables (no index) and the index answer alike, whatever
+// table the lookup starts in: a number in several tables, a competitor's
+// number beside a maker's, an entry without a replacement.
+TEST_F(SampleIndex, LookupsAnswerAsTheWalkDoes) {
+  ASSERT_TRUE(index->AnswersLookups());
+  std::string why;
+  const std::shared_ptr<NumberIndex> stored = NumberIndex::FromBytes(
+      AsVector(index->Serialise(*identity)), *identity, why, IndexChecks::kAsRead);
+  ASSERT_TRUE(stored) << why;
+  QueryDatabase indexed;
+  ASSERT_TRUE(indexed.Open(kSample)) << indexed.Error();
+  indexed.ShareNumberIndex(stored);
+  const std::vector<std::string> numbers = EveryNumber(*index);
+  for (int start : {1, 5, 23, index->TableCount()}) {
+    PartRecords walk(db, start), answered(indexed, start);
+    int found = 0;
+    for (const std::string& typed : numbers) {
+      const LookupResult want = LookUp(db, walk, typed);
+      EXPECT_EQ(LookUp(indexed, answered, typed), want) << "'" << typed << "' from " << start;
+      found += want.row != 0;
+    }
+    EXPECT_GT(found, 4000) << start;
+  }
+  EXPECT_FALSE(stored->Damaged());
+}
+
+// A page of a stored index that no longer matches its checksum, wherever
+// it is: the index is refused when it opens, or stops answering and says
+// so, and every answer stays the walk's.
+TEST_F(SampleIndex, ADamagedPageNeverChangesAnAnswer) {
+  const std::vector<std::uint8_t> good = AsVector(index->Serialise(*identity));
+  std::vector<std::string> numbers = EveryNumber(*index);
+  numbers.resize(std::min<std::size_t>(numbers.size(), 60));
+  for (const char* n : {"OV2222A", "2N2222", "SN74HC00N", "ZZQ99999X", "1N4148"})
+    numbers.emplace_back(n);
+  PartRecords walk(db, 1);
+  std::vector<LookupResult> want;
+  for (const std::string& typed : numbers) want.push_back(LookUp(db, walk, typed));
+  int refused = 0, noticed = 0;
+  for (std::size_t at = 4096 + 100; at < good.size(); at += 4096) {
+    std::vector<std::uint8_t> bytes = good;
+    bytes[at] ^= 0x5A;
+    std::string why;
+    const std::shared_ptr<NumberIndex> damaged =
+        NumberIndex::FromBytes(bytes, *identity, why, IndexChecks::kAsRead);
+    if (!damaged) {
+      ++refused;
+      continue;
+    }
+    QueryDatabase indexed;
+    ASSERT_TRUE(indexed.Open(kSample)) << indexed.Error();
+    indexed.ShareNumberIndex(damaged);
+    PartRecords answered(indexed, 1);
+    for (std::size_t i = 0; i < numbers.size(); ++i)
+      EXPECT_EQ(LookUp(indexed, answered, numbers[i]), want[i]) << numbers[i] << " at " << at;
+    if (damaged->Damaged()) {
+      ++noticed;
+      EXPECT_NE(damaged->Problem().find("damaged"), std::string::npos);
+    }
+  }
+  // Most pages are read only by the questions that need them.
+  EXPECT_GT(noticed, 0);
+  EXPECT_GT(refused, 0);
+}
+
+// The closest-match index stored in the index of numbers ranks as the one
+// built from the tables.
+TEST_F(SampleIndex, StoredClosestMatchesAreTheBuiltOnes) {
+  std::string why;
+  const std::shared_ptr<NumberIndex> stored = NumberIndex::FromBytes(
+      AsVector(index->Serialise(*identity)), *identity, why, IndexChecks::kAsRead);
+  ASSERT_TRUE(stored) << why;
+  const ClosestMatchIndex* matches = stored->Matches();
+  ASSERT_NE(matches, nullptr);
+  std::unique_ptr<ClosestMatchIndex> built;
+  ASSERT_TRUE(db.Run([&] { built = std::make_unique<ClosestMatchIndex>(db); }));
+  EXPECT_EQ(matches->Size(), built->Size());
+  int suggested = 0;
+  for (const std::string& typed : EveryNumber(*index)) {
+    const CountedString query = ToCp437(NormalisedNumber(typed));
+    const auto a = matches->Closest(query), b = built->Closest(query);
+    ASSERT_EQ(a.size(), b.size()) << typed;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      EXPECT_EQ(a[i].text, b[i].text) << typed;
+      EXPECT_EQ(a[i].table, b[i].table) << typed;
+      EXPECT_EQ(a[i].linkedRow, b[i].linkedRow) << typed;
+      EXPECT_EQ(a[i].reason, b[i].reason) << typed;
+    }
+    suggested += !a.empty();
+    EXPECT_EQ(matches->WithoutReplacement(query).size(), built->WithoutReplacement(query).size());
+  }
+  EXPECT_GT(suggested, 1000);
+}
+
 TEST_F(SampleIndex, ReadsBackAsWritten) {
   const std::string stored = index->Serialise(*identity);
   std::string why;
@@ -223,7 +393,7 @@ INSTANTIATE_TEST_SUITE_P(
                "inconsistent"},
         Damage{"table_past_the_end",
                [](auto& b, auto&) {
-                 Set32(b, 96 + 16 + 0, 0xFFFFFF);  // table 2's first number
+                 Set32(b, kBody + 16 + 0, 0xFFFFFF);  // table 2's first number
                  Resum(b);
                },
                "inconsistent"},
@@ -374,6 +544,35 @@ TEST_F(IndexPlaces, AnUnwritableCacheLeavesItInMemory) {
   EXPECT_EQ(index->Serialise(*identity), truth->Serialise(*identity));
   EXPECT_FALSE(fs::exists(dir + "/plain/cache"));
   EXPECT_FALSE(fs::exists(base + ".IDX"));
+}
+
+// A lookup needs no index: it makes one only when it can keep it.
+TEST_F(IndexPlaces, ALookupMakesNoIndexItCannotKeep) {
+  WriteBytes(dir + "/plain", AsVector("x"));
+  SetCache(dir + "/plain/cache");
+  notes.clear();
+  EXPECT_EQ(OpenNumberIndex(db, base, notes, IndexChecks::kAsRead), nullptr);
+  EXPECT_EQ(db.Error(), "");
+  SetCache(dir + "/cache");
+  const auto kept = OpenNumberIndex(db, base, notes, IndexChecks::kAsRead);
+  ASSERT_TRUE(kept);
+  EXPECT_TRUE(fs::exists(CacheFile()));
+  EXPECT_TRUE(notes.empty());
+}
+
+// An index of the version before (without the closest matches) is named and made again.
+TEST_F(IndexPlaces, AnOldVersionBesideIsNamedAndMadeAgain) {
+  std::vector<std::uint8_t> old = Stored();
+  Set32(old, 8, NumberIndex::kVersion - 1);
+  Resum(old);
+  WriteBytes(base + ".IDX", old);
+  const auto index = Open();
+  ASSERT_TRUE(index);
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_NE(notes[0].find("of version " + std::to_string(NumberIndex::kVersion - 1)),
+            std::string::npos)
+      << notes[0];
+  EXPECT_EQ(index->Serialise(*identity), truth->Serialise(*identity));
 }
 
 TEST_F(IndexPlaces, NoCacheDirectoryAtAllLeavesItInMemory) {
