@@ -100,9 +100,35 @@ def answers_peer(text):
     return [(r[0], r[4], r[5], r[6], r[7], r[8]) for r in csv.reader(io.StringIO(text))]
 
 
-def peak_kb(argv):
-    done = subprocess.run(["/usr/bin/time", "-v"] + argv, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                          text=True)
+def answers_found(rows):
+    """(found a device, table) of each line of ours."""
+    return [(r[1] in ("maker", "replacement"), r[3] if r[1] in ("maker", "replacement") else "") for r in rows]
+
+
+def answers_tuned(text):
+    out = []
+    for line in text.splitlines():
+        table, _, row = line.partition("|")
+        found = line != "" and row != "0"
+        out.append((found, table if found else ""))
+    return out
+
+
+def run_with_input(argv, path):
+    """(wall seconds, cpu seconds) of one run reading path, output discarded."""
+    import os
+    import time
+    with open(path, "rb") as stdin:
+        start = time.perf_counter()
+        proc = subprocess.Popen(argv, stdin=stdin, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        _, status, usage = os.wait4(proc.pid, 0)
+    return time.perf_counter() - start, usage.ru_utime + usage.ru_stime
+
+
+def peak_kb(argv, stdin_path=None):
+    stdin = open(stdin_path, "rb") if stdin_path else subprocess.DEVNULL
+    done = subprocess.run(["/usr/bin/time", "-v"] + argv, stdin=stdin, stdout=subprocess.DEVNULL,
+                          stderr=subprocess.PIPE, text=True)
     m = re.search(r"Maximum resident set size \(kbytes\): (\d+)", done.stderr)
     return int(m.group(1)) if m else -1
 
@@ -114,6 +140,7 @@ def main(argv):
     ap.add_argument("--lines", type=int, default=100000)
     ap.add_argument("--misses", type=float, default=0.02)
     ap.add_argument("--xlsx", action="store_true", help="the program reads the list as a workbook")
+    ap.add_argument("--anchor", choices=["sqlite", "tuned"], default="sqlite")
     args = ap.parse_args(argv)
 
     build = args.build.resolve()
@@ -126,6 +153,8 @@ def main(argv):
         given = bom.with_suffix(".xlsx")
         make_workbook(bom, given)
     ours = ours_argv(build, data, given)
+    if args.anchor == "tuned":
+        return against_tuned(build, data, bom, ours, args)
     peer = peer_argv(export, bom)
 
     mine = subprocess.run(ours, capture_output=True, text=True)
@@ -156,6 +185,45 @@ def main(argv):
           % (medians["ours"][0] / medians["sqlite"][0], medians["ours"][1] / medians["sqlite"][1]))
     print("peak memory: ours %d kB, sqlite3 %d kB (/usr/bin/time -v)" % (peak_kb(ours), peak_kb(peer)))
     print("load average after: %s" % open("/proc/loadavg").read().strip())
+    return 0
+
+
+def against_tuned(build, data, bom, ours, args):
+    numbers = bom.with_suffix(".numbers")
+    with open(bom, newline="") as f:
+        rows = list(csv.reader(f))
+    numbers.write_text("".join(r[3] + "\n" for r in rows[1:]))
+    tuned = [str(build / "bench" / "bench_tuned_lookup"), str(data) + ".tuned.sqlite", "-"]
+    mine = subprocess.run(ours, capture_output=True, text=True)
+    with open(numbers, "rb") as stdin:
+        theirs = subprocess.run(tuned, stdin=stdin, capture_output=True, text=True)
+    ours_rows = list(csv.reader(io.StringIO(mine.stdout)))
+    head = ours_rows[0]
+    at = {name: head.index(name) for name in head}
+    a = answers_found([(r[0], r[at["match"]], r[at["orvelt_part"]], r[at["table"]]) for r in ours_rows[1:]])
+    b = answers_tuned(theirs.stdout)
+    if len(a) != args.lines or a != b:
+        bad = next((i for i, (x, y) in enumerate(zip(a, b)) if x != y), min(len(a), len(b)))
+        print("bom_compare: the answers differ (%d and %d lines; first at %d: %s / %s)"
+              % (len(a), len(b), bad, a[bad] if bad < len(a) else None, b[bad] if bad < len(b) else None),
+              file=sys.stderr)
+        return 1
+    print("answers: %d lines, the same devices on both sides (%s)" % (len(a), mine.stderr.strip()))
+    results = {"ours": [], "tuned": []}
+    for _ in range(args.runs):
+        results["ours"].append(run_with_input(ours, "/dev/null"))
+        results["tuned"].append(run_with_input(tuned, numbers))
+    medians = {}
+    for name, runs in results.items():
+        walls = [r[0] for r in runs]
+        cpus = [r[1] for r in runs]
+        medians[name] = (statistics.median(walls), statistics.median(cpus))
+        print("%-7s wall %8.1f ms (%.1f..%.1f)   cpu %8.1f ms (%.1f..%.1f)   (median, range of %d runs)"
+              % (name, medians[name][0] * 1e3, min(walls) * 1e3, max(walls) * 1e3, medians[name][1] * 1e3,
+                 min(cpus) * 1e3, max(cpus) * 1e3, args.runs))
+    print("ratio ours / tuned: wall %.2f, cpu %.2f"
+          % (medians["ours"][0] / medians["tuned"][0], medians["ours"][1] / medians["tuned"][1]))
+    print("peak memory: ours %d kB, tuned %d kB (/usr/bin/time -v)" % (peak_kb(ours), peak_kb(tuned, numbers)))
     return 0
 
 

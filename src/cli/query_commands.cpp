@@ -216,7 +216,8 @@ int RunSearchCommand(int argc, char** argv) {
   query::QueryDatabase db;
   if (!OpenDatabase(db, o, "search")) return kQueryError;
   if (o.table != 0 && !CheckTable(db, o.table, "search")) return kQueryError;
-  if (o.table == 0 && !OpenNumberIndex(db, o, "search")) return DataError(db, "search");
+  if (o.table == 0 && !OpenNumberIndex(db, o, "search", query::IndexChecks::kSearches))
+    return DataError(db, "search");
   const CountedString text = query::ToCp437(query::Upper(o.args[0]));
 
   nlohmann::json all;
@@ -251,7 +252,8 @@ int RunXrefCommand(int argc, char** argv) {
   query::QueryDatabase db;
   if (!OpenDatabase(db, o, "xref")) return kQueryError;
   if (o.table != 0 && !CheckTable(db, o.table, "xref")) return kQueryError;
-  if (o.table == 0 && !OpenNumberIndex(db, o, "xref")) return DataError(db, "xref");
+  if (o.table == 0 && !OpenNumberIndex(db, o, "xref", query::IndexChecks::kSearches))
+    return DataError(db, "xref");
   const CountedString text = query::ToCp437(query::Upper(o.args[0]));
 
   nlohmann::json all;

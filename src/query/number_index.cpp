@@ -470,8 +470,8 @@ bool NumberIndex::Parse(const DataSetIdentity& expected, IndexChecks checks, std
     return false;
   }
   checked_ = std::make_unique<std::atomic<std::uint64_t>[]>((pageCount_ + 63) / 64);
-  const bool all = checks == IndexChecks::kAll;
-  if (all && !CheckPages(0, pageCount_)) {
+  const bool all = checks != IndexChecks::kAsRead;
+  if (checks == IndexChecks::kAll && !CheckPages(0, pageCount_)) {
     why = "its contents are damaged (checksum)";
     return false;
   }
@@ -524,6 +524,11 @@ bool NumberIndex::Parse(const DataSetIdentity& expected, IndexChecks checks, std
     return failed("the replacement rows");
   }
   answersLookups_ = answers == 1;
+  if (checks == IndexChecks::kSearches) {
+    // Every page the searches read: all before the closest-match part.
+    const auto from = static_cast<std::size_t>(linked_ + 4 * std::size_t{xrefCount} - body_.data());
+    if (!CheckPages(0, from / kPage + 1)) return failed("");
+  }
   ClosestMatchIndex::Stored m;
   std::uint32_t textSize = 0, entryCount = 0, byCoreCount = 0, startCount = 0;
   const std::uint8_t *entries = nullptr, *byCore = nullptr, *starts = nullptr;
@@ -538,7 +543,7 @@ bool NumberIndex::Parse(const DataSetIdentity& expected, IndexChecks checks, std
   m.byCore = {byCore, std::size_t{byCoreCount} * 4};
   m.coreStart = {starts, std::size_t{startCount} * 4};
   matches_ = ClosestMatchIndex::View(m);
-  if (all) {
+  if (checks == IndexChecks::kAll) {
     std::string problem;
     if (!matches_->Check(static_cast<int>(tableCount_), problem)) return failed(problem);
     std::call_once(matchesOnce_, [&] { matchesSound_ = true; });

@@ -44,8 +44,9 @@ std::uint64_t Checksum(std::span<const std::uint8_t> bytes, std::uint64_t seed =
 // How much of a stored index is checked when it opens: all of it (a
 // process that searches every number, or serves many questions), or only
 // the header and the checksum of each page, each page checked when it is
-// first read (a lookup reads a few pages of it).
-enum class IndexChecks { kAll, kAsRead };
+// first read (a lookup reads a few pages of it); or, for a search, all but
+// the closest-match part, which is checked whole when it is first used.
+enum class IndexChecks { kAll, kSearches, kAsRead };
 
 class NumberIndex final : public StoredBytesCheck {
  public:

@@ -320,6 +320,28 @@ TEST_F(SampleIndex, StoredClosestMatchesAreTheBuiltOnes) {
   EXPECT_GT(suggested, 1000);
 }
 
+// A search checks every page it reads when it opens the index, and leaves
+// the closest-match part, at the end, to its first use.
+TEST_F(SampleIndex, ASearchChecksAllButTheClosestMatches) {
+  const std::vector<std::uint8_t> good = AsVector(index->Serialise(*identity));
+  const std::size_t body = Get32(good, 64);
+  std::string why;
+  std::vector<std::uint8_t> names = good;
+  names[NamesAt(names)] ^= 0x20;
+  EXPECT_EQ(NumberIndex::FromBytes(names, *identity, why, IndexChecks::kSearches), nullptr);
+  EXPECT_NE(why.find("damaged"), std::string::npos) << why;
+  std::vector<std::uint8_t> last = good;
+  last[kBody + body - 8] ^= 0x20;
+  const auto opened = NumberIndex::FromBytes(last, *identity, why, IndexChecks::kSearches);
+  ASSERT_TRUE(opened) << why;
+  std::vector<int> rows;
+  opened->FindInParts(5, "2222", rows);
+  EXPECT_FALSE(rows.empty());
+  EXPECT_EQ(opened->Matches(), nullptr);
+  EXPECT_TRUE(opened->Damaged());
+  EXPECT_EQ(NumberIndex::FromBytes(last, *identity, why), nullptr);
+}
+
 TEST_F(SampleIndex, ReadsBackAsWritten) {
   const std::string stored = index->Serialise(*identity);
   std::string why;
