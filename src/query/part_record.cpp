@@ -237,35 +237,49 @@ PartRecord PartRecords::Build(const std::string& typed, bool rankMisses) {
   return r;
 }
 
-nlohmann::json ToJson(const PartRecord& r) {
-  nlohmann::json j;
-  j["typed"] = r.typed;
-  j["query"] = r.query;
-  j["match"] = MatchName(r.match);
-  j["orvelt_part"] = r.orveltPart;
-  j["table"] = r.table != 0 ? nlohmann::json(r.table) : nlohmann::json();
-  j["table_name"] = r.tableName;
-  j["family"] = r.family;
-  j["pin"] = r.pin;
-  j["electrical"] = r.electrical;
-  j["compatibility"] = r.compatibility;
-  j["price_100"] = r.price100;
-  nlohmann::json suggestions = nlohmann::json::array();
-  for (const Suggestion& s : r.suggestions) {
-    suggestions.push_back({{"number", s.number},
-                           {"replacement", s.replacement},
-                           {"table", s.table},
-                           {"rule", RuleName(s.rule)},
-                           {"reason", s.reason}});
-  }
-  j["suggestions"] = suggestions;
-  return j;
-}
+namespace {
+
+using PartField = Field<PartRecord>;
+const PartField kPartFields[] = {
+    {"typed", [](const PartRecord& r) -> FieldValue { return r.typed; }, nullptr, false},
+    {"query", [](const PartRecord& r) -> FieldValue { return r.query; }, nullptr, false},
+    {"match", [](const PartRecord& r) -> FieldValue { return MatchName(r.match); }},
+    {"orvelt_part", [](const PartRecord& r) -> FieldValue { return r.orveltPart; }},
+    {"table",
+     [](const PartRecord& r) -> FieldValue {
+       return r.table != 0 ? std::optional<int>(r.table) : std::nullopt;
+     }},
+    {"table_name", [](const PartRecord& r) -> FieldValue { return r.tableName; }},
+    {"family", [](const PartRecord& r) -> FieldValue { return r.family; }},
+    {"pin", [](const PartRecord& r) -> FieldValue { return r.pin; }},
+    {"electrical", [](const PartRecord& r) -> FieldValue { return r.electrical; }},
+    {"compatibility", [](const PartRecord& r) -> FieldValue { return &r.compatibility; }},
+    {"price_100", [](const PartRecord& r) -> FieldValue { return r.price100; }},
+    {"suggestions", [](const PartRecord& r) -> FieldValue { return &r.suggestions; }},
+};
+
+const Field<Suggestion> kSuggestionFields[] = {
+    {"number", [](const Suggestion& s) -> FieldValue { return s.number; }},
+    {"replacement", [](const Suggestion& s) -> FieldValue { return s.replacement; }},
+    {"table", [](const Suggestion& s) -> FieldValue { return s.table; }},
+    {"rule", [](const Suggestion& s) -> FieldValue { return RuleName(s.rule); }},
+    {"reason", [](const Suggestion& s) -> FieldValue { return s.reason; }},
+};
+
+}  // namespace
+
+std::span<const Field<PartRecord>> PartFields() { return kPartFields; }
+std::span<const Field<Suggestion>> SuggestionFields() { return kSuggestionFields; }
+
+nlohmann::json ToJson(const PartRecord& r) { return ToJsonObject(PartFields(), r); }
 
 const std::vector<std::string>& RecordColumns() {
-  static const std::vector<std::string> kColumns = {
-      "match", "orvelt_part", "table",         "table_name", "family",
-      "pin",   "electrical",  "compatibility", "price_100",  "suggestions"};
+  static const std::vector<std::string> kColumns = [] {
+    std::vector<std::string> columns;
+    for (const PartField& f : kPartFields)
+      if (f.column) columns.emplace_back(f.key);
+    return columns;
+  }();
   return kColumns;
 }
 
@@ -278,26 +292,9 @@ std::string SuggestionText(const Suggestion& s) {
 
 void RecordCells(const PartRecord& r, std::vector<std::string>& cells) {
   cells.resize(RecordColumns().size());
-  auto join = [](std::string& cell, const auto& items, std::string_view separator, auto text) {
-    cell.clear();
-    for (const auto& item : items) {
-      if (!cell.empty()) cell += separator;
-      cell += text(item);
-    }
-  };
-  cells[0].assign(MatchName(r.match));
-  cells[1].assign(r.orveltPart);
-  char number[16];
-  const auto end =
-      r.table != 0 ? std::to_chars(number, number + sizeof number, r.table).ptr : number;
-  cells[2].assign(number, end);
-  cells[3].assign(r.tableName);
-  cells[4].assign(r.family);
-  cells[5].assign(r.pin);
-  cells[6].assign(r.electrical);
-  join(cells[7], r.compatibility, " ", [](const std::string& line) { return line; });
-  cells[8].assign(r.price100);
-  join(cells[9], r.suggestions, "; ", SuggestionText);
+  std::size_t i = 0;
+  for (const PartField& f : kPartFields)
+    if (f.column) ValueCell(cells[i++], f.value(r));
 }
 
 std::vector<std::string> RecordCells(const PartRecord& r) {

@@ -12,6 +12,7 @@
 
 #include "query/closest_match.h"
 #include "query/query_database.h"
+#include "query/record_fields.h"
 
 namespace orvelt::query {
 
@@ -96,9 +97,14 @@ class PartRecords {
   std::uint64_t epoch_ = 0;  // the database's OpenEpoch of what is kept
 };
 
-// JSON object: typed, query, match, orvelt_part, table, table_name, family,
-// pin, electrical, compatibility (the statement lines), price_100,
-// suggestions.
+// The record's fields: typed, query (the input's, no CSV column of its
+// own), match, orvelt_part, table, table_name, family, pin, electrical,
+// compatibility (the statement lines), price_100, suggestions. Every form
+// of a record below is made from them.
+std::span<const Field<PartRecord>> PartFields();
+// A suggestion's: number, replacement, table, rule, reason.
+std::span<const Field<Suggestion>> SuggestionFields();
+
 nlohmann::json ToJson(const PartRecord& record);
 // CSV columns after the input's own, and a record's cells for them;
 // compatibility lines joined by a space, suggestions by "; ".

@@ -19,43 +19,12 @@ bool WriteLookupRecord(JsonOut& out, QueryDatabase& db, PartRecords& records,
     page = BuildDevicePage(db, r.row,
                            r.match == MatchKind::kReplacement ? ToCp437(r.query) : CountedString());
   // The keys of both records in sorted order; where both have a key, the page's value stays.
-  out.BeginObject();
-  if (found && page.category) out.Key("categoryPage").Strings(page.categoryPage);
-  out.Key("compatibility")
-      .Strings(found && !page.replaces.empty() ? page.compatibilityLines : r.compatibility);
-  out.Key("electrical").String(r.electrical).Key("family").String(r.family);
-  if (found) {
-    out.Key("fieldLines").Strings(page.fieldLines).Key("fields").BeginArray();
-    for (const auto& [label, value] : page.fields) {
-      out.BeginObject().Key("label").String(label).Key("value").String(value).EndObject();
-    }
-    out.EndArray().Key("footnoteLines").Strings(page.footnoteLines);
-  }
-  out.Key("found")
-      .Bool(found)
-      .Key("match")
-      .String(MatchName(r.match))
-      .Key("orvelt_part")
-      .String(r.orveltPart);
-  if (found) out.Key("partNumber").String(page.partNumber);
-  out.Key("pin").String(r.pin).Key("price_100").String(r.price100).Key("query").String(r.query);
-  if (found && !page.replaces.empty()) out.Key("replaces").String(page.replaces);
-  if (found) out.Key("row").Int(page.row);
-  out.Key("suggestions").BeginArray();
-  for (const Suggestion& s : r.suggestions) {
-    out.BeginObject().Key("number").String(s.number).Key("reason").String(s.reason);
-    out.Key("replacement").String(s.replacement).Key("rule").String(RuleName(s.rule));
-    out.Key("table").Int(s.table).EndObject();
-  }
-  out.EndArray().Key("table");
-  if (found)
-    out.Int(page.table);
-  else if (r.table != 0)
-    out.Int(r.table);
-  else
-    out.Null();
-  if (found) out.Key("tableName").String(page.tableName);
-  out.Key("table_name").String(r.tableName).Key("typed").String(r.typed).EndObject();
+  std::vector<KeyedValue> values;
+  values.reserve(24);
+  if (found) AddFields(PageFields(), page, values);
+  AddFields(PartFields(), r, values);
+  values.emplace_back("found", found);
+  WriteObject(out, std::move(values));
   return found;
 }
 

@@ -231,25 +231,30 @@ Compatibility EntryCompatibility(QueryDatabase& db, int entry) {
   return c;
 }
 
-nlohmann::json ToJson(const DevicePageRecord& page) {
-  nlohmann::json j;
-  j["table"] = page.table;
-  j["tableName"] = page.tableName;
-  j["row"] = page.row;
-  j["partNumber"] = page.partNumber;
-  nlohmann::json fields = nlohmann::json::array();
-  for (const auto& [label, value] : page.fields)
-    fields.push_back({{"label", label}, {"value", value}});
-  j["fields"] = fields;
-  j["fieldLines"] = page.fieldLines;
-  j["footnoteLines"] = page.footnoteLines;
-  if (!page.replaces.empty()) {
-    j["replaces"] = page.replaces;
-    j["compatibility"] = page.compatibilityLines;
-  }
-  if (page.category) j["categoryPage"] = page.categoryPage;
-  return j;
-}
+namespace {
+
+using PageField = Field<DevicePageRecord>;
+bool Replaces(const DevicePageRecord& page) { return !page.replaces.empty(); }
+const PageField kPageFields[] = {
+    {"table", [](const DevicePageRecord& p) -> FieldValue { return p.table; }},
+    {"tableName", [](const DevicePageRecord& p) -> FieldValue { return p.tableName; }},
+    {"row", [](const DevicePageRecord& p) -> FieldValue { return p.row; }},
+    {"partNumber", [](const DevicePageRecord& p) -> FieldValue { return p.partNumber; }},
+    {"fields", [](const DevicePageRecord& p) -> FieldValue { return &p.fields; }},
+    {"fieldLines", [](const DevicePageRecord& p) -> FieldValue { return &p.fieldLines; }},
+    {"footnoteLines", [](const DevicePageRecord& p) -> FieldValue { return &p.footnoteLines; }},
+    {"replaces", [](const DevicePageRecord& p) -> FieldValue { return p.replaces; }, Replaces},
+    {"compatibility", [](const DevicePageRecord& p) -> FieldValue { return &p.compatibilityLines; },
+     Replaces},
+    {"categoryPage", [](const DevicePageRecord& p) -> FieldValue { return &p.categoryPage; },
+     [](const DevicePageRecord& p) { return p.category; }},
+};
+
+}  // namespace
+
+std::span<const Field<DevicePageRecord>> PageFields() { return kPageFields; }
+
+nlohmann::json ToJson(const DevicePageRecord& page) { return ToJsonObject(PageFields(), page); }
 
 std::string JsonText(const nlohmann::json& value) {
   return value.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";

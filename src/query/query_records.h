@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "query/query_database.h"
+#include "query/record_fields.h"
 
 namespace orvelt::query {
 
@@ -106,6 +107,10 @@ bool LoadCompatibility(QueryDatabase& db);
 // From the member read last.
 Compatibility EntryCompatibility(QueryDatabase& db, int entry);
 
+// The page's fields: table, tableName, row, partNumber, fields, fieldLines,
+// footnoteLines, replaces and compatibility (when it replaces a number),
+// categoryPage (a category table's).
+std::span<const Field<DevicePageRecord>> PageFields();
 nlohmann::json ToJson(const DevicePageRecord& page);
 // The JSON text the commands print: indented, one value, a line end. Bytes
 // that are not UTF-8 (a number typed in another code page) become U+FFFD

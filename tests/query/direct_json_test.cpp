@@ -199,6 +199,36 @@ TEST_F(SampleWriters, LookupRecordsAsTheDocumentGaveThem) {
   }
 }
 
+// The lookup's keys are the contract the scripts read: the two records'
+// fields, merged and sorted, found or not.
+TEST_F(SampleWriters, LookupRecordsHoldTheirRecordsKeysInOrder) {
+  struct Case {
+    const char* number;
+    std::vector<std::string> keys;
+  };
+  const std::vector<std::string> miss = {
+      "compatibility", "electrical", "family",      "found", "match",      "orvelt_part", "pin",
+      "price_100",     "query",      "suggestions", "table", "table_name", "typed"};
+  const std::vector<std::string> maker = {
+      "compatibility", "electrical", "family",     "fieldLines",  "fields",
+      "footnoteLines", "found",      "match",      "orvelt_part", "partNumber",
+      "pin",           "price_100",  "query",      "row",         "suggestions",
+      "table",         "tableName",  "table_name", "typed"};
+  std::vector<std::string> replacement = maker;
+  replacement.insert(replacement.begin() + 13, "replaces");
+  for (const Case& c :
+       {Case{"ZZQ99999X", miss}, Case{"OVM2222A", maker}, Case{"2N2222", replacement}}) {
+    PartRecords records(db);
+    std::string written;
+    JsonOut out = JsonOut::Compact(written);
+    ASSERT_TRUE(db.Run([&] { WriteLookupRecord(out, db, records, c.number); })) << db.Error();
+    std::vector<std::string> keys;
+    const nlohmann::ordered_json parsed = nlohmann::ordered_json::parse(written);
+    for (const auto& [key, value] : parsed.items()) keys.push_back(key);
+    EXPECT_EQ(keys, c.keys) << c.number << ": " << written;
+  }
+}
+
 TEST_F(SampleWriters, SelectionsAsTheDocumentGaveThem) {
   int tables = 0;
   for (int t = 1;; ++t) {
