@@ -84,7 +84,7 @@ _orvelt() {
         --data) COMPREPLY=($(compgen -f -- "$cur")); return ;;
         --allow-host|--listen|--max-waiting|--threads) return ;;
       esac
-      options=(--access-log --allow-host --data --help --listen --max-waiting --threads) ;;
+      options=(--access-log --allow-host --data --help --listen --max-waiting --reload-on-replace --threads) ;;
     help)
       ((COMP_CWORD == 2)) && COMPREPLY=($(compgen -W 'build check lookup bom search xref families tables select export dump serve' -- "$cur"))
       return ;;

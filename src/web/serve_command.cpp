@@ -50,6 +50,32 @@ bool IsLoopback(const std::string& host) {
   return host == "localhost" || host == "::1" || host.rfind("127.", 0) == 0;
 }
 
+// Tells when the data set's paths name other files than the set served: a
+// new pair renamed over the old. A pair it reported that was then refused
+// is not reported again until a path changes once more.
+class ReplacementWatch {
+ public:
+  explicit ReplacementWatch(std::string baseName) : baseName_(std::move(baseName)) {}
+  bool Replaced(const DataSetInfo& serving) {
+    query::FileIdentity dat, cmt;
+    if (!query::IdentityAt(baseName_ + ".DAT", dat) || !query::IdentityAt(baseName_ + ".CMT", cmt))
+      return false;
+    if ((Same(dat, serving.dat) && Same(cmt, serving.cmt)) ||
+        (Same(dat, reportedDat_) && Same(cmt, reportedCmt_)))
+      return false;
+    reportedDat_ = dat;
+    reportedCmt_ = cmt;
+    return true;
+  }
+
+ private:
+  static bool Same(const query::FileIdentity& a, const query::FileIdentity& b) {
+    return a.device == b.device && a.inode == b.inode;
+  }
+  std::string baseName_;
+  query::FileIdentity reportedDat_, reportedCmt_;
+};
+
 }  // namespace
 
 int RunServeCommand(int argc, char** argv) {
@@ -100,6 +126,10 @@ int RunServeCommand(int argc, char** argv) {
           "--allow-host", hostsAllowed,
           "a Host name answered besides the loopback names when listening on loopback (repeatable)")
       ->type_name("NAME");
+  bool reloadOnReplace = false;
+  cli.App().add_flag("--reload-on-replace", reloadOnReplace,
+                     "reload, as on SIGHUP, when the data set's path comes to name other files\n"
+                     "(a new pair renamed over the old); looked at ten times a second");
   cli.AddDataOption(dataPath);
   if (auto done = cli.Parse(argc, argv)) return *done;
 
@@ -144,11 +174,15 @@ int RunServeCommand(int argc, char** argv) {
   // Serve also ends without a signal when the listening socket fails; the
   // stopper looks at done between waits so that it ends then too.
   std::atomic<bool> done{false};
+  ReplacementWatch watch(options.baseName);
   std::thread stopper([&] {
     const timespec pause{0, 100'000'000};
     while (!done.load()) {
       const int signal = sigtimedwait(&stopSignals, nullptr, &pause);
-      if (signal == SIGHUP) {
+      const bool replaced =
+          signal <= 0 && reloadOnReplace && watch.Replaced(server.Engines().Status().dataSet);
+      if (signal == SIGHUP || replaced) {
+        if (replaced) std::cerr << "orvelt serve: new files at " << options.baseName << "\n";
         std::string why;
         if (server.Reload(why)) {
           std::cerr << "orvelt serve: reloaded " << options.baseName << "\n";

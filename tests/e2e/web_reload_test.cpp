@@ -90,6 +90,29 @@ class DataSetReload : public ::testing::Test {
   fs::path dir_;
 };
 
+// With --reload-on-replace no signal is needed: a pair renamed over the old
+// is taken up, a damaged one refused with the old set answering on.
+TEST_F(DataSetReload, AWatchingServerTakesUpAPairRenamedOverTheOld) {
+  ServedProgram served((dir_ / "live").string(), {"--threads", "2", "--reload-on-replace"});
+  ASSERT_GT(served.Port(), 0) << served.Said();
+  httplib::Client client("127.0.0.1", served.Port());
+  EXPECT_EQ(Price(client), kOldPrice);
+
+  std::size_t from = served.Said().size();
+  const fs::path incoming = dir_ / "live" / "incoming.CMT";
+  std::ofstream(incoming) << "not a comment file";
+  fs::rename(incoming, Live(".CMT"));
+  ASSERT_TRUE(served.WaitForSaid("reload refused", from)) << served.Said();
+  EXPECT_NE(served.Said().find("new files at", from), std::string::npos) << served.Said();
+  EXPECT_EQ(Price(client), kOldPrice);
+
+  from = served.Said().size();
+  Publish(Set("new", ".DAT"), Set("new", ".CMT"));
+  ASSERT_TRUE(served.WaitForSaid("reloaded", from)) << served.Said();
+  EXPECT_EQ(Price(client), kNewPrice);
+  EXPECT_EQ(served.Stop(), 0);
+}
+
 TEST_F(DataSetReload, ASetReplacedUnderLoadAnswersEveryRequestFromTheOldOrTheNew) {
   ServedProgram served((dir_ / "live").string(), {"--threads", "8"});
   ASSERT_GT(served.Port(), 0) << served.Said();
