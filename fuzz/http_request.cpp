@@ -49,6 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       rest.remove_prefix(used);
       if (error == http::error::need_more) {
         error = {};
+        if (parser.is_header_done()) CheckRefusal(CheckUntakenBody(rest, limits));
         break;
       }
       if (error) break;

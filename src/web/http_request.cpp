@@ -161,9 +161,24 @@ bool IsLoopbackHost(std::string_view host) {
   return parts == 4;
 }
 
+namespace {
+
+boost::beast::error_code LongChunkLine() {
+  return boost::system::errc::make_error_code(boost::system::errc::value_too_large);
+}
+
+// Holds nothing, so every parser may share it.
+auto kChunkLineCheck = [](std::uint64_t, std::string_view extensions,
+                          boost::beast::error_code& error) {
+  if (extensions.size() > kMaxChunkLineBytes - 16) error = LongChunkLine();
+};
+
+}  // namespace
+
 void SetLimits(WireParser& parser, const RequestLimits& limits) {
   parser.header_limit(static_cast<std::uint32_t>(limits.headBytes));
   parser.body_limit(limits.bodyBytes);
+  parser.on_chunk_header(kChunkLineCheck);
 }
 
 Refusal RefusalOf(const boost::beast::error_code& error, const RequestLimits& limits) {
@@ -174,6 +189,10 @@ Refusal RefusalOf(const boost::beast::error_code& error, const RequestLimits& li
   if (error == http::error::body_limit) {
     return {413,
             "request body larger than " + std::to_string(limits.bodyBytes / (1024 * 1024)) + " MB"};
+  }
+  if (error == LongChunkLine()) {
+    return {400,
+            "a chunk-size line longer than " + std::to_string(kMaxChunkLineBytes / 1024) + " KB"};
   }
   if (error == http::error::bad_content_length) return {400, "bad or repeated Content-Length"};
   if (error == http::error::bad_transfer_encoding)
@@ -223,6 +242,21 @@ Refusal CheckHead(const WireParser& parser, const RequestLimits& limits) {
     if (!allowed) return {421, "this server answers only requests for its own address"};
   }
   return {};
+}
+
+Refusal CheckUntakenBody(std::string_view untaken, const RequestLimits& limits) {
+  if (untaken.size() <= kMaxChunkLineBytes) return {};
+  // The CRLF that ends the chunk before may lead.
+  std::string_view line = untaken.substr(0, 2) == "\r\n" ? untaken.substr(2) : untaken;
+  const std::size_t end = line.find("\r\n");
+  const std::string_view size = line.substr(0, line.find_first_not_of("0123456789abcdefABCDEF"));
+  const bool lastChunk = !size.empty() && size.find_first_not_of('0') == std::string_view::npos;
+  if (end != std::string_view::npos && end <= kMaxChunkLineBytes && lastChunk) {
+    if (untaken.size() <= limits.headBytes) return {};
+    return {431, "request trailer fields larger than " + std::to_string(limits.headBytes / 1024) +
+                     " KB"};
+  }
+  return RefusalOf(LongChunkLine(), limits);
 }
 
 Refusal ToHandlerRequest(WireRequest&& wire, httplib::Request& request) {

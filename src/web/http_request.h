@@ -21,6 +21,9 @@ namespace http = boost::beast::http;
 using WireRequest = http::request<http::string_body>;
 using WireParser = http::request_parser<http::string_body>;
 
+// A chunk-size line with its extensions holds at most this (400 past it).
+inline constexpr std::size_t kMaxChunkLineBytes = 4096;
+
 struct RequestLimits {
   std::size_t headBytes = 64 * 1024;  // request line and headers
   std::size_t headerCount = 100;
@@ -38,12 +41,18 @@ struct Refusal {
   std::string reason;
 };
 
-// A parser with the limits set, for one request.
+// A parser with the limits set, for one request (a chunk-size line whose
+// extensions pass kMaxChunkLineBytes is an error the parser gives).
 void SetLimits(WireParser& parser, const RequestLimits& limits);
 // What the parser's error means to the client (400, 413, 431).
 Refusal RefusalOf(const boost::beast::error_code& error, const RequestLimits& limits);
 // The checks on a whole head, before the body is read.
 Refusal CheckHead(const WireParser& parser, const RequestLimits& limits);
+// What the parser left untaken of a body it needs more of: the start of a
+// chunk-size line, or the trailer after the last chunk. The parser bounds
+// neither, so a line past kMaxChunkLineBytes is refused (400), a trailer
+// past headBytes too (431).
+Refusal CheckUntakenBody(std::string_view untaken, const RequestLimits& limits);
 // The handlers' request: the path decoded, parameters from the query and a
 // form body (text that is not UTF-8 becomes U+FFFD), a multipart form's
 // files. A form that cannot be read is a Refusal (400).

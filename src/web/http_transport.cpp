@@ -365,11 +365,33 @@ class HttpTransport::Impl::Session : public std::enable_shared_from_this<Session
 
   void ReadRest() {
     stream_.expires_after(std::chrono::seconds(Options().bodySeconds));
-    http::async_read(stream_, buffer_, *parser_,
-                     [self = shared_from_this()](beast::error_code error, std::size_t) {
-                       if (error) return self->Failed(error);
-                       self->Dispatch();
-                     });
+    parser_->eager(true);
+    TakeBody();
+  }
+
+  // The body a read at a time, so that what the parser cannot take yet (a
+  // chunk-size line it has not seen the end of) is bounded between reads.
+  void TakeBody() {
+    beast::error_code error;
+    while (buffer_.size() > 0 && !parser_->is_done()) {
+      const std::size_t used = parser_->put(buffer_.data(), error);
+      buffer_.consume(used);
+      if (error == http::error::need_more) break;
+      if (error) return Failed(error);
+      if (used == 0) break;
+    }
+    if (parser_->is_done()) return Dispatch();
+    const auto untaken = buffer_.data();
+    const Refusal refusal =
+        CheckUntakenBody(std::string_view(static_cast<const char*>(untaken.data()), untaken.size()),
+                         server_->limits);
+    if (refusal.status != 0) return Refuse(refusal);
+    stream_.async_read_some(buffer_.prepare(65536),
+                            [self = shared_from_this()](beast::error_code failed, std::size_t n) {
+                              if (failed) return self->Close();
+                              self->buffer_.commit(n);
+                              self->TakeBody();
+                            });
   }
 
   // A read that ended without a request: a closed or silent connection is

@@ -123,6 +123,24 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"ChunkLongerThanItsSize",
                   kPostHead + "Transfer-Encoding: chunked\r\n\r\n4\r\nabcdefgh\r\n0\r\n\r\n",
                   "HTTP/1.1 400", 4 << 10},
+        // A chunk-size line that never ends, and one that ends too late.
+        FaultCase{"ChunkSizeLineWithoutEnd",
+                  kPostHead + "Transfer-Encoding: chunked\r\n\r\n4;x=" + std::string(24 << 20, 'x'),
+                  "HTTP/1.1 400", 16 << 10},
+        FaultCase{"ChunkExtensionsOver4KB",
+                  kPostHead + "Transfer-Encoding: chunked\r\n\r\n4;x=" + std::string(5000, 'x') +
+                      "\r\nabcd\r\n0\r\n\r\n",
+                  "HTTP/1.1 400", 4 << 10},
+        // The trailer after the last chunk is held to the head's limit.
+        FaultCase{"ChunkedTrailerOver64KB",
+                  kPostHead + "Transfer-Encoding: chunked\r\n\r\n4\r\nabcd\r\n0\r\n" +
+                      Headers(40, 4000) + "\r\n",
+                  "HTTP/1.1 431", 8 << 10},
+        FaultCase{"ChunkedTrailerUnder64KB",
+                  "POST /api/families HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n"
+                  "Transfer-Encoding: chunked\r\n\r\n4\r\nabcd\r\n0\r\n" +
+                      Headers(4, 2000) + "\r\n",
+                  "HTTP/1.1 405", 4 << 10},
         FaultCase{"UnknownTransferCoding",
                   kPostHead + "Transfer-Encoding: gzip, chunked\r\n\r\n0\r\n\r\n", "HTTP/1.1 501",
                   4 << 10},
