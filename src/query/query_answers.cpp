@@ -1,5 +1,7 @@
 #include "query/query_answers.h"
 
+#include <algorithm>
+
 #include "query/number_index.h"
 #include "query/query_output.h"
 #include "query/query_records.h"
@@ -8,6 +10,18 @@ namespace orvelt::query {
 
 namespace {
 constexpr int kMaxXrefMatches = 1000;  // the viewer lists no more
+
+// Of the next count matches of a list (numbered from total on), the indexes
+// [first, second) that fall inside the window; total counts them.
+std::pair<std::size_t, std::size_t> Take(std::size_t count, MatchWindow window,
+                                         std::size_t& total) {
+  const std::size_t end =
+      window.limit > SIZE_MAX - window.offset ? SIZE_MAX : window.offset + window.limit;
+  const std::size_t first = total;
+  total += count;
+  const std::size_t from = std::max(first, window.offset), to = std::min(total, end);
+  return from < to ? std::pair{from - first, to - first} : std::pair<std::size_t, std::size_t>{};
+}
 }  // namespace
 
 bool WriteLookupRecord(JsonOut& out, QueryDatabase& db, PartRecords& records,
@@ -29,7 +43,18 @@ bool WriteLookupRecord(JsonOut& out, QueryDatabase& db, PartRecords& records,
 }
 
 nlohmann::json SearchRecords(QueryDatabase& db, const CountedString& text, int table) {
+  std::size_t total = 0;
+  return SearchRecords(db, text, table, MatchWindow{}, total);
+}
+
+nlohmann::json SearchRecords(QueryDatabase& db, const CountedString& text, int table,
+                             MatchWindow window, std::size_t& total) {
   nlohmann::json all = nlohmann::json::array();
+  total = 0;
+  auto keep = [&](const std::vector<int>& rows, auto&& record) {
+    const auto [from, to] = Take(rows.size(), window, total);
+    for (std::size_t i = from; i < to; ++i) all.push_back(record(rows[i]));
+  };
   const int count = db.Table().TableCountInDatabase();
   if (const NumberIndex* index = db.SharedNumberIndex();
       index != nullptr && index->TableCount() == count) {
@@ -37,30 +62,35 @@ nlohmann::json SearchRecords(QueryDatabase& db, const CountedString& text, int t
     for (int t = table != 0 ? table : 1; t <= (table != 0 ? table : count); ++t) {
       rows.clear();
       index->FindInParts(t, text, rows);
-      if (rows.empty()) continue;
-      const std::string name(index->TableName(t));
-      for (int row : rows) {
-        all.push_back({{"table", t},
-                       {"tableName", name},
-                       {"row", row},
-                       {"partNumber", index->PartNumber(t, row)}});
-      }
+      keep(rows, [&](int row) -> nlohmann::json {
+        return {{"table", t},
+                {"tableName", std::string(index->TableName(t))},
+                {"row", row},
+                {"partNumber", index->PartNumber(t, row)}};
+      });
     }
     return all;
   }
   for (int t = table != 0 ? table : 1; t <= (table != 0 ? table : count); ++t) {
     const std::string name = TableName(db, t);
-    for (int row : FindInPartNumbers(db, text)) {
-      all.push_back(
-          {{"table", t}, {"tableName", name}, {"row", row}, {"partNumber", PartNumber(db, row)}});
-    }
+    keep(FindInPartNumbers(db, text), [&](int row) -> nlohmann::json {
+      return {{"table", t}, {"tableName", name}, {"row", row}, {"partNumber", PartNumber(db, row)}};
+    });
   }
   return all;
 }
 
 nlohmann::json XrefRecords(QueryDatabase& db, const CountedString& text, int table,
                            std::vector<std::string>& notes) {
+  std::size_t total = 0;
+  return XrefRecords(db, text, table, notes, MatchWindow{}, total);
+}
+
+nlohmann::json XrefRecords(QueryDatabase& db, const CountedString& text, int table,
+                           std::vector<std::string>& notes, MatchWindow window,
+                           std::size_t& total) {
   nlohmann::json all = nlohmann::json::array();
+  total = 0;
   const int count = db.Table().TableCountInDatabase();
   const NumberIndex* index = db.SharedNumberIndex();
   if (index != nullptr && index->TableCount() != count) index = nullptr;
@@ -83,9 +113,12 @@ nlohmann::json XrefRecords(QueryDatabase& db, const CountedString& text, int tab
                       TrimSpaces(Displayed(db.Table().GetText(3, 211))));
       continue;
     }
+    const auto [from, to] = Take(entries.size(), window, total);
+    if (from == to) continue;
     const std::string name = TableName(db, t);
     LoadCompatibility(db);
-    for (int entry : entries) {
+    for (std::size_t i = from; i < to; ++i) {
+      const int entry = entries[i];
       const std::string competitor(index != nullptr ? std::string(index->CompetitorNumber(t, entry))
                                                     : CompetitorNumber(db, entry));
       const int row = index != nullptr ? index->LinkedRow(t, entry) : db.Table().LinkedRow(entry);

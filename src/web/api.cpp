@@ -64,6 +64,46 @@ bool CountParameter(const Call& call, const char* name, std::size_t fallback, st
   return true;
 }
 
+// A search answers a page at a time: memory and time follow the page, not
+// the matches (a one-letter text matches every device).
+constexpr std::size_t kMaxSearchLimit = 1000;
+// The unversioned route kept its answers whole up to the maximum.
+constexpr std::size_t kSearchLimitUnversioned = kMaxSearchLimit;
+constexpr std::size_t kSearchLimitV1 = 100;
+
+// offset (default 0) and limit (1 to kMaxSearchLimit, default fallback);
+// false with a 400 set.
+bool WindowParameters(const Call& call, std::size_t fallback, query::MatchWindow& window) {
+  if (!CountParameter(call, "offset", 0, window.offset)) return false;
+  window.limit = fallback;
+  if (!call.request.has_param("limit")) return true;
+  const std::string text = call.request.get_param_value("limit");
+  const query::WholeNumber number = query::ParseWholeNumber(text, 1, kMaxSearchLimit);
+  if (!number) {
+    SetError(
+        call.response, 400,
+        "parameter 'limit' " + query::WholeNumberProblem(
+                                   text, "a number from 1 to " + std::to_string(kMaxSearchLimit)));
+    return false;
+  }
+  window.limit = static_cast<std::size_t>(number.value);
+  return true;
+}
+
+// The address of the page after window, or "" when window holds the last
+// match; the headers X-Total-Count and Link rel="next" say both.
+std::string NextPage(const Call& call, const std::string& q, int table,
+                     const query::MatchWindow& window, std::size_t total) {
+  call.response.set_header("X-Total-Count", std::to_string(total));
+  if (window.offset >= total || total - window.offset <= window.limit) return "";
+  const std::string next = call.request.path + "?q=" + EscapeUrl(q) +
+                           (table != 0 ? "&table=" + std::to_string(table) : "") +
+                           "&offset=" + std::to_string(window.offset + window.limit) +
+                           "&limit=" + std::to_string(window.limit);
+  call.response.set_header("Link", "<" + next + ">; rel=\"next\"");
+  return next;
+}
+
 // 404 when the database has no such table.
 bool TableExists(WebServer& server, const Call& call, int table) {
   std::string problem;
@@ -167,12 +207,20 @@ void RegisterApiRoutes(WebServer& server) {
   Deprecated(routes, "/api/search", [&server](const Call& call) {
     std::string q;
     int table = 0;
+    query::MatchWindow window;
     if (!TextParameter(call, "q", q) || !TableParameter(call, table) ||
+        !WindowParameters(call, kSearchLimitUnversioned, window) ||
         !KnownTable(server, call, table))
       return;
-    Answer(server, call, [&](query::QueryDatabase& db) {
-      return query::SearchRecords(db, query::ToCp437(query::Upper(q)), table);
-    });
+    std::size_t total = 0;
+    nlohmann::json matches;
+    if (!server.Engines().Run(call.response, [&](query::QueryDatabase& db) {
+          matches = query::SearchRecords(db, query::ToCp437(query::Upper(q)), table, window, total);
+        })) {
+      return;
+    }
+    NextPage(call, q, table, window, total);
+    SetJson(call.response, matches);
   });
 
   Deprecated(routes, "/api/xref", [&server](const Call& call) {
@@ -310,7 +358,7 @@ namespace {
 // answers but never send anything but a plain GET.
 void AllowAnyOrigin(httplib::Response& response) {
   response.set_header("Access-Control-Allow-Origin", "*");
-  response.set_header("Access-Control-Expose-Headers", "X-Total-Count");
+  response.set_header("Access-Control-Expose-Headers", "X-Total-Count, Link");
 }
 
 void V1Get(Router& routes, const std::string& pattern, Handler handler) {
@@ -432,12 +480,24 @@ void RegisterApiV1Routes(WebServer& server) {
   V1Get(routes, "/search", [&server](const Call& call) {
     std::string q;
     int table = 0;
+    query::MatchWindow window;
     if (!QueryParameter(call, q) || !TableParameter(call, table) ||
-        !KnownTable(server, call, table))
+        !WindowParameters(call, kSearchLimitV1, window) || !KnownTable(server, call, table))
       return;
-    Answer(server, call, [&](query::QueryDatabase& db) {
-      return query::SnakeKeys(query::SearchRecords(db, query::ToCp437(query::Upper(q)), table));
-    });
+    std::size_t total = 0;
+    nlohmann::json matches;
+    if (!server.Engines().Run(call.response, [&](query::QueryDatabase& db) {
+          matches = query::SnakeKeys(
+              query::SearchRecords(db, query::ToCp437(query::Upper(q)), table, window, total));
+        })) {
+      return;
+    }
+    const std::string next = NextPage(call, q, table, window, total);
+    SetJson(call.response, {{"total", total},
+                            {"offset", window.offset},
+                            {"limit", window.limit},
+                            {"next", next.empty() ? nlohmann::json() : nlohmann::json(next)},
+                            {"matches", std::move(matches)}});
   });
 
   V1Get(routes, "/xref", [&server](const Call& call) {

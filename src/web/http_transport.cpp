@@ -1,5 +1,6 @@
 #include "web/http_transport.h"
 
+#include <malloc.h>
 #include <zlib.h>
 
 // clang-format off
@@ -166,7 +167,8 @@ namespace {
 // A fixed set of threads and a queue of bounded length in front of them.
 class Workers {
  public:
-  Workers(int count, std::size_t maxWaiting) : maxWaiting_(maxWaiting) {
+  Workers(int count, std::size_t maxWaiting)
+      : maxWaiting_(maxWaiting), count_(static_cast<std::size_t>(count)) {
     for (int i = 0; i < count; ++i) threads_.emplace_back([this] { Work(); });
   }
   ~Workers() {
@@ -191,13 +193,32 @@ class Workers {
     std::lock_guard<std::mutex> lock(mutex_);
     return jobs_.size();
   }
+  // A large answer was made: once every worker has been idle a moment, the
+  // heap's free pages go back to the system. Each worker's arena otherwise
+  // keeps what its largest answer took, long after the burst.
+  void TrimLater() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    trimDue_ = true;
+  }
 
  private:
   void Work() {
     std::unique_lock<std::mutex> lock(mutex_);
     while (true) {
       ++idle_;
-      ready_.wait(lock, [&] { return ending_ || !jobs_.empty(); });
+      while (!ending_ && jobs_.empty()) {
+        if (!trimDue_ || idle_ < count_) {
+          ready_.wait(lock);
+          continue;
+        }
+        if (ready_.wait_for(lock, kQuietBeforeTrim) == std::cv_status::timeout && trimDue_ &&
+            jobs_.empty() && idle_ == count_) {
+          trimDue_ = false;
+          lock.unlock();
+          malloc_trim(0);
+          lock.lock();
+        }
+      }
       --idle_;
       if (jobs_.empty()) return;
       auto job = std::move(jobs_.front());
@@ -208,14 +229,20 @@ class Workers {
     }
   }
 
+  static constexpr std::chrono::milliseconds kQuietBeforeTrim{200};
   const std::size_t maxWaiting_;
+  const std::size_t count_;
   mutable std::mutex mutex_;
   std::condition_variable ready_;
   std::deque<std::function<void()>> jobs_;
   std::size_t idle_ = 0;
+  bool trimDue_ = false;
   bool ending_ = false;
   std::vector<std::thread> threads_;
 };
+
+// Answers at least this large (before gzip) leave a burst's heap to trim.
+constexpr std::size_t kLargeAnswer = 64 * 1024;
 
 }  // namespace
 
@@ -447,6 +474,7 @@ class HttpTransport::Impl::Session : public std::enable_shared_from_this<Session
         }
         if (response->status == -1) response->status = 200;
       }
+      if (response->body.size() >= kLargeAnswer) self->server_->workers->TrimLater();
       FinishResponse(*request, *response);
       asio::dispatch(self->stream_.get_executor(), [self, request, response, route]() mutable {
         self->Write(std::move(*request), response, std::move(route));

@@ -110,16 +110,27 @@ json V1Schemas() {
                        {"row", {{"type", json::array({"integer", "null"})}}},
                        {"price_100", {{"type", json::array({"number", "null"})}}},
                        {"fields", {{"type", "array"}, {"items", Ref("FieldValue")}}}}}}})}};
-  s["Search"] = {{"type", "array"},
-                 {"items",
-                  {{"type", "object"},
-                   {"required", json::array({"part_number", "row", "table", "table_name"})},
-                   {"additionalProperties", false},
-                   {"properties",
-                    {{"part_number", {{"type", "string"}}},
-                     {"row", {{"type", "integer"}}},
-                     {"table", {{"type", "integer"}}},
-                     {"table_name", {{"type", "string"}}}}}}}};
+  const json match = {{"type", "object"},
+                      {"required", json::array({"part_number", "row", "table", "table_name"})},
+                      {"additionalProperties", false},
+                      {"properties",
+                       {{"part_number", {{"type", "string"}}},
+                        {"row", {{"type", "integer"}}},
+                        {"table", {{"type", "integer"}}},
+                        {"table_name", {{"type", "string"}}}}}};
+  s["Search"] = {
+      {"type", "object"},
+      {"required", json::array({"total", "offset", "limit", "next", "matches"})},
+      {"additionalProperties", false},
+      {"properties",
+       {{"total",
+         {{"type", "integer"}, {"description", "every match, all pages: as X-Total-Count"}}},
+        {"offset", {{"type", "integer"}}},
+        {"limit", {{"type", "integer"}}},
+        {"next",
+         {{"type", json::array({"string", "null"})},
+          {"description", "the address of the next page, as Link rel=\"next\"; null on the last"}}},
+        {"matches", {{"type", "array"}, {"items", match}}}}}};
   s["Tables"] = {
       {"allOf", json::array({Ref("Snake"),
                              {{"type", "array"},
@@ -165,8 +176,23 @@ json OpenApiDescription() {
   paths["/api/lookup"] =
       Get("the device page of a number, as orvelt lookup --json gives it (start in table)",
           json::array({q, table}));
+  const json searchOffset =
+      Parameter("offset", "query", false, "integer", "matches to pass over (default 0)");
+  auto searchLimit = [](int fallback) {
+    return Parameter(
+        "limit", "query", false, "integer",
+        "at most this many matches, 1 to 1000 (default " + std::to_string(fallback) + ")");
+  };
+  const json pageHeaders = {
+      {"X-Total-Count",
+       {{"schema", {{"type", "integer"}}}, {"description", "the number of matches, all pages"}}},
+      {"Link",
+       {{"schema", {{"type", "string"}}},
+        {"description", "<the next page>; rel=\"next\" while more matches follow"}}}};
   paths["/api/search"] =
-      Get("devices whose part number contains q, as orvelt search --json", json::array({q, table}));
+      Get("devices whose part number contains q, as orvelt search --json, at most 1000 an answer",
+          json::array({q, table, searchOffset, searchLimit(1000)}));
+  paths["/api/search"]["get"]["responses"]["200"]["headers"] = pageHeaders;
   paths["/api/xref"] =
       Get("competitor numbers containing q with replacements, as orvelt xref --json",
           json::array({q, table}));
@@ -194,7 +220,9 @@ json OpenApiDescription() {
   paths["/api/v1/lookup"] = V1Get("the device page of a number, its fields typed (start in table)",
                                   json::array({q1, table}), "Lookup");
   paths["/api/v1/search"] =
-      V1Get("devices whose part number contains q", json::array({q1, table}), "Search");
+      V1Get("devices whose part number contains q, a page at a time",
+            json::array({q1, table, searchOffset, searchLimit(100)}), "Search");
+  paths["/api/v1/search"]["get"]["responses"]["200"]["headers"].update(pageHeaders);
   paths["/api/v1/xref"] = V1Get("competitor numbers containing q with replacements",
                                 json::array({q1, table}), "SnakeArray");
   paths["/api/v1/families"] =

@@ -1,6 +1,7 @@
 // The search box, the device page and the side-by-side comparison.
 #include <algorithm>
-#include <set>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,8 +19,9 @@ namespace orvelt::web {
 
 namespace {
 
-// More maker rows than this are cut short: the text is too unspecific.
-constexpr std::size_t kMaxPartMatches = 500;
+// Matches are shown a page at a time: a one-letter text matches every device.
+constexpr int kPageMatches = 100;
+constexpr int kMaxPageMatches = 1000;
 constexpr std::size_t kMaxCompared = 6;
 
 struct PartMatch {
@@ -112,11 +114,22 @@ PageResponse PageSession::Search(const Params& params) {
     r.location = "/";
     return r;
   }
+  const auto offset = Param(params, "offset").empty() ? std::optional<int>(0)
+                                                      : IntParam(params, "offset", 0, INT32_MAX);
+  const auto limit = Param(params, "limit").empty() ? std::optional<int>(kPageMatches)
+                                                    : IntParam(params, "limit", 1, kMaxPageMatches);
+  if (!offset || !limit) {
+    return ErrorPage(400, "A page of matches starts at a whole number and holds 1 to " +
+                              std::to_string(kMaxPageMatches) + ".");
+  }
+  const query::MatchWindow window{static_cast<std::size_t>(*offset),
+                                  static_cast<std::size_t>(*limit)};
   const CountedString text = query::ToCp437(number);
   std::string title, main;
   std::vector<PartMatch> parts;
   std::vector<CrossMatch> crosses;
   std::vector<std::string> notes;
+  std::size_t partCount = 0, crossCount = 0;
   bool exact = false;
   const bool ran = db_.Run([&] {
     db_.Table().SelectTable(1);
@@ -126,12 +139,10 @@ PageResponse PageSession::Search(const Params& params) {
       main = DeviceMain(row, db_.Lookup().MatchedByCrossRef() ? text : CountedString(), title);
       return;
     }
-    // The same lists as the search and xref commands give.
-    for (const auto& j : query::SearchRecords(db_, text, 0)) {
-      if (parts.size() == kMaxPartMatches) break;
+    // The same lists as the search and xref commands give, a page of each.
+    for (const auto& j : query::SearchRecords(db_, text, 0, window, partCount))
       parts.push_back({j["table"], j["row"], j["partNumber"], j["tableName"]});
-    }
-    for (const auto& j : query::XrefRecords(db_, text, 0, notes)) {
+    for (const auto& j : query::XrefRecords(db_, text, 0, notes, window, crossCount)) {
       crosses.push_back({j["table"], j["row"], j["competitor"], j["replacement"], j["tableName"],
                          j["compatibility"]});
     }
@@ -141,12 +152,8 @@ PageResponse PageSession::Search(const Params& params) {
 
   // One device answers: its page, through the competitor's number when
   // that is how it was found.
-  std::set<std::pair<int, int>> devices;
-  for (const auto& p : parts) devices.insert({p.table, p.row});
-  for (const auto& c : crosses) {
-    if (c.row != 0) devices.insert({c.table, c.row});
-  }
-  if (devices.size() == 1 && (parts.size() + crosses.size() == 1 || crosses.empty())) {
+  if (partCount + crossCount == 1 && parts.size() + crosses.size() == 1 &&
+      (crosses.empty() || crosses[0].row != 0)) {
     PageResponse r;
     r.status = 303;
     r.location = parts.empty() ? DeviceHref(crosses[0].table, crosses[0].row, crosses[0].competitor)
@@ -156,13 +163,16 @@ PageResponse PageSession::Search(const Params& params) {
 
   main = "<h1>Matches for " + EscapeHtml(number) + "</h1>\n";
   for (const auto& note : notes) main += "<p class=\"notice\">" + EscapeHtml(note) + "</p>\n";
-  if (parts.empty() && crosses.empty()) return NotFound(number, main);
+  if (partCount == 0 && crossCount == 0) return NotFound(number, main);
+  // Where this page stands in a list longer than one page.
+  auto shown = [&](std::size_t rows, std::size_t count) -> std::string {
+    if (rows == count) return "";
+    return "<p class=\"muted\">" + std::to_string(window.offset + 1) + " to " +
+           std::to_string(window.offset + rows) + " of " + std::to_string(count) + ".</p>\n";
+  };
   if (!parts.empty()) {
     main += "<h2 id=\"parts\">Maker's part numbers containing " + EscapeHtml(number) + "</h2>\n";
-    if (parts.size() == kMaxPartMatches) {
-      main += "<p class=\"notice\">The first " + std::to_string(kMaxPartMatches) +
-              " are listed; type more of the number.</p>\n";
-    }
+    main += shown(parts.size(), partCount);
     main +=
         "<div class=\"scroll\"><table class=\"grid\" aria-labelledby=\"parts\">\n<thead><tr><th "
         "scope=\"col\">Part number</th>"
@@ -176,6 +186,7 @@ PageResponse PageSession::Search(const Params& params) {
   }
   if (!crosses.empty()) {
     main += "<h2 id=\"crosses\">Competitors' numbers containing " + EscapeHtml(number) + "</h2>\n";
+    main += shown(crosses.size(), crossCount);
     main +=
         "<div class=\"scroll\"><table class=\"grid\" aria-labelledby=\"crosses\">\n<thead><tr><th "
         "scope=\"col\">Competitor's number</th>"
@@ -193,6 +204,30 @@ PageResponse PageSession::Search(const Params& params) {
               "</td></tr>\n";
     }
     main += "</tbody></table></div>\n";
+  }
+  // Both lists page together; the links go on while either has more.
+  const std::size_t longest = std::max(partCount, crossCount);
+  auto page = [&](std::size_t from) {
+    return "/search?q=" + EscapeUrl(number) +
+           (from != 0 ? "&offset=" + std::to_string(from) : std::string()) +
+           (*limit != kPageMatches ? "&limit=" + std::to_string(*limit) : std::string());
+  };
+  if (parts.empty() && crosses.empty()) {
+    main += "<p class=\"notice\">No matches this far on; <a href=\"" + EscapeAttribute(page(0)) +
+            "\">the first page</a>.</p>\n";
+  } else if (window.offset > 0 || window.offset + window.limit < longest) {
+    main += "<nav class=\"pages\" aria-label=\"Pages of matches\">";
+    if (window.offset > 0) {
+      main +=
+          "<a rel=\"prev\" id=\"previous-page\" href=\"" +
+          EscapeAttribute(page(window.offset > window.limit ? window.offset - window.limit : 0)) +
+          "\">Previous page</a> ";
+    }
+    if (window.offset + window.limit < longest) {
+      main += "<a rel=\"next\" id=\"next-page\" href=\"" +
+              EscapeAttribute(page(window.offset + window.limit)) + "\">Next page</a>";
+    }
+    main += "</nav>\n";
   }
   return HtmlPage("Matches for " + number, main, number);
 }

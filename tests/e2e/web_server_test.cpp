@@ -129,6 +129,31 @@ INSTANTIATE_TEST_SUITE_P(
                   false}),
     [](const ::testing::TestParamInfo<RouteCase>& p) { return std::string(p.param.name); });
 
+// Followed from the first page by each answer's next address, the pages of
+// a search give, in order, every device the command lists.
+TEST_F(WebServerE2e, SearchPagesFollowedToTheEndAreTheCommandsList) {
+  const json command = json::parse(
+      RunCommand(ORVELT_EXE, {"search", "1", "--json", "--data", ORVELT_BINARY_DIR}).out);
+  ASSERT_GT(command.size(), 1000u);
+  json walked = json::array();
+  std::string next = "/api/v1/search?q=1&limit=700";
+  for (int pages = 0; !next.empty() && pages < 10; ++pages) {
+    auto r = Get(next);
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->status, 200) << r->body;
+    EXPECT_EQ(r->get_header_value("X-Total-Count"), std::to_string(command.size()));
+    const json page = json::parse(r->body);
+    for (const auto& m : page["matches"]) walked.push_back(m);
+    next = page["next"].is_null() ? "" : page["next"].get<std::string>();
+  }
+  ASSERT_EQ(walked.size(), command.size());
+  for (std::size_t i = 0; i < walked.size(); ++i) {
+    EXPECT_EQ(walked[i]["part_number"], command[i]["partNumber"]) << i;
+    EXPECT_EQ(walked[i]["table"], command[i]["table"]) << i;
+    EXPECT_EQ(walked[i]["row"], command[i]["row"]) << i;
+  }
+}
+
 // Each pick value's count is the number of devices `orvelt select` lists
 // with the other criteria and that value.
 TEST_F(WebServerE2e, FacetCountsAreWhatSelectListsForEachValue) {

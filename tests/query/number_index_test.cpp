@@ -342,6 +342,51 @@ TEST_F(SampleIndex, ASearchChecksAllButTheClosestMatches) {
   EXPECT_EQ(NumberIndex::FromBytes(last, *identity, why), nullptr);
 }
 
+// A page of a search is the slice of the whole answer at its window, and its
+// total the whole answer's length, read from the index or from the tables:
+// windows inside one table, across a table's end, at and past the list's end.
+TEST_F(SampleIndex, APageOfASearchIsTheSliceOfTheWholeAnswer) {
+  QueryDatabase plain;
+  ASSERT_TRUE(plain.Open(kSample)) << plain.Error();
+  db.ShareNumberIndex(index);
+  for (QueryDatabase* on : {&db, &plain}) {
+    for (const CountedString text : {"1", "2N"}) {
+      nlohmann::json parts, crosses;
+      std::vector<std::string> notes;
+      ASSERT_TRUE(on->Run([&] {
+        parts = SearchRecords(*on, text, 0);
+        crosses = XrefRecords(*on, text, 0, notes);
+      })) << on->Error();
+      for (const nlohmann::json* whole : {&parts, &crosses}) {
+        ASSERT_GT(whole->size(), 20u) << text;
+        // The first match of a table other than the first one's.
+        std::size_t boundary = 1;
+        while ((*whole)[boundary]["table"] == (*whole)[0]["table"]) ++boundary;
+        const std::size_t size = whole->size();
+        const std::vector<MatchWindow> windows = {{0, 10},        {3, 4},       {boundary - 2, 5},
+                                                  {size - 3, 10}, {size, 5},    {size + 50, 5},
+                                                  {0, 0},         {7, SIZE_MAX}};
+        for (const MatchWindow& w : windows) {
+          nlohmann::json page;
+          std::size_t total = 0;
+          std::vector<std::string> pageNotes;
+          ASSERT_TRUE(on->Run([&] {
+            page = whole == &parts ? SearchRecords(*on, text, 0, w, total)
+                                   : XrefRecords(*on, text, 0, pageNotes, w, total);
+          })) << on->Error();
+          nlohmann::json slice = nlohmann::json::array();
+          for (std::size_t i = w.offset; i < size && i - w.offset < w.limit; ++i)
+            slice.push_back((*whole)[i]);
+          const std::string where =
+              text + " at " + std::to_string(w.offset) + "+" + std::to_string(w.limit);
+          EXPECT_EQ(page, slice) << where;
+          EXPECT_EQ(total, size) << where;
+        }
+      }
+    }
+  }
+}
+
 TEST_F(SampleIndex, ReadsBackAsWritten) {
   const std::string stored = index->Serialise(*identity);
   std::string why;

@@ -1,6 +1,7 @@
 // The API's handlers called without a network, on the sample database.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -133,6 +134,24 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"limit", "-1"}},
                   400,
                   "'limit' needs a whole number"},
+        ErrorCase{"SearchLimitZero",
+                  "GET",
+                  "/api/v1/search",
+                  {{"q", "1"}, {"limit", "0"}},
+                  400,
+                  "parameter 'limit' needs a number from 1 to 1000, not '0'"},
+        ErrorCase{"SearchLimitPastTheMaximum",
+                  "GET",
+                  "/api/search",
+                  {{"q", "1"}, {"limit", "1001"}},
+                  400,
+                  "parameter 'limit' needs a number from 1 to 1000, not '1001'"},
+        ErrorCase{"SearchOffsetNegative",
+                  "GET",
+                  "/api/v1/search",
+                  {{"q", "1"}, {"offset", "-1"}},
+                  400,
+                  "parameter 'offset' needs a whole number, not '-1'"},
         ErrorCase{"TableWithASign",
                   "GET",
                   "/api/search",
@@ -152,6 +171,52 @@ INSTANTIATE_TEST_SUITE_P(
                   400,
                   "lists such a table whole"}),
     [](const ::testing::TestParamInfo<ErrorCase>& p) { return std::string(p.param.name); });
+
+// "1" matches 1990 devices of the sample: a page comes with the total and
+// the address of the next one, which leads on to the last page.
+TEST_F(ApiHandlers, SearchAnswersAPageWithTheTotalAndTheNextPage) {
+  const httplib::Response first = Ask("GET", "/api/v1/search", {{"q", "1"}});
+  ASSERT_EQ(first.status, 200) << first.body;
+  const nlohmann::json j = Json(first);
+  EXPECT_EQ(j["total"], 1990);
+  EXPECT_EQ(j["offset"], 0);
+  EXPECT_EQ(j["limit"], 100);
+  EXPECT_EQ(j["matches"].size(), 100u);
+  EXPECT_EQ(j["next"], "/api/v1/search?q=1&offset=100&limit=100");
+  EXPECT_EQ(first.get_header_value("X-Total-Count"), "1990");
+  EXPECT_EQ(first.get_header_value("Link"),
+            "</api/v1/search?q=1&offset=100&limit=100>; rel=\"next\"");
+
+  const httplib::Response last =
+      Ask("GET", "/api/v1/search", {{"q", "1"}, {"offset", "1900"}, {"limit", "100"}});
+  EXPECT_EQ(Json(last)["matches"].size(), 90u);
+  EXPECT_TRUE(Json(last)["next"].is_null());
+  EXPECT_FALSE(last.has_header("Link"));
+
+  // The unversioned route: an array as before, whole up to 1000 matches.
+  const httplib::Response old = Ask("GET", "/api/search", {{"q", "1"}, {"table", "5"}});
+  ASSERT_EQ(old.status, 200) << old.body;
+  ASSERT_TRUE(Json(old).is_array());
+  const std::size_t inTable = Json(old).size();
+  EXPECT_EQ(old.get_header_value("X-Total-Count"), std::to_string(inTable));
+  EXPECT_EQ(old.get_header_value_count("Link"), 1u);  // only its successor
+  const httplib::Response cut = Ask("GET", "/api/search", {{"q", "1"}});
+  EXPECT_EQ(Json(cut).size(), 1000u);
+  EXPECT_EQ(cut.get_header_value("X-Total-Count"), "1990");
+  std::vector<std::string> links;
+  for (std::size_t i = 0; i < cut.get_header_value_count("Link"); ++i)
+    links.push_back(cut.get_header_value("Link", i));
+  EXPECT_NE(std::find(links.begin(), links.end(),
+                      "</api/search?q=1&offset=1000&limit=1000>; rel=\"next\""),
+            links.end());
+}
+
+// The next page's address keeps the table and the text as it was asked.
+TEST_F(ApiHandlers, TheNextPageKeepsTheTableAndTheText) {
+  const nlohmann::json j =
+      Json(Ask("GET", "/api/v1/search", {{"q", "ov"}, {"table", "5"}, {"limit", "2"}}));
+  EXPECT_EQ(j["next"], "/api/v1/search?q=ov&table=5&offset=2&limit=2");
+}
 
 TEST_F(ApiHandlers, LeadingZerosNameTheSameTable) {
   for (const char* path :

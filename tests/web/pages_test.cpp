@@ -158,6 +158,50 @@ TEST_F(SamplePages, NumberFoundNowhereSaysNotFoundWithTheClosestNumbers) {
   EXPECT_TRUE(Has(far.body, "No number in the database comes close."));
 }
 
+// "1" matches 1990 of the maker's numbers and 1267 competitors' numbers:
+// both lists a page at a time, with links on while either has more.
+TEST_F(SamplePages, ManyMatchesComeAPageAtATime) {
+  const PageResponse first = Get("/search", {{"q", "1"}});
+  ASSERT_EQ(first.status, 200) << first.body;
+  EXPECT_TRUE(Has(first.body, "<p class=\"muted\">1 to 100 of 1990.</p>")) << first.body;
+  EXPECT_TRUE(Has(first.body, "<p class=\"muted\">1 to 100 of 1267.</p>"));
+  EXPECT_EQ(Count(first.body, "<tr><td><a href=\"/device?"), 100);
+  EXPECT_TRUE(
+      Has(first.body, "rel=\"next\" id=\"next-page\" href=\"/search?q&#61;1&amp;offset&#61;100\""))
+      << first.body;
+  EXPECT_FALSE(Has(first.body, "previous-page"));
+
+  // Past the competitors' list, the maker's goes on to its end.
+  const PageResponse last = Get("/search", {{"q", "1"}, {"offset", "1900"}});
+  ASSERT_EQ(last.status, 200);
+  EXPECT_TRUE(Has(last.body, "1901 to 1990 of 1990.")) << last.body;
+  EXPECT_FALSE(Has(last.body, "id=\"crosses\""));
+  EXPECT_EQ(Count(last.body, "<tr><td><a href=\"/device?"), 90);
+  EXPECT_TRUE(Has(last.body, "href=\"/search?q&#61;1&amp;offset&#61;1800\">Previous page"));
+  EXPECT_FALSE(Has(last.body, "next-page"));
+
+  const PageResponse small = Get("/search", {{"q", "1"}, {"offset", "10"}, {"limit", "5"}});
+  EXPECT_TRUE(Has(small.body, "11 to 15 of 1990."));
+  EXPECT_TRUE(
+      Has(small.body, "href=\"/search?q&#61;1&amp;offset&#61;15&amp;limit&#61;5\">Next page"));
+
+  const PageResponse beyond = Get("/search", {{"q", "1"}, {"offset", "5000"}});
+  EXPECT_EQ(beyond.status, 200);
+  EXPECT_TRUE(Has(beyond.body, "No matches this far on")) << beyond.body;
+
+  for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
+           {"offset", "-1"}, {"offset", "x"}, {"limit", "0"}, {"limit", "1001"}}) {
+    EXPECT_EQ(Get("/search", {{"q", "1"}, {name, value}}).status, 400) << name << "=" << value;
+  }
+}
+
+// A list of one page has no page links and says no count.
+TEST_F(SamplePages, FewMatchesComeWithoutPageLinks) {
+  const PageResponse r = Get("/search", {{"q", "2N222"}});
+  EXPECT_FALSE(Has(r.body, "class=\"pages\""));
+  EXPECT_FALSE(Has(r.body, "<p class=\"muted\">1 to"));
+}
+
 TEST_F(SamplePages, SearchTextLongerThanTheEntryFieldIsRefused) {
   EXPECT_EQ(Get("/search", {{"q", std::string(256, '2')}}).status, 400);
   EXPECT_NE(Get("/search", {{"q", std::string(255, '2')}}).status, 400);
