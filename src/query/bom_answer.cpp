@@ -289,8 +289,9 @@ std::vector<std::pair<std::string, std::string>> BomSummary::Facts() const {
                          std::to_string(unpriced) + " without a price)");
   if (skippedCount > 0) facts.emplace_back("Lines skipped", std::to_string(skippedCount));
   if (unranked > 0) {
-    facts.emplace_back("Not ranked", std::to_string(unranked) +
-                                         " misses past the first were given no suggestions");
+    facts.emplace_back("Suggestions limited", std::to_string(unranked) + " misses past the first " +
+                                                  std::to_string(rankLimit) +
+                                                  " were given no suggestions");
   }
   for (const auto& w : warnings) facts.emplace_back("Warning", w);
   return facts;
@@ -318,6 +319,7 @@ bool AnswerBom(QueryDatabase& db, BomInput& input, const BomAnswerOptions& optio
   summary.skipped = input.Skipped();
   summary.skippedCount = input.SkippedCount();
   summary.build = options.build;
+  summary.rankLimit = options.maxRankedMisses;
 
   PartRecords records(db, options.startTable);
   if (!writer.Begin(input)) {

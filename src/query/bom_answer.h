@@ -50,12 +50,19 @@ struct BomLineAnswer {
   std::vector<Suggestion> offered;
 };
 
+// Ranking the closest numbers is most of what a miss costs (about 50 us on
+// the stress database, the rest of its line about 16 us). A user's own
+// command ranks this many; a request to the server, which shares its
+// workers, far fewer: 1000 misses are about 50 ms.
+inline constexpr std::size_t kMaxRankedMisses = 20000;
+inline constexpr std::size_t kMaxRankedMissesPerRequest = 1000;
+
 struct BomAnswerOptions {
   int startTable = 1;
   int build = 1;       // boards built: need = Qty x build x pieces
   bool loose = false;  // case, spaces, dashes, slashes and ordering suffixes count as a match
   // Misses ranked for suggestions at most; the rest are only not found.
-  std::size_t maxRankedMisses = 20000;
+  std::size_t maxRankedMisses = kMaxRankedMisses;
   // Suggestions chosen by the buyer, by the line's number in the file: such a
   // miss is answered with the chosen device, if it is one of its suggestions.
   std::map<int, std::string> accepted;
@@ -71,7 +78,8 @@ struct BomSummary {
   double total = 0;          // the extended prices together
   double pieces = 0;         // the need together
   int build = 1;
-  std::size_t unranked = 0;  // misses past maxRankedMisses
+  std::size_t unranked = 0;   // misses past maxRankedMisses: given no suggestions
+  std::size_t rankLimit = 0;  // the answer's maxRankedMisses
   // Where the lines came from.
   std::string file, kind, sheet, column, columnReason;
   int headerLine = 0;

@@ -714,6 +714,8 @@ nlohmann::json SummaryJson(const BomSummary& s) {
   j["priced"] = s.priced;
   j["unpriced"] = s.unpriced;
   j["unranked"] = s.unranked;
+  j["suggestions_limited"] = s.unranked > 0;
+  j["suggestion_limit"] = s.rankLimit;
   j["kind"] = s.kind;
   j["sheet"] = s.sheet;
   j["header_line"] = s.headerLine;

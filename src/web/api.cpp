@@ -302,6 +302,7 @@ void RegisterApiRoutes(WebServer& server) {
     read.column = call.request.has_param("column") ? call.request.get_param_value("column") : "";
     read.sheet = call.request.has_param("sheet") ? call.request.get_param_value("sheet") : "";
     query::BomAnswerOptions options;
+    options.maxRankedMisses = query::kMaxRankedMissesPerRequest;
     options.startTable = table == 0 ? 1 : table;
     if (call.request.has_param("build")) {
       const std::string build = call.request.get_param_value("build");

@@ -282,6 +282,7 @@ query::BomReadOptions ReadOptions(const Choices& choices) {
 
 query::BomAnswerOptions AnswerOptions(const Choices& choices) {
   query::BomAnswerOptions options;
+  options.maxRankedMisses = query::kMaxRankedMissesPerRequest;
   options.build = choices.build;
   options.accepted = choices.accepted;
   return options;

@@ -223,6 +223,7 @@ TEST_P(BomAsCommandLine, PostedCsvGetsTheReportOfOrveltBom) {
     EXPECT_EQ(answer["summary"]["column"], "Part Number");
     EXPECT_EQ(answer["summary"]["header_line"], 1);
     EXPECT_EQ(answer["summary"]["matches"]["empty"], 1);
+    EXPECT_EQ(answer["summary"]["suggestions_limited"], false);
   } else {
     EXPECT_EQ(r->body, expected);
   }
@@ -233,6 +234,42 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BomForm{"Json", "json", "application/json; charset=utf-8"},
                       BomForm{"Csv", "csv", "text/csv; charset=utf-8"}),
     [](const ::testing::TestParamInfo<BomForm>& p) { return std::string(p.param.name); });
+
+// A request ranks the closest numbers of at most 1000 misses, and its
+// summary says how many were left without; the command, on the user's own
+// machine, ranks the same list whole.
+TEST_F(WebServerE2e, APostedBomRanksAtMostAThousandMisses) {
+  std::string list;
+  for (int i = 0; i < 1100; ++i) list += "2N2222AT" + std::to_string(i) + "\n";
+  httplib::Client client("127.0.0.1", served_->Port());
+  client.set_read_timeout(120, 0);
+  auto r = client.Post("/api/bom", list, "text/csv");
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->status, 200) << r->body.substr(0, 300);
+  auto suggested = [](const json& lines) {
+    std::size_t n = 0;
+    for (const auto& line : lines) n += line["suggestions"].empty() ? 0 : 1;
+    return n;
+  };
+  const json answer = json::parse(r->body);
+  ASSERT_EQ(answer["lines"].size(), 1100u);
+  EXPECT_EQ(suggested(answer["lines"]), 1000u);
+  EXPECT_TRUE(answer["lines"][999]["suggestions"].size() > 0);
+  EXPECT_TRUE(answer["lines"][1000]["suggestions"].empty());
+  EXPECT_EQ(answer["summary"]["suggestions_limited"], true);
+  EXPECT_EQ(answer["summary"]["suggestion_limit"], 1000);
+  EXPECT_EQ(answer["summary"]["unranked"], 100);
+
+  const std::string dir = MakeTestDir("serve-bom-ranked");
+  ASSERT_FALSE(dir.empty());
+  {
+    std::ofstream out(dir + "/list.txt", std::ios::binary);
+    out << list;
+  }
+  const CommandRun command = RunCommand(
+      ORVELT_EXE, {"bom", "--format", "json", "--data", ORVELT_BINARY_DIR, dir + "/list.txt"});
+  EXPECT_EQ(suggested(json::parse(command.out)), 1100u) << command.err;
+}
 
 TEST_F(WebServerE2e, BomAsAWorkbookHoldsTheSameCellsAsTheCsvReport) {
   httplib::Client client("127.0.0.1", served_->Port());

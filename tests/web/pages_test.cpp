@@ -577,6 +577,20 @@ constexpr char kSpreadsheetBom[] =
     "\xEF\xBB\xBFQty,Part Number,Ref\r\n2,2N2222,\"Q1, "
     "Q2\"\r\n1,OVM2222A,Q3\r\n5,QQ#1,R1\r\n3,,R2\r\n";
 
+// The page ranks the closest numbers of at most 1000 misses and says so.
+TEST_F(SamplePages, ABomWithMoreMissesThanAreRankedSaysHowManyGotNone) {
+  std::string list;
+  for (int i = 0; i < 1003; ++i) list += "2N2222AT" + std::to_string(i) + "\n";
+  const PageResponse r = Post(*db_, {}, {{"file", list}});
+  ASSERT_EQ(r.status, 200) << r.body.substr(r.body.find("<main"), 800);
+  EXPECT_TRUE(Has(r.body,
+                  "<dt>Suggestions limited</dt><dd>3 misses past the first 1000 were "
+                  "given no suggestions</dd>"))
+      << r.body.substr(0, 3000);
+  const PageResponse few = Post(*db_, {{"csv", "2N2222AT1\n2N2222AT2\n"}});
+  EXPECT_FALSE(Has(few.body, "Suggestions limited"));
+}
+
 TEST_F(SamplePages, UploadedBillOfMaterialsIsReportedLineByLine) {
   BomUploads uploads;
   PageRequest request;
