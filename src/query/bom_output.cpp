@@ -749,4 +749,41 @@ std::unique_ptr<BomWriter> MakeXlsxWriter(const std::string& path) {
   return std::make_unique<XlsxWriter>(path);
 }
 
+std::string WritePlainWorkbook(const std::string& path, const std::string& sheetName,
+                               const std::vector<std::vector<SheetCell>>& rows,
+                               std::size_t boldRows) {
+  const XlsxLibrary& x = Xlsx();
+  if (!x.problem.empty()) return x.problem;
+  lxw_workbook_options options{};
+  options.constant_memory = LXW_TRUE;
+  lxw_workbook* workbook = x.newWorkbook(path.c_str(), &options);
+  if (workbook == nullptr) return "cannot make the workbook";
+  lxw_worksheet* sheet = x.addWorksheet(workbook, sheetName.c_str());
+  lxw_format* bold = x.addFormat(workbook);
+  x.setBold(bold);
+  lxw_error e = sheet == nullptr ? LXW_ERROR_MEMORY_MALLOC_FAILED : LXW_NO_ERROR;
+  std::size_t widest = 0, written = 0;
+  for (std::size_t r = 0; r < rows.size() && e == LXW_NO_ERROR; ++r) {
+    lxw_format* format = r < boldRows ? bold : nullptr;
+    const auto row = static_cast<lxw_row_t>(r);
+    widest = std::max(widest, rows[r].size());
+    written += rows[r].empty() ? 0 : 1;
+    for (std::size_t c = 0; c < rows[r].size() && e == LXW_NO_ERROR; ++c) {
+      const SheetCell& cell = rows[r][c];
+      const auto col = static_cast<lxw_col_t>(c);
+      e = cell.number ? x.writeNumber(sheet, row, col, cell.value, format)
+                      : x.writeString(sheet, row, col, cell.text.c_str(), format);
+    }
+  }
+  if (e == LXW_NO_ERROR && boldRows > 0 && boldRows <= rows.size() && widest > 0) {
+    x.freezePanes(sheet, static_cast<lxw_row_t>(boldRows), 0);
+    e = x.autofilter(sheet, static_cast<lxw_row_t>(boldRows - 1), 0,
+                     static_cast<lxw_row_t>(rows.size() - 1), static_cast<lxw_col_t>(widest - 1));
+  }
+  const lxw_error closed = x.close(workbook);
+  if (e != LXW_NO_ERROR) return x.strerror(e);
+  if (closed != LXW_NO_ERROR) return x.strerror(closed);
+  return WorkbookProblem(path, written);
+}
+
 }  // namespace orvelt::query

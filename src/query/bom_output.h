@@ -59,4 +59,17 @@ std::unique_ptr<BomWriter> MakeXlsxWriter(const std::string& path);
 
 nlohmann::json SummaryJson(const BomSummary& summary);
 
+// A plain workbook of one sheet, for other tables than a BOM's: each cell a
+// number or a text, the first boldRows rows bold, the last bold row frozen
+// and filtered as the heading. Written to path with the same library and
+// read back as the BOM's workbook is; the problem, or empty.
+struct SheetCell {
+  bool number = false;
+  double value = 0;
+  std::string text;
+};
+std::string WritePlainWorkbook(const std::string& path, const std::string& sheetName,
+                               const std::vector<std::vector<SheetCell>>& rows,
+                               std::size_t boldRows);
+
 }  // namespace orvelt::query

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <sstream>
@@ -256,6 +257,19 @@ bool QueryDatabase::StartUp(std::unique_ptr<ByteSource> dat, std::unique_ptr<Byt
     engine_->Start();
   }
   opened_ = true;
+  // The leading text ends at its end-of-file mark (or a CR LF before it).
+  banner_.clear();
+  if (dat) {
+    std::array<std::uint8_t, 256> lead{};
+    const std::int64_t got = dat->ReadAt(0, lead);
+    CountedString text;
+    for (std::int64_t i = 0;
+         i < got && lead[static_cast<std::size_t>(i)] != 0x1A &&
+         lead[static_cast<std::size_t>(i)] != '\r' && lead[static_cast<std::size_t>(i)] != '\n';
+         ++i)
+      text.push_back(static_cast<char>(lead[static_cast<std::size_t>(i)]));
+    banner_ = TrimSpaces(Displayed(text));
+  }
   engine_->SetSplashHook([this](std::span<const std::uint8_t> picture) {
     splash_.assign(picture.begin(), picture.end());
   });

@@ -116,6 +116,9 @@ class QueryDatabase {
   const std::vector<std::string>& CategoryPage();
   // The splash picture's bytes as the header held them at Open.
   const std::vector<std::uint8_t>& SplashPicture() const { return splash_; }
+  // The line the data file begins with, its edition in the maker's words
+  // ("... product database, edition 2.00"), as UTF-8; empty when it has none.
+  const std::string& Banner() const { return banner_; }
 
  private:
   // The file the engine read last, and what went wrong with that read.
@@ -132,6 +135,7 @@ class QueryDatabase {
   std::string baseName_;
   std::string error_;
   std::vector<std::uint8_t> splash_;
+  std::string banner_;
   ReadWatch watch_;
   UserSettings settings_;
   QueryScreenFacts facts_;

@@ -43,7 +43,8 @@ class PageSession {
   PageResponse Families();
   PageResponse Search(const Params& params);
   PageResponse Device(const Params& params);
-  PageResponse TableView(const Params& params);
+  // format: empty for the page, csv or xlsx for every matching row.
+  PageResponse TableView(const Params& params, const std::string& format = {});
   PageResponse Compare(const Params& params);
   PageResponse BomForm();
   PageResponse BomReport(const PageRequest& request);

@@ -15,6 +15,7 @@
 #include "query/query_output.h"
 #include "query/query_records.h"
 #include "query/query_selection.h"
+#include "query/selection_export.h"
 #include "query/whole_number.h"
 #include "tables/category_screen.h"
 #include "tables/device_page.h"
@@ -77,8 +78,8 @@ bool CellBefore(const std::string& a, const std::string& b) {
 // The state of the view as address parameters, in a fixed order.
 using State = std::vector<std::pair<std::string, std::string>>;
 
-std::string Href(const State& state) {
-  std::string href = "/table";
+std::string Href(const State& state, const std::string& path = "/table") {
+  std::string href = path;
   char sep = '?';
   for (const auto& [name, value] : state) {
     if (value.empty()) continue;
@@ -102,7 +103,7 @@ State With(State state, const std::string& name, const std::string& value) {
 
 }  // namespace
 
-PageResponse PageSession::TableView(const Params& params) {
+PageResponse PageSession::TableView(const Params& params, const std::string& format) {
   const int tables = TableCount();
   const auto table = IntParam(params, "t", 1, tables);
   if (!table) return ErrorPage(404, "There is no such table.");
@@ -230,7 +231,10 @@ PageResponse PageSession::TableView(const Params& params) {
     }
   });
   if (auto failed = Failed(ran)) return *failed;
-  if (!main.empty()) return HtmlPage(title, main);
+  if (!main.empty()) {
+    if (!format.empty()) return ErrorPage(404, "A category page has no devices to export.");
+    return HtmlPage(title, main);
+  }
 
   const std::vector<std::string> labels = [&] {
     std::vector<std::string> l;
@@ -289,7 +293,50 @@ PageResponse PageSession::TableView(const Params& params) {
   if (chartY) state.emplace_back("y", std::to_string(*chartY));
 
   const int total = static_cast<int>(devices.size());
-  const int pages = std::max(1, (total + kRowsPerPage - 1) / kRowsPerPage);
+  std::string criteriaWords;
+  for (const std::string& a : applied)
+    criteriaWords += (criteriaWords.empty() ? "" : "; ") + AppliedWords(a);
+
+  // Every matching row as a spreadsheet, in the page's order and columns.
+  if (!format.empty()) {
+    std::vector<int> rows;
+    for (const DeviceRow& d : devices) rows.push_back(d.row);
+    query::SelectionExport sheet;
+    const bool exported = db_.Run([&] {
+      sheet = query::ExportRows(db_, t, rows, shownColumn);
+      sheet.about = {{"Table", std::to_string(t) + " " + title},
+                     {"Criteria", applied.empty() ? "none (every device)" : criteriaWords},
+                     {"Database", db_.Banner()},
+                     {"Devices", std::to_string(total)}};
+      if (sort)
+        sheet.about.emplace_back("Sorted by", labels[static_cast<std::size_t>(*sort)] +
+                                                  (descending ? " (descending)" : ""));
+      for (const Chip& chip : chips) {
+        const auto bad = fieldProblems.find(chip.field);
+        if (bad != fieldProblems.end())
+          sheet.about.emplace_back("Not applied", chip.words + ": " + bad->second);
+      }
+    });
+    if (auto failed = Failed(exported)) return *failed;
+    PageResponse r;
+    const std::string name = "orvelt-table-" + std::to_string(t) + "." + format;
+    r.disposition = "attachment; filename=\"" + name + "\"";
+    if (format == "csv") {
+      r.contentType = "text/csv; charset=utf-8";
+      r.body = query::SelectionCsv(sheet);
+      return r;
+    }
+    std::string why;
+    if (!query::SelectionXlsx(sheet, r.body, why))
+      return ErrorPage(500, "The workbook could not be made: " + why);
+    r.contentType = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
+    return r;
+  }
+
+  // The print view lists every row on one page.
+  const bool printAll = Param(params, "print") == "1";
+  const int perPage = printAll ? std::max(total, 1) : kRowsPerPage;
+  const int pages = std::max(1, (total + perPage - 1) / perPage);
   // A page past the end (the filters narrowed the list since the link was
   // made) is the last page.
   const int page = std::min(IntParam(params, "page", 1, INT_MAX).value_or(1), pages);
@@ -408,9 +455,6 @@ PageResponse PageSession::TableView(const Params& params) {
     main += "<p class=\"notice error\" role=\"alert\">" + EscapeHtml(problem) + "</p>\n";
 
   // The count says what was applied, and what was not.
-  std::string criteriaWords;
-  for (const std::string& a : applied)
-    criteriaWords += (criteriaWords.empty() ? "" : "; ") + AppliedWords(a);
   main += "<div id=\"results\">\n";
   // Each filled field as a chip that removes it, and one link that clears
   // them all; sort and chart stay.
@@ -449,6 +493,20 @@ PageResponse PageSession::TableView(const Params& params) {
             " not applied: see beside " + (fieldProblems.size() == 1 ? "it" : "them") + ".</span>";
   }
   main += "</p>\n";
+  // Downloads and the print view take the whole selection, not this page.
+  if (total > 0) {
+    const State whole = With(state, "page", "");
+    main += "<p class=\"actions exports\"><a href=\"" + EscapeAttribute(Href(whole, "/table.csv")) +
+            "\" download>CSV</a> <a href=\"" + EscapeAttribute(Href(whole, "/table.xlsx")) +
+            "\" download>XLSX</a> <span class=\"muted\">of all " + std::to_string(total) +
+            (total == 1 ? " device" : " devices") + "</span>";
+    if (printAll)
+      main += " <button type=\"button\" id=\"print\">Print</button>";
+    else
+      main += " <a href=\"" + EscapeAttribute(Href(With(whole, "print", "1"))) +
+              "\">Print view of all rows</a>";
+    main += "</p>\n";
+  }
   // --- chart: above the rows, where it is seen ---
   std::string chart;
   if (numeric.size() >= 2) {
@@ -524,7 +582,7 @@ PageResponse PageSession::TableView(const Params& params) {
     if (c == 0 && anyMarks) main += "<th scope=\"col\" class=\"marks\">Notes</th>";
   }
   main += "</tr></thead>\n<tbody>\n";
-  for (int i = (page - 1) * kRowsPerPage; i < std::min(total, page * kRowsPerPage); ++i) {
+  for (int i = (page - 1) * perPage; i < std::min(total, page * perPage); ++i) {
     const DeviceRow& d = devices[static_cast<std::size_t>(i)];
     const std::string id = std::to_string(t) + "-" + std::to_string(d.row);
     main += "<tr><td class=\"pick\"><input type=\"checkbox\" form=\"compare\" name=\"d\" value=\"" +

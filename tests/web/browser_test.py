@@ -133,6 +133,56 @@ def check_column_chooser_and_marks(tc, shot):
     tc.assertIn("Package", headings(tc.driver))
 
 
+def check_export_and_print_view(tc, shot):
+    """The page's CSV and XLSX links give every matching row (not the page's
+    50) with the criteria and edition above them, numbers as numbers; the
+    print view lists every row with the criteria and no controls, landscape."""
+    import base64
+    import urllib.request
+    import openpyxl
+    tc.open("/table?t=5&c2=TO-92&c2=SOT-23")
+    expected = [p.split(" ")[0] for p in selected_parts(5, "Package = TO-92, SOT-23")]
+    tc.assertGreater(len(expected), 50)
+    links = {a.text: a.get_attribute("href") for a in tc.driver.find_elements(By.CSS_SELECTOR, "p.exports a")}
+    with urllib.request.urlopen(links["CSV"]) as r:
+        lines = list(csv.reader(io.StringIO(r.read().decode("utf-8"))))
+    tc.assertEqual(lines[1], ["Criteria", "Package is TO-92, SOT-23"])
+    tc.assertEqual(lines[2][0], "Database")
+    tc.assertIn("edition", lines[2][1])
+    heading = lines.index([])
+    tc.assertEqual(lines[heading + 1][:2], ["Device", "Notes"])
+    tc.assertEqual([row[0] for row in lines[heading + 2:]], expected)
+    with urllib.request.urlopen(links["XLSX"]) as r:
+        with tempfile.NamedTemporaryFile(suffix=".xlsx") as f:
+            f.write(r.read())
+            f.flush()
+            rows = list(openpyxl.load_workbook(f.name).active.iter_rows(values_only=True))
+    tc.assertEqual(rows[1][:2], ("Criteria", "Package is TO-92, SOT-23"))
+    top = [i for i, row in enumerate(rows) if row[0] == "Device"][0]
+    vceo = rows[top].index("Vceo (V)")
+    tc.assertEqual([row[0] for row in rows[top + 1:]], expected)
+    tc.assertTrue(all(isinstance(row[vceo], (int, float)) for row in rows[top + 1:]))
+    # The print view: every row on one page, the criteria said, landscape.
+    tc.driver.find_element(By.LINK_TEXT, "Print view of all rows").click()
+    tc.wait.until(lambda d: "print=1" in d.current_url)
+    tc.assertEqual(len(tc.driver.find_elements(By.CSS_SELECTOR, "#devices tbody tr")), len(expected))
+    tc.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": "print"})
+    try:
+        shown = {css: tc.driver.find_element(By.CSS_SELECTOR, css).is_displayed()
+                 for css in ("form.filters", "ul.chips", "p.exports", "#device-count", "#devices")}
+        count = tc.driver.find_element(By.ID, "device-count").text
+        shot("print-all-rows")
+    finally:
+        tc.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": ""})
+    tc.assertEqual(shown, {"form.filters": False, "ul.chips": False, "p.exports": False,
+                           "#device-count": True, "#devices": True})
+    tc.assertIn("Package is TO-92, SOT-23", count)
+    pdf = base64.b64decode(tc.driver.execute_cdp_cmd("Page.printToPDF", {"preferCSSPageSize": True})["data"])
+    box = re.search(rb"/MediaBox\s*\[\s*0 0 ([\d.]+) ([\d.]+)", pdf)
+    tc.assertIsNotNone(box)
+    tc.assertGreater(float(box.group(1)), float(box.group(2)), "printed landscape")
+
+
 class Browser(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -357,6 +407,9 @@ class Browser(unittest.TestCase):
     def test_12_column_chooser_and_mark_column(self):
         check_column_chooser_and_marks(self, self.shot)
 
+    def test_13_export_and_print_view(self):
+        check_export_and_print_view(self, self.shot)
+
     def test_10_compare_page_hides_its_words_for_screen_readers(self):
         self.open("/compare?d=5-1&d=5-2")
         marks = self.driver.find_elements(By.CSS_SELECTOR, ".sr")
@@ -419,6 +472,9 @@ class Phone(unittest.TestCase):
 
     def test_5_column_chooser_and_mark_column(self):
         check_column_chooser_and_marks(self, lambda name: Browser.shot(self, "phone-" + name))
+
+    def test_6_export_and_print_view(self):
+        check_export_and_print_view(self, lambda name: Browser.shot(self, "phone-" + name))
 
 
 def main():

@@ -366,6 +366,65 @@ TEST_F(SamplePages, ColumnChooserShowsTheChosenColumnsAndKeepsThemInLinks) {
   EXPECT_GT(Count(all.body, "<th scope=\"col\""), 12);
 }
 
+// The CSV download holds every matching row (not one page), in the page's
+// order and columns, after lines naming the table, the criteria and the
+// database's edition; part numbers without letters, numbers bare.
+TEST_F(SamplePages, CsvDownloadHoldsEveryMatchingRowAndWhatItIs) {
+  const PageResponse r = Get("/table.csv", {{"t", "5"},
+                                            {"c2", "TO-92"},
+                                            {"c2", "SOT-23"},
+                                            {"max15", "1.2.3"},
+                                            {"cols", "1"},
+                                            {"col", "3"},
+                                            {"page", "2"}});
+  ASSERT_EQ(r.status, 200) << r.body;
+  EXPECT_EQ(r.contentType, "text/csv; charset=utf-8");
+  EXPECT_EQ(r.disposition, "attachment; filename=\"orvelt-table-5.csv\"");
+  const std::vector<int> rows = Selected(5, {"Package = TO-92, SOT-23"});
+  ASSERT_GT(rows.size(), 50u);
+  std::vector<std::string> lines;
+  for (std::size_t from = 0, end; (end = r.body.find("\r\n", from)) != std::string::npos;
+       from = end + 2)
+    lines.push_back(r.body.substr(from, end - from));
+  ASSERT_GT(lines.size(), 6u);
+  EXPECT_EQ(lines[0], "Table,5 Small-Signal Bipolar Transistors");
+  EXPECT_EQ(lines[1], "Criteria,\"Package is TO-92, SOT-23\"");
+  EXPECT_EQ(lines[2], "Database,\"Orvelt Semiconductor product database, edition 2.00\"");
+  EXPECT_EQ(lines[3], "Devices," + std::to_string(rows.size()));
+  EXPECT_EQ(lines[4].rfind("Not applied,Pd (mW) at most 1.2.3: ", 0), 0u) << lines[4];
+  const std::size_t heading =
+      std::find(lines.begin(), lines.end(), "Device,Notes,Vceo (V)") - lines.begin();
+  ASSERT_LT(heading, lines.size());
+  ASSERT_EQ(lines.size() - heading - 1, rows.size());
+  nlohmann::json typed;
+  std::vector<query::TypedField> schema;
+  ASSERT_TRUE(db_->Run([&] {
+    typed = query::TypedRows(*db_, 5, rows);
+    schema = query::FieldSchema(*db_);
+  }));
+  std::size_t otherMarks = 0;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    // Every field's letters, the part number's bare, the others' named.
+    std::string letters;
+    for (const query::TypedField& f : schema) {
+      if (!typed[i]["marks"].contains(f.key)) continue;
+      std::string these;
+      for (const auto& m : typed[i]["marks"][f.key]) these += m.get<std::string>();
+      otherMarks += f.key == "part_number" ? 0 : 1;
+      letters +=
+          (letters.empty() ? "" : "; ") + (f.key == "part_number" ? these : f.label + ": " + these);
+    }
+    const double vceo = typed[i]["values"]["vceo_v"].get<double>();
+    char number[32];
+    std::snprintf(number, sizeof number, "%g", vceo);
+    EXPECT_EQ(lines[heading + 1 + i],
+              typed[i]["part_number"].get<std::string>() + "," + letters + "," + number);
+  }
+  EXPECT_GT(otherMarks, 0u);
+  // A category page has no rows to give.
+  EXPECT_EQ(Get("/table.xlsx", {{"t", "1"}}).status, 404);
+}
+
 std::vector<int> ShownRows(const std::string& body) {
   std::vector<int> shown;
   static const std::regex kRow("name=\"d\" value=\"5-(\\d+)\"");
@@ -761,19 +820,25 @@ TEST_F(SamplePages, ServerRoutesEveryPage) {
     server.Routes().Handle(request, response);
     return response;
   };
-  const std::map<std::string, Params> needs = {{"/search", {{"q", "2N2222"}}},
-                                               {"/device", {{"table", "5"}, {"row", "1"}}},
-                                               {"/table", {{"t", "5"}}},
-                                               {"/compare", {{"d", "5-1"}, {"d", "5-2"}}}};
+  const std::map<std::string, Params> needs = {
+      {"/search", {{"q", "2N2222"}}}, {"/device", {{"table", "5"}, {"row", "1"}}},
+      {"/table", {{"t", "5"}}},       {"/table.csv", {{"t", "5"}}},
+      {"/table.xlsx", {{"t", "5"}}},  {"/compare", {{"d", "5-1"}, {"d", "5-2"}}}};
+  const std::map<std::string, std::string> types = {
+      {"/splash.png", "image/png"},
+      {"/table.csv", "text/csv; charset=utf-8"},
+      {"/table.xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"}};
   for (const PageRoute& page : PageRoutes()) {
     if (page.method != "GET") continue;
-    const std::string path =
-        page.path == R"(/splash\.png)" ? "/splash.png" : std::string(page.path);
+    // The pattern's escaped dots are plain dots in a path.
+    std::string path;
+    for (char c : page.path)
+      if (c != '\\') path += c;
     const httplib::Response r =
         ask("GET", path, needs.count(path) != 0 ? needs.at(path) : Params{});
     EXPECT_EQ(r.status, 200) << path;
     EXPECT_EQ(r.get_header_value("Content-Type"),
-              path == "/splash.png" ? "image/png" : "text/html; charset=utf-8")
+              types.count(path) != 0 ? types.at(path) : "text/html; charset=utf-8")
         << path;
   }
   // What the router answers itself is a page where a browser asks, JSON

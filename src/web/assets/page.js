@@ -140,6 +140,11 @@
     update();
   }
 
+  // The print view's button.
+  document.addEventListener("click", function (e) {
+    if (e.target && e.target.id === "print") window.print();
+  });
+
   document.addEventListener("DOMContentLoaded", function () {
     foldFilters();
     liveFilters();
