@@ -709,6 +709,51 @@ void NumberIndex::BuildPostings() {
   postings_ = std::move(postings);
 }
 
+std::string_view NumberIndex::TextOf(std::uint32_t id) const {
+  return id < parts_.count ? parts_.At(id) : xrefs_.At(id - parts_.count);
+}
+
+void NumberIndex::BuildPrefixOrder() {
+  std::vector<std::uint32_t> order(std::size_t{parts_.count} + xrefs_.count);
+  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  // Equal texts keep the global order: makers' numbers, then by table.
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::uint32_t a, std::uint32_t b) { return TextOf(a) < TextOf(b); });
+  prefixOrder_ = std::move(order);
+}
+
+void NumberIndex::Suggest(std::string_view prefix, std::size_t limit,
+                          std::vector<Suggestion>& out) const {
+  out.clear();
+  if (prefix.empty() || limit == 0) return;
+  auto at = std::lower_bound(prefixOrder_.begin(), prefixOrder_.end(), prefix,
+                             [&](std::uint32_t id, std::string_view p) { return TextOf(id) < p; });
+  std::string_view last;
+  for (; at != prefixOrder_.end() && out.size() < limit; ++at) {
+    const std::string_view text = TextOf(*at);
+    if (text.substr(0, prefix.size()) != prefix) break;
+    if (!out.empty() && text == last) continue;
+    last = text;
+    Suggestion s;
+    s.competitor = *at >= parts_.count;
+    const std::uint32_t id = s.competitor ? *at - parts_.count : *at;
+    // The table whose part of the list holds id: the last one starting at
+    // or before it.
+    int low = 1, high = TableCount();
+    while (low < high) {
+      const int mid = (low + high + 1) / 2;
+      if (Field(mid, s.competitor ? 1 : 0) <= id)
+        low = mid;
+      else
+        high = mid - 1;
+    }
+    s.table = low;
+    s.row = static_cast<int>(id - Field(low, s.competitor ? 1 : 0)) + 1;
+    s.number = s.competitor ? CompetitorNumber(s.table, s.row) : PartNumber(s.table, s.row);
+    out.push_back(s);
+  }
+}
+
 void NumberIndex::FindInParts(int t, std::string_view text, std::vector<int>& rows) const {
   if (t < 1 || t > TableCount()) return;
   const std::uint32_t first = Field(t, 0), end = first + static_cast<std::uint32_t>(RowCount(t));

@@ -77,6 +77,22 @@ class NumberIndex final : public StoredBytesCheck {
   // many searches (the server), built once before the index is shared.
   void BuildPostings();
 
+  // Every number in text order, so that the numbers beginning with a text
+  // are found by a binary search: for a process that suggests numbers as
+  // they are typed (the server), built once before the index is shared.
+  void BuildPrefixOrder();
+  struct Suggestion {
+    std::string_view number;  // as printed
+    bool competitor = false;
+    int table = 0;
+    int row = 0;  // the maker's row; for a competitor's number its entry
+  };
+  // The numbers that begin with prefix (as stored: upper case, code page
+  // 437), each text once (a maker's number before a competitor's, then the
+  // lowest table), in text order, at most limit; none for an empty prefix
+  // or before BuildPrefixOrder.
+  void Suggest(std::string_view prefix, std::size_t limit, std::vector<Suggestion>& out) const;
+
   int TableCount() const { return static_cast<int>(tableCount_); }
   // Of table t, 1..TableCount().
   std::string_view TableName(int t) const;
@@ -166,6 +182,10 @@ class NumberIndex final : public StoredBytesCheck {
     std::vector<std::uint32_t> keys, starts, ids;
   };
   std::unique_ptr<Postings> postings_;
+  // Part numbers (their place in the global list) and competitor numbers
+  // (the part count plus theirs), by text.
+  std::vector<std::uint32_t> prefixOrder_;
+  std::string_view TextOf(std::uint32_t id) const;
 };
 
 // Where a command finds the index of the data set at baseName (open in db):

@@ -7,6 +7,7 @@
 
 #include "query/bom_answer.h"
 #include "query/bom_output.h"
+#include "query/number_index.h"
 #include "query/quantity.h"
 #include "query/query_answers.h"
 #include "query/query_output.h"
@@ -355,6 +356,8 @@ void RegisterApiRoutes(WebServer& server) {
 
 namespace {
 
+constexpr std::size_t kMaxSuggestions = 50;
+
 // Simple GETs only: no preflight is answered, so a page elsewhere can read
 // answers but never send anything but a plain GET.
 void AllowAnyOrigin(httplib::Response& response) {
@@ -512,6 +515,45 @@ void RegisterApiV1Routes(WebServer& server) {
       return query::SnakeKeys(
           query::XrefRecords(db, query::ToCp437(query::Upper(q)), table, notes));
     });
+  });
+
+  // Numbers beginning with q, for a search box's suggestions: a binary
+  // search of the shared index's sorted numbers, no table read.
+  V1Get(routes, "/suggest", [&server](const Call& call) {
+    std::string q;
+    std::size_t limit = 0;
+    if (!QueryParameter(call, q) || !CountParameter(call, "limit", 10, limit)) return;
+    if (limit < 1 || limit > kMaxSuggestions) {
+      SetError(call.response, 400,
+               "parameter 'limit' is 1 to " + std::to_string(kMaxSuggestions) + ", not " +
+                   std::to_string(limit));
+      return;
+    }
+    std::string body;
+    if (server.Engines().Run(call.response, [&](query::QueryDatabase& db) {
+          const query::NumberIndex* index = db.SharedNumberIndex();
+          std::vector<query::NumberIndex::Suggestion> found;
+          // Numbers are stored upper case in the code page, as searched.
+          const CountedString prefix = query::ToCp437(query::Upper(query::Trim(q)));
+          if (index != nullptr) index->Suggest(prefix, limit, found);
+          query::JsonOut out = query::JsonOut::Compact(body);
+          out.BeginObject().Key("q").String(q).Key("suggestions").BeginArray();
+          for (const auto& s : found) {
+            out.BeginObject()
+                .Key("number")
+                .String(std::string(s.number))
+                .Key("kind")
+                .String(s.competitor ? "competitor" : "maker")
+                .Key("table")
+                .Int(s.table)
+                .Key("table_name")
+                .String(std::string(index->TableName(s.table)))
+                .EndObject();
+          }
+          out.EndArray().EndObject();
+        })) {
+      call.response.set_content(body, kJsonType);
+    }
   });
 
   V1Get(routes, "/families", [&server](const Call& call) {

@@ -92,6 +92,7 @@ std::shared_ptr<EnginePool::Set> EnginePool::OpenSet(int count, std::string& err
         return nullptr;
       }
       first.ShareMatchIndex(set->matchIndex);
+      index->BuildPrefixOrder();
       set->numberIndex = std::move(index);
       first.ShareNumberIndex(set->numberIndex);
     }

@@ -131,6 +131,23 @@ json V1Schemas() {
          {{"type", json::array({"string", "null"})},
           {"description", "the address of the next page, as Link rel=\"next\"; null on the last"}}},
         {"matches", {{"type", "array"}, {"items", match}}}}}};
+  s["Suggest"] = {{"type", "object"},
+                  {"required", json::array({"q", "suggestions"})},
+                  {"additionalProperties", false},
+                  {"properties",
+                   {{"q", {{"type", "string"}}},
+                    {"suggestions",
+                     {{"type", "array"},
+                      {"maxItems", 50},
+                      {"items",
+                       {{"type", "object"},
+                        {"required", json::array({"number", "kind", "table", "table_name"})},
+                        {"additionalProperties", false},
+                        {"properties",
+                         {{"number", {{"type", "string"}}},
+                          {"kind", {{"enum", json::array({"maker", "competitor"})}}},
+                          {"table", {{"type", "integer"}}},
+                          {"table_name", {{"type", "string"}}}}}}}}}}}};
   s["Tables"] = {
       {"allOf", json::array({Ref("Snake"),
                              {{"type", "array"},
@@ -225,6 +242,12 @@ json OpenApiDescription() {
   paths["/api/v1/search"]["get"]["responses"]["200"]["headers"].update(pageHeaders);
   paths["/api/v1/xref"] = V1Get("competitor numbers containing q with replacements",
                                 json::array({q1, table}), "SnakeArray");
+  paths["/api/v1/suggest"] = V1Get(
+      "maker's and competitors' numbers beginning with q, each once, in text order: a search "
+      "box's suggestions",
+      json::array({q1, Parameter("limit", "query", false, "integer",
+                                 "at most this many suggestions, 1 to 50 (default 10)")}),
+      "Suggest");
   paths["/api/v1/families"] =
       V1Get("the product families and their tables", json::array(), "Families");
   paths["/api/v1/tables"] = V1Get("the device tables", json::array(), "Tables");

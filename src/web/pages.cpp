@@ -100,11 +100,13 @@ std::string Frame(const std::string& title, const std::string& main, const std::
       "<header class=\"site\">\n<a class=\"brand\" href=\"/\">Orvelt</a>\n"
       "<form action=\"/search\" method=\"get\" role=\"search\">\n"
       "<label for=\"q\">Part number</label>\n"
-      "<input type=\"search\" id=\"q\" name=\"q\" maxlength=\"255\" required autocomplete=\"off\" "
-      "placeholder=\"maker's or competitor's number\" value=\"";
+      "<div class=\"combo\"><input type=\"search\" id=\"q\" name=\"q\" maxlength=\"255\" required "
+      "autocomplete=\"off\" role=\"combobox\" aria-autocomplete=\"list\" aria-expanded=\"false\" "
+      "aria-controls=\"q-suggestions\" placeholder=\"maker's or competitor's number\" value=\"";
   page += EscapeAttribute(query);
   page +=
-      "\">\n<button type=\"submit\">Search</button>\n</form>\n"
+      "\">\n<ul id=\"q-suggestions\" role=\"listbox\" aria-label=\"Numbers beginning so\" "
+      "hidden></ul></div>\n<button type=\"submit\">Search</button>\n</form>\n"
       "<nav aria-label=\"Sections\"><a href=\"/families\">Families</a> <a href=\"/bom\">Bill of "
       "materials</a> "
       "<a href=\"/info\">Information</a> <a href=\"/offices\">Sales offices</a></nav>\n</header>\n"

@@ -94,7 +94,7 @@ std::string ScatterSvg(const PlotAxis& x, const PlotAxis& y, const std::vector<P
   std::string svg =
       "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 640 400\" width=\"640\" "
       "height=\"400\" "
-      "role=\"img\" aria-label=\"" +
+      "role=\"group\" aria-label=\"" +
       EscapeAttribute(y.name + " against " + x.name) + "\">\n";
   for (double t : Ticks(x)) {
     svg += "<line class=\"tick\" x1=\"" + Number(px(t)) + "\" y1=\"" + Number(kTop) + "\" x2=\"" +

@@ -60,6 +60,14 @@ std::string AppliedWords(const std::string& applied) {
   return applied;
 }
 
+// A word for a POSIX shell: in single quotes, each ' closed, escaped and
+// reopened.
+std::string ShellWord(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
 // A number as short as it reads: 0.35, 80, 1e-06.
 std::string CellText(double v) {
   char buffer[32];
@@ -493,20 +501,6 @@ PageResponse PageSession::TableView(const Params& params, const std::string& for
             " not applied: see beside " + (fieldProblems.size() == 1 ? "it" : "them") + ".</span>";
   }
   main += "</p>\n";
-  // Downloads and the print view take the whole selection, not this page.
-  if (total > 0) {
-    const State whole = With(state, "page", "");
-    main += "<p class=\"actions exports\"><a href=\"" + EscapeAttribute(Href(whole, "/table.csv")) +
-            "\" download>CSV</a> <a href=\"" + EscapeAttribute(Href(whole, "/table.xlsx")) +
-            "\" download>XLSX</a> <span class=\"muted\">of all " + std::to_string(total) +
-            (total == 1 ? " device" : " devices") + "</span>";
-    if (printAll)
-      main += " <button type=\"button\" id=\"print\">Print</button>";
-    else
-      main += " <a href=\"" + EscapeAttribute(Href(With(whole, "print", "1"))) +
-              "\">Print view of all rows</a>";
-    main += "</p>\n";
-  }
   // --- chart: above the rows, where it is seen ---
   std::string chart;
   if (numeric.size() >= 2) {
@@ -621,6 +615,45 @@ PageResponse PageSession::TableView(const Params& params, const std::string& for
     main += "</nav>\n";
   }
 
+  // Below the rows, so that the first rows stay on the first screen.
+  // Downloads and the print view take the whole selection, not this page.
+  if (total > 0) {
+    const State whole = With(state, "page", "");
+    main += "<p class=\"actions exports\"><a href=\"" + EscapeAttribute(Href(whole, "/table.csv")) +
+            "\" download>CSV</a> <a href=\"" + EscapeAttribute(Href(whole, "/table.xlsx")) +
+            "\" download>XLSX</a> <span class=\"muted\">of all " + std::to_string(total) +
+            (total == 1 ? " device" : " devices") + "</span>";
+    if (printAll)
+      main += " <button type=\"button\" id=\"print\">Print</button>";
+    else
+      main += " <a href=\"" + EscapeAttribute(Href(With(whole, "print", "1"))) +
+              "\">Print view of all rows</a>";
+    main += "</p>\n";
+  }
+  // The same selection from a shell and from a program: the applied
+  // criteria alone, in the page's order, which gives the page's rows.
+  {
+    std::string command = "orvelt select --table " + std::to_string(t);
+    std::string api = "/api/v1/tables/" + std::to_string(t) + "/rows";
+    char sep = '?';
+    for (const std::string& a : applied) {
+      command += " --where " + ShellWord(a);
+      api += sep + std::string("where=") + EscapeUrl(a);
+      sep = '&';
+    }
+    main +=
+        "<details class=\"share\"><summary>This selection as a command or an API call</summary>"
+        "<p><code id=\"as-command\">" +
+        EscapeHtml(command) +
+        "</code> <button type=\"button\" data-copy=\"as-command\">Copy as command</button></p>"
+        "<p><code id=\"as-api\" data-path=\"" +
+        EscapeAttribute(api) + "\">" + EscapeHtml(api) +
+        "</code> <button type=\"button\" data-copy=\"as-api\">Copy as API call</button></p>";
+    if (sort)
+      main += "<p class=\"muted\">Both list the devices in the guide's order, not by " +
+              EscapeHtml(labels[static_cast<std::size_t>(*sort)]) + ".</p>";
+    main += "<p id=\"copy-status\" class=\"muted\" aria-live=\"polite\"></p></details>\n";
+  }
   main += "</div>\n";
   return HtmlPage(title, main);
 }

@@ -143,6 +143,63 @@ TEST_F(SampleIndex, HoldsWhatTheTablesHold) {
   })) << db.Error();
 }
 
+// Suggestions against every number of every table read one by one: the
+// numbers beginning with the text, each text once (a maker's before a
+// competitor's, then the lowest table), in text order, at most the limit.
+TEST_F(SampleIndex, SuggestsTheNumbersBeginningWithATextAsAScanFindsThem) {
+  struct Number {
+    std::string text;
+    bool competitor;
+    int table, row;
+  };
+  std::vector<Number> all;
+  ASSERT_TRUE(db.Run([&] {
+    for (int t = 1; t <= db.Table().TableCountInDatabase(); ++t) {
+      db.Table().SelectTable(t);
+      for (int row = 1; row <= db.Table().RowCount(); ++row)
+        all.push_back({PartNumber(db, row), false, t, row});
+    }
+    for (int t = 1; t <= db.Table().TableCountInDatabase(); ++t) {
+      if (!IsCrossRefTable(t)) continue;
+      db.Table().SelectTable(t);
+      for (int e = 1; e <= db.Table().CrossRefCount(); ++e)
+        all.push_back({CompetitorNumber(db, e), true, t, e});
+    }
+  })) << db.Error();
+  std::stable_sort(all.begin(), all.end(),
+                   [](const Number& a, const Number& b) { return a.text < b.text; });
+  std::string why;
+  const std::shared_ptr<NumberIndex> sorted =
+      NumberIndex::FromBytes(AsVector(index->Serialise(*identity)), *identity, why);
+  ASSERT_TRUE(sorted) << why;
+  std::vector<NumberIndex::Suggestion> found;
+  sorted->Suggest("2N", 10, found);
+  EXPECT_TRUE(found.empty()) << "no order built, no suggestions";
+  sorted->BuildPrefixOrder();
+  std::size_t competitors = 0;
+  for (const std::string prefix : {"2N", "2N2222", "OV", "O", "1N47", "ZZQ", "2N2222AZZZ", ""}) {
+    for (std::size_t limit : {1u, 10u, 1000u}) {
+      std::vector<Number> expected;
+      for (const Number& n : all) {
+        if (prefix.empty() || expected.size() == limit) break;
+        if (n.text.rfind(prefix, 0) != 0) continue;
+        if (!expected.empty() && expected.back().text == n.text) continue;
+        expected.push_back(n);
+      }
+      sorted->Suggest(prefix, limit, found);
+      ASSERT_EQ(found.size(), expected.size()) << prefix << " " << limit;
+      for (std::size_t i = 0; i < found.size(); ++i) {
+        EXPECT_EQ(found[i].number, expected[i].text) << prefix;
+        EXPECT_EQ(found[i].competitor, expected[i].competitor) << expected[i].text;
+        EXPECT_EQ(found[i].table, expected[i].table) << expected[i].text;
+        EXPECT_EQ(found[i].row, expected[i].row) << expected[i].text;
+        competitors += found[i].competitor ? 1 : 0;
+      }
+    }
+  }
+  EXPECT_GT(competitors, 0u);
+}
+
 TEST_F(SampleIndex, SearchesOverAllTablesAnswerAsWithoutIt) {
   QueryDatabase plain;
   ASSERT_TRUE(plain.Open(kSample)) << plain.Error();

@@ -25,6 +25,8 @@ from selenium.webdriver.support import expected_conditions as ec
 from selenium.webdriver.support.ui import Select, WebDriverWait
 
 ARGS = None
+# axe-core as pinned in tools/package-lock.json (npm ci in scripts/setup).
+AXE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "tools", "node_modules", "axe-core", "axe.min.js")
 
 
 def run_orvelt(*args):
@@ -181,6 +183,183 @@ def check_export_and_print_view(tc, shot):
     box = re.search(rb"/MediaBox\s*\[\s*0 0 ([\d.]+) ([\d.]+)", pdf)
     tc.assertIsNotNone(box)
     tc.assertGreater(float(box.group(1)), float(box.group(2)), "printed landscape")
+
+
+def check_copy_as_command_and_api_call(tc, shot):
+    """The selection's command and API call, as copied, give the page's rows."""
+    import json
+    import shlex
+    import urllib.request
+    tc.open("/table?t=5&c2=TO-92&c2=SOT-23&min10=30&max15=1.2.3")
+    tc.driver.execute_cdp_cmd("Browser.grantPermissions", {
+        "origin": tc.base, "permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
+    share = tc.driver.find_element(By.CSS_SELECTOR, "details.share")
+    share.find_element(By.TAG_NAME, "summary").click()
+    page_rows = shown_parts(tc.driver)
+    copied = {}
+    for which in ("as-command", "as-api"):
+        button = tc.driver.find_element(By.CSS_SELECTOR, f"button[data-copy='{which}']")
+        tc.driver.execute_script("arguments[0].scrollIntoView({block: 'center'})", button)
+        tc.driver.execute_script("document.getElementById('copy-status').textContent = ''")
+        button.click()
+        tc.wait.until(lambda d: d.find_element(By.ID, "copy-status").text == "Copied.")
+        copied[which] = tc.driver.execute_async_script(
+            "var done = arguments[0]; navigator.clipboard.readText().then(done, function (e) { done('error: ' + e); });")
+        tc.assertEqual(copied[which], tc.driver.find_element(By.ID, which).text)
+    shot("copy-as-command")
+    # The bad maximum is not applied on the page, so it is in neither.
+    tc.assertNotIn("1.2.3", copied["as-command"])
+    words = shlex.split(copied["as-command"])
+    tc.assertEqual(words[:2], ["orvelt", "select"])
+    ran = subprocess.run([ARGS.orvelt, *words[1:], "--data", ARGS.data, "--csv"], capture_output=True, text=True)
+    tc.assertEqual(ran.returncode, 0, ran.stderr)
+    listed = [row[0] for row in csv.reader(io.StringIO(ran.stdout))][1:]
+    tc.assertGreater(len(listed), 50)
+    tc.assertEqual(listed[:50], page_rows)
+    tc.assertTrue(copied["as-api"].startswith(tc.base + "/api/v1/tables/5/rows?"), copied["as-api"])
+    with urllib.request.urlopen(copied["as-api"]) as r:
+        answer = json.load(r)
+    tc.assertEqual(answer["total"], len(listed))
+    parts = [row["part_number"] for row in answer["rows"]]
+    tc.assertEqual(parts[:50], [p.split(" ")[0] for p in page_rows])
+
+
+def check_suggestions_combobox(tc, shot):
+    """Typing in the search box lists the numbers beginning so (those the
+    prefix route gives); arrow keys mark one while focus stays in the box,
+    Escape closes the list, Enter takes the marked number."""
+    import json
+    import urllib.request
+    tc.open("/")
+    box = tc.driver.find_element(By.ID, "q")
+    tc.assertEqual((box.get_attribute("role"), box.get_attribute("aria-expanded"),
+                    box.get_attribute("aria-controls")), ("combobox", "false", "q-suggestions"))
+    box.click()
+    box.send_keys("2n222")
+    tc.wait.until(lambda d: d.find_element(By.ID, "q").get_attribute("aria-expanded") == "true")
+    with urllib.request.urlopen(tc.base + "/api/v1/suggest?q=2n222") as r:
+        offered = [s["number"] for s in json.load(r)["suggestions"]]
+    tc.assertGreater(len(offered), 1)
+    tc.assertLessEqual(len(offered), 10)
+    tc.assertTrue(all(n.startswith("2N222") for n in offered), offered)
+    options = tc.driver.find_elements(By.CSS_SELECTOR, "#q-suggestions [role=option]")
+    tc.assertEqual([o.text.split(" ")[0] for o in options], offered)
+    box.send_keys(Keys.ARROW_DOWN, Keys.ARROW_DOWN)
+    tc.assertEqual(box.get_attribute("aria-activedescendant"), "q-option-1")
+    tc.assertEqual(tc.driver.find_element(By.ID, "q-option-1").get_attribute("aria-selected"), "true")
+    tc.assertEqual(tc.driver.find_element(By.ID, "q-option-0").get_attribute("aria-selected"), "false")
+    tc.assertEqual(tc.driver.switch_to.active_element.get_attribute("id"), "q")
+    # Up from the first wraps to the last.
+    box.send_keys(Keys.ARROW_UP, Keys.ARROW_UP)
+    tc.assertEqual(box.get_attribute("aria-activedescendant"), f"q-option-{len(offered) - 1}")
+    shot("suggestions")
+    box.send_keys(Keys.ESCAPE)
+    tc.assertEqual(box.get_attribute("aria-expanded"), "false")
+    tc.assertIsNone(box.get_attribute("aria-activedescendant"))
+    tc.assertEqual(box.get_attribute("value"), "2n222")
+    box.send_keys(Keys.ARROW_DOWN, Keys.ARROW_DOWN, Keys.ENTER)
+    tc.wait.until(lambda d: "/search" not in d.current_url or "q=" + offered[1] in d.current_url)
+    tc.wait.until(lambda d: offered[1] in d.find_element(By.TAG_NAME, "main").text)
+
+
+def run_axe(tc):
+    """axe-core's violations on the page shown, as 'rule: targets' lines."""
+    if not os.path.exists(AXE):
+        tc.fail(f"{AXE} is missing (scripts/setup installs it with npm ci)")
+    with open(AXE, encoding="utf-8") as f:
+        tc.driver.execute_script(f.read())
+    return tc.driver.execute_async_script(
+        "var done = arguments[arguments.length - 1];"
+        "axe.run(document, {resultTypes: ['violations']}).then(function (r) {"
+        "  done(r.violations.map(function (v) { return v.id + ': ' + v.nodes.map(function (n) {"
+        "    return n.target.join(' '); }).join(', '); }));"
+        "}, function (e) { done(['axe failed: ' + e]); });")
+
+
+AXE_PAGES = ("/", "/search?q=2N222", "/table?t=5", "/table?t=5&c2=TO-92&max15=1.2.3",
+             "/table?t=5&x=3&y=4", "/device?table=5&row=2", "/compare?d=5-1&d=5-2", "/bom",
+             "/api/docs", "/no-such-page", "/families", "/info", "/offices")
+
+
+def check_axe_on_every_page(tc):
+    found = {}
+    for path in AXE_PAGES:
+        tc.open(path)
+        violations = run_axe(tc)
+        if violations:
+            found[path] = violations
+    # The suggestions open, and a BOM's report.
+    tc.open("/")
+    tc.driver.find_element(By.ID, "q").send_keys("2N22")
+    tc.wait.until(lambda d: d.find_element(By.ID, "q").get_attribute("aria-expanded") == "true")
+    if run_axe(tc):
+        found["/ with suggestions"] = run_axe(tc)
+    tc.open("/bom")
+    tc.driver.find_element(By.ID, "csv").send_keys("Qty,Part Number\n2,2N2222\n1,QQ#1\n")
+    tc.driver.find_element(By.ID, "bom-submit").click()
+    tc.wait.until(ec.presence_of_element_located((By.ID, "report")))
+    if run_axe(tc):
+        found["/bom report"] = run_axe(tc)
+    tc.assertEqual(found, {})
+
+
+def tab_to(tc, test, limit=120, back=False):
+    """Presses Tab (Shift+Tab) until the focused element passes test."""
+    for _ in range(limit):
+        keys = (Keys.SHIFT, Keys.TAB) if back else (Keys.TAB,)
+        chain = webdriver.ActionChains(tc.driver)
+        if back:
+            chain.key_down(Keys.SHIFT).send_keys(Keys.TAB).key_up(Keys.SHIFT)
+        else:
+            chain.send_keys(Keys.TAB)
+        chain.perform()
+        active = tc.driver.switch_to.active_element
+        if test(active):
+            return active
+    tc.fail("never reached by Tab")
+
+
+def press(tc, *keys):
+    webdriver.ActionChains(tc.driver).send_keys(*keys).perform()
+
+
+def check_keyboard_walk(tc, shot):
+    """Keys only, no clicks: search, a device, its table, a filter, two
+    devices ticked, the comparison, and a device from there."""
+    tc.open("/")
+    tab_to(tc, lambda e: e.get_attribute("id") == "q")
+    press(tc, "2N222")
+    tc.wait.until(lambda d: d.find_element(By.ID, "q").get_attribute("aria-expanded") == "true")
+    press(tc, Keys.ESCAPE)  # the suggestions closed: Enter searches
+    press(tc, Keys.ENTER)
+    tc.wait.until(ec.text_to_be_present_in_element((By.TAG_NAME, "h1"), "Matches for 2N222"))
+    # A replacement among the matches, then its table from its page.
+    tab_to(tc, lambda e: "/device?table=5" in (e.get_attribute("href") or ""))
+    press(tc, Keys.ENTER)
+    tc.wait.until(lambda d: "/device?" in d.current_url)
+    tab_to(tc, lambda e: (e.get_attribute("href") or "").endswith("/table?t=5"))
+    press(tc, Keys.ENTER)
+    tc.wait.until(lambda d: d.current_url.endswith("/table?t=5"))
+    # The filters: the first package box ticked with Space, focus kept.
+    tab_to(tc, lambda e: e.get_attribute("name") == "c2")
+    ticked = tc.driver.switch_to.active_element.get_attribute("id")
+    press(tc, Keys.SPACE)
+    tc.wait.until(lambda d: "c2=" in d.current_url)
+    settle(tc)
+    tc.assertEqual(tc.driver.switch_to.active_element.get_attribute("id"), ticked)
+    # Two devices ticked for comparison, then the button.
+    for _ in range(2):
+        tab_to(tc, lambda e: e.get_attribute("name") == "d" and not e.is_selected())
+        press(tc, Keys.SPACE)
+    tab_to(tc, lambda e: e.tag_name == "button" and e.text == "Compare ticked devices", back=True)
+    shot("keyboard-walk-table")
+    press(tc, Keys.ENTER)
+    tc.wait.until(ec.text_to_be_present_in_element((By.TAG_NAME, "h1"), "Comparison of 2 devices"))
+    device = tab_to(tc, lambda e: "/device?" in (e.get_attribute("href") or ""))
+    name = device.text
+    press(tc, Keys.ENTER)
+    tc.wait.until(ec.text_to_be_present_in_element((By.TAG_NAME, "h1"), name))
+    shot("keyboard-walk-device")
 
 
 class Browser(unittest.TestCase):
@@ -378,6 +557,8 @@ class Browser(unittest.TestCase):
         self.assertEqual(shown, expected[:50])
 
     def test_8_boxes_ticked_in_a_row_make_one_history_entry_and_keep_focus(self):
+        # A tab of its own: the browser keeps at most 50 entries a tab.
+        self.driver.switch_to.new_window("tab")
         self.open("/table?t=5")
         before = self.driver.execute_script("return history.length")
         first = self.driver.find_element(By.ID, "c2-1")
@@ -409,6 +590,18 @@ class Browser(unittest.TestCase):
 
     def test_13_export_and_print_view(self):
         check_export_and_print_view(self, self.shot)
+
+    def test_14_copy_as_command_and_api_call(self):
+        check_copy_as_command_and_api_call(self, self.shot)
+
+    def test_15_search_suggestions_as_a_combobox(self):
+        check_suggestions_combobox(self, self.shot)
+
+    def test_16_axe_finds_nothing_on_any_page(self):
+        check_axe_on_every_page(self)
+
+    def test_17_keyboard_only_walk(self):
+        check_keyboard_walk(self, self.shot)
 
     def test_10_compare_page_hides_its_words_for_screen_readers(self):
         self.open("/compare?d=5-1&d=5-2")
@@ -475,6 +668,15 @@ class Phone(unittest.TestCase):
 
     def test_6_export_and_print_view(self):
         check_export_and_print_view(self, lambda name: Browser.shot(self, "phone-" + name))
+
+    def test_7_copy_as_command_and_api_call(self):
+        check_copy_as_command_and_api_call(self, lambda name: Browser.shot(self, "phone-" + name))
+
+    def test_8_search_suggestions_as_a_combobox(self):
+        check_suggestions_combobox(self, lambda name: Browser.shot(self, "phone-" + name))
+
+    def test_9_axe_finds_nothing_on_any_page(self):
+        check_axe_on_every_page(self)
 
 
 def main():

@@ -64,6 +64,7 @@
           }
           liveFilters();
           compareCount();
+          absoluteApi();
         })
         .catch(function (e) { if (e.name !== "AbortError") window.location.href = url; })
         .finally(function () { document.body.removeAttribute("aria-busy"); });
@@ -140,14 +141,128 @@
     update();
   }
 
+  // The search box suggests numbers as they are typed: a combobox with a
+  // listbox popup (arrow keys move through it, Enter takes the number
+  // marked, Escape closes it); focus stays in the box throughout.
+  function suggestions() {
+    var box = document.getElementById("q");
+    var list = document.getElementById("q-suggestions");
+    if (!box || !list || !window.fetch) return;
+    var items = [], active = -1, timer = null, asking = null;
+    function close() {
+      list.hidden = true;
+      box.setAttribute("aria-expanded", "false");
+      box.removeAttribute("aria-activedescendant");
+      active = -1;
+    }
+    function mark(i) {
+      active = i;
+      Array.prototype.forEach.call(list.children, function (li, j) {
+        li.setAttribute("aria-selected", j === i ? "true" : "false");
+      });
+      if (i < 0) { box.removeAttribute("aria-activedescendant"); return; }
+      box.setAttribute("aria-activedescendant", list.children[i].id);
+      list.children[i].scrollIntoView({ block: "nearest" });
+    }
+    function choose(i) {
+      box.value = items[i].number;
+      close();
+      if (box.form.requestSubmit) box.form.requestSubmit(); else box.form.submit();
+    }
+    function show(found) {
+      items = found;
+      list.textContent = "";
+      found.forEach(function (s, i) {
+        var li = document.createElement("li");
+        li.id = "q-option-" + i;
+        li.setAttribute("role", "option");
+        li.setAttribute("aria-selected", "false");
+        li.appendChild(document.createTextNode(s.number + " "));
+        var what = document.createElement("span");
+        what.className = "what";
+        what.textContent = (s.kind === "competitor" ? "competitor's number, " : "") + s.table_name;
+        li.appendChild(what);
+        // Taken on press, before the box loses focus.
+        li.addEventListener("mousedown", function (e) { e.preventDefault(); choose(i); });
+        list.appendChild(li);
+      });
+      if (!found.length) { close(); return; }
+      list.hidden = false;
+      box.setAttribute("aria-expanded", "true");
+      mark(-1);
+    }
+    box.addEventListener("input", function () {
+      clearTimeout(timer);
+      var q = box.value.trim();
+      if (!q) { close(); return; }
+      timer = setTimeout(function () {
+        if (asking) asking.abort();
+        asking = new AbortController();
+        fetch("/api/v1/suggest?q=" + encodeURIComponent(q), { signal: asking.signal })
+          .then(function (r) { return r.ok ? r.json() : { suggestions: [] }; })
+          .then(function (answer) { if (box.value.trim() === q) show(answer.suggestions); })
+          .catch(function () {});
+      }, 120);
+    });
+    box.addEventListener("keydown", function (e) {
+      var n = list.children.length;
+      if (e.key === "ArrowDown" || e.key === "ArrowUp") {
+        if (!n) return;
+        e.preventDefault();
+        if (list.hidden) { list.hidden = false; box.setAttribute("aria-expanded", "true"); }
+        if (e.key === "ArrowDown") mark(active + 1 >= n ? 0 : active + 1);
+        else mark(active <= 0 ? n - 1 : active - 1);
+      } else if (e.key === "Enter" && !list.hidden && active >= 0) {
+        e.preventDefault();
+        choose(active);
+      } else if (e.key === "Escape" && !list.hidden) {
+        e.preventDefault();
+        close();
+      }
+    });
+    box.addEventListener("blur", close);
+  }
+
   // The print view's button.
   document.addEventListener("click", function (e) {
     if (e.target && e.target.id === "print") window.print();
+  });
+
+  // An API path shown whole, with this server's address.
+  function absoluteApi() {
+    var api = document.getElementById("as-api");
+    if (api && api.dataset.path) api.textContent = window.location.origin + api.dataset.path;
+  }
+
+  // "Copy as ...": the shown text to the clipboard, said in the status line.
+  document.addEventListener("click", function (e) {
+    var button = e.target.closest && e.target.closest("button[data-copy]");
+    if (!button) return;
+    var code = document.getElementById(button.getAttribute("data-copy"));
+    var status = document.getElementById("copy-status");
+    if (!code) return;
+    var text = code.textContent;
+    function said(words) { if (status) status.textContent = words; }
+    function fallback() {
+      var range = document.createRange();
+      range.selectNodeContents(code);
+      var selection = window.getSelection();
+      selection.removeAllRanges();
+      selection.addRange(range);
+      said(document.execCommand && document.execCommand("copy") ? "Copied." : "Selected: press Ctrl+C to copy.");
+    }
+    if (navigator.clipboard && navigator.clipboard.writeText) {
+      navigator.clipboard.writeText(text).then(function () { said("Copied."); }, fallback);
+    } else {
+      fallback();
+    }
   });
 
   document.addEventListener("DOMContentLoaded", function () {
     foldFilters();
     liveFilters();
     compareCount();
+    absoluteApi();
+    suggestions();
   });
 })();
