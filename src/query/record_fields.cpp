@@ -13,6 +13,9 @@ template <class... F>
 struct Overloaded : F... {
   using F::operator()...;
 };
+// clang 14 deduces no aggregate's arguments without a guide.
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
 
 std::vector<KeyedValue> SuggestionValues(const Suggestion& s) {
   std::vector<KeyedValue> values;
