@@ -126,6 +126,9 @@ std::string EndLine(const EndReport& end) {
     case EndReport::Kind::kHunk:
       return dat + HunkErrorWords(end.a, end.b) + " (error HUNK " + std::to_string(end.a) + "-" +
              std::to_string(end.b) + ")";
+    case EndReport::Kind::kMessage:
+      // The screen says "not found"; a file that is there but no regular file is told.
+      return end.file.empty() ? std::string() : end.file + ": " + end.fileWhy;
     default:
       return {};
   }

@@ -82,6 +82,12 @@ void Fatal::FileFailure(int code, const std::string& file, const std::string& wh
   Fatal::PlatformFailure(code);
 }
 
+void Fatal::NoteFile(const std::string& file, const std::string& why) {
+  if (report_ == nullptr || ending_) return;
+  report_->file = file;
+  report_->fileWhy = why;
+}
+
 void Fatal::RunExitHandler() {
   ending_ = true;
   finalCode_ = kFailureExitCode;

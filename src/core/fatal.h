@@ -59,6 +59,9 @@ class Fatal : public PlatformFailureSink {
   [[noreturn]] void PlatformFailure(int code) override;
   // The same for a failure to read one file; why replaces the code's words.
   [[noreturn]] void FileFailure(int code, const std::string& file, const std::string& why = {});
+  // Notes why a file of the set could not be opened, for the line that
+  // follows the screen's own message.
+  void NoteFile(const std::string& file, const std::string& why);
   // The user asked the program to stop (SIGINT, SIGTERM, SIGHUP): the
   // user's exit, ending with 128 + the signal number.
   [[noreturn]] void Interrupted(int signo) override;

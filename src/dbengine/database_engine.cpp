@@ -1,6 +1,11 @@
 #include "dbengine/database_engine.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <vector>
+
+#include "core/regular_file.h"
 
 namespace orvelt {
 
@@ -27,11 +32,24 @@ void DatabaseEngine::Start() {
 }
 
 void DatabaseEngine::StartUp(const std::string& baseName) {
-  std::unique_ptr<ByteSource> database = FileByteSource::Open(baseName + ".DAT");
+  std::unique_ptr<ByteSource> database = OpenNoted(baseName + ".DAT");
   // The comment file is opened only once the database file is known to be there.
   std::unique_ptr<ByteSource> comments;
-  if (database) comments = FileByteSource::Open(baseName + ".CMT");
+  if (database) comments = OpenNoted(baseName + ".CMT");
   StartUpFrom(baseName, std::move(database), std::move(comments));
+}
+
+std::unique_ptr<ByteSource> DatabaseEngine::OpenNoted(const std::string& path) {
+  const OpenedFile file = OpenRegularFile(path);
+  if (file.fd >= 0) {
+    std::unique_ptr<ByteSource> source = FileByteSource::FromDescriptor(file.fd);
+    close(file.fd);
+    return source;
+  }
+  // The screen says "not found" either way; a file that is there, but a
+  // pipe, a device or a directory, is told on the line after it.
+  if (file.error != ENOENT) fatal_.NoteFile(path, file.why);
+  return nullptr;
 }
 
 void DatabaseEngine::StartUpFrom(std::string_view baseName, std::unique_ptr<ByteSource> database,

@@ -64,6 +64,8 @@ class DatabaseEngine {
 
  private:
   void LoadWordList();
+  // The file's source, or nullptr with why noted when it is there but cannot serve.
+  std::unique_ptr<ByteSource> OpenNoted(const std::string& path);
 
   Platform& platform_;
   Fatal& fatal_;

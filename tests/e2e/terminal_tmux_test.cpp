@@ -4,6 +4,7 @@
 // bench/idle_cpu.sh.)
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -242,6 +243,40 @@ TEST_F(TerminalInTmux, FatalErrorIsSaidInWordsOnStandardError) {
                 ".DAT: the file ends inside a hunk (it is cut short or its "
                 "directory is wrong) (error 703)\n");
 }
+
+// A data file that is there but no regular file: the screen says "not
+// found", as for a missing one, and standard error says what it is.
+struct SpecialData {
+  const char* name;
+  bool pipe;  // a named pipe; else a link to /dev/zero
+  const char* why;
+};
+
+void PrintTo(const SpecialData& c, std::ostream* os) { *os << c.name; }
+
+class TerminalSpecialData : public TerminalInTmux,
+                            public ::testing::WithParamInterface<SpecialData> {};
+
+TEST_P(TerminalSpecialData, IsNamedOnStandardError) {
+  const fs::path data = dir_ / "ORVELT.DAT";
+  fs::remove(data);
+  if (GetParam().pipe)
+    ASSERT_EQ(mkfifo(data.c_str(), 0600), 0);
+  else
+    fs::create_symlink("/dev/zero", data);
+  ASSERT_TRUE(RunToItsEnd("")) << Tmux("capture-pane -p");
+  EXPECT_EQ(ReadFile(dir_ / "rc"), "1\n");
+  EXPECT_NE(Tmux("capture-pane -p").find((dir_ / "ORVELT").string() + ".DAT not found"),
+            std::string::npos)
+      << Tmux("capture-pane -p");
+  EXPECT_EQ(ReadFile(dir_ / "stderr"), "orvelt: " + data.string() + ": " + GetParam().why + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, TerminalSpecialData,
+    ::testing::Values(SpecialData{"NamedPipe", true, "not a regular file (a named pipe)"},
+                      SpecialData{"ZeroDevice", false, "not a regular file (a character device)"}),
+    [](const ::testing::TestParamInfo<SpecialData>& p) { return std::string(p.param.name); });
 
 TEST_F(TerminalInTmux, ResizeRedrawsCentredAndATooSmallTerminalGetsANotice) {
   if (!fs::exists(fs::path(ORVELT_BINARY_DIR) / "ORVELT.CMT"))

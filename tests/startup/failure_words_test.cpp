@@ -87,7 +87,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "not a regular file (a named pipe)"},
                  "/h/NEW.USR: not a regular file (a named pipe) (error 22)"},
         LineCase{
-            "MessageOnScreen", {Kind::kMessage, 0, 0, 0, "NEW.DAT not found", "NEW", "", ""}, ""}),
+            "MessageOnScreen", {Kind::kMessage, 0, 0, 0, "NEW.DAT not found", "NEW", "", ""}, ""},
+        LineCase{"MessageOnScreenOfAFileThatIsThere",
+                 {Kind::kMessage, 0, 0, 0, "NEW.DAT not found", "NEW", "/d/NEW.DAT",
+                  "not a regular file (a named pipe)"},
+                 "/d/NEW.DAT: not a regular file (a named pipe)"}),
     [](const ::testing::TestParamInfo<LineCase>& p) { return std::string(p.param.name); });
 
 TEST(HunkErrorWords, TellsTheHunkOrTheTableFromTheSecondNumber) {
