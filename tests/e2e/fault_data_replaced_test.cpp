@@ -13,45 +13,19 @@
 #include <string>
 #include <vector>
 
+#include "data_changes.h"
+
 namespace orvelt::e2e {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Change {
-  const char* name;
-  void (*apply)(const fs::path& dat, const fs::path& other);
-};
-
-void CutShort(const fs::path& dat, const fs::path&) { fs::resize_file(dat, 8192); }
-void CutToNothing(const fs::path& dat, const fs::path&) { fs::resize_file(dat, 0); }
-// As `cp` writes over a file: the same inode, emptied, then other bytes.
-void WrittenOver(const fs::path& dat, const fs::path& other) {
-  std::ifstream in(other, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), {});
-  // Another data set's bytes, every one changed so that no hunk reads the same.
-  for (char& c : bytes) c = static_cast<char>(c ^ 0x5A);
-  std::ofstream(dat, std::ios::binary | std::ios::trunc) << bytes;
-}
-
 struct Case {
-  Change change;
+  DataChange change;
   const char* format;
 };
 
 class DataReplacedUnderLookup : public ::testing::TestWithParam<Case> {};
-
-// Reads from fd until it holds text or ends.
-std::string ReadUntil(int fd, const std::string& text) {
-  std::string got;
-  char buffer[4096];
-  while (got.find(text) == std::string::npos) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n <= 0) break;
-    got.append(buffer, static_cast<std::size_t>(n));
-  }
-  return got;
-}
 
 TEST_P(DataReplacedUnderLookup, EndsWithItsMessageAndAWholeDocument) {
   const Case c = GetParam();
