@@ -48,6 +48,14 @@ bool TableParameter(const Call& call, int& table) {
   return true;
 }
 
+// The rows from offset on, at most limit of them; none past the end.
+std::vector<int> PageOf(const std::vector<int>& rows, std::size_t offset, std::size_t limit) {
+  const std::size_t first = std::min(offset, rows.size());
+  const std::size_t count = std::min(limit, rows.size() - first);
+  const auto begin = rows.begin() + static_cast<std::ptrdiff_t>(first);
+  return std::vector<int>(begin, begin + static_cast<std::ptrdiff_t>(count));
+}
+
 // An optional count (fallback when absent); false with a 400 set when it is
 // no whole number.
 bool CountParameter(const Call& call, const char* name, std::size_t fallback, std::size_t& count) {
@@ -256,13 +264,8 @@ void RegisterApiRoutes(WebServer& server) {
           if (!selection.problem.empty()) return;
           // A page of the list: only its rows are read, written straight as
           // text as the command writes them.
-          const std::size_t total = selection.rows.size();
-          const auto first =
-              selection.rows.begin() + static_cast<std::ptrdiff_t>(std::min(offset, total));
-          const auto last =
-              first + static_cast<std::ptrdiff_t>(std::min(limit, total - std::min(offset, total)));
           query::JsonOut out = query::JsonOut::Compact(rows);
-          query::WriteSelectedRecords(out, db, table, std::vector<int>(first, last));
+          query::WriteSelectedRecords(out, db, table, PageOf(selection.rows, offset, limit));
         })) {
       return;
     }
@@ -579,16 +582,12 @@ void RegisterApiV1Routes(WebServer& server) {
           selection = query::SelectDevices(db, table, wheres);
           if (!selection.problem.empty()) return;
           const std::size_t total = selection.rows.size();
-          const auto first =
-              selection.rows.begin() + static_cast<std::ptrdiff_t>(std::min(offset, total));
-          const auto last =
-              first + static_cast<std::ptrdiff_t>(std::min(limit, total - std::min(offset, total)));
           db.Table().SelectTable(table);
           answer = {{"table", table},
                     {"total", total},
                     {"offset", std::min(offset, total)},
                     {"fields", query::SchemaJson(query::FieldSchema(db))},
-                    {"rows", query::TypedRows(db, table, std::vector<int>(first, last))}};
+                    {"rows", query::TypedRows(db, table, PageOf(selection.rows, offset, limit))}};
         })) {
       return;
     }
