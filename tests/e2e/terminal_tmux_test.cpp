@@ -178,6 +178,11 @@ class TerminalInTmux : public ::testing::Test {
   // Runs the program on the data in a pane, after `environment`, until it
   // ends by itself; its exit code goes to rc, its standard error to stderr.
   bool RunToItsEnd(const std::string& environment) {
+    Start(environment);
+    return WaitFor([&] { return fs::exists(dir_ / "rc"); });
+  }
+  // Starts it so, without waiting.
+  void Start(const std::string& environment) {
     fs::path script = dir_ / "run.sh";
     std::ofstream(script) << environment << "'" << ORVELT_EXE << "' --data '" << dir_.string()
                           << "' 2>'" << (dir_ / "stderr").string() << "'\n"
@@ -186,7 +191,6 @@ class TerminalInTmux : public ::testing::Test {
                           << "'\n"
                           << "sleep 60\n";
     Tmux("-f /dev/null new-session -d -x 100 -y 30 'sh " + script.string() + "'");
-    return WaitFor([&] { return fs::exists(dir_ / "rc"); });
   }
 
   fs::path dir_;
@@ -242,6 +246,38 @@ TEST_F(TerminalInTmux, FatalErrorIsSaidInWordsOnStandardError) {
             "orvelt: " + (dir_ / "ORVELT").string() +
                 ".DAT: the file ends inside a hunk (it is cut short or its "
                 "directory is wrong) (error 703)\n");
+}
+
+// The data file cut short while the program runs: the next read of a page
+// it no longer holds ends through the program's own error, in words, with
+// the terminal given back and the settings saved, not through SIGBUS.
+TEST_F(TerminalInTmux, DataFileCutWhileRunningEndsThroughTheFatalPath) {
+  if (!fs::exists(fs::path(ORVELT_BINARY_DIR) / "ORVELT.CMT"))
+    GTEST_SKIP() << "the sample database is not built";
+  Start("");
+  // Past the splash and the guide's first page to the main menu.
+  ASSERT_TRUE(
+      WaitFor([&] { return Tmux("capture-pane -p").find("Press any key") != std::string::npos; }));
+  Tmux("send-keys Enter");
+  ASSERT_TRUE(WaitFor(
+      [&] { return Tmux("capture-pane -p").find("How to Move Around") != std::string::npos; }));
+  Tmux("send-keys Enter");
+  ASSERT_TRUE(WaitFor([&] {
+    return Tmux("capture-pane -p").find("Main Menu") != std::string::npos;
+  })) << Tmux("capture-pane -p");
+  fs::resize_file(dir_ / "ORVELT.DAT", 8192);
+  Tmux("send-keys Enter");  // the product families, read from beyond the cut
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(dir_ / "rc"); })) << Tmux("capture-pane -p");
+  EXPECT_EQ(ReadFile(dir_ / "rc"), "1\n");
+  EXPECT_EQ(ReadFile(dir_ / "stderr"),
+            "orvelt: " + (dir_ / "ORVELT").string() +
+                ".DAT: the file ends inside a hunk (it is cut short or its "
+                "directory is wrong) (error 703)\n");
+  EXPECT_EQ(Tmux("display -p '#{alternate_on} #{cursor_flag}'"), "0 1");
+  std::string saved = ReadFile(dir_ / "ORVELT.USR");
+  ASSERT_EQ(saved.size(), 288u);
+  EXPECT_EQ(saved[0], 3);
+  EXPECT_EQ(saved[1], 2);  // written by this run
 }
 
 // A data file that is there but no regular file: the screen says "not
