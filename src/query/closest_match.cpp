@@ -125,14 +125,15 @@ std::string ClosestMatchIndex::Compact(std::string_view number) {
 }
 
 bool ClosestMatchIndex::Add(int table, bool competitor, int number, int linkedRow,
-                            std::string_view text) {
+                            std::string_view text, std::optional<std::uint32_t> at) {
   const std::string key = Compact(text);
-  if (key.empty() || text.size() > 255 || ownText_.size() > kMaxTextBytes) return false;
+  if (key.empty() || text.size() > 255 || ownBase_ + ownText_.size() > kMaxTextBytes ||
+      (at && *at > kMaxTextBytes))
+    return false;
   if (table < 0 || table > 0xFF || number < 0 || number > 0xFFFF || linkedRow < 0 ||
       linkedRow > 0xFFFF)
     return false;
   Entry e;
-  e.offset = static_cast<std::uint32_t>(ownText_.size());
   e.competitor = competitor ? 1 : 0;
   e.textLength = static_cast<std::uint8_t>(text.size());
   e.keyLength = static_cast<std::uint8_t>(key.size());
@@ -140,8 +141,13 @@ bool ClosestMatchIndex::Add(int table, bool competitor, int number, int linkedRo
   e.table = static_cast<std::uint8_t>(table);
   e.number = static_cast<std::uint16_t>(number);
   e.linkedRow = static_cast<std::uint16_t>(linkedRow);
-  ownText_ += key;
-  if (key.size() != text.size()) ownText_ += text;
+  if (at && key.size() == text.size()) {
+    e.offset = *at;
+  } else {
+    e.offset = static_cast<std::uint32_t>(ownBase_ + ownText_.size());
+    ownText_ += key;
+    if (key.size() != text.size()) ownText_ += text;
+  }
   ownEntries_.push_back(e);
   return true;
 }
@@ -181,7 +187,11 @@ ClosestMatchIndex::ClosestMatchIndex(const std::vector<IndexedNumber>& numbers) 
 void ClosestMatchIndex::Finish() {
   // Whole eight-byte loads at the end of the last key.
   ownText_.append(sizeof(std::uint64_t), '\0');
-  text_ = ownText_;
+  Finish(ownText_);
+}
+
+void ClosestMatchIndex::Finish(std::string_view sharedText) {
+  text_ = sharedText;
   // Most keys differ in their first eight bytes, compared as one number;
   // the rest only when those are the same. Equal keys stay in table order
   // (entries were added in it, offsets grow).
@@ -222,9 +232,6 @@ namespace {
 void PutWord(std::string& out, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
 }
-void PadTo4(std::string& out) {
-  while (out.size() % 4 != 0) out.push_back('\0');
-}
 
 }  // namespace
 
@@ -234,10 +241,8 @@ static_assert(std::endian::native == std::endian::little);
 
 void ClosestMatchIndex::Write(std::string& out) const {
   static_assert(sizeof(Entry) == 12 && std::is_trivially_copyable_v<Entry>);
+  // text_ may be a view of out itself: not read here.
   PutWord(out, static_cast<std::uint32_t>(coreShift_));
-  PutWord(out, static_cast<std::uint32_t>(text_.size()));
-  out.append(text_);
-  PadTo4(out);
   PutWord(out, static_cast<std::uint32_t>(entries_.size()));
   out.append(reinterpret_cast<const char*>(entries_.data()), entries_.size_bytes());
   PutWord(out, static_cast<std::uint32_t>(byCore_.size()));
@@ -311,11 +316,12 @@ bool ClosestMatchIndex::FindExact(std::string_view number, const StoredBytesChec
     return check == nullptr || check->Sound(text_.data() + e.offset, e.keyLength);
   };
   // The first entry whose key is not below key; each probe checked before it is read.
+  const std::uint64_t lead = LeadingOf(key);
   std::size_t low = 0, high = entries_.size();
   while (low < high) {
     const std::size_t mid = low + (high - low) / 2;
     if (!sound(mid)) return false;
-    if (Key(entries_[mid]) < key)
+    if (KeyBelow(entries_[mid], key, lead))
       low = mid + 1;
     else
       high = mid;
@@ -340,13 +346,25 @@ std::size_t ClosestMatchIndex::CoreBucket(std::string_view core) const {
   return coreShift_ >= 64 ? 0 : static_cast<std::size_t>(h >> coreShift_);
 }
 
+bool ClosestMatchIndex::KeyBelow(const Entry& e, std::string_view key, std::uint64_t lead) const {
+  // The first eight bytes as one number decide most comparisons.
+  const std::uint64_t have = Leading(text_.data() + e.offset, e.keyLength);
+  return have != lead ? have < lead : Key(e) < key;
+}
+
+bool ClosestMatchIndex::KeyAbove(const Entry& e, std::string_view key, std::uint64_t lead) const {
+  const std::uint64_t have = Leading(text_.data() + e.offset, e.keyLength);
+  return have != lead ? have > lead : key < Key(e);
+}
+
 std::vector<std::uint32_t> ClosestMatchIndex::WithKey(std::string_view key) const {
+  const std::uint64_t lead = LeadingOf(key);
   const auto [b, e] =
       std::equal_range(entries_.begin(), entries_.end(), key, [&](const auto& x, const auto& y) {
         if constexpr (std::is_same_v<std::decay_t<decltype(x)>, Entry>)
-          return Key(x) < y;
+          return KeyBelow(x, y, lead);
         else
-          return x < Key(y);
+          return KeyAbove(y, x, lead);
       });
   std::vector<std::uint32_t> found;
   for (auto it = b; it != e; ++it)
@@ -411,9 +429,10 @@ std::vector<Candidate> ClosestMatchIndex::Closest(const CountedString& query,
   for (const Base& base : bases) sameCore(base.key, ", " + base.reason);
 
   if (out.size() < limit && !entries_.empty()) {
+    const std::uint64_t lead = LeadingOf(key);
     const auto at =
         std::lower_bound(entries_.begin(), entries_.end(), std::string_view(key),
-                         [&](const Entry& e, std::string_view k) { return Key(e) < k; });
+                         [&](const Entry& e, std::string_view k) { return KeyBelow(e, k, lead); });
     const std::size_t mid = static_cast<std::size_t>(at - entries_.begin());
     std::size_t best = 0;
     if (mid < entries_.size()) best = CommonPrefix(Key(entries_[mid]), key);

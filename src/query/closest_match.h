@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -77,16 +78,29 @@ class ClosestMatchIndex {
   // text as the lookup compares it, spaces at the ends left out. False when
   // the number cannot be held (none to key it by, over 255 bytes, or a
   // row, entry or table beyond what an entry holds).
-  bool Add(int table, bool competitor, int number, int linkedRow, std::string_view text);
+  // With at, the text already lies at that offset of the text Finish is
+  // given: a number without punctuation then takes no bytes of its own.
+  bool Add(int table, bool competitor, int number, int linkedRow, std::string_view text,
+           std::optional<std::uint32_t> at = std::nullopt);
+  // For a stored form whose numbers lie in a text written before it: the
+  // keys of its own come at ownBase of the text Finish is given.
+  void PlaceOwnTextAt(std::uint32_t ownBase) { ownBase_ = ownBase; }
   // Sorts the entries and the core order once every number is in.
   void Finish();
+  // The same over a text holding, at ownBase, OwnText(); only Write may
+  // follow (the text is not kept alive here).
+  void Finish(std::string_view sharedText);
+  // The keys and numbers this index added to the text, ending in eight
+  // NULs after Finish.
+  const std::string& OwnText() const { return ownText_; }
 
-  // The stored form, appended to out (a multiple of four bytes long).
+  // The stored form but its text, appended to out (a multiple of four
+  // bytes long).
   void Write(std::string& out) const;
   // The parts of a stored form, as Write laid them down.
   struct Stored {
     std::uint32_t coreShift = 64;
-    std::string_view text;
+    std::string_view text;  // every key and number an entry points into
     std::span<const std::uint8_t> entries, byCore, coreStart;  // 4-byte aligned
   };
   // A view of a stored form; nothing is copied or checked (Check does).
@@ -135,6 +149,9 @@ class ClosestMatchIndex {
   // Whether the entry's key and number (and the eight bytes a key load
   // reads) lie inside text_.
   bool InBounds(const Entry& e) const;
+  // Key(e) < key, and key < Key(e); lead is LeadingOf(key).
+  bool KeyBelow(const Entry& e, std::string_view key, std::uint64_t lead) const;
+  bool KeyAbove(const Entry& e, std::string_view key, std::uint64_t lead) const;
   // Indices into entries_ whose key (or core) is exactly `key`, in entry order.
   std::vector<std::uint32_t> WithKey(std::string_view key) const;
   std::vector<std::uint32_t> WithCore(std::string_view core) const;
@@ -143,6 +160,7 @@ class ClosestMatchIndex {
 
   // Built here, or nothing when the index is a view of a stored form.
   std::string ownText_;
+  std::uint32_t ownBase_ = 0;  // where ownText_ starts in text_
   std::vector<Entry> ownEntries_;
   std::vector<std::uint32_t> ownByCore_, ownCoreStart_;
 

@@ -174,9 +174,11 @@ struct TextsBuilder {
     }
   }
   std::uint32_t Count() const { return static_cast<std::uint32_t>(starts.size() - 1); }
-  void Write(std::string& body) const {
+  // Returns where the texts' bytes start in body.
+  std::size_t Write(std::string& body) const {
     for (std::uint32_t v : starts) Put32(body, v);
     Put32(body, static_cast<std::uint32_t>(bytes.size()));
+    const std::size_t at = body.size();
     body += bytes;
     Pad4(body);
     Put32(body, static_cast<std::uint32_t>(shownIndex.size()));
@@ -185,6 +187,7 @@ struct TextsBuilder {
     Put32(body, static_cast<std::uint32_t>(shownBytes.size()));
     body += shownBytes;
     Pad4(body);
+    return at;
   }
 };
 
@@ -316,18 +319,26 @@ std::shared_ptr<NumberIndex> NumberIndex::Build(QueryDatabase& db) {
   std::string tables, names;
   TextsBuilder parts, xrefs;
   std::vector<std::uint32_t> linked;
-  ClosestMatchIndex matches;
   // Whether the walk's binary searches find every number and only where it
   // is, so that one probe of the index answers as the walk does.
   bool answers = true;
-  auto take = [&](int t, int kind, int n, int linkedRow, std::string_view number,
+  // Each number's place in its list's bytes, for the closest-match entries
+  // that point into those bytes instead of holding a copy.
+  struct Pending {
+    int table, number, linkedRow;
+    bool competitor;
+    std::uint32_t at, size;  // of the trimmed number in its list's bytes
+  };
+  std::vector<Pending> pending;
+  // at: where the number, spaces at the ends left out, lies in its list's bytes.
+  auto take = [&](int t, int kind, int n, int linkedRow, std::string_view number, std::uint32_t at,
                   std::string& previous) {
     const std::string_view trimmed = TrimmedSpaces(number);
     if (trimmed.size() != number.size() || HasSmallLetter(number) ||
         (n > 1 && CompareTexts(previous, number, kind == 1) >= 0))
       answers = false;
     previous.assign(number);
-    if (!matches.Add(t, kind == 1, n, linkedRow, trimmed)) answers = false;
+    pending.push_back({t, n, linkedRow, kind == 1, at, static_cast<std::uint32_t>(trimmed.size())});
   };
   std::string previous;
   for (int t = 1; t <= count; ++t) {
@@ -339,27 +350,51 @@ std::shared_ptr<NumberIndex> NumberIndex::Build(QueryDatabase& db) {
     table.BindTable(t);
     db.Cells().ForEachPartNumber(0, [&](int row, std::string_view number) {
       // Trimmed as the partial search trims.
-      parts.Add(TrimmedSpaces(number), TrimSpaces(Displayed(CountedString(number))));
-      take(t, 0, row, row, number, previous);
+      const std::string_view trimmed = TrimmedSpaces(number);
+      const auto at = static_cast<std::uint32_t>(parts.bytes.size());
+      parts.Add(trimmed, TrimSpaces(Displayed(CountedString(number))));
+      take(t, 0, row, row, number, at, previous);
     });
     db.Cells().ForEachPartNumber(1, [&](int entry, std::string_view number) {
+      const std::size_t lead = std::min(number.find_first_not_of(' '), number.size());
+      const auto at = static_cast<std::uint32_t>(xrefs.bytes.size() + lead);
       xrefs.Add(number, TrimSpaces(Displayed(CountedString(number))));
       const int row = table.LinkedRow(entry);
       linked.push_back(static_cast<std::uint32_t>(row));
-      take(t, 1, entry, row, number, previous);
+      take(t, 1, entry, row, number, at, previous);
     });
   }
   if (start >= 1 && start <= count) table.BindTable(start);
-  matches.Finish();
 
   std::string body = tables;
   Put32(body, static_cast<std::uint32_t>(names.size()));
   body += names;
   Pad4(body);
-  parts.Write(body);
-  xrefs.Write(body);
+  const std::size_t partBytes = parts.Write(body);
+  const std::size_t xrefBytes = xrefs.Write(body);
   for (std::uint32_t row : linked) Put32(body, row);
+  // The closest-match entries point into the text from the part numbers'
+  // bytes on; their own keys (numbers with punctuation) follow the answers
+  // flag and the size of those keys.
+  ClosestMatchIndex matches;
+  matches.PlaceOwnTextAt(static_cast<std::uint32_t>(body.size() + 8 - partBytes));
+  for (const Pending& p : pending) {
+    const std::size_t list = p.competitor ? xrefBytes : partBytes;
+    const std::string_view text =
+        std::string_view(p.competitor ? xrefs.bytes : parts.bytes).substr(p.at, p.size);
+    const std::size_t at = list - partBytes + p.at;
+    if (at > UINT32_MAX || !matches.Add(p.table, p.competitor, p.number, p.linkedRow, text,
+                                        static_cast<std::uint32_t>(at)))
+      answers = false;
+  }
   Put32(body, answers ? 1 : 0);
+  const std::string& own = matches.OwnText();
+  Put32(body, static_cast<std::uint32_t>(own.size() + sizeof(std::uint64_t)));
+  body += own;
+  // Whole eight-byte loads at the end of the last key.
+  body.append(sizeof(std::uint64_t), '\0');
+  Pad4(body);
+  matches.Finish(std::string_view(body).substr(partBytes));
   matches.Write(body);
   std::shared_ptr<NumberIndex> index(new NumberIndex());
   index->storage_ = Compose(DataSetIdentity{}, static_cast<std::uint32_t>(count), parts.Count(),
@@ -531,14 +566,19 @@ bool NumberIndex::Parse(const DataSetIdentity& expected, IndexChecks checks, std
   }
   ClosestMatchIndex::Stored m;
   std::uint32_t textSize = 0, entryCount = 0, byCoreCount = 0, startCount = 0;
+  std::string_view ownText;
   const std::uint8_t *entries = nullptr, *byCore = nullptr, *starts = nullptr;
-  if (!in.Word(m.coreShift) || !in.Word(textSize) || !in.Bytes(textSize, m.text) ||
+  if (!in.Word(textSize) || !in.Bytes(textSize, ownText) || !in.Word(m.coreShift) ||
       !in.Word(entryCount) || entryCount > 2 * kMaxNumbers ||
       !in.Words(std::size_t{entryCount} * 3, entries) || !in.Word(byCoreCount) ||
       !in.Words(byCoreCount, byCore) || !in.Word(startCount) || !in.Words(startCount, starts) ||
       !in.AtEnd()) {
     return failed("the closest-match index");
   }
+  // Its entries point into the numbers' bytes and its own keys after them.
+  m.text = std::string_view(
+      parts_.bytes.data(),
+      static_cast<std::size_t>(ownText.data() + ownText.size() - parts_.bytes.data()));
   m.entries = {entries, std::size_t{entryCount} * 12};
   m.byCore = {byCore, std::size_t{byCoreCount} * 4};
   m.coreStart = {starts, std::size_t{startCount} * 4};
@@ -600,11 +640,11 @@ const ClosestMatchIndex* NumberIndex::Matches() const {
   std::call_once(matchesOnce_, [&] {
     std::string problem;
     const std::uint8_t* begin = body_.data();
-    // Every page from the first byte of the closest-match part to the end.
+    // Every page from the part numbers' bytes, which its entries point
+    // into, to the end.
     const std::size_t from =
-        matches_ ? static_cast<std::size_t>(reinterpret_cast<const std::uint8_t*>(
-                                                linked_ + 4 * std::size_t{xrefs_.count}) -
-                                            begin)
+        matches_ ? static_cast<std::size_t>(
+                       reinterpret_cast<const std::uint8_t*>(parts_.bytes.data()) - begin)
                  : body_.size();
     matchesSound_ =
         matches_ && CheckPages(from / kPage, pageCount_) && matches_->Check(TableCount(), problem);

@@ -50,7 +50,7 @@ enum class IndexChecks { kAll, kSearches, kAsRead };
 
 class NumberIndex final : public StoredBytesCheck {
  public:
-  static constexpr std::uint32_t kVersion = 3;
+  static constexpr std::uint32_t kVersion = 4;
 
   ~NumberIndex() override;
   NumberIndex(const NumberIndex&) = delete;
