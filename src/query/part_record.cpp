@@ -173,12 +173,7 @@ void PartRecords::FillDevice(PartRecord& r, int row) {
   r.price100 = PriceCell(db_, row);
 }
 
-PartRecord PartRecords::Build(const std::string& typed, bool rankMisses) {
-  PartRecord r;
-  r.typed = typed;
-  r.query = NormalisedNumber(typed);
-  if (r.query.empty()) return r;
-  const CountedString text = ToCp437(r.query);
+int PartRecords::Locate(const CountedString& text) {
   PartNumberLookup& lookup = db_.Lookup();
   // The flag outlives a lookup that matched on the maker's own number.
   lookup.SetMatchedByCrossRef(false);
@@ -193,6 +188,22 @@ PartRecord PartRecords::Build(const std::string& typed, bool rankMisses) {
     lookup.SetMatchedByCrossRef(false);
     row = lookup.FindPartNumber(text);
   }
+  return row;
+}
+
+int PartRecords::FindRow(const std::string& typed) {
+  const std::string query = NormalisedNumber(typed);
+  return query.empty() ? 0 : Locate(ToCp437(query));
+}
+
+PartRecord PartRecords::Build(const std::string& typed, bool rankMisses) {
+  PartRecord r;
+  r.typed = typed;
+  r.query = NormalisedNumber(typed);
+  if (r.query.empty()) return r;
+  const CountedString text = ToCp437(r.query);
+  PartNumberLookup& lookup = db_.Lookup();
+  const int row = Locate(text);
   if (row != 0) {
     const bool crossRef = lookup.MatchedByCrossRef();
     const int entry = lookup.LastComparedEntry();

@@ -73,6 +73,9 @@ class PartRecords {
   PartRecord Build(const std::string& typed, bool rankMisses = true);
   // The candidate index, built on first use.
   const ClosestMatchIndex& Index();
+  // Only where the lookup finds typed: the row, the table layer left on its
+  // table (as Build leaves it), 0 for none. Runs inside QueryDatabase::Run.
+  int FindRow(const std::string& typed);
   bool IndexBuilt() const { return index_ != nullptr; }
 
  private:
@@ -82,6 +85,8 @@ class PartRecords {
   // layer left on it as the walk leaves it), 0 for none, -1 when the index
   // cannot say (damaged, or not what the data hold).
   int FindFromIndex(const NumberIndex& index, const CountedString& text);
+  // The index when it answers, else the walk; 0 for none.
+  int Locate(const CountedString& text);
   const std::string& CachedTableName(int table);
   const std::string& FamilyOf(int table);
   void FillDevice(PartRecord& r, int row);
