@@ -1,7 +1,6 @@
 #include "query/number_index.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -283,9 +282,7 @@ bool HasSmallLetter(std::string_view text) {
 
 }  // namespace
 
-NumberIndex::~NumberIndex() {
-  if (map_ != nullptr) munmap(const_cast<std::uint8_t*>(map_), mapSize_);
-}
+NumberIndex::~NumberIndex() = default;
 
 std::uint32_t NumberIndex::Texts::Start(std::uint32_t i) const {
   return Get32(starts + 4 * std::size_t{i});
@@ -444,16 +441,17 @@ std::shared_ptr<NumberIndex> NumberIndex::FromFile(const std::string& path,
   }
   std::shared_ptr<NumberIndex> index(new NumberIndex());
   if (info.st_size > 0) {
-    void* mapped =
-        mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-    if (mapped == MAP_FAILED) {
+    // Mapped through a byte source, so that the file cut short in place
+    // makes the index damaged instead of ending the process.
+    index->file_ = FileByteSource::FromDescriptor(fd);
+    const auto size = static_cast<std::size_t>(info.st_size);
+    std::uint8_t* mapped = index->file_ ? index->file_->MapAt(0, size) : nullptr;
+    if (mapped == nullptr) {
       close(fd);
       why = std::string("cannot map: ") + std::strerror(errno);
       return nullptr;
     }
-    index->map_ = static_cast<const std::uint8_t*>(mapped);
-    index->mapSize_ = static_cast<std::size_t>(info.st_size);
-    index->bytes_ = std::span<const std::uint8_t>(index->map_, index->mapSize_);
+    index->bytes_ = std::span<const std::uint8_t>(mapped, size);
   }
   close(fd);
   index->path_ = path;
@@ -650,7 +648,7 @@ const ClosestMatchIndex* NumberIndex::Matches() const {
         matches_ && CheckPages(from / kPage, pageCount_) && matches_->Check(TableCount(), problem);
     if (!matchesSound_) damaged_.store(true, std::memory_order_relaxed);
   });
-  return matchesSound_ ? matches_.get() : nullptr;
+  return matchesSound_ && !Damaged() ? matches_.get() : nullptr;
 }
 
 std::string NumberIndex::Problem() const {

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dbengine/byte_source.h"
 #include "query/closest_match.h"
 
 namespace orvelt::query {
@@ -124,7 +125,12 @@ class NumberIndex final : public StoredBytesCheck {
   // Bytes of the mapped form, checked against their page checksums the
   // first time they are read.
   bool Sound(const void* bytes, std::size_t size) const override;
-  bool Damaged() const { return damaged_.load(std::memory_order_relaxed); }
+  // Damaged pages, or the file cut short under its map (what it no longer
+  // holds then reads as zeros).
+  bool Damaged() const {
+    return damaged_.load(std::memory_order_relaxed) ||
+           (file_ != nullptr && file_->CutFlag()->load(std::memory_order_relaxed));
+  }
   // "PATH: its contents are damaged (checksum); not used" once a read
   // failed its check, else empty.
   std::string Problem() const;
@@ -153,10 +159,9 @@ class NumberIndex final : public StoredBytesCheck {
   static void Find(const Texts& texts, std::uint32_t first, std::uint32_t end,
                    std::string_view text, std::vector<int>& found);
 
-  // The stored form: owned, or a read-only map of the file.
+  // The stored form: owned, or a map of the file.
   std::string storage_;
-  const std::uint8_t* map_ = nullptr;
-  std::size_t mapSize_ = 0;
+  std::unique_ptr<FileByteSource> file_;
   std::span<const std::uint8_t> bytes_;
   std::string path_;
   std::span<const std::uint8_t> body_;

@@ -180,8 +180,11 @@ int PartRecords::Locate(const CountedString& text) {
   // The lookup lays the columns out itself once it has found the number.
   db_.Table().BindTable(startTable_);
   int row = -1;
-  if (const NumberIndex* index = db_.SharedNumberIndex(); index && index->AnswersLookups())
+  if (const NumberIndex* index = db_.SharedNumberIndex(); index && index->AnswersLookups()) {
     row = FindFromIndex(*index, text);
+    // Its file cut short while this was read: the walk answers instead.
+    if (index->Damaged()) row = -1;
+  }
   if (row < 0) {
     // No index, or one that does not answer this: the walk over the tables.
     db_.Table().BindTable(startTable_);
@@ -224,15 +227,27 @@ PartRecord PartRecords::Build(const std::string& typed, bool rankMisses) {
     return r;
   }
 
-  const ClosestMatchIndex& index = Index();
-  const std::vector<Candidate> dead = index.WithoutReplacement(text);
+  const NumberIndex* numbers = db_.SharedNumberIndex();
+  const ClosestMatchIndex* index = &Index();
+  std::vector<Candidate> dead = index->WithoutReplacement(text);
+  std::vector<Candidate> closest;
+  if (dead.empty()) closest = index->Closest(text, kMaxSuggestions);
+  const bool stored = index != index_.get() && index != db_.SharedMatchIndex();
+  if (stored && numbers != nullptr && numbers->Damaged()) {
+    // The stored ranking's file was cut short while it was read: rank again
+    // over the one built from the tables.
+    index = &Index();
+    dead = index->WithoutReplacement(text);
+    closest.clear();
+    if (dead.empty()) closest = index->Closest(text, kMaxSuggestions);
+  }
   if (!dead.empty()) {
     r.match = MatchKind::kNoReplacement;
     r.table = dead.front().table;
     r.tableName = CachedTableName(r.table);
     r.family = FamilyOf(r.table);
   } else {
-    for (const Candidate& c : index.Closest(text, kMaxSuggestions)) {
+    for (const Candidate& c : closest) {
       db_.Table().BindTable(c.table);
       Suggestion s;
       s.number = TrimSpaces(Displayed(c.text));

@@ -348,6 +348,37 @@ TEST_F(SampleIndex, ADamagedPageNeverChangesAnAnswer) {
   EXPECT_GT(refused, 0);
 }
 
+// The index file cut short in place while it is mapped: touching what it no
+// longer holds must not end the process; the index says it is damaged and
+// every answer stays the walk's.
+TEST_F(SampleIndex, AFileCutShortUnderItsMapNeverChangesAnAnswer) {
+  char pattern[] = "/tmp/orvelt-idx-cut-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::filesystem::path file = std::filesystem::path(pattern) / "ORVELT.IDX";
+  {
+    const std::string stored = index->Serialise(*identity);
+    std::ofstream(file, std::ios::binary) << stored;
+  }
+  std::string why;
+  const std::shared_ptr<NumberIndex> mapped =
+      NumberIndex::FromFile(file.string(), *identity, why, IndexChecks::kAsRead);
+  ASSERT_TRUE(mapped) << why;
+  QueryDatabase indexed;
+  ASSERT_TRUE(indexed.Open(kSample)) << indexed.Error();
+  indexed.ShareNumberIndex(mapped);
+  std::vector<std::string> numbers = EveryNumber(*index);
+  PartRecords walk(db, 1), answered(indexed, 1);
+  // Some pages read in before the cut, the rest after it.
+  for (std::size_t i = 0; i < numbers.size(); i += 97)
+    EXPECT_EQ(LookUp(indexed, answered, numbers[i]), LookUp(db, walk, numbers[i])) << numbers[i];
+  EXPECT_FALSE(mapped->Damaged());
+  std::filesystem::resize_file(file, 4096 + 100);
+  for (std::size_t i = 0; i < numbers.size(); i += 7)
+    EXPECT_EQ(LookUp(indexed, answered, numbers[i]), LookUp(db, walk, numbers[i])) << numbers[i];
+  EXPECT_TRUE(mapped->Damaged());
+  std::filesystem::remove_all(pattern);
+}
+
 // The closest-match index stored in the index of numbers ranks as the one
 // built from the tables.
 TEST_F(SampleIndex, StoredClosestMatchesAreTheBuiltOnes) {
