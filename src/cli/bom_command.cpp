@@ -300,10 +300,13 @@ int RunBomCommand(int argc, char** argv) {
   }
   if (summary.skippedCount > 0) {
     std::string lines;
-    for (const auto& s : summary.skipped)
+    std::size_t listed = 0;  // the title block above the header is one entry
+    for (const auto& s : summary.skipped) {
       lines += (lines.empty() ? "" : ", ") + std::to_string(s.line) + " (" + s.why + ")";
+      listed += s.line == 1 && summary.headerLine > 1 ? summary.headerLine - 1 : 1;
+    }
     std::cerr << "orvelt bom: " << summary.skippedCount << " lines skipped: " << lines
-              << (summary.skippedCount > summary.skipped.size() ? ", ..." : "") << "\n";
+              << (summary.skippedCount > listed ? ", ..." : "") << "\n";
   }
   const std::size_t review =
       summary.decisions[static_cast<std::size_t>(query::BomDecision::kReview)];

@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
                   4,
                   {"OVM2222A", "OV74HC00N"},
                   {},
-                  "5 lines skipped: 1 (above the header (3 lines)), 6 (blank), 8 (a total)"},
+                  "5 lines skipped: 1 (above the header (3 lines)), 6 (blank), 8 (a total)\n"},
         ShapeCase{"SeveralMpnColumnsTriedInTurn",
                   "bom.csv",
                   "Ref,MPN1,MPN2\nU1,NOSUCH1,OV74HC00N\nQ1,2N2222,\n",
