@@ -42,11 +42,16 @@ std::string PackageKey(const std::string& text) {
   return key;
 }
 
-// Each table's footnote texts, read once.
+// Each table's footnote texts, read and sorted into lifecycle notes and
+// others once, not for every line that uses them.
+struct FootnoteText {
+  std::string text;
+  bool lifecycle = false;
+};
 struct FootnoteTexts {
-  std::vector<std::vector<std::string>> byTable;
+  std::vector<std::vector<FootnoteText>> byTable;
   std::vector<bool> read;
-  const std::vector<std::string>& Of(QueryDatabase& db, int table) {
+  const std::vector<FootnoteText>& Of(QueryDatabase& db, int table) {
     const auto t = static_cast<std::size_t>(table);
     if (t >= read.size()) {
       read.resize(t + 1, false);
@@ -55,8 +60,11 @@ struct FootnoteTexts {
     if (!read[t]) {
       read[t] = true;
       const int count = std::min<int>(db.Table().FootnoteCount(), 24);
-      for (int i = 1; i <= count; ++i)
-        byTable[t].push_back(Trim(Displayed(db.Table().HeadingText(0, i))));
+      for (int i = 1; i <= count; ++i) {
+        FootnoteText note{Trim(Displayed(db.Table().HeadingText(0, i)))};
+        note.lifecycle = LifecycleNote(note.text);
+        byTable[t].push_back(std::move(note));
+      }
     }
     return byTable[t];
   }
@@ -71,11 +79,12 @@ void ReadDevice(QueryDatabase& db, BomLineAnswer& a, FootnoteTexts& texts) {
   // Only which footnotes the row uses: their texts are the table's.
   db.Cells().ResetFootnotes();
   db.Cells().CollectRowFootnotes(r.row);
-  const std::vector<std::string>& notes = texts.Of(db, db.Table().Table());
+  const std::vector<FootnoteText>& notes = texts.Of(db, db.Table().Table());
   for (std::size_t i = 0; i < notes.size(); ++i) {
-    if (notes[i].empty() || !db.Cells().FootnoteUsed(static_cast<int>(i) + 1)) continue;
-    std::string& field = LifecycleNote(notes[i]) ? a.lifecycle : a.notes;
-    field += (field.empty() ? "" : "; ") + notes[i];
+    if (notes[i].text.empty() || !db.Cells().FootnoteUsed(static_cast<int>(i) + 1)) continue;
+    std::string& field = notes[i].lifecycle ? a.lifecycle : a.notes;
+    if (!field.empty()) field += "; ";
+    field += notes[i].text;
   }
 }
 
@@ -129,7 +138,8 @@ bool TakeAccepted(PartRecords& records, const BomAnswerOptions& options, int lin
   return false;
 }
 
-void Decide(BomLineAnswer& a, const BomLine& line, const BomColumns& columns) {
+// placed: the designators the line lists.
+void Decide(BomLineAnswer& a, const BomLine& line, const BomColumns& columns, std::size_t placed) {
   const PartRecord& r = a.record;
   auto cell = [&](std::size_t c) -> const std::string& {
     static const std::string kNone;
@@ -181,22 +191,21 @@ void Decide(BomLineAnswer& a, const BomLine& line, const BomColumns& columns) {
   }
   // The count of designators against the quantity.
   a.quantity = QuantityNumber(cell(columns.quantity));
-  const std::string& designators = cell(columns.designators);
-  const std::size_t placed = DesignatorCount(designators);
   if (a.quantity && placed > 0 && std::fabs(*a.quantity - static_cast<double>(placed)) > 1e-9 &&
       !a.dnp) {
-    char text[96];
-    std::snprintf(text, sizeof text, "%zu designators where Qty is %g", placed, *a.quantity);
-    a.review.push_back(text);
+    // Most lines of a real list land here; printf's %g is formatted by to_chars.
+    char qty[32];
+    char* end =
+        std::to_chars(qty, qty + sizeof qty, *a.quantity, std::chars_format::general, 6).ptr;
+    std::string text = std::to_string(placed);
+    text += " designators where Qty is ";
+    text.append(qty, static_cast<std::size_t>(end - qty));
+    a.review.push_back(std::move(text));
     if (a.decision == BomDecision::kDropIn) a.decision = BomDecision::kReview;
   }
 }
 
-void Quantities(BomLineAnswer& a, const BomLine& line, const BomColumns& columns, int build) {
-  const std::size_t placed =
-      columns.designators != kNoColumn && columns.designators < line.fields.size()
-          ? DesignatorCount(line.fields[columns.designators])
-          : 0;
+void Quantities(BomLineAnswer& a, const BomColumns& columns, std::size_t placed, int build) {
   const double each = a.quantity ? *a.quantity
                       : columns.quantity == kNoColumn
                           ? (placed > 0 ? static_cast<double>(placed) : 1.0)
@@ -329,17 +338,28 @@ bool AnswerBom(QueryDatabase& db, BomInput& input, const BomAnswerOptions& optio
   BomLine line;
   std::size_t ranked = 0;
   FootnoteTexts footnotes;
+  std::vector<std::pair<std::size_t, std::string>> tries;  // kept from line to line
   while (input.Next(line)) {
     BomLineAnswer a;
     bool ok = true;
     const bool work = run([&] {
       // The chosen column's value (each alternate in turn), then the other
       // part-number columns', until one answers exactly.
-      std::vector<std::pair<std::size_t, std::string>> tries;
+      tries.clear();
       auto add = [&](std::size_t c) {
         if (c >= line.fields.size()) return;
-        for (auto& alternate : Alternates(line.fields[c]))
-          tries.emplace_back(c, std::move(alternate));
+        const std::string& cell = line.fields[c];
+        if (cell.find_first_of(",;|\n") != std::string::npos ||
+            cell.find(" / ") != std::string::npos) {
+          for (auto& alternate : Alternates(cell)) tries.emplace_back(c, std::move(alternate));
+          return;
+        }
+        // One number, as Alternates would give it, without its vector.
+        const std::size_t from = cell.find_first_not_of(" \t");
+        if (from == std::string::npos)
+          tries.emplace_back(c, cell);
+        else
+          tries.emplace_back(c, cell.substr(from, cell.find_last_not_of(" \t") - from + 1));
       };
       add(columns.part);
       if (!input.PlainList()) {
@@ -391,8 +411,12 @@ bool AnswerBom(QueryDatabase& db, BomInput& input, const BomAnswerOptions& optio
       problem = db.Error();
       return false;
     }
-    Decide(a, line, columns);
-    Quantities(a, line, columns, options.build);
+    const std::size_t placed =
+        columns.designators != kNoColumn && columns.designators < line.fields.size()
+            ? DesignatorCount(line.fields[columns.designators])
+            : 0;
+    Decide(a, line, columns, placed);
+    Quantities(a, columns, placed, options.build);
     ++summary.lines;
     ++summary.matches[static_cast<std::size_t>(a.record.match)];
     ++summary.decisions[static_cast<std::size_t>(a.decision)];

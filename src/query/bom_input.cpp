@@ -295,7 +295,8 @@ class BomInput::Scanner {
         text.assign(field);
       else
         text = FromWindows1252(field);
-      if (problem.empty() && Characters(text) > kMaxBomField) {
+      // Never more characters than bytes: most fields need no count.
+      if (problem.empty() && text.size() > kMaxBomField && Characters(text) > kMaxBomField) {
         problem = "a field of more than " + std::to_string(kMaxBomField) + " characters";
         problemLine = out.line;
       }
@@ -319,6 +320,7 @@ class BomInput::Scanner {
         } else {
           if (c == '\n') ++line_;
           field.push_back(static_cast<char>(c));
+          TakeRun(field, '"', '\n', '"');
         }
       } else if (c == '"' && field.empty() && !quoted) {
         inQuotes = quoted = true;
@@ -330,6 +332,11 @@ class BomInput::Scanner {
         break;
       } else {
         field.push_back(static_cast<char>(c));
+        // A quote inside a field is its own; only these end the run.
+        if (delimiter_ != 0)
+          TakeRun(field, delimiter_, '\r', '\n');
+        else
+          TakeRun(field, '\r', '\r', '\n');
       }
     }
     finish();
@@ -353,6 +360,17 @@ class BomInput::Scanner {
     const int c = Peek();
     if (c != kEnd) ++pos_;
     return c;
+  }
+  // The bytes up to the next of a, b, c in what the buffer holds, at once.
+  void TakeRun(std::string& field, char a, char b, char c) {
+    std::size_t end = pos_;
+    while (end < length_) {
+      const char x = buffer_[end];
+      if (x == a || x == b || x == c) break;
+      ++end;
+    }
+    field.append(buffer_.data() + pos_, end - pos_);
+    pos_ = end;
   }
   void Fill() {
     length_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
@@ -1066,6 +1084,16 @@ void BomInput::FindRoles() {
 const char* BomInput::SkipReason(const BomLine& r) const {
   if (Blank(r)) return "blank";
   auto total = [](const std::string& f) {
+    // Every word starts with t, s or g: most cells are told apart by their
+    // first letter or digit, without folding the whole cell.
+    for (const char ch : f) {
+      const auto c = static_cast<unsigned char>(ch);
+      if (c >= 0x80) break;  // a folded letter: the whole key decides
+      if (std::isalnum(c) == 0) continue;
+      const char first = static_cast<char>(std::tolower(c));
+      if (first != 't' && first != 's' && first != 'g') return false;
+      break;
+    }
     const std::string key = Normalised(f);
     for (const char* word : {"total", "subtotal", "grandtotal", "sum", "summe", "gesamt",
                              "gesamtsumme", "totale", "totaal", "totalgeneral", "goukei"}) {
