@@ -1,5 +1,7 @@
 #include "dbbuild/csv.h"
 
+#include <array>
+
 namespace orvelt::dbbuild {
 namespace {
 
@@ -141,18 +143,35 @@ void AppendCsvField(std::string& out, std::string_view field) {
   bool needs =
       !field.empty() && (field.front() == ' ' || field.back() == ' ' || field.front() == '\t' ||
                          field.back() == '\t' || field.front() == '#');
-  for (std::size_t i = 0; i < field.size() && !needs; ++i) {
-    const char c = field[i];
-    needs = c == ',' || c == '"' || c == '\n' || c == '\r';
+  if (!needs) {
+    // A table, not four comparisons a character: most fields need no quotes.
+    static constexpr auto kQuoted = [] {
+      std::array<bool, 256> t{};
+      t[','] = t['"'] = t['\n'] = t['\r'] = true;
+      return t;
+    }();
+    for (const char c : field) {
+      if (kQuoted[static_cast<unsigned char>(c)]) {
+        needs = true;
+        break;
+      }
+    }
   }
   if (!needs) {
     out += field;
     return;
   }
   out += '"';
-  for (char c : field) {
-    if (c == '"') out += '"';
-    out += c;
+  // Runs between quotes at once, each quote doubled.
+  for (std::size_t from = 0;;) {
+    const std::size_t quote = field.find('"', from);
+    if (quote == std::string_view::npos) {
+      out.append(field.substr(from));
+      break;
+    }
+    out.append(field.substr(from, quote + 1 - from));
+    out += '"';
+    from = quote + 1;
   }
   out += '"';
 }

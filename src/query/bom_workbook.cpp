@@ -68,16 +68,25 @@ std::string_view LocalName(const char* name) {
   return colon == std::string_view::npos ? n : n.substr(colon + 1);
 }
 
+// LocalName(name) == local, for the many cells of a sheet: most names have
+// no prefix and are told apart without measuring them.
+bool NameIs(const char* name, std::string_view local) {
+  if (std::strncmp(name, local.data(), local.size()) == 0 && name[local.size()] == '\0')
+    return true;
+  const char* colon = std::strchr(name, ':');
+  return colon != nullptr && std::string_view(colon + 1) == local;
+}
+
 pugi::xml_node Child(pugi::xml_node node, std::string_view local) {
   for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
-    if (c.type() == pugi::node_element && LocalName(c.name()) == local) return c;
+    if (c.type() == pugi::node_element && NameIs(c.name(), local)) return c;
   }
   return {};
 }
 
 const char* Attribute(pugi::xml_node node, std::string_view local) {
   for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
-    if (LocalName(a.name()) == local) return a.value();
+    if (NameIs(a.name(), local)) return a.value();
   }
   return "";
 }
@@ -111,11 +120,11 @@ void AppendText(pugi::xml_node node, std::string& out) {
 
 // A stored number as a person sees it in the cell: 7805, not 7805.0 or
 // 7805.0000000001.
-std::string NumberText(const std::string& stored) {
+std::string NumberText(std::string_view stored) {
   double value = 0;
   const auto [end, ec] = std::from_chars(stored.data(), stored.data() + stored.size(), value);
   if (ec != std::errc() || end != stored.data() + stored.size() || !std::isfinite(value))
-    return stored;
+    return std::string(stored);
   if (value == std::floor(value) && std::fabs(value) < 1e15) {
     char text[32];
     const auto done = std::to_chars(text, text + sizeof text, static_cast<long long>(value));
@@ -366,7 +375,9 @@ class SliceReader {
       after_ = buffer_.substr(close + closeContainer_.size());
       buffer_.resize(close);
       done_ = true;
-      return Parse(buffer_, problem);
+      const bool parsed = Parse(buffer_, problem);
+      buffer_.clear();
+      return parsed;
     }
     const std::size_t last = buffer_.rfind(closeItem_);
     if (last == std::string::npos) {
@@ -377,18 +388,22 @@ class SliceReader {
       }
       return true;
     }
-    std::string slice = buffer_.substr(0, last + closeItem_.size());
-    buffer_.erase(0, last + closeItem_.size());
     if (end) {
       problem = "the workbook's XML ends early (damaged)";
       return false;
     }
-    return Parse(slice, problem);
+    const bool parsed =
+        Parse(std::string_view(buffer_).substr(0, last + closeItem_.size()), problem);
+    buffer_.erase(0, last + closeItem_.size());
+    return parsed;
   }
 
-  bool Parse(std::string& slice, std::string& problem) {
-    std::string xml = "<slice>" + slice + "</slice>";
-    slice.clear();
+  bool Parse(std::string_view slice, std::string& problem) {
+    // Parsed in place, in a buffer kept from slice to slice.
+    std::string& xml = xml_;
+    xml.assign("<slice>");
+    xml.append(slice);
+    xml.append("</slice>");
     pugi::xml_document doc;
     const pugi::xml_parse_result parsed =
         doc.load_buffer_inplace(xml.data(), xml.size(), kParse, pugi::encoding_utf8);
@@ -417,7 +432,7 @@ class SliceReader {
  private:
   std::string container_, item_;
   std::function<bool(pugi::xml_node)> each_;
-  std::string buffer_, head_, after_, prefix_, closeContainer_, closeItem_;
+  std::string buffer_, head_, after_, prefix_, closeContainer_, closeItem_, xml_;
   bool inside_ = false, done_ = false, checkedHead_ = false;
 };
 
@@ -577,6 +592,18 @@ bool Workbook::XlsxSheet(std::size_t i, std::FILE* out, std::size_t& width,
   std::vector<Merge> merges, found;
   std::string tail;
   auto scan = [&](std::string_view piece) {
+    // Most pieces hold no merged range: then only their last bytes are kept,
+    // the seam with the next piece.
+    constexpr std::string_view kTag = "mergeCell";
+    if (piece.size() > 256 && piece.find(kTag) == std::string_view::npos &&
+        tail.find(kTag) == std::string::npos) {
+      tail.append(piece.substr(0, kTag.size()));
+      if (tail.find(kTag) == std::string::npos) {
+        tail.assign(piece.substr(piece.size() - 256));
+        return true;
+      }
+      tail.resize(tail.size() - kTag.size());
+    }
     tail.append(piece);
     std::size_t at = 0;
     for (;;) {
@@ -611,7 +638,7 @@ bool Workbook::XlsxSheet(std::size_t i, std::FILE* out, std::size_t& width,
   std::size_t lastRow = 0;
   SliceReader* current = nullptr;  // the reader whose rows these are
   const std::function<bool(pugi::xml_node)> each = [&](pugi::xml_node row) {
-    if (LocalName(row.name()) != "row") return true;
+    if (!NameIs(row.name(), "row")) return true;
     std::size_t number = static_cast<std::size_t>(std::strtoul(Attribute(row, "r"), nullptr, 10));
     if (number == 0) number = lastRow + 1;
     if (number > kMaxRows || number <= lastRow) {
@@ -623,20 +650,21 @@ bool Workbook::XlsxSheet(std::size_t i, std::FILE* out, std::size_t& width,
     cells.clear();
     std::size_t next = 0;
     for (pugi::xml_node c = row.first_child(); c; c = c.next_sibling()) {
-      if (c.type() != pugi::node_element || LocalName(c.name()) != "c") continue;
+      if (c.type() != pugi::node_element || !NameIs(c.name(), "c")) continue;
       std::size_t column = next, r = 0;
       const char* ref = Attribute(c, "r");
       if (*ref != '\0' && !CellReference(ref, column, r)) column = next;
       next = column + 1;
-      const std::string type = Attribute(c, "t");
+      const std::string_view type = Attribute(c, "t");
       std::string text;
       if (type == "inlineStr") {
         AppendText(Child(c, "is"), text);
       } else {
         const pugi::xml_node v = Child(c, "v");
-        const std::string stored = v.text().get();
+        const char* storedText = v.text().get();
+        const std::string_view stored = storedText;
         if (type == "s") {
-          const std::size_t k = static_cast<std::size_t>(std::strtoul(stored.c_str(), nullptr, 10));
+          const std::size_t k = static_cast<std::size_t>(std::strtoul(storedText, nullptr, 10));
           if (k < sharedEnds_.size()) {
             const std::size_t from = k == 0 ? 0 : sharedEnds_[k - 1];
             text.assign(sharedText_, from, sharedEnds_[k] - from);
