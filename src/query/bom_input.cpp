@@ -652,7 +652,14 @@ bool BomInput::OpenWorkbook(std::string bytes, const BomReadOptions& options) {
     error_ = firstError.empty() ? file + ": no sheet holds a bill of materials" : firstError;
     return false;
   }
-  // Read the best one again (the last tried may be another).
+  // The best one is what was read last (a workbook of one sheet): it stands
+  // as it was checked, only the workbook's own warnings go first.
+  if (best->sheet == tried.back() && error_.empty()) {
+    warnings.insert(warnings.end(), warnings_.begin(), warnings_.end());
+    warnings_ = std::move(warnings);
+    return true;
+  }
+  // Else read the best one again.
   std::FILE* csv = std::tmpfile();
   if (csv == nullptr) return Fail(0, "cannot make a temporary file: " + Errno());
   std::size_t width = 0;

@@ -243,6 +243,45 @@ class BomE2eShapes : public ::testing::Test {
   }
 };
 
+// The sheet chosen is answered the same whether it was read last (kept as
+// it was checked) or before another sheet (read again): lines, summary and
+// the sheet's warnings.
+TEST_F(BomE2eShapes, ChosenSheetAnsweredAlikeWhereverItStands) {
+  const char* kBook = R"(
+import sys, openpyxl
+book = openpyxl.Workbook()
+notes = book.active
+notes.title = "Notes"
+notes["A1"] = "Assembly notes"
+parts = book.create_sheet("Parts", 0 if sys.argv[2] == "first" else 1)
+for row in [["Qty", "MPN"], [4, "2N2222"], [1, "OV74HC00N"], [2, "NOSUCH9"]]:
+    parts.append(row)
+parts.cell(row=2, column=300, value="far out")
+book.save(sys.argv[1])
+)";
+  std::vector<CommandRun> runs;
+  for (const char* where : {"first", "last"}) {
+    const std::string dir = MakeTestDir(std::string("bom-sheet-") + where);
+    const std::string path = dir + "/bom.xlsx";
+    const CommandRun made = RunCommand("/usr/bin/python3", {"-c", kBook, path, where});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    CommandRun run = RunOrvelt({"bom", path, "--format", "json"});
+    for (std::size_t at; (at = run.err.find(dir)) != std::string::npos;)
+      run.err.replace(at, dir.size(), "DIR");
+    runs.push_back(run);
+  }
+  EXPECT_NE(runs[0].err.find("sheet \"Parts\""), std::string::npos) << runs[0].err;
+  EXPECT_NE(runs[0].err.find("cells past column 256 were left out"), std::string::npos)
+      << runs[0].err;
+  const json lines = json::parse(runs[0].out);
+  ASSERT_EQ(lines.size(), 3u) << runs[0].out;
+  EXPECT_EQ(lines[0]["orvelt_part"], "OVM2222A");
+  EXPECT_EQ(lines[1]["orvelt_part"], "OV74HC00N");
+  EXPECT_EQ(runs[0].exitCode, runs[1].exitCode);
+  EXPECT_EQ(runs[0].out, runs[1].out);
+  EXPECT_EQ(runs[0].err, runs[1].err);
+}
+
 // A workbook's number cells as a person sees them, and numbers kept as
 // numbers in the answer's workbook.
 TEST_F(BomE2eShapes, NumberCellsReadAsShownAndWrittenAsNumbers) {
