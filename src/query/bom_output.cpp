@@ -22,6 +22,30 @@ namespace {
 
 // Numbers as short as they are exact to a hundredth of a cent.
 std::string Number(double value) {
+  // Most are whole, or prices of a few places: their digits come from an
+  // integer when the rounding to four places cannot be in doubt (the error
+  // of the product is below a thousandth, far from a half).
+  if (std::fabs(value) < 1e9) {
+    const double scaled = value * 10000.0;
+    if (std::fabs(std::fabs(scaled - std::trunc(scaled)) - 0.5) > 0.01) {
+      const long long n = std::llround(scaled);
+      if (n == 0) return "0";
+      const unsigned long long u =
+          n < 0 ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
+      std::string s = n < 0 ? "-" : "";
+      s += std::to_string(u / 10000);
+      unsigned long long fraction = u % 10000;
+      if (fraction != 0) {
+        int places = 4;
+        while (fraction % 10 == 0) fraction /= 10, --places;
+        const std::string digits = std::to_string(fraction);
+        s += '.';
+        s.append(static_cast<std::size_t>(places) - digits.size(), '0');
+        s += digits;
+      }
+      return s;
+    }
+  }
   // to_chars rounds as printf's %.4f does, at a fraction of its cost.
   char text[400];
   const auto [end, ec] =
