@@ -3,11 +3,14 @@
 
 Starts the server on a free 127.0.0.1 port for each database, and runs wrk
 against each kind of request (the server's smallest fixed answer first, the
-HTTP floor of this machine in the same run), at 16 and 64 connections for
-DURATION seconds each. Prints a Markdown table: requests per second, the
-rate as a share of the floor's, p50 and p99 latency, errors.
+HTTP floor of this machine in the same run, on the same keep-alive
+connections), at 16 and 64 connections for DURATION seconds each, ROUNDS
+times round the kinds so that the machine's load falls on each alike.
+Prints a Markdown table: the median requests per second (and the range),
+the median's share of the floor's, median p50 and p99 latency, errors over
+all rounds; and the load average at the start and the end.
 
-usage: bench/web_load.py BUILD [--duration S] [--connections 16,64] [--threads N]
+usage: bench/web_load.py BUILD [--duration S] [--rounds N] [--connections 16,64] [--threads N]
 BUILD holds orvelt, ORVELT.DAT and bench-data/STRESS.DAT (ninja bench_data).
 """
 import argparse
@@ -15,6 +18,7 @@ import json
 import os
 import re
 import sqlite3
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -68,6 +72,27 @@ def filtered_table(url, table):
     return query(f"/api/tables/{table}/rows", where=wheres, limit="50")
 
 
+def table_page(url, table):
+    """The table page under three filters: a lower and an upper bound on two
+    number columns (a quarter in from each end of their range) and the
+    busiest value of a pick list."""
+    with urllib.request.urlopen(url + f"api/tables/{table}/facets") as r:
+        facets = json.load(r)
+    params = {"t": str(table)}
+    numbers = [n for n in facets["numbers"] if n["max"] > n["min"]][:2]
+    for n, bound in zip(numbers, ("min", "max")):
+        quarter = (n["max"] - n["min"]) / 4
+        params[f"{bound}{n['number']}"] = f"{n['min'] + quarter if bound == 'min' else n['max'] - quarter:g}"
+    for c in facets["criteria"]:
+        if c.get("values"):
+            busiest = max(c["values"], key=lambda v: v["devices"])
+            params[f"c{c['criterion']}"] = busiest["value"]
+            break
+    if len(params) != 4:
+        sys.exit(f"table {table} lacks two number columns and a pick list for three filters")
+    return query("/table", **params)
+
+
 def lua_script(paths, directory):
     path = os.path.join(directory, f"paths{abs(hash(tuple(paths)))}.lua")
     with open(path, "w") as f:
@@ -105,6 +130,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("build")
     parser.add_argument("--duration", type=int, default=10)
+    parser.add_argument("--rounds", type=int, default=1)
     parser.add_argument("--connections", default="16,64")
     parser.add_argument("--threads", type=int, default=0)
     a = parser.parse_args()
@@ -114,8 +140,10 @@ def main():
                  ("stress", os.path.join(build, "bench-data", "STRESS"),
                   os.path.join(build, "bench-data", "STRESS.sqlite"), "XAA100")]
     connections = [int(c) for c in a.connections.split(",")]
-    print("| database | request | connections | requests/s | share of floor | p50 ms | p99 ms | errors |")
-    print("|---|---|---|---|---|---|---|---|")
+    with open("/proc/loadavg") as f:
+        print(f"load average at the start: {f.read().split()[0]}\n")
+    print("| database | request | connections | requests/s, median (range) | share of floor | p50 ms | p99 ms | errors |")
+    print("|---|---|---|---:|---:|---:|---:|---:|")
     with tempfile.TemporaryDirectory() as work:
         for name, base, export, search in databases:
             if not os.path.exists(base + ".DAT") or not os.path.exists(export):
@@ -125,25 +153,39 @@ def main():
             try:
                 makers = numbers(export, "maker", 200)
                 competitors = numbers(export, "competitor", 200)
+                # Prefixes as a search box sends them while the number is typed.
+                prefixes = sorted({n[:k] for n in makers + competitors for k in (2, 3, 4) if len(n) > k})[:200]
                 kinds = [
                     ("floor: /api/health", ["/api/health"]),
                     ("lookup, maker's numbers", [query("/api/lookup", q=n) for n in makers]),
                     ("lookup, competitors' numbers", [query("/api/lookup", q=n) for n in competitors]),
                     ("lookup, misses", [query("/api/lookup", q=f"QZX{i:04d}NOPE") for i in range(200)]),
+                    ("suggest, prefixes", [query("/api/v1/suggest", q=p) for p in prefixes]),
                     (f"search {search}", [query("/api/search", q=search)]),
                     ("filtered table, 50 rows", [filtered_table(url, 5)]),
+                    ("table page, three filters", [table_page(url, 5)]),
                 ]
+                scripts = [(label, lua_script(paths, work)) for label, paths in kinds]
                 for c in connections:
-                    floor = None
-                    for label, paths in kinds:
-                        rps, p50, p99, errors = run_wrk(url, lua_script(paths, work), c, a.duration)
-                        floor = floor or rps
-                        print(f"| {name} | {label} | {c} | {rps:,.0f} | {100 * rps / floor:.0f} % | {p50:.2f} | "
-                              f"{p99:.2f} | {errors} |", flush=True)
+                    runs = {}
+                    for _ in range(a.rounds):
+                        for label, script in scripts:
+                            runs.setdefault(label, []).append(run_wrk(url, script, c, a.duration))
+                    floor = statistics.median(r[0] for r in runs[scripts[0][0]])
+                    for label, _ in scripts:
+                        rps = [r[0] for r in runs[label]]
+                        median = statistics.median(rps)
+                        spread = f" ({min(rps):,.0f}–{max(rps):,.0f})" if len(rps) > 1 else ""
+                        print(f"| {name} | {label} | {c} | {median:,.0f}{spread} | {100 * median / floor:.0f} % | "
+                              f"{statistics.median(r[1] for r in runs[label]):.2f} | "
+                              f"{statistics.median(r[2] for r in runs[label]):.2f} | "
+                              f"{sum(r[3] for r in runs[label])} |", flush=True)
             finally:
                 proc.terminate()
                 proc.wait(timeout=30)
                 time.sleep(0.2)
+    with open("/proc/loadavg") as f:
+        print(f"\nload average at the end: {f.read().split()[0]}")
 
 
 if __name__ == "__main__":

@@ -16,6 +16,7 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -96,8 +97,9 @@ bool Gzip(const std::string& in, std::string& out) {
 }
 
 std::string ETagOf(const std::string& body) {
-  std::uint64_t hash = 14695981039346656037ull;
-  for (unsigned char c : body) hash = (hash ^ c) * 1099511628211ull;
+  // The library's string hash takes eight bytes a step (a byte-wise hash was
+  // 3 % of a lookup's time); tags need only hold within one build.
+  const std::uint64_t hash = std::hash<std::string_view>{}(body);
   char text[24];
   std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
   // Weak: the same answer, gzipped or not, is the same for the client.
@@ -252,24 +254,28 @@ struct HttpTransport::Impl {
   class Session;
 
   Impl(TransportOptions o, Answer a, Observer ob)
-      : options(std::move(o)),
-        answer(std::move(a)),
-        observer(std::move(ob)),
-        io(std::make_unique<asio::io_context>()),
-        acceptor(std::make_unique<tcp::acceptor>(*io)),
-        stopTimer(std::make_unique<asio::steady_timer>(*io)) {
+      : options(std::move(o)), answer(std::move(a)), observer(std::move(ob)) {
+    const int count = options.ioThreads > 0 ? options.ioThreads : DefaultIoThreads();
+    // One thread runs each loop: Asio can then leave out most of its locking.
+    for (int i = 0; i < count; ++i) loops.push_back(std::make_unique<asio::io_context>(1));
+    acceptor = std::make_unique<tcp::acceptor>(*loops[0]);
+    stopTimer = std::make_unique<asio::steady_timer>(*loops[0]);
     limits.checkHost = IsLoopbackHost(options.host) || options.host == "127.0.0.1";
     limits.hostsAllowed = options.hostsAllowed;
   }
 
   // The handlers still queued hold their sessions; they go with the
-  // io_context, while what the sessions touch is still there.
+  // loops, while what the sessions touch is still there.
   ~Impl() {
     destroying = true;
     workers.reset();
     acceptor.reset();
     stopTimer.reset();
-    io.reset();
+    loops.clear();
+  }
+
+  void StopLoops() {
+    for (auto& loop : loops) loop->stop();
   }
 
   void Accept();
@@ -284,7 +290,7 @@ struct HttpTransport::Impl {
       sessions.erase(session);
       last = sessions.empty() && stopping.load() && !destroying;
     }
-    if (last) io->stop();
+    if (last) StopLoops();
   }
   std::vector<std::shared_ptr<Session>> Sessions() {
     std::lock_guard<std::mutex> lock(sessionsMutex);
@@ -299,7 +305,8 @@ struct HttpTransport::Impl {
   RequestLimits limits;
   Answer answer;
   Observer observer;
-  std::unique_ptr<asio::io_context> io;
+  std::vector<std::unique_ptr<asio::io_context>> loops;
+  std::size_t nextLoop = 0;  // the loop the next connection goes to; the acceptor's own
   std::unique_ptr<tcp::acceptor> acceptor;
   std::unique_ptr<asio::steady_timer> stopTimer;
   std::unique_ptr<Workers> workers;
@@ -443,41 +450,61 @@ class HttpTransport::Impl::Session : public std::enable_shared_from_this<Session
       for (const auto& field : head)
         request.headers.emplace(std::string(field.name_string()), std::string(field.value()));
     }
-    auto response = std::make_shared<httplib::Response>();
-    SetRefusal(request, *response, refusal.status, refusal.reason);
-    FinishResponse(request, *response);
+    httplib::Response response;
+    SetRefusal(request, response, refusal.status, refusal.reason);
+    FinishResponse(request, response);
     keepAlive_ = false;
     refused_ = true;
-    Write(std::move(request), std::move(response), "");
+    Write(std::move(request), response, "");
+  }
+
+  struct Answered {
+    httplib::Request request;
+    httplib::Response response;
+    std::string route;
+  };
+
+  // Runs the handler on the request; what goes back, finished.
+  void AnswerOn(WireRequest&& wire, Answered& done) const {
+    const Refusal refusal = ToHandlerRequest(std::move(wire), done.request);
+    done.request.remote_addr = remote_;
+    done.request.remote_port = remotePort_;
+    if (refusal.status != 0) {
+      SetError(done.response, refusal.status, refusal.reason);
+    } else {
+      try {
+        server_->answer(done.request, done.response, done.route);
+      } catch (const std::exception& e) {
+        done.response = httplib::Response();
+        SetError(done.response, 500, "internal server error");
+      }
+      if (done.response.status == -1) done.response.status = 200;
+    }
+    if (done.response.body.size() >= kLargeAnswer) server_->workers->TrimLater();
+    FinishResponse(done.request, done.response);
   }
 
   void Dispatch() {
+    keepAlive_ = parser_->get().keep_alive() && !server_->stopping.load();
+    const auto& answersInline = Options().answersInline;
+    if (answersInline) {
+      const std::string_view target = parser_->get().target();
+      if (answersInline(target.substr(0, target.find('?')))) {
+        WireRequest wire = parser_->release();
+        parser_.reset();
+        Answered done;
+        AnswerOn(std::move(wire), done);
+        return Write(std::move(done.request), done.response, std::move(done.route));
+      }
+    }
     auto wire = std::make_shared<WireRequest>(parser_->release());
     parser_.reset();
-    keepAlive_ = wire->keep_alive() && !server_->stopping.load();
     auto self = shared_from_this();
     const bool taken = server_->workers->Offer([self, wire] {
-      auto request = std::make_shared<httplib::Request>();
-      auto response = std::make_shared<httplib::Response>();
-      std::string route;
-      const Refusal refusal = ToHandlerRequest(std::move(*wire), *request);
-      request->remote_addr = self->remote_;
-      request->remote_port = self->remotePort_;
-      if (refusal.status != 0) {
-        SetError(*response, refusal.status, refusal.reason);
-      } else {
-        try {
-          self->server_->answer(*request, *response, route);
-        } catch (const std::exception& e) {
-          response = std::make_shared<httplib::Response>();
-          SetError(*response, 500, "internal server error");
-        }
-        if (response->status == -1) response->status = 200;
-      }
-      if (response->body.size() >= kLargeAnswer) self->server_->workers->TrimLater();
-      FinishResponse(*request, *response);
-      asio::dispatch(self->stream_.get_executor(), [self, request, response, route]() mutable {
-        self->Write(std::move(*request), response, std::move(route));
+      auto done = std::make_shared<Answered>();
+      self->AnswerOn(std::move(*wire), *done);
+      asio::dispatch(self->stream_.get_executor(), [self, done] {
+        self->Write(std::move(done->request), done->response, std::move(done->route));
       });
     });
     if (!taken) {
@@ -487,28 +514,27 @@ class HttpTransport::Impl::Session : public std::enable_shared_from_this<Session
       request.target = std::string(wire->target());
       for (const auto& field : *wire)
         request.headers.emplace(std::string(field.name_string()), std::string(field.value()));
-      auto response = std::make_shared<httplib::Response>();
-      SetError(*response, 503, "the server is busy; try again in a moment");
-      response->set_header("Retry-After", "1");
-      FinishResponse(request, *response);
-      Write(std::move(request), std::move(response), "");
+      httplib::Response response;
+      SetError(response, 503, "the server is busy; try again in a moment");
+      response.set_header("Retry-After", "1");
+      FinishResponse(request, response);
+      Write(std::move(request), response, "");
     }
   }
 
-  void Write(httplib::Request request, std::shared_ptr<httplib::Response> reply,
-             std::string route) {
+  void Write(httplib::Request request, httplib::Response& reply, std::string route) {
     if (server_->stopping.load()) keepAlive_ = false;
     auto out = std::make_shared<http::response<http::string_body>>();
     out->version(request.version == "HTTP/1.0" ? 10 : 11);
-    out->result(static_cast<unsigned>(reply->status));
-    for (const auto& [name, value] : reply->headers) {
+    out->result(static_cast<unsigned>(reply.status));
+    for (const auto& [name, value] : reply.headers) {
       if (name == "Content-Length" || name == "Transfer-Encoding" || name == "Connection") continue;
       out->insert(name, value);
     }
-    const std::size_t bytes = reply->body.size();
+    const std::size_t bytes = reply.body.size();
     const bool head = request.method == "HEAD";
-    if (!head) out->body() = std::move(reply->body);
-    if (reply->status != 304 && reply->status >= 200) out->content_length(bytes);
+    if (!head) out->body() = std::move(reply.body);
+    if (reply.status != 304 && reply.status >= 200) out->content_length(bytes);
     if (head) out->set(http::field::content_length, std::to_string(bytes));
     out->keep_alive(keepAlive_);
 
@@ -516,7 +542,7 @@ class HttpTransport::Impl::Session : public std::enable_shared_from_this<Session
     record.method = std::move(request.method);
     record.target = std::move(request.target);
     record.route = std::move(route);
-    record.status = reply->status;
+    record.status = reply.status;
     record.bytes = head ? 0 : bytes;
     record.remote = remote_;
     record.userAgent = request.get_header_value("User-Agent");
@@ -578,12 +604,13 @@ class HttpTransport::Impl::Session : public std::enable_shared_from_this<Session
 };
 
 void HttpTransport::Impl::Accept() {
-  acceptor->async_accept(asio::make_strand(*io),
-                         [self = this](beast::error_code error, tcp::socket socket) {
-                           if (self->stopping.load()) return;
-                           if (!error) std::make_shared<Session>(self, std::move(socket))->Start();
-                           self->Accept();
-                         });
+  // Connections are dealt to the loops in turn; each stays on its own.
+  asio::io_context& loop = *loops[nextLoop++ % loops.size()];
+  acceptor->async_accept(loop, [self = this](beast::error_code error, tcp::socket socket) {
+    if (self->stopping.load()) return;
+    if (!error) std::make_shared<Session>(self, std::move(socket))->Start();
+    self->Accept();
+  });
 }
 
 // --- the transport ---
@@ -593,13 +620,13 @@ HttpTransport::HttpTransport(TransportOptions options, Answer answer, Observer o
 
 HttpTransport::~HttpTransport() {
   Stop();
-  impl_->io->stop();
+  impl_->StopLoops();
 }
 
 bool HttpTransport::Bind(std::string& error) {
   Impl& s = *impl_;
   beast::error_code ec;
-  tcp::resolver resolver(*s.io);
+  tcp::resolver resolver(*s.loops[0]);
   const auto found = resolver.resolve(s.options.host, std::to_string(s.options.port),
                                       tcp::resolver::numeric_service | tcp::resolver::passive, ec);
   if (!ec && found.empty()) ec = asio::error::host_not_found;
@@ -625,32 +652,37 @@ bool HttpTransport::Bind(std::string& error) {
 
 int HttpTransport::Port() const { return impl_->port; }
 
+// Measured on 15 vCPUs: the floor was highest with 4 loops, and more gave
+// lookups no steady gain at that machine's load.
+int DefaultIoThreads() { return 4; }
+
 void HttpTransport::Serve() {
   Impl& s = *impl_;
   if (!s.acceptor->is_open() || s.stopping.load()) return;
   s.Accept();
-  // Two threads read and write every connection; the handlers' work is the
-  // workers'.
-  auto guard = asio::make_work_guard(*s.io);
-  std::thread second([&] { s.io->run(); });
-  s.io->run();
-  second.join();
+  std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards;
+  for (auto& loop : s.loops) guards.push_back(asio::make_work_guard(*loop));
+  std::vector<std::thread> others;
+  for (std::size_t i = 1; i < s.loops.size(); ++i)
+    others.emplace_back([&s, i] { s.loops[i]->run(); });
+  s.loops[0]->run();
+  for (auto& thread : others) thread.join();
 }
 
 void HttpTransport::Stop() {
   Impl* s = impl_.get();
   if (s->stopping.exchange(true)) return;
-  asio::post(*s->io, [s] {
+  asio::post(*s->loops[0], [s] {
     beast::error_code ignored;
     s->acceptor->close(ignored);
     const auto all = s->Sessions();
-    if (all.empty()) return s->io->stop();
+    if (all.empty()) return s->StopLoops();
     for (const auto& session : all) session->Wind();
     s->stopTimer->expires_after(std::chrono::seconds(s->options.stopSeconds));
     s->stopTimer->async_wait([s](beast::error_code error) {
       if (error) return;
       for (const auto& session : s->Sessions()) session->Kill();
-      s->io->stop();
+      s->StopLoops();
     });
   });
 }

@@ -3,6 +3,11 @@
 // and a buffer, not a worker), requests are answered in the order they came
 // on each connection, and the handlers run on a fixed set of workers with a
 // bounded queue in front (past it, 503 with Retry-After).
+//
+// Each I/O thread runs an event loop of its own, and a connection stays on
+// the loop that accepted it. Requests whose answer is known to be short work
+// (answersInline says which) are answered on that loop: handing them to a
+// worker and back cost more than answering them.
 #pragma once
 
 #include <httplib.h>
@@ -12,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "web/request_record.h"
@@ -31,7 +37,14 @@ struct TransportOptions {
   int writeSeconds = 30;
   int stopSeconds = 10;  // Stop() waits this long for answers in flight, then closes
   std::vector<std::string> hostsAllowed{};  // Host names answered besides loopback's
+  int ioThreads = 0;                        // 0: DefaultIoThreads()
+  // For a request's path: answered on the I/O thread instead of a worker.
+  // Only for handlers that never wait and are done in microseconds.
+  std::function<bool(std::string_view path)> answersInline{};
 };
+
+// The I/O threads a TransportOptions with ioThreads 0 gets.
+int DefaultIoThreads();
 
 class HttpTransport {
  public:

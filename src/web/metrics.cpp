@@ -125,7 +125,8 @@ std::string Metrics::Render(const ServingState& state) const {
   Header(out, "orvelt_http_rejected_total", "counter",
          "Requests refused with 503 because too many were waiting.");
   Sample(out, "orvelt_http_rejected_total", "", std::to_string(state.rejected));
-  Header(out, "orvelt_engines", "gauge", "Query engines opened, one per worker.");
+  Header(out, "orvelt_engines", "gauge",
+         "Query engines opened, one per worker and one per I/O thread.");
   Sample(out, "orvelt_engines", "", std::to_string(state.engines));
   Header(out, "orvelt_engines_busy", "gauge", "Query engines answering a request now.");
   Sample(out, "orvelt_engines_busy", "", std::to_string(state.busy));

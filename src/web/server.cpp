@@ -131,8 +131,25 @@ WebServer::WebServer(ServerOptions options)
 
 WebServer::~WebServer() = default;
 
+namespace {
+
+// Answered on the I/O threads: no waiting, microseconds of work, and the
+// routes asked most. Everything else goes to the workers.
+bool AnsweredInline(std::string_view path) {
+  static constexpr std::string_view kPaths[] = {
+      kHealthzPath, kReadyzPath, "/api/health", "/api/lookup", "/api/v1/lookup", "/api/v1/suggest",
+  };
+  for (const std::string_view quick : kPaths)
+    if (path == quick) return true;
+  return false;
+}
+
+}  // namespace
+
 bool WebServer::Open(std::string& error) {
-  if (!engines_.Open(options_.threads, error)) return false;
+  // The I/O threads take engines too, for the requests they answer
+  // themselves: one each more, so that no checkout waits.
+  if (!engines_.Open(options_.threads + DefaultIoThreads(), error)) return false;
   RegisterOpsRoutes(*this);
   RegisterApiRoutes(*this);
   RegisterPageRoutes(*this);
@@ -148,6 +165,8 @@ bool WebServer::Bind(std::string& error) {
   transport.idleSeconds = options_.idleSeconds;
   transport.stopSeconds = options_.stopSeconds;
   transport.hostsAllowed = options_.hostsAllowed;
+  transport.ioThreads = DefaultIoThreads();
+  transport.answersInline = AnsweredInline;
   http_ = std::make_unique<HttpTransport>(
       transport,
       [this](const httplib::Request& request, httplib::Response& response, std::string& route) {

@@ -139,7 +139,8 @@ def main():
             check.failures.append("lookup latency sum out of range")
         check.equal("bytes moved by", value(after, "orvelt_http_response_bytes_total") -
                     value(before, "orvelt_http_response_bytes_total"), sent)
-        check.equal("engines", value(after, "orvelt_engines"), 4)
+        # One per worker and one per I/O thread (4).
+        check.equal("engines", value(after, "orvelt_engines"), 4 + 4)
         check.equal("engines busy (only the scrape's own work runs)", value(after, "orvelt_engines_busy"), 0)
         check.equal("waiting", value(after, "orvelt_requests_waiting"), 0)
         check.equal("ready", value(after, "orvelt_ready"), 1)

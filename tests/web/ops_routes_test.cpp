@@ -42,10 +42,12 @@ TEST(OpsRoutes, AnOpenServerIsHealthyAndReadyAndCountsWhatItAnswered) {
   record.status = 200;
   server.RequestMetrics().Observe(record);
   const auto metrics = Ask(server, "/metrics");
+  // One engine per worker and one per I/O thread.
+  const std::string engines = "orvelt_engines " + std::to_string(3 + DefaultIoThreads()) + "\n";
   EXPECT_EQ(metrics.status, 200);
   EXPECT_EQ(metrics.get_header_value("Content-Type"), kMetricsType);
   for (const char* line :
-       {"orvelt_ready 1\n", "orvelt_engines 3\n", "orvelt_engines_busy 0\n",
+       {"orvelt_ready 1\n", engines.c_str(), "orvelt_engines_busy 0\n",
         "orvelt_requests_waiting 0\n",
         "orvelt_http_requests_total{route=\"/api/lookup\",method=\"GET\",status=\"200\"} 1\n"}) {
     EXPECT_NE(metrics.body.find(line), std::string::npos) << line << metrics.body;

@@ -148,5 +148,52 @@ TEST_F(Observed, PastTheQueuesBoundRequestsAreAnswered503AndCounted) {
   EXPECT_EQ(records[0].status, 503);
 }
 
+// Probes and lookups are answered on the I/O threads: with the one worker
+// held and the queue full they still answer, the same bytes as once the
+// worker is free, while a request for the workers is refused.
+TEST_F(Observed, QuickRoutesAnswerWhileTheWorkersAreFull) {
+  TearDown();
+  records_.clear();
+  released_ = std::promise<void>();
+  releasedSet_ = false;
+  release_ = released_.get_future().share();
+  Start(1, 1);
+  auto ask = [this](const std::string& path) {
+    httplib::Client client("127.0.0.1", server_->Port());
+    client.set_read_timeout(20, 0);
+    auto r = client.Get(path);
+    return r ? std::to_string(r->status) + " " + r->body : std::string("no answer");
+  };
+  auto first = std::async(std::launch::async, ask, "/test/held");
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    ASSERT_TRUE(seen_.wait_for(lock, std::chrono::seconds(10), [&] { return entered_ == 1; }));
+  }
+  auto second = std::async(std::launch::async, ask, "/test/held");
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (server_->Waiting() < 1 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::yield();
+  ASSERT_EQ(server_->Waiting(), 1u);
+
+  const std::vector<std::string> quick = {"/healthz",
+                                          "/readyz",
+                                          "/api/health",
+                                          "/api/lookup?q=OV071D",
+                                          "/api/v1/lookup?q=2222",
+                                          "/api/v1/suggest?q=OV"};
+  std::vector<std::string> whileFull;
+  for (const std::string& path : quick) whileFull.push_back(ask(path));
+  EXPECT_EQ(ask("/test/held").substr(0, 3), "503");
+
+  releasedSet_ = true;
+  released_.set_value();
+  EXPECT_EQ(first.get().substr(0, 3), "200");
+  EXPECT_EQ(second.get().substr(0, 3), "200");
+  for (std::size_t i = 0; i < quick.size(); ++i) {
+    EXPECT_EQ(whileFull[i].substr(0, 3), "200") << quick[i] << ": " << whileFull[i];
+    EXPECT_EQ(whileFull[i], ask(quick[i])) << quick[i];
+  }
+}
+
 }  // namespace
 }  // namespace orvelt::web
