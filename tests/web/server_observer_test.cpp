@@ -138,6 +138,11 @@ TEST_F(Observed, PastTheQueuesBoundRequestsAreAnswered503AndCounted) {
   EXPECT_EQ(refused->status, 503);
   EXPECT_EQ(refused->get_header_value("Retry-After"), "1");
   EXPECT_EQ(server_->Rejected(), 1u);
+  // The refusal is recorded while the other two are still held (its record
+  // may follow its answer, so wait for it rather than for the answer).
+  const std::vector<RequestRecord> early = WaitFor(1);
+  ASSERT_EQ(early.size(), 1u);
+  EXPECT_EQ(early[0].status, 503);
 
   releasedSet_ = true;
   released_.set_value();
