@@ -32,12 +32,15 @@ def start_server(orvelt, base, threads):
     if threads:
         args += ["--threads", str(threads)]
     proc = subprocess.Popen(args, stderr=subprocess.PIPE, text=True)
-    line = proc.stderr.readline()
-    match = re.search(r"serving (http://127\.0\.0\.1:\d+/)", line)
-    if not match:
-        proc.kill()
-        sys.exit(f"orvelt serve did not start: {line}")
-    return proc, match.group(1)
+    # Notes (a stale index, say) may come before the address.
+    said = []
+    for line in proc.stderr:
+        said.append(line)
+        match = re.search(r"serving (http://127\.0\.0\.1:\d+/)", line)
+        if match:
+            return proc, match.group(1)
+    proc.kill()
+    sys.exit("orvelt serve did not start: " + "".join(said))
 
 
 def numbers(sqlite_path, kind, limit):
