@@ -488,7 +488,7 @@ void AnswerBomBytes(QueryDatabase& db, const std::string& bytes, const std::stri
   BomInput input;
   if (!input.OpenBytes(bytes, name, withScore)) {
     answer.problem = input.Error();
-    answer.status = 400;
+    answer.status = input.TooManyLines() ? 413 : 400;
     return;
   }
   std::ostringstream out;

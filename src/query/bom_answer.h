@@ -56,6 +56,9 @@ struct BomLineAnswer {
 // workers, far fewer: 1000 misses are about 50 ms.
 inline constexpr std::size_t kMaxRankedMisses = 20000;
 inline constexpr std::size_t kMaxRankedMissesPerRequest = 1000;
+// Lines a request answers at most: the answer is held whole to be sent
+// (some 700 bytes of JSON a line), where the command streams it.
+inline constexpr std::size_t kMaxBomLinesPerRequest = 20000;
 
 struct BomAnswerOptions {
   int startTable = 1;
@@ -126,7 +129,7 @@ enum class BomFormat;
 struct BomHttpAnswer {
   std::string body;     // the report in the format asked for
   std::string problem;  // why there is no report; body is then empty
-  int status = 200;     // 400 for input refused, 500 for a fault of ours
+  int status = 200;     // 400 for input refused, 413 for too many lines, 500 for a fault of ours
   BomSummary summary;
 };
 

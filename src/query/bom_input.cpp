@@ -613,6 +613,7 @@ bool BomInput::OpenWorkbook(std::string bytes, const BomReadOptions& options) {
   };
   std::optional<Tried> best;
   std::string firstError;
+  bool firstTooMany = false;
   std::vector<std::string> warnings = warnings_;
   for (const std::size_t i : tried) {
     std::FILE* csv = std::tmpfile();
@@ -637,7 +638,10 @@ bool BomInput::OpenWorkbook(std::string bytes, const BomReadOptions& options) {
     for (const auto& w : sheetWarnings) warnings_.push_back(name_ + ": " + w);
     const bool ok = Check(options);
     if (!ok) {
-      if (firstError.empty() || tried.size() == 1) firstError = error_;
+      if (firstError.empty() || tried.size() == 1) {
+        firstError = error_;
+        firstTooMany = tooManyLines_;
+      }
       continue;
     }
     const Tried t{i, exactHits_, records_,
@@ -650,6 +654,7 @@ bool BomInput::OpenWorkbook(std::string bytes, const BomReadOptions& options) {
   }
   if (!best) {
     error_ = firstError.empty() ? file + ": no sheet holds a bill of materials" : firstError;
+    tooManyLines_ = firstTooMany;
     return false;
   }
   // The best one is what was read last (a workbook of one sheet): it stands
@@ -691,6 +696,7 @@ void BomInput::ResetState() {
   headers_.clear();
   columns_ = {};
   records_ = 0;
+  tooManyLines_ = false;
   headerLine_ = 0;
   columnReason_.clear();
   exactHits_ = 0;
@@ -834,8 +840,10 @@ bool BomInput::Check(const BomReadOptions& options) {
       ++skippedCount_;
       return true;
     }
-    if (++records_ > kMaxBomLines) {
-      return Fail(r.line, "more than " + std::to_string(kMaxBomLines) + " lines; split the list");
+    if (++records_ > options.maxLines) {
+      tooManyLines_ = true;
+      return Fail(r.line,
+                  "more than " + std::to_string(options.maxLines) + " lines; split the list");
     }
     return true;
   };
@@ -1035,7 +1043,8 @@ bool BomInput::FindColumn(const std::string& column, const std::vector<BomLine>&
         "no header names a part-number column (part number, P/N, MPN, ...); the header has " +
             Listed(headers_) + "; no column's values are numbers the database knows" +
             (candidates.empty() ? "" : "; the likeliest: " + candidates) + "; " +
-            (options.columnField.empty()
+            (!options.columnHint.empty() ? options.columnHint
+             : options.columnField.empty()
                  ? std::string("give the column with --column NAME or --column N")
                  : "write its name or number in the " + options.columnField + " field"));
   }

@@ -35,8 +35,12 @@ struct BomReadOptions {
   // the column is chosen by its name alone.
   std::function<bool(const std::string&)> exact;
   // How messages name the column and sheet given: empty for the command's
-  // --column and --sheet, else the form's fields ("Part-number column").
-  std::string columnField, sheetField;
+  // --column and --sheet, else the asker's own ("Part-number column",
+  // "parameter 'column'"). columnHint: how to name the column, when the
+  // file's names do not; empty for the command's or the form field's words.
+  std::string columnField, sheetField, columnHint;
+  // Lines answered at most; more is refused (TooManyLines()).
+  std::size_t maxLines = kMaxBomLines;
 };
 
 struct BomSkipped {
@@ -72,6 +76,8 @@ class BomInput {
   // The bytes of a file sent over HTTP; name stands for it in messages.
   bool OpenBytes(const std::string& bytes, const std::string& name, const BomReadOptions& options);
   const std::string& Error() const { return error_; }
+  // Whether Open refused the input for having more than maxLines lines.
+  bool TooManyLines() const { return tooManyLines_; }
   const std::vector<std::string>& Warnings() const { return warnings_; }
 
   // The header's names; a plain list gets one, "part_number".
@@ -129,6 +135,7 @@ class BomInput {
   std::vector<std::string> headers_;
   BomColumns columns_;
   std::size_t records_ = 0;
+  bool tooManyLines_ = false;
   int headerLine_ = 0;
   std::string sheet_;
   std::string kind_ = "csv";

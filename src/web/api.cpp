@@ -305,6 +305,10 @@ void RegisterApiRoutes(WebServer& server) {
     query::BomReadOptions read;
     read.column = call.request.has_param("column") ? call.request.get_param_value("column") : "";
     read.sheet = call.request.has_param("sheet") ? call.request.get_param_value("sheet") : "";
+    read.columnField = "parameter 'column'";
+    read.sheetField = "parameter 'sheet'";
+    read.columnHint = "name it with the parameter 'column' (a header's name or a number from 1)";
+    read.maxLines = query::kMaxBomLinesPerRequest;
     query::BomAnswerOptions options;
     options.maxRankedMisses = query::kMaxRankedMissesPerRequest;
     options.startTable = table == 0 ? 1 : table;

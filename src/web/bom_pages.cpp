@@ -277,6 +277,7 @@ query::BomReadOptions ReadOptions(const Choices& choices) {
   read.sheet = choices.sheet;
   read.columnField = kColumnField;
   read.sheetField = kSheetField;
+  read.maxLines = query::kMaxBomLinesPerRequest;
   return read;
 }
 
@@ -346,7 +347,8 @@ PageResponse PageSession::BomReport(const PageRequest& request) {
     });
     if (auto failed = Failed(ran)) return *failed;
     if (!answer.problem.empty()) {
-      if (answer.status == 400) return FormPage(400, answer.problem, pasted, choices);
+      if (answer.status == 400 || answer.status == 413)
+        return FormPage(answer.status, answer.problem, pasted, choices);
       return ErrorPage(500, "The report could not be made.");
     }
     PageResponse r;
@@ -377,7 +379,7 @@ PageResponse PageSession::BomReport(const PageRequest& request) {
     query::AnswerBom(db_, input, options, writer, summary, run, problem);
   });
   if (auto failed = Failed(ran)) return *failed;
-  if (refused) return FormPage(400, input.Error(), pasted, choices);
+  if (refused) return FormPage(input.TooManyLines() ? 413 : 400, input.Error(), pasted, choices);
   if (!problem.empty()) return ErrorPage(500, "The report could not be made.");
   if (keptToken.empty() && uploads_ != nullptr)
     keptToken = uploads_->Keep({text, choices.column, choices.sheet});

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "query/bom_answer.h"
+
 namespace orvelt::web {
 
 namespace {
@@ -267,11 +269,15 @@ json OpenApiDescription() {
                           "JSON: {lines: one record per line, summary: counts, sheet, header line, "
                           "column used and why, lines skipped, warnings, total}; or CSV, or XLSX"}};
   bomResponses["413"] = bomResponses["400"];
+  bomResponses["413"]["description"] = "a body over 8 MB, or a list of more than " +
+                                       std::to_string(query::kMaxBomLinesPerRequest) +
+                                       " lines: split it";
   paths["/api/bom"] = {
       {"post",
        {{"summary",
-         "a bill of materials (CSV, .xlsx or .ods, at most 8 MB) cross-referenced line by line, "
-         "as orvelt bom answers it"},
+         "a bill of materials (CSV, .xlsx or .ods, at most 8 MB and " +
+             std::to_string(query::kMaxBomLinesPerRequest) +
+             " lines a request) cross-referenced line by line, as orvelt bom answers it"},
         {"parameters",
          json::array({Parameter("format", "query", false, "string", "json (default), csv or xlsx"),
                       Parameter("column", "query", false, "string",

@@ -106,5 +106,24 @@ TEST_F(BomPageServed, AFileOverTheLimitGetsThePageBackNotJson) {
   }
 }
 
+// The page answers as many lines as the API; a longer list gets the form
+// back with the reason, and the command still takes it.
+TEST_F(BomPageServed, AListOverTheLineLimitGetsTheFormBack) {
+  std::string file = "Qty,Part Number\r\n";
+  for (int i = 0; i < 20001; ++i) file += "1,OVM2222A\r\n";
+  httplib::Client client = Client();
+  const auto r =
+      client.Post("/bom", httplib::MultipartFormDataItems{{"file", file, "bom.csv", "text/csv"}});
+  ASSERT_TRUE(r) << httplib::to_string(r.error());
+  EXPECT_EQ(r->status, 413);
+  EXPECT_EQ(r->get_header_value("Content-Type").rfind("text/html", 0), 0u);
+  EXPECT_NE(r->body.find("the bill of materials:20002: more than 20000 lines; split the list"),
+            std::string::npos)
+      << r->body.substr(0, 3000);
+  EXPECT_EQ(r->body.find("OVM2222A"), std::string::npos);
+  const CommandRun command = RunOrvelt({"bom", "--format", "csv", "-"}, file);
+  EXPECT_EQ(command.exitCode, 0) << command.err;
+}
+
 }  // namespace
 }  // namespace orvelt::e2e

@@ -524,6 +524,31 @@ TEST_F(BomE2eShapes, FiveHundredThousandLinesAreTheLimit) {
       << refused.err;
 }
 
+// Each line goes out as it is answered: in an address space of 32 MB a list
+// whose answer is larger than that is answered whole, in every format.
+TEST_F(BomE2eShapes, AnAnswerLargerThanTheAddressSpaceIsStreamed) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space";
+#endif
+  const char* numbers[] = {"OVM2222A", "2N2222", "OV74HC00N", "LM741CN", "SN74HC00N", "2N3904X"};
+  const std::string description(100, 'd');
+  std::string list = "Qty,Part Number,Description\n";
+  for (int i = 0; i < 150000; ++i)
+    list += std::to_string(i % 7 + 1) + "," + numbers[i % 6] + "," + description + "\n";
+  const std::string dir = MakeTestDir("bom-streamed");
+  const std::string in = Write(dir + "/in.csv", list);
+  for (const char* format : {"json", "csv", "text"}) {
+    const CommandRun run = RunCommand(
+        "/bin/sh",
+        {"-c", "ulimit -v 32768 && { \"$0\" \"$@\"; echo \"exit $?\" >&2; } | wc -c", ORVELT_EXE,
+         "bom", "--format", format, "--data", std::string(ORVELT_BINARY_DIR) + "/ORVELT", in});
+    EXPECT_NE(run.err.find("150000 lines read"), std::string::npos) << format << ": " << run.err;
+    // 1: answered, some lines need review.
+    EXPECT_NE(run.err.find("exit 1"), std::string::npos) << format << ": " << run.err;
+    EXPECT_GT(std::stoll("0" + run.out), 32ll << 20) << format;
+  }
+}
+
 struct HostileCase {
   const char* name;
   std::string python;   // writes the workbook at sys.argv[1]

@@ -319,6 +319,48 @@ TEST_F(WebServerE2e, ABomWithoutAPartNumberColumnIsRefusedNamingTheHeaders) {
   EXPECT_EQ(format->status, 400);
 }
 
+// The API's refusals name its own parameters: no command-line option, no
+// scratch file of the server.
+TEST_F(WebServerE2e, BomRefusalsSpeakOfTheApisParameters) {
+  std::string manyLines;
+  for (int i = 0; i < 20001; ++i) manyLines += "OVM2222A\n";
+  struct Case {
+    const char* name;
+    std::string path;
+    std::string body;
+    int status;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"no part-number column", "/api/bom", "Colour,Size\r\nred,2\r\n", 400,
+       "name it with the parameter 'column'"},
+      {"column not in the header", "/api/bom?column=Nope", kBom, 400,
+       "parameter 'column' \"Nope\": no such column; the header has"},
+      {"column past the last", "/api/bom?column=9", kBom, 400,
+       "parameter 'column' \"9\": the file has 3 columns"},
+      {"sheet of a CSV", "/api/bom?sheet=Parts", kBom, 400,
+       "parameter 'sheet' \"Parts\": CSV text has no sheets"},
+      {"one line too many", "/api/bom", manyLines, 413, "body:20001: more than 20000 lines"},
+  };
+  httplib::Client client("127.0.0.1", served_->Port());
+  client.set_read_timeout(60, 0);
+  for (const Case& c : cases) {
+    auto r = client.Post(c.path.c_str(), c.body, "text/csv");
+    ASSERT_TRUE(r) << c.name;
+    EXPECT_EQ(r->status, c.status) << c.name << ": " << r->body;
+    const std::string error = json::parse(r->body).value("error", "");
+    EXPECT_NE(error.find(c.says), std::string::npos) << c.name << ": " << error;
+    EXPECT_EQ(error.find("--"), std::string::npos) << c.name << ": " << error;
+    EXPECT_EQ(error.find("/tmp"), std::string::npos) << c.name << ": " << error;
+  }
+  // The limit itself is answered.
+  manyLines.resize(manyLines.size() - std::string("OVM2222A\n").size());
+  auto r = client.Post("/api/bom", manyLines, "text/csv");
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->status, 200) << r->body.substr(0, 300);
+  EXPECT_EQ(json::parse(r->body)["summary"]["lines"], 20000);
+}
+
 struct StatusCase {
   const char* name;
   std::string request;  // raw, as sent
