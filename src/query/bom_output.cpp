@@ -95,14 +95,17 @@ bool NeedsGuard(const std::string& cell) {
   return !((c == '+' || c == '-') && PlainNumber(cell));
 }
 
-// The decision's columns: which hold numbers.
-enum class Kind { kText, kNumber, kMoney };
-struct Column {
-  const char* key;
+// What a column holds: text, a number, money (formatted by us), or a price
+// as the database shows it (money in a workbook, kept as it is in CSV).
+enum class Kind { kText, kNumber, kMoney, kShownPrice };
+
+// The record's columns: their headings in words, and which hold numbers.
+struct RecordHeading {
+  std::string_view key;
   const char* heading;
   Kind kind;
 };
-constexpr Column kRecordHeadings[] = {
+constexpr RecordHeading kRecordHeadings[] = {
     {"match", "Match", Kind::kText},
     {"orvelt_part", "Orvelt part", Kind::kText},
     {"table", "Table", Kind::kNumber},
@@ -111,36 +114,88 @@ constexpr Column kRecordHeadings[] = {
     {"pin", "Pin-compatible", Kind::kText},
     {"electrical", "Electrical", Kind::kText},
     {"compatibility", "Compatibility", Kind::kText},
-    {"price_100", "Price (100+)", Kind::kMoney},
+    {"price_100", "Price (100+)", Kind::kShownPrice},
     {"suggestions", "Suggestions", Kind::kText},
 };
-constexpr Column kDecisionColumns[] = {
-    {"decision", "Decision", Kind::kText},
-    {"risk", "Risk", Kind::kText},
-    {"lifecycle", "Lifecycle", Kind::kText},
-    {"notes", "Device notes", Kind::kText},
-    {"package", "Package", Kind::kText},
-    {"answered_by", "Answered by column", Kind::kText},
-    {"review", "Needs review because", Kind::kText},
-    {"dnp", "Not placed", Kind::kText},
-    {"quantity", "Qty", Kind::kNumber},
-    {"need", "Need", Kind::kNumber},
-    {"unit_price", "Unit price", Kind::kMoney},
-    {"extended", "Extended", Kind::kMoney},
-    {"suggested_package_price", "Suggestions' package and price", Kind::kText},
+
+using OrderedJson = nlohmann::ordered_json;
+
+OrderedJson JsonNumber(const std::optional<double>& v) {
+  return v ? OrderedJson(*v) : OrderedJson();
+}
+
+// The decision's fields, in the order of the JSON keys and of the columns:
+// its key; the column's heading and cell (nullptr: JSON only); its JSON
+// value (nullptr: a column only) and whether the line has it.
+struct DecisionField {
+  std::string_view key;
+  const char* heading;
+  Kind kind;
+  void (*cell)(const BomLineAnswer&, std::string&);
+  OrderedJson (*json)(const BomLineAnswer&);
+  bool (*has)(const BomLineAnswer&) = nullptr;
 };
-constexpr std::size_t kRecordCount = std::size(kRecordHeadings);
+using A = const BomLineAnswer&;
+const DecisionField kDecisionFields[] = {
+    {"decision", "Decision", Kind::kText, [](A a, std::string& c) { c = DecisionName(a.decision); },
+     [](A a) { return OrderedJson(DecisionName(a.decision)); }},
+    {"risk", "Risk", Kind::kText, [](A a, std::string& c) { c = a.risk; },
+     [](A a) { return OrderedJson(a.risk); }},
+    {"lifecycle", "Lifecycle", Kind::kText, [](A a, std::string& c) { c = a.lifecycle; },
+     [](A a) { return OrderedJson(a.lifecycle); }},
+    {"notes", "Device notes", Kind::kText, [](A a, std::string& c) { c = a.notes; },
+     [](A a) { return OrderedJson(a.notes); }},
+    {"package", "Package", Kind::kText, [](A a, std::string& c) { c = a.package; },
+     [](A a) { return OrderedJson(a.package); }},
+    {"answered_by", "Answered by column", Kind::kText,
+     [](A a, std::string& c) { c = a.answeredBy; }, [](A a) { return OrderedJson(a.answeredBy); }},
+    {"review", "Needs review because", Kind::kText,
+     [](A a, std::string& c) {
+       c.clear();
+       for (const auto& why : a.review) c += (c.empty() ? "" : "; ") + why;
+     },
+     [](A a) { return OrderedJson(a.review); }},
+    {"dnp", "Not placed", Kind::kText, [](A a, std::string& c) { c = a.dnp ? "DNP" : ""; },
+     [](A a) { return OrderedJson(a.dnp); }},
+    {"pieces", nullptr, Kind::kNumber, nullptr, [](A a) { return OrderedJson(a.pieces); }},
+    {"quantity", "Qty", Kind::kNumber, [](A a, std::string& c) { c = Number(a.quantity); },
+     [](A a) { return JsonNumber(a.quantity); }},
+    {"need", "Need", Kind::kNumber, [](A a, std::string& c) { c = Number(a.need); },
+     [](A a) { return JsonNumber(a.need); }},
+    {"unit_price", "Unit price", Kind::kMoney, [](A a, std::string& c) { c = Number(a.unitPrice); },
+     [](A a) { return JsonNumber(a.unitPrice); }},
+    {"extended", "Extended", Kind::kMoney, [](A a, std::string& c) { c = Number(a.extended); },
+     [](A a) { return JsonNumber(a.extended); }},
+    {"loose", nullptr, Kind::kText, nullptr, [](A a) { return OrderedJson(a.loose); },
+     [](A a) { return !a.loose.empty(); }},
+    {"suggested_package_price", "Suggestions' package and price", Kind::kText,
+     [](A a, std::string& c) {
+       c.clear();
+       for (const auto& [package, price] : a.suggestionFacts) {
+         c += (c.empty() ? "" : "; ") + (package.empty() ? "-" : package) + " " +
+              (price.empty() ? "-" : price);
+       }
+     },
+     nullptr},
+};
 
-Kind KindOf(std::size_t answerColumn) {
-  return answerColumn < kRecordCount ? kRecordHeadings[answerColumn].kind
-                                     : kDecisionColumns[answerColumn - kRecordCount].kind;
+// Each answer column's kind, the record's then the decision's.
+const std::vector<Kind>& ColumnKinds() {
+  static const std::vector<Kind> kKinds = [] {
+    std::vector<Kind> kinds;
+    for (const std::string& key : RecordColumns()) {
+      Kind kind = Kind::kText;
+      for (const RecordHeading& h : kRecordHeadings) kind = h.key == key ? h.kind : kind;
+      kinds.push_back(kind);
+    }
+    for (const DecisionField& f : kDecisionFields)
+      if (f.cell != nullptr) kinds.push_back(f.kind);
+    return kinds;
+  }();
+  return kKinds;
 }
 
-std::string Joined(const std::vector<std::string>& items, const char* separator) {
-  std::string text;
-  for (const auto& item : items) text += (text.empty() ? "" : separator) + item;
-  return text;
-}
+Kind KindOf(std::size_t answerColumn) { return ColumnKinds()[answerColumn]; }
 
 class CsvWriter final : public BomWriter {
  public:
@@ -167,8 +222,9 @@ class CsvWriter final : public BomWriter {
         first = false;
         // Copied only when it changes: most cells go out as they are.
         const std::string* cell = &(*part)[i];
-        if (part == &answer && numbers && dialect_.decimalComma && KindOf(i) != Kind::kText &&
-            i != 8 && cell->find('.') != std::string::npos) {
+        if (part == &answer && numbers && dialect_.decimalComma &&
+            (KindOf(i) == Kind::kNumber || KindOf(i) == Kind::kMoney) &&
+            cell->find('.') != std::string::npos) {
           cell_ = *cell;
           std::replace(cell_.begin(), cell_.end(), '.', ',');
           cell = &cell_;
@@ -212,25 +268,11 @@ class CsvWriter final : public BomWriter {
   std::vector<std::string> cells_;
 };
 
-nlohmann::ordered_json AnswerJson(const BomLineAnswer& a) {
-  nlohmann::ordered_json j;
-  j["decision"] = DecisionName(a.decision);
-  j["risk"] = a.risk;
-  j["lifecycle"] = a.lifecycle;
-  j["notes"] = a.notes;
-  j["package"] = a.package;
-  j["answered_by"] = a.answeredBy;
-  j["review"] = a.review;
-  j["dnp"] = a.dnp;
-  j["pieces"] = a.pieces;
-  auto number = [](const std::optional<double>& v) {
-    return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json();
-  };
-  j["quantity"] = number(a.quantity);
-  j["need"] = number(a.need);
-  j["unit_price"] = number(a.unitPrice);
-  j["extended"] = number(a.extended);
-  if (!a.loose.empty()) j["loose"] = a.loose;
+OrderedJson AnswerJson(const BomLineAnswer& a) {
+  OrderedJson j;
+  for (const DecisionField& f : kDecisionFields) {
+    if (f.json != nullptr && (f.has == nullptr || f.has(a))) j[std::string(f.key)] = f.json(a);
+  }
   return j;
 }
 
@@ -667,7 +709,8 @@ class XlsxWriter final : public BomWriter {
 const std::vector<std::string>& BomColumnKeys() {
   static const std::vector<std::string> kKeys = [] {
     std::vector<std::string> keys = RecordColumns();
-    for (const Column& c : kDecisionColumns) keys.emplace_back(c.key);
+    for (const DecisionField& f : kDecisionFields)
+      if (f.cell != nullptr) keys.emplace_back(f.key);
     return keys;
   }();
   return kKeys;
@@ -676,8 +719,13 @@ const std::vector<std::string>& BomColumnKeys() {
 const std::vector<std::string>& BomColumnHeadings() {
   static const std::vector<std::string> kHeadings = [] {
     std::vector<std::string> headings;
-    for (const Column& c : kRecordHeadings) headings.emplace_back(c.heading);
-    for (const Column& c : kDecisionColumns) headings.emplace_back(c.heading);
+    for (const std::string& key : RecordColumns()) {
+      std::string heading = key;
+      for (const RecordHeading& h : kRecordHeadings) heading = h.key == key ? h.heading : heading;
+      headings.push_back(heading);
+    }
+    for (const DecisionField& f : kDecisionFields)
+      if (f.cell != nullptr) headings.emplace_back(f.heading);
     return headings;
   }();
   return kHeadings;
@@ -685,25 +733,11 @@ const std::vector<std::string>& BomColumnHeadings() {
 
 void BomCells(const BomLineAnswer& a, std::vector<std::string>& cells) {
   RecordCells(a.record, cells);
-  cells.resize(kRecordCount);
-  cells.emplace_back(DecisionName(a.decision));
-  cells.push_back(a.risk);
-  cells.push_back(a.lifecycle);
-  cells.push_back(a.notes);
-  cells.push_back(a.package);
-  cells.push_back(a.answeredBy);
-  cells.push_back(Joined(a.review, "; "));
-  cells.push_back(a.dnp ? "DNP" : "");
-  cells.push_back(Number(a.quantity));
-  cells.push_back(Number(a.need));
-  cells.push_back(Number(a.unitPrice));
-  cells.push_back(Number(a.extended));
-  std::string facts;
-  for (const auto& [package, price] : a.suggestionFacts) {
-    facts += (facts.empty() ? "" : "; ") + (package.empty() ? "-" : package) + " " +
-             (price.empty() ? "-" : price);
-  }
-  cells.push_back(std::move(facts));
+  const std::size_t record = RecordColumns().size();
+  cells.resize(BomColumnKeys().size());
+  std::size_t i = record;
+  for (const DecisionField& f : kDecisionFields)
+    if (f.cell != nullptr) f.cell(a, cells[i++]);
 }
 
 std::string SpreadsheetSafe(const std::string& cell) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string_view>
 #include <utility>
+#include <variant>
 
 #include "query/quantity.h"
 #include "query/query_answers.h"
@@ -449,26 +450,34 @@ Selection SelectDevices(QueryDatabase& db, int table, const std::vector<std::str
   return s;
 }
 
+namespace {
+
+const Field<SelectedRow> kSelectedRowFields[] = {
+    {"fields", [](const SelectedRow& r) -> FieldValue { return r.fields; }},
+    {"partNumber", [](const SelectedRow& r) -> FieldValue { return r.partNumber; }, nullptr, false},
+    {"row", [](const SelectedRow& r) -> FieldValue { return r.row; }, nullptr, false},
+    {"table", [](const SelectedRow& r) -> FieldValue { return r.table; }, nullptr, false},
+};
+
+}  // namespace
+
+std::span<const Field<SelectedRow>> SelectedRowFields() { return kSelectedRowFields; }
+
 void WriteSelectedRecords(JsonOut& out, QueryDatabase& db, int table,
                           const std::vector<int>& rows) {
   db.Table().SelectTable(table);
   RowFieldReader fields(db);
   fields.Prefetch(rows);
-  const std::vector<std::string>& labels = fields.Labels();
+  SelectedRow record{table, 0, {}, &fields};
+  std::vector<KeyedValue> values;
   out.BeginArray();
   for (int row : rows) {
     fields.StartRow(row);
-    out.BeginObject().Key("fields").BeginArray();
-    for (std::size_t i = 0; i < labels.size(); ++i) {
-      out.BeginObject()
-          .Key("label")
-          .String(labels[i])
-          .Key("value")
-          .String(fields.Value(i))
-          .EndObject();
-    }
-    out.EndArray().Key("partNumber").String(PartNumber(db, row)).Key("row").Int(row);
-    out.Key("table").Int(table).EndObject();
+    record.row = row;
+    record.partNumber = PartNumber(db, row);
+    values.clear();
+    AddFields(SelectedRowFields(), record, values);
+    WriteObjectInPlace(out, values);
   }
   out.EndArray();
 }
@@ -479,15 +488,35 @@ CellRows SelectedCells(QueryDatabase& db, int table, const std::vector<int>& row
   db.Table().SelectTable(table);
   RowFieldReader fields(db);
   fields.Prefetch(rows);
-  const std::vector<std::string>& labels = fields.Labels();
+  const std::size_t labels = fields.Labels().size();
   // Some eight bytes a cell: most fields are short codes and numbers.
-  const std::size_t cells = (rows.size() + 1) * labels.size();
+  const std::size_t cells = (rows.size() + 1) * labels;
   text.Reserve(rows.size() + 1, cells, cells * 8);
-  for (const auto& label : labels) text.Add(label);
+  SelectedRow record{table, 0, {}, &fields};
+  for (const Field<SelectedRow>& f : SelectedRowFields()) {
+    if (!f.column) continue;
+    const FieldValue value = f.value(record);
+    if (RowFieldReader* const* spread = std::get_if<RowFieldReader*>(&value)) {
+      for (const auto& label : (*spread)->Labels()) text.Add(label);
+    } else {
+      text.Add(f.key);
+    }
+  }
   text.EndRow();
+  std::string cell;
   for (int row : rows) {
     fields.StartRow(row);
-    for (std::size_t i = 0; i < labels.size(); ++i) text.Add(fields.Value(i));
+    record.row = row;
+    for (const Field<SelectedRow>& f : SelectedRowFields()) {
+      if (!f.column) continue;
+      const FieldValue value = f.value(record);
+      if (RowFieldReader* const* spread = std::get_if<RowFieldReader*>(&value)) {
+        for (std::size_t i = 0; i < labels; ++i) text.Add((*spread)->Value(i));
+      } else {
+        ValueCell(cell, value);
+        text.Add(cell);
+      }
+    }
     text.EndRow();
   }
   return text;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -16,6 +17,7 @@
 #include "query/json_writer.h"
 #include "query/query_database.h"
 #include "query/query_output.h"
+#include "query/record_fields.h"
 
 namespace orvelt::query {
 
@@ -63,10 +65,19 @@ struct Selection {
 Selection SelectDevices(QueryDatabase& db, int table, const std::vector<std::string>& wheres,
                         bool leaveOutBad = false);
 
-// The rows as `select --json` lists them (table, row, partNumber, fields),
-// written straight as JSON text, and as cells: a heading of field labels,
-// then a line per row; no rows, no lines. Both build each field's text once
-// per code, for long selections.
+// A device of a selection, as `select` and the API's rows list it.
+struct SelectedRow {
+  int table = 0;
+  int row = 0;
+  std::string partNumber;
+  RowFieldReader* fields = nullptr;  // started on row
+};
+std::span<const Field<SelectedRow>> SelectedRowFields();
+
+// The rows through their fields, written straight as JSON text, and as
+// cells: a heading (each of the row's fields a column), then a line per
+// row; no rows, no lines. Both build each field's text once per code, for
+// long selections.
 void WriteSelectedRecords(JsonOut& out, QueryDatabase& db, int table, const std::vector<int>& rows);
 CellRows SelectedCells(QueryDatabase& db, int table, const std::vector<int>& rows);
 

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "query/part_record.h"
+#include "query/query_records.h"
 
 namespace orvelt::query {
 
@@ -25,9 +26,13 @@ std::vector<KeyedValue> SuggestionValues(const Suggestion& s) {
 
 }  // namespace
 
-void WriteObject(JsonOut& out, std::vector<KeyedValue> values) {
-  std::stable_sort(values.begin(), values.end(),
-                   [](const KeyedValue& a, const KeyedValue& b) { return a.first < b.first; });
+void WriteObject(JsonOut& out, std::vector<KeyedValue> values) { WriteObjectInPlace(out, values); }
+
+void WriteObjectInPlace(JsonOut& out, std::vector<KeyedValue>& values) {
+  const auto byKey = [](const KeyedValue& a, const KeyedValue& b) { return a.first < b.first; };
+  // A list in key order needs no sorting (and stable_sort takes a buffer).
+  if (!std::is_sorted(values.begin(), values.end(), byKey))
+    std::stable_sort(values.begin(), values.end(), byKey);
   out.BeginObject();
   for (std::size_t i = 0; i < values.size(); ++i) {
     if (i > 0 && values[i].first == values[i - 1].first) continue;
@@ -70,6 +75,15 @@ void WriteValue(JsonOut& out, const FieldValue& value) {
                    for (const Suggestion& s : *suggestions) WriteObject(out, SuggestionValues(s));
                    out.EndArray();
                  },
+                 [&](RowFieldReader* fields) {
+                   out.BeginArray();
+                   const std::vector<std::string>& labels = fields->Labels();
+                   for (std::size_t i = 0; i < labels.size(); ++i) {
+                     out.BeginObject().Key("label").String(labels[i]);
+                     out.Key("value").String(fields->Value(i)).EndObject();
+                   }
+                   out.EndArray();
+                 },
              },
              value);
 }
@@ -93,6 +107,13 @@ nlohmann::json ValueJson(const FieldValue& value) {
           [](const std::vector<Suggestion>* suggestions) {
             nlohmann::json all = nlohmann::json::array();
             for (const Suggestion& s : *suggestions) all.push_back(ObjectJson(SuggestionValues(s)));
+            return all;
+          },
+          [](RowFieldReader* fields) {
+            nlohmann::json all = nlohmann::json::array();
+            const std::vector<std::string>& labels = fields->Labels();
+            for (std::size_t i = 0; i < labels.size(); ++i)
+              all.push_back({{"label", labels[i]}, {"value", fields->Value(i)}});
             return all;
           },
       },
@@ -123,6 +144,11 @@ void ValueCell(std::string& cell, const FieldValue& value) {
                  },
                  [&](const std::vector<Suggestion>* suggestions) {
                    join(*suggestions, "; ", SuggestionText);
+                 },
+                 [&](RowFieldReader* fields) {
+                   const std::vector<std::string>& labels = fields->Labels();
+                   for (std::size_t i = 0; i < labels.size(); ++i)
+                     cell += (i > 0 ? "; " : "") + labels[i] + ": " + fields->Value(i);
                  },
              },
              value);

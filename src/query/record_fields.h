@@ -18,13 +18,16 @@
 namespace orvelt::query {
 
 struct Suggestion;
+class RowFieldReader;
 using LabelledValues = std::vector<std::pair<std::string, std::string>>;
 
 // What a field holds: a text, a whole number, one or null, a flag, lines,
-// label and value pairs ({"label", "value"} objects), suggestions.
+// label and value pairs ({"label", "value"} objects), suggestions, or a
+// device row's fields as label and value pairs, read where they are (the
+// reader started on the row; in a table form, a column per field).
 using FieldValue =
     std::variant<std::string_view, int, std::optional<int>, bool, const std::vector<std::string>*,
-                 const LabelledValues*, const std::vector<Suggestion>*>;
+                 const LabelledValues*, const std::vector<Suggestion>*, RowFieldReader*>;
 
 template <class Record>
 struct Field {
@@ -56,6 +59,9 @@ void AddFields(std::span<const Field<Record>> fields, const Record& record,
 // One object of these keys, sorted as the JSON library sorts them; the
 // first of two equal keys stays.
 void WriteObject(JsonOut& out, std::vector<KeyedValue> values);
+// The same, sorting values where they are: for a buffer kept from record
+// to record.
+void WriteObjectInPlace(JsonOut& out, std::vector<KeyedValue>& values);
 nlohmann::json ObjectJson(const std::vector<KeyedValue>& values);
 
 template <class Record>

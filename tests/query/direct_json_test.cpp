@@ -243,6 +243,7 @@ TEST_F(SampleWriters, SelectionsAsTheDocumentGaveThem) {
     std::string written, compact;
     CellRows cells;
     std::vector<std::vector<std::pair<std::string, std::string>>> fields;
+    nlohmann::json listed = nlohmann::json::array();
     ASSERT_TRUE(db.Run([&] {
       reference = SelectedRecords(db, t, rows);
       JsonOut out(written);
@@ -252,7 +253,16 @@ TEST_F(SampleWriters, SelectionsAsTheDocumentGaveThem) {
       cells = SelectedCells(db, t, rows);
       // A row at a time, each with its own reader: no value comes from another row.
       for (int row : rows) fields.push_back(RowFields(db, row));
+      // The document form of the same field list.
+      db.Table().SelectTable(t);
+      RowFieldReader reader(db);
+      for (int row : rows) {
+        reader.StartRow(row);
+        listed.push_back(
+            ToJsonObject(SelectedRowFields(), SelectedRow{t, row, PartNumber(db, row), &reader}));
+      }
     })) << db.Error();
+    EXPECT_EQ(listed, reference) << "table " << t;
     EXPECT_EQ(written + "\n", JsonText(reference)) << "table " << t;
     // On one line, as the web server answers.
     EXPECT_EQ(compact, reference.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace))
