@@ -57,6 +57,31 @@ std::vector<double> Ticks(const PlotAxis& a) {
   return ticks;
 }
 
+// 2 to 9 times each decade, unlabelled, so that a log axis reads as one.
+std::vector<double> MinorTicks(const PlotAxis& a) {
+  std::vector<double> ticks;
+  if (!a.log) return ticks;
+  for (double p = std::floor(std::log10(a.low)); p < std::ceil(std::log10(a.high)); ++p) {
+    for (int m = 2; m <= 9; ++m) {
+      const double v = m * std::pow(10.0, p);
+      if (v > a.low && v < a.high) ticks.push_back(v);
+    }
+  }
+  return ticks;
+}
+
+// What the page's script needs to turn a dragged box into values.
+std::string AxisData(const char* name, const PlotAxis& a) {
+  char text[96];
+  std::snprintf(text, sizeof text, "%.17g %.17g %s", a.low, a.high, a.log ? "log" : "linear");
+  std::string data = std::string(" data-") + name + "=\"" + text + "\"";
+  if (!a.minField.empty())
+    data += std::string(" data-") + name + "-min=\"" + EscapeAttribute(a.minField) + "\"";
+  if (!a.maxField.empty())
+    data += std::string(" data-") + name + "-max=\"" + EscapeAttribute(a.maxField) + "\"";
+  return data;
+}
+
 }  // namespace
 
 std::optional<double> CellNumber(const std::string& text) {
@@ -69,17 +94,22 @@ std::optional<double> CellNumber(const std::string& text) {
   return v;
 }
 
-PlotAxis ChooseAxis(const std::string& name, const std::vector<double>& values) {
+PlotAxis ChooseAxis(const std::string& name, const std::vector<double>& values, AxisScale scale) {
   PlotAxis a;
   a.name = name;
   if (values.empty()) return a;
   const auto [lo, hi] = std::minmax_element(values.begin(), values.end());
   a.low = *lo;
   a.high = *hi;
-  a.log = a.low > 0 && a.high / a.low >= kDecades;
+  const bool positive = a.low > 0;
+  a.log = scale == AxisScale::kLog
+              ? positive
+              : scale == AxisScale::kAuto && positive && a.high / a.low >= kDecades;
+  a.logRefused = scale == AxisScale::kLog && !positive;
   if (a.log) {
     a.low = std::pow(10.0, std::floor(std::log10(a.low)));
     a.high = std::pow(10.0, std::ceil(std::log10(a.high)));
+    if (a.high == a.low) a.high *= 10;
   } else if (a.high == a.low) {
     a.low -= 1;
     a.high += 1;
@@ -94,8 +124,17 @@ std::string ScatterSvg(const PlotAxis& x, const PlotAxis& y, const std::vector<P
   std::string svg =
       "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 640 400\" width=\"640\" "
       "height=\"400\" "
-      "role=\"group\" aria-label=\"" +
-      EscapeAttribute(y.name + " against " + x.name) + "\">\n";
+      "aria-hidden=\"true\" focusable=\"false\" data-plot=\"" +
+      Number(kLeft) + " " + Number(kTop) + " " + Number(plotW) + " " + Number(plotH) + "\"" +
+      AxisData("x", x) + AxisData("y", y) + ">\n";
+  for (double t : MinorTicks(x)) {
+    svg += "<line class=\"tick minor\" x1=\"" + Number(px(t)) + "\" y1=\"" + Number(kTop) +
+           "\" x2=\"" + Number(px(t)) + "\" y2=\"" + Number(kTop + plotH) + "\"/>\n";
+  }
+  for (double t : MinorTicks(y)) {
+    svg += "<line class=\"tick minor\" x1=\"" + Number(kLeft) + "\" y1=\"" + Number(py(t)) +
+           "\" x2=\"" + Number(kLeft + plotW) + "\" y2=\"" + Number(py(t)) + "\"/>\n";
+  }
   for (double t : Ticks(x)) {
     svg += "<line class=\"tick\" x1=\"" + Number(px(t)) + "\" y1=\"" + Number(kTop) + "\" x2=\"" +
            Number(px(t)) + "\" y2=\"" + Number(kTop + plotH) + "\"/><text x=\"" + Number(px(t)) +
@@ -117,13 +156,25 @@ std::string ScatterSvg(const PlotAxis& x, const PlotAxis& y, const std::vector<P
   svg += "<text transform=\"translate(14 " + Number(kTop + plotH / 2) +
          ") rotate(-90)\" text-anchor=\"middle\">" + EscapeHtml(y.name + (y.log ? " (log)" : "")) +
          "</text>\n";
+  // Links for the mouse, out of the tab order: the list beside the plot is
+  // the one tab stop.
   for (const PlotPoint& p : points) {
-    svg += "<a href=\"" + EscapeAttribute(p.href) + "\"><circle cx=\"" + Number(px(p.x)) +
-           "\" cy=\"" + Number(py(p.y)) + "\" r=\"4\"><title>" + EscapeHtml(p.label) +
-           "</title></circle></a>\n";
+    svg += "<a href=\"" + EscapeAttribute(p.href) + "\" tabindex=\"-1\"><circle cx=\"" +
+           Number(px(p.x)) + "\" cy=\"" + Number(py(p.y)) + "\" r=\"4\"/></a>\n";
   }
   svg += "</svg>\n";
   return svg;
+}
+
+std::string PointList(const std::string& name, const std::vector<PlotPoint>& points) {
+  std::string list =
+      "<ul class=\"points\" id=\"points\" role=\"listbox\" tabindex=\"0\" aria-label=\"" +
+      EscapeAttribute(name) + "\">\n";
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    list += "<li role=\"option\" id=\"point-" + std::to_string(i) + "\" aria-selected=\"false\">" +
+            EscapeHtml(points[i].label) + "</li>\n";
+  }
+  return list + "</ul>\n";
 }
 
 }  // namespace orvelt::web

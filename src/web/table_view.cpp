@@ -299,6 +299,13 @@ PageResponse PageSession::TableView(const Params& params, const std::string& for
   const auto chartX = plotParam("x"), chartY = plotParam("y");
   if (chartX) state.emplace_back("x", std::to_string(*chartX));
   if (chartY) state.emplace_back("y", std::to_string(*chartY));
+  // Each axis's scale: automatic unless the address asks for one.
+  auto scaleParam = [&](const std::string& name) {
+    const std::string v = Param(params, name);
+    if (v == "log" || v == "linear") state.emplace_back(name, v);
+    return v == "log" ? AxisScale::kLog : v == "linear" ? AxisScale::kLinear : AxisScale::kAuto;
+  };
+  const AxisScale scaleX = scaleParam("xscale"), scaleY = scaleParam("yscale");
 
   const int total = static_cast<int>(devices.size());
   std::string criteriaWords;
@@ -520,6 +527,20 @@ PageResponse PageSession::TableView(const Params& params, const std::string& for
       }
       chart += "</select> ";
     }
+    for (const auto& [name, axis, current] :
+         {std::tuple{"xscale", "Across", scaleX}, std::tuple{"yscale", "Up", scaleY}}) {
+      chart += std::string("<label for=\"chart-") + name + "\">" + axis +
+               " scale</label> <select form=\"filters\" id=\"chart-" + name + "\" name=\"" + name +
+               "\">";
+      for (const auto& [value, words, scale] :
+           {std::tuple{"", "automatic", AxisScale::kAuto},
+            std::tuple{"linear", "linear", AxisScale::kLinear},
+            std::tuple{"log", "logarithmic", AxisScale::kLog}}) {
+        chart += std::string("<option value=\"") + value + "\"" +
+                 (current == scale ? " selected" : "") + ">" + words + "</option>";
+      }
+      chart += "</select> ";
+    }
     chart += "<button type=\"submit\" form=\"filters\">Plot</button></div>\n";
     if (chartX && chartY) {
       std::vector<double> xs, ys;
@@ -534,8 +555,19 @@ PageResponse PageSession::TableView(const Params& params, const std::string& for
         xs.push_back(*vx);
         ys.push_back(*vy);
       }
-      const PlotAxis ax = ChooseAxis(labels[static_cast<std::size_t>(*chartX)], xs);
-      const PlotAxis ay = ChooseAxis(labels[static_cast<std::size_t>(*chartY)], ys);
+      PlotAxis ax = ChooseAxis(labels[static_cast<std::size_t>(*chartX)], xs, scaleX);
+      PlotAxis ay = ChooseAxis(labels[static_cast<std::size_t>(*chartY)], ys, scaleY);
+      // A box dragged across the plot fills the ranges of the axes' columns.
+      if (facets.contains("numbers")) {
+        for (PlotAxis* a : {&ax, &ay}) {
+          for (const auto& n : facets["numbers"]) {
+            if (n["column"].get<std::string>() != a->name) continue;
+            const std::string id = std::to_string(n["number"].get<int>());
+            a->minField = "min" + id;
+            a->maxField = "max" + id;
+          }
+        }
+      }
       std::vector<PlotPoint> points;
       for (std::size_t i = 0; i < devices.size(); ++i) {
         if (!plotted[i]) continue;
@@ -545,9 +577,26 @@ PageResponse PageSession::TableView(const Params& params, const std::string& for
                               ", " + d.fields[static_cast<std::size_t>(*chartY)].second,
                           DeviceHref(t, d.row)});
       }
-      chart += "<figure class=\"chart\">" + ScatterSvg(ax, ay, points) + "<figcaption>" +
-               std::to_string(points.size()) + " of " + std::to_string(total) +
-               " devices plotted; each point links to its device page.</figcaption></figure>\n";
+      const bool drag = !ax.minField.empty() || !ay.minField.empty();
+      std::string refused;
+      for (const PlotAxis* a : {&ax, &ay}) {
+        if (a->logRefused)
+          refused += " " + EscapeHtml(a->name) +
+                     " is drawn linear: a log scale needs every value above zero.";
+      }
+      chart +=
+          "<figure class=\"chart\" aria-labelledby=\"chart-caption\">" +
+          ScatterSvg(ax, ay, points) + "<figcaption id=\"chart-caption\">" +
+          EscapeHtml(ay.name + (ay.log ? " (log)" : "") + " against " + ax.name +
+                     (ax.log ? " (log)" : "")) +
+          ": " + std::to_string(points.size()) + " of " + std::to_string(total) +
+          " devices plotted." + refused +
+          (points.empty() ? std::string()
+                          : " The list below names each point: arrow keys move through it, "
+                            "Enter opens the device.") +
+          (drag ? " Drag a box across the plot to set the ranges of its columns." : std::string()) +
+          "</figcaption>" +
+          (points.empty() ? std::string() : PointList("Plotted devices", points)) + "</figure>\n";
     }
     chart += "</section>\n";
   }

@@ -8,6 +8,7 @@ driver or selenium is a failure, not a skip.
 import argparse
 import csv
 import io
+import math
 import os
 import re
 import subprocess
@@ -277,7 +278,7 @@ def run_axe(tc):
 
 
 AXE_PAGES = ("/", "/search?q=2N222", "/table?t=5", "/table?t=5&c2=TO-92&max15=1.2.3",
-             "/table?t=5&x=3&y=4", "/device?table=5&row=2", "/compare?d=5-1&d=5-2", "/bom",
+             "/table?t=5&x=3&y=4", "/table?t=5&x=3&y=6&xscale=log&yscale=linear", "/device?table=5&row=2", "/compare?d=5-1&d=5-2", "/bom",
              "/api/docs", "/no-such-page", "/families", "/info", "/offices")
 
 
@@ -301,6 +302,172 @@ def check_axe_on_every_page(tc):
     if run_axe(tc):
         found["/bom report"] = run_axe(tc)
     tc.assertEqual(found, {})
+
+
+CHART = "/table?t=5&x=3&y=6"  # Vceo across, hFE max (decades) up
+
+
+def chart_axis(tc, name):
+    """The plot's axis as the page's script reads it: low, high, log."""
+    low, high, scale = tc.driver.find_element(By.CSS_SELECTOR, "figure.chart svg").get_attribute("data-" + name).split()
+    return float(low), float(high), scale == "log"
+
+
+def wait_for_chart(tc, test):
+    tc.wait.until(lambda d: test(d.find_element(By.CSS_SELECTOR, "figure.chart svg")))
+
+
+def check_chart_log_axes_and_toggle(tc, shot):
+    """hFE max spans decades: log with ticks at powers of ten; the scale asked
+    for with the keyboard goes into the address and comes back with it."""
+    tc.open(CHART)
+    low, high, log = chart_axis(tc, "y")
+    tc.assertTrue(log)
+    ticks = tc.driver.execute_script(
+        "var svg = document.querySelector('figure.chart svg');"
+        "return Array.from(svg.querySelectorAll('text[text-anchor=end]')).map(function (t) { return t.textContent; });")
+    tc.assertGreaterEqual(len(ticks), 3)
+    for t in ticks:
+        exponent = math.log10(float(t))
+        tc.assertAlmostEqual(exponent, round(exponent), places=9, msg=t)
+    tc.assertIn("(log)", tc.driver.find_element(By.ID, "chart-caption").text)
+    # Vceo does not span decades: linear unless asked.
+    tc.assertFalse(chart_axis(tc, "x")[2])
+    scale = tc.driver.find_element(By.ID, "chart-xscale")
+    scale.send_keys(Keys.END)  # the last choice, logarithmic, with a key
+    tc.wait.until(lambda d: "xscale=log" in d.current_url)
+    wait_for_chart(tc, lambda svg: svg.get_attribute("data-x").endswith(" log"))
+    settle(tc)
+    tc.assertEqual(tc.driver.switch_to.active_element.get_attribute("id"), "chart-xscale")
+    shot("chart-log-axes")
+    tc.open(CHART + "&yscale=linear&xscale=log")
+    tc.assertFalse(chart_axis(tc, "y")[2])
+    tc.assertTrue(chart_axis(tc, "x")[2])
+    tc.assertEqual(Select(tc.driver.find_element(By.ID, "chart-yscale")).first_selected_option.get_attribute("value"),
+                   "linear")
+
+
+TABBABLE = ("a[href], button, input, select, textarea, [tabindex], summary, area[href], iframe, "
+            "[contenteditable]")
+
+
+def check_chart_points_one_tab_stop(tc, shot):
+    """Every point named in one list behind one tab stop; arrow keys move,
+    the point marked is drawn marked, Enter opens its device."""
+    tc.open(CHART)
+    points = len(tc.driver.find_elements(By.CSS_SELECTOR, "figure.chart circle"))
+    tc.assertGreater(points, 10)
+    stops = tc.driver.execute_script(
+        "return Array.from(document.querySelectorAll('figure.chart :is(" + TABBABLE + ")'))"
+        ".filter(function (e) { return e.tabIndex >= 0; }).map(function (e) { return e.id || e.tagName; });")
+    tc.assertEqual(stops, ["points"])
+    names = tc.driver.execute_script(
+        "return Array.from(document.querySelectorAll('#points [role=option]')).map(function (o) { return o.textContent; });")
+    tc.assertEqual(len(names), points)
+    for name in names:
+        tc.assertRegex(name, r"^\S+: [^,]+, .+$")
+    listbox = tab_to(tc, lambda e: e.get_attribute("id") == "points")
+    tc.assertEqual(listbox.get_attribute("aria-activedescendant"), "point-0")
+    press(tc, Keys.ARROW_DOWN, Keys.ARROW_DOWN)
+    tc.assertEqual(listbox.get_attribute("aria-activedescendant"), "point-2")
+    marked = tc.driver.execute_script(
+        "return Array.from(document.querySelectorAll('figure.chart svg a')).map(function (a, i) {"
+        "  return a.classList.contains('marked') ? i : -1; }).filter(function (i) { return i >= 0; });")
+    tc.assertEqual(marked, [2])
+    press(tc, Keys.END)
+    tc.assertEqual(listbox.get_attribute("aria-activedescendant"), f"point-{points - 1}")
+    press(tc, Keys.HOME, Keys.ARROW_UP)  # stops at the first
+    tc.assertEqual(listbox.get_attribute("aria-activedescendant"), "point-0")
+    press(tc, Keys.ARROW_DOWN)
+    tc.assertEqual(tc.driver.find_element(By.ID, "point-1").get_attribute("aria-selected"), "true")
+    shot("chart-point-list")
+    href = tc.driver.execute_script(
+        "return new URL(document.querySelectorAll('figure.chart svg a')[1].getAttribute('href'), location.href).href")
+    press(tc, Keys.ENTER)
+    tc.wait.until(lambda d: d.current_url == href)
+    tc.assertIn(names[1].split(":")[0], tc.driver.find_element(By.TAG_NAME, "h1").text)
+
+
+def drag(tc, svg, start, end, touch):
+    """Presses at start, moves in steps and lets go at end (offsets from the
+    element's centre), with the mouse or a finger."""
+    from selenium.webdriver.common.actions import interaction
+    from selenium.webdriver.common.actions.action_builder import ActionBuilder
+    from selenium.webdriver.common.actions.pointer_input import PointerInput
+    kind = interaction.POINTER_TOUCH if touch else interaction.POINTER_MOUSE
+    actions = ActionBuilder(tc.driver, mouse=PointerInput(kind, "finger" if touch else "mouse"))
+    pointer = actions.pointer_action
+    pointer.move_to(svg, *start).pointer_down()
+    for k in range(1, 6):
+        pointer.move_to(svg, round(start[0] + (end[0] - start[0]) * k / 5),
+                        round(start[1] + (end[1] - start[1]) * k / 5))
+    pointer.pointer_up()
+    actions.perform()
+
+
+def new_tab(tc):
+    """A tab of its own (the browser keeps at most 50 entries a tab), at the
+    same screen size."""
+    tc.driver.switch_to.new_window("tab")
+    metrics = getattr(tc, "METRICS", None)
+    if metrics:
+        tc.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", metrics)
+
+
+def check_chart_drag_box(tc, shot, touch):
+    """A box dragged across the chart fills both columns' minimum and maximum
+    and applies them: the rows are select's with those four criteria, and
+    every point inside the box is among them."""
+    new_tab(tc)
+    tc.open(CHART)
+    before = tc.driver.execute_script("return history.length")
+    svg = tc.driver.find_element(By.CSS_SELECTOR, "figure.chart svg")
+    # The range fields the plot names, and their columns' names.
+    fields = [svg.get_attribute(f"data-{axis}-{bound}") for axis in "xy" for bound in ("min", "max")]
+    columns = [tc.driver.execute_script(
+        "return document.getElementById(arguments[0]).closest('fieldset').querySelector('legend').textContent", f)
+        for f in fields]
+    tc.assertEqual(columns, ["Vceo (V)", "Vceo (V)", "hFE max", "hFE max"])
+    rect = tc.driver.execute_script(
+        "arguments[0].scrollIntoView({block: 'center'}); var r = arguments[0].getBoundingClientRect();"
+        "return [r.left, r.top, r.width, r.height]", svg)
+    # Client points of the box's corners, inside the plot.
+    box = [rect[0] + rect[2] * 0.2, rect[1] + rect[3] * 0.15, rect[0] + rect[2] * 0.75, rect[1] + rect[3] * 0.7]
+    inside = tc.driver.execute_script(
+        "var b = arguments[0];"
+        "return Array.from(document.querySelectorAll('figure.chart svg a')).map(function (a) {"
+        "  var r = a.querySelector('circle').getBoundingClientRect(), x = r.left + r.width / 2, y = r.top + r.height / 2;"
+        "  return x > b[0] && x < b[2] && y > b[1] && y < b[3] ? a.getAttribute('href') : null;"
+        "}).filter(function (n) { return n; });", box)
+    tc.assertGreater(len(inside), 0)
+    centre = (rect[0] + rect[2] / 2, rect[1] + rect[3] / 2)
+    drag(tc, svg, (round(box[0] - centre[0]), round(box[1] - centre[1])),
+         (round(box[2] - centre[0]), round(box[3] - centre[1])), touch)
+    tc.wait.until(lambda d: all(f + "=" in d.current_url for f in fields))
+    settle(tc)
+    shot("chart-dragged-box")
+    values = [tc.driver.find_element(By.ID, f).get_attribute("value") for f in fields]
+    for v in values:
+        float(v)  # a plain number the range fields read
+    wheres = [f"{column} {op} {value}" for column, op, value in zip(columns, (">=", "<=") * 2, values)]
+    tc.assertLess(float(values[0]), float(values[1]))
+    tc.assertLess(float(values[2]), float(values[3]))
+    expected = selected_parts(5, *wheres)
+    tc.wait.until(ec.text_to_be_present_in_element((By.ID, "device-count"), f"{len(expected)} device"))
+    tc.assertEqual(shown_parts(tc.driver), expected[:50])
+    # The chart now plots the rows passed, among them every point that was
+    # inside the box.
+    plotted = tc.driver.execute_script(
+        "return Array.from(document.querySelectorAll('figure.chart svg a')).map(function (a) { return a.getAttribute('href'); })")
+    tc.assertEqual(len(plotted), len(expected))
+    tc.assertLessEqual(set(inside), set(plotted))
+    # One history entry, and Back takes the box away.
+    tc.assertEqual(tc.driver.execute_script("return history.length"), before + 1)
+    tc.driver.back()
+    tc.wait.until(lambda d: fields[0] + "=" not in d.current_url)
+    tc.wait.until(lambda d: d.find_element(By.ID, fields[0]).get_attribute("value") == "")
+    tc.driver.close()
+    tc.driver.switch_to.window(tc.driver.window_handles[0])
 
 
 def tab_to(tc, test, limit=120, back=False):
@@ -340,6 +507,11 @@ def check_keyboard_walk(tc, shot):
     tab_to(tc, lambda e: (e.get_attribute("href") or "").endswith("/table?t=5"))
     press(tc, Keys.ENTER)
     tc.wait.until(lambda d: d.current_url.endswith("/table?t=5"))
+    # A narrow screen folds the filters away: Enter on their heading opens them.
+    if not tc.driver.find_element(By.ID, "filter-panel").get_attribute("open"):
+        tab_to(tc, lambda e: e.tag_name == "summary")
+        press(tc, Keys.ENTER)
+        tc.wait.until(lambda d: d.find_element(By.ID, "filter-panel").get_attribute("open"))
     # The filters: the first package box ticked with Space, focus kept.
     tab_to(tc, lambda e: e.get_attribute("name") == "c2")
     ticked = tc.driver.switch_to.active_element.get_attribute("id")
@@ -603,6 +775,15 @@ class Browser(unittest.TestCase):
     def test_17_keyboard_only_walk(self):
         check_keyboard_walk(self, self.shot)
 
+    def test_18_chart_log_axes_and_scale_in_the_address(self):
+        check_chart_log_axes_and_toggle(self, self.shot)
+
+    def test_19_chart_points_behind_one_tab_stop(self):
+        check_chart_points_one_tab_stop(self, self.shot)
+
+    def test_20_chart_box_dragged_with_the_mouse_sets_two_ranges(self):
+        check_chart_drag_box(self, self.shot, touch=False)
+
     def test_10_compare_page_hides_its_words_for_screen_readers(self):
         self.open("/compare?d=5-1&d=5-2")
         marks = self.driver.find_elements(By.CSS_SELECTOR, ".sr")
@@ -614,12 +795,12 @@ class Browser(unittest.TestCase):
 
 class Phone(unittest.TestCase):
     """A 375 px wide phone screen."""
+    METRICS = {"width": 375, "height": 667, "deviceScaleFactor": 2, "mobile": True}
 
     @classmethod
     def setUpClass(cls):
         Browser.setUpClass.__func__(cls)
-        cls.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
-                                   {"width": 375, "height": 667, "deviceScaleFactor": 2, "mobile": True})
+        cls.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", cls.METRICS)
 
     @classmethod
     def tearDownClass(cls):
@@ -677,6 +858,18 @@ class Phone(unittest.TestCase):
 
     def test_9_axe_finds_nothing_on_any_page(self):
         check_axe_on_every_page(self)
+
+    def test_10_keyboard_only_walk(self):
+        check_keyboard_walk(self, lambda name: Browser.shot(self, "phone-" + name))
+
+    def test_11_chart_log_axes_and_scale_in_the_address(self):
+        check_chart_log_axes_and_toggle(self, lambda name: Browser.shot(self, "phone-" + name))
+
+    def test_12_chart_points_behind_one_tab_stop(self):
+        check_chart_points_one_tab_stop(self, lambda name: Browser.shot(self, "phone-" + name))
+
+    def test_13_chart_box_dragged_with_a_finger_sets_two_ranges(self):
+        check_chart_drag_box(self, lambda name: Browser.shot(self, "phone-" + name), touch=True)
 
 
 def main():

@@ -601,6 +601,47 @@ TEST_F(SamplePages, ScatterPlotLinksEveryPlottedDevice) {
   EXPECT_EQ(Count(svg, "<a href=\"/device?table&#61;5&amp;row&#61;"), static_cast<int>(rows));
   // A text column is not offered for the plot.
   EXPECT_FALSE(Has(Get("/table", {{"t", "5"}, {"x", "2"}, {"y", "4"}}).body, "<circle"));
+  // One tab stop for the points: none of the links takes one, the list names
+  // each point.
+  EXPECT_EQ(Count(svg, "tabindex=\"-1\""), static_cast<int>(rows));
+  EXPECT_EQ(Count(r.body, "role=\"option\""), static_cast<int>(rows));
+  EXPECT_EQ(Count(r.body, "role=\"listbox\" tabindex=\"0\""), 1);
+}
+
+TEST_F(SamplePages, ChartScaleIsKeptInTheAddressAndBoxFillsRealFields) {
+  struct Case {
+    const char* xscale;
+    const char* shown;  // the x axis's data
+    bool kept;
+  };
+  for (const Case& c : {Case{"log", " log\"", true}, Case{"linear", " linear\"", true},
+                        Case{"", " linear\"", false}, Case{"sideways", " linear\"", false}}) {
+    const PageResponse r =
+        Get("/table", {{"t", "5"}, {"x", "3"}, {"y", "4"}, {"xscale", c.xscale}});
+    ASSERT_EQ(r.status, 200) << c.xscale;
+    const std::size_t at = r.body.find("data-x=\"");
+    ASSERT_NE(at, std::string::npos) << c.xscale;
+    EXPECT_NE(r.body.substr(at, r.body.find('"', at + 8) - at + 1).find(c.shown), std::string::npos)
+        << c.xscale;
+    // Sorting keeps the scale asked for.
+    EXPECT_EQ(Has(r.body, "xscale&#61;" + std::string(c.xscale)), c.kept) << c.xscale;
+    // The fields a dragged box fills are the page's own range fields.
+    for (const char* data : {"data-x-min=\"", "data-x-max=\"", "data-y-min=\"", "data-y-max=\""}) {
+      const std::size_t d = r.body.find(data);
+      ASSERT_NE(d, std::string::npos) << data;
+      const std::size_t from = d + std::string(data).size();
+      const std::string field = r.body.substr(from, r.body.find('"', from) - from);
+      EXPECT_TRUE(Has(r.body, "<input type=\"text\" inputmode=\"decimal\" id=\"" + field + "\""))
+          << field;
+    }
+  }
+  // Asked for log on a column with values below zero: drawn linear, and said.
+  const PageResponse below =
+      Get("/table", {{"t", "41"}, {"x", "4"}, {"y", "3"}, {"yscale", "log"}});
+  ASSERT_EQ(below.status, 200);
+  EXPECT_TRUE(Has(below.body, " linear\" data-y-min="));
+  EXPECT_TRUE(
+      Has(below.body, "Vout (V) is drawn linear: a log scale needs every value above zero."));
 }
 
 TEST_F(SamplePages, InformationListsAndSalesOffices) {
@@ -902,15 +943,66 @@ TEST(ScatterPlot, CellNumbersAndAxes) {
   EXPECT_LT(flat.low, flat.high);
 }
 
-TEST(ScatterPlot, PointsAreEscapedLinks) {
-  const std::string svg =
-      ScatterSvg(ChooseAxis("x<", {1, 2}), ChooseAxis("y&", {1, 2}),
-                 {{1, 1, "A<b>", "/device?table=1&row=2"}, {2, 2, "B\"", "/d"}});
+TEST(ScatterPlot, AxisScaleAskedFor) {
+  struct Case {
+    const char* name;
+    std::vector<double> values;
+    AxisScale scale;
+    bool log, refused;
+    double low, high;
+  };
+  for (const Case& c : {
+           Case{"auto, decades", {0.5, 3, 600}, AxisScale::kAuto, true, false, 0.1, 1000},
+           Case{"auto, under 100 times", {2, 150}, AxisScale::kAuto, false, false, 2, 150},
+           Case{"auto, exactly 100 times", {2, 200}, AxisScale::kAuto, true, false, 1, 1000},
+           Case{"log asked, narrow", {20, 80}, AxisScale::kLog, true, false, 10, 100},
+           Case{"log asked, one decade", {10, 10}, AxisScale::kLog, true, false, 10, 100},
+           Case{"log asked, a zero", {0, 5, 600}, AxisScale::kLog, false, true, 0, 600},
+           Case{"log asked, negative", {-40, 600}, AxisScale::kLog, false, true, -40, 600},
+           Case{"linear asked, decades", {0.5, 3, 600}, AxisScale::kLinear, false, false, 0.5, 600},
+       }) {
+    const PlotAxis a = ChooseAxis("v", c.values, c.scale);
+    EXPECT_EQ(a.log, c.log) << c.name;
+    EXPECT_EQ(a.logRefused, c.refused) << c.name;
+    EXPECT_DOUBLE_EQ(a.low, c.low) << c.name;
+    EXPECT_DOUBLE_EQ(a.high, c.high) << c.name;
+  }
+}
+
+TEST(ScatterPlot, LogAxisTicksAtDecades) {
+  const std::string svg = ScatterSvg(ChooseAxis("Ic", {0.5, 600}), ChooseAxis("V", {1, 2}),
+                                     {{0.5, 1, "A", "/a"}, {600, 2, "B", "/b"}});
+  // 0.1 to 1000: four decades labelled, 2 to 9 of each of the three between
+  // them as minor lines.
+  for (const char* label :
+       {">0.1</text>", ">1</text>", ">10</text>", ">100</text>", ">1000</text>"})
+    EXPECT_TRUE(Has(svg, label)) << label;
+  EXPECT_FALSE(Has(svg, ">500</text>"));
+  EXPECT_EQ(Count(svg, "tick minor"), 4 * 8);
+  EXPECT_TRUE(Has(svg, "data-x=\"0.10000000000000001 1000 log\""));
+  EXPECT_TRUE(Has(svg, "data-y=\"1 2 linear\""));
+}
+
+TEST(ScatterPlot, PointsAreLinksOutOfTheTabOrderNamedByOneList) {
+  PlotAxis x = ChooseAxis("x<", {1, 2});
+  x.minField = "min3";
+  x.maxField = "max3";
+  const std::vector<PlotPoint> points{{1, 1, "A<b>", "/device?table=1&row=2"}, {2, 2, "B\"", "/d"}};
+  const std::string svg = ScatterSvg(x, ChooseAxis("y&", {1, 2}), points);
   EXPECT_EQ(Count(svg, "<circle"), 2);
-  EXPECT_TRUE(Has(svg, "<title>A&lt;b&gt;</title>"));
-  EXPECT_TRUE(Has(svg, "href=\"/device?table&#61;1&amp;row&#61;2\""));
+  EXPECT_EQ(Count(svg, "tabindex=\"-1\""), 2);
+  EXPECT_TRUE(Has(svg, "href=\"/device?table&#61;1&amp;row&#61;2\" tabindex=\"-1\""));
+  EXPECT_TRUE(Has(svg, "aria-hidden=\"true\""));
   EXPECT_TRUE(Has(svg, ">x&lt;</text>"));
+  EXPECT_TRUE(Has(svg, "data-x-min=\"min3\" data-x-max=\"max3\""));
+  EXPECT_FALSE(Has(svg, "data-y-min"));
   EXPECT_FALSE(Has(svg, "<b>"));
+  const std::string list = PointList("Plotted devices", points);
+  EXPECT_EQ(Count(list, "tabindex="), 1);
+  EXPECT_EQ(Count(list, "role=\"option\""), 2);
+  EXPECT_TRUE(Has(list, "id=\"point-0\" aria-selected=\"false\">A&lt;b&gt;</li>"));
+  EXPECT_TRUE(Has(list, ">B&quot;</li>"));
+  EXPECT_FALSE(Has(list, "<b>"));
 }
 
 // A database whose every kind of text tries to end the element or the

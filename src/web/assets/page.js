@@ -65,6 +65,8 @@
           liveFilters();
           compareCount();
           absoluteApi();
+          pointList();
+          chartBox();
         })
         .catch(function (e) { if (e.name !== "AbortError") window.location.href = url; })
         .finally(function () { document.body.removeAttribute("aria-busy"); });
@@ -223,6 +225,130 @@
     box.addEventListener("blur", close);
   }
 
+  // The chart's list of points: one tab stop; arrow keys, Home and End move
+  // through it, Enter opens the device; the point marked is drawn marked.
+  function pointList() {
+    var list = document.getElementById("points");
+    var svg = document.querySelector("figure.chart svg");
+    if (!list || !svg || list.dataset.live) return;
+    list.dataset.live = "1";
+    var links = svg.querySelectorAll("a");
+    var active = -1;
+    function open(i) { if (links[i]) window.location.href = links[i].getAttribute("href"); }
+    function mark(i) {
+      var n = list.children.length;
+      if (!n) return;
+      i = Math.max(0, Math.min(n - 1, i));
+      if (active >= 0) {
+        list.children[active].setAttribute("aria-selected", "false");
+        if (links[active]) links[active].classList.remove("marked");
+      }
+      active = i;
+      var option = list.children[i];
+      option.setAttribute("aria-selected", "true");
+      list.setAttribute("aria-activedescendant", option.id);
+      option.scrollIntoView({ block: "nearest" });
+      if (links[i]) links[i].classList.add("marked");
+    }
+    list.addEventListener("focus", function () { if (active < 0) mark(0); });
+    list.addEventListener("keydown", function (e) {
+      var step = { ArrowDown: 1, ArrowRight: 1, ArrowUp: -1, ArrowLeft: -1, PageDown: 10, PageUp: -10 }[e.key];
+      if (step) mark(active + step);
+      else if (e.key === "Home") mark(0);
+      else if (e.key === "End") mark(list.children.length - 1);
+      else if (e.key === "Enter" && active >= 0) open(active);
+      else return;
+      e.preventDefault();
+    });
+    list.addEventListener("click", function (e) {
+      var option = e.target.closest && e.target.closest("[role=option]");
+      if (!option) return;
+      var i = Array.prototype.indexOf.call(list.children, option);
+      mark(i);
+      open(i);
+    });
+  }
+
+  // A box dragged across the chart (mouse, pen or finger) fills the minimum
+  // and maximum fields of both axes' columns and applies them, as if typed.
+  function chartBox() {
+    var svg = document.querySelector("figure.chart svg[data-plot]");
+    var form = document.querySelector("form.filters");
+    if (!svg || !form || svg.dataset.live) return;
+    if (!svg.dataset.xMin && !svg.dataset.yMin) return;
+    svg.dataset.live = "1";
+    var plot = svg.dataset.plot.split(" ").map(Number);
+    function axis(name) {
+      var d = svg.dataset[name].split(" ");
+      return { low: Number(d[0]), high: Number(d[1]), log: d[2] === "log",
+               min: svg.dataset[name + "Min"], max: svg.dataset[name + "Max"] };
+    }
+    var ax = axis("x"), ay = axis("y");
+    // A share of the plot's width or height (0 to 1) as the axis's value.
+    function value(a, share) {
+      share = Math.max(0, Math.min(1, share));
+      if (a.log) return Math.pow(10, Math.log10(a.low) + share * (Math.log10(a.high) - Math.log10(a.low)));
+      return a.low + share * (a.high - a.low);
+    }
+    // Three figures, rounded outwards so that the points inside stay in.
+    function figures(v, up) {
+      if (v === 0 || !isFinite(v)) return "0";
+      var unit = Math.pow(10, Math.floor(Math.log10(Math.abs(v))) - 2);
+      var r = (up ? Math.ceil(v / unit - 1e-9) : Math.floor(v / unit + 1e-9)) * unit;
+      return String(parseFloat(r.toPrecision(4)));
+    }
+    function at(e) {
+      var p = svg.createSVGPoint();
+      p.x = e.clientX;
+      p.y = e.clientY;
+      return p.matrixTransform(svg.getScreenCTM().inverse());
+    }
+    var start = null, box = null, dragged = false;
+    svg.addEventListener("pointerdown", function (e) {
+      if (e.button !== 0) return;
+      e.preventDefault();  // no text selection or link drag under the box
+      start = at(e);
+      dragged = false;
+      svg.setPointerCapture(e.pointerId);
+    });
+    svg.addEventListener("pointermove", function (e) {
+      if (!start) return;
+      var p = at(e);
+      if (!dragged && Math.abs(p.x - start.x) < 4 && Math.abs(p.y - start.y) < 4) return;
+      dragged = true;
+      if (!box) {
+        box = document.createElementNS("http://www.w3.org/2000/svg", "rect");
+        box.setAttribute("class", "box");
+        svg.appendChild(box);
+      }
+      box.setAttribute("x", Math.min(p.x, start.x));
+      box.setAttribute("y", Math.min(p.y, start.y));
+      box.setAttribute("width", Math.abs(p.x - start.x));
+      box.setAttribute("height", Math.abs(p.y - start.y));
+    });
+    function end(e, apply) {
+      if (!start) return;
+      var p = at(e), from = start;
+      start = null;
+      if (box) { box.remove(); box = null; }
+      if (!apply || !dragged) return;
+      var x0 = (Math.min(p.x, from.x) - plot[0]) / plot[2], x1 = (Math.max(p.x, from.x) - plot[0]) / plot[2];
+      var y0 = 1 - (Math.max(p.y, from.y) - plot[1]) / plot[3], y1 = 1 - (Math.min(p.y, from.y) - plot[1]) / plot[3];
+      [[ax, x0, x1], [ay, y0, y1]].forEach(function (a) {
+        var low = document.getElementById(a[0].min), high = document.getElementById(a[0].max);
+        if (low) low.value = figures(value(a[0], a[1]), false);
+        if (high) high.value = figures(value(a[0], a[2]), true);
+      });
+      if (form.requestSubmit) form.requestSubmit(); else form.submit();
+    }
+    svg.addEventListener("pointerup", function (e) { end(e, true); });
+    svg.addEventListener("pointercancel", function (e) { end(e, false); });
+    // The click that ends a drag opens no device.
+    svg.addEventListener("click", function (e) {
+      if (dragged) { e.preventDefault(); dragged = false; }
+    }, true);
+  }
+
   // The print view's button.
   document.addEventListener("click", function (e) {
     if (e.target && e.target.id === "print") window.print();
@@ -264,5 +390,7 @@
     compareCount();
     absoluteApi();
     suggestions();
+    pointList();
+    chartBox();
   });
 })();
