@@ -160,21 +160,19 @@ std::string ScatterSvg(const PlotAxis& x, const PlotAxis& y, const std::vector<P
   // the one tab stop.
   for (const PlotPoint& p : points) {
     svg += "<a href=\"" + EscapeAttribute(p.href) + "\" tabindex=\"-1\"><circle cx=\"" +
-           Number(px(p.x)) + "\" cy=\"" + Number(py(p.y)) + "\" r=\"4\"/></a>\n";
+           Number(px(p.x)) + "\" cy=\"" + Number(py(p.y)) + "\" r=\"4\"><title>" +
+           EscapeHtml(p.label) + "</title></circle></a>\n";
   }
   svg += "</svg>\n";
   return svg;
 }
 
-std::string PointList(const std::string& name, const std::vector<PlotPoint>& points) {
-  std::string list =
-      "<ul class=\"points\" id=\"points\" role=\"listbox\" tabindex=\"0\" aria-label=\"" +
-      EscapeAttribute(name) + "\">\n";
-  for (std::size_t i = 0; i < points.size(); ++i) {
-    list += "<li role=\"option\" id=\"point-" + std::to_string(i) + "\" aria-selected=\"false\">" +
-            EscapeHtml(points[i].label) + "</li>\n";
-  }
-  return list + "</ul>\n";
+std::string PointList(const std::string& name) {
+  // Empty and hidden until the script fills it: a few options at a time
+  // around the one marked, each saying its place among all the points, so
+  // that thousands of points cost no layout.
+  return "<ul class=\"points\" id=\"points\" role=\"listbox\" tabindex=\"0\" aria-label=\"" +
+         EscapeAttribute(name) + "\" hidden></ul>\n";
 }
 
 }  // namespace orvelt::web

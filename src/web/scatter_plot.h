@@ -37,11 +37,11 @@ std::optional<double> CellNumber(const std::string& text);
 // zero.
 PlotAxis ChooseAxis(const std::string& name, const std::vector<double>& values,
                     AxisScale scale = AxisScale::kAuto);
-// The points are links for the mouse but out of the tab order and hidden
-// from screen readers: PointList names them.
+// The points are links for the mouse, named in their titles, but out of the
+// tab order and hidden from screen readers: PointList names them.
 std::string ScatterSvg(const PlotAxis& x, const PlotAxis& y, const std::vector<PlotPoint>& points);
-// One tab stop for every point: a listbox the arrow keys walk, option i
-// standing for the plot's point i.
-std::string PointList(const std::string& name, const std::vector<PlotPoint>& points);
+// One tab stop for every point: a listbox the arrow keys walk, filled by
+// the page's script from the plot's titles.
+std::string PointList(const std::string& name);
 
 }  // namespace orvelt::web

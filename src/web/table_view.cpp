@@ -595,8 +595,8 @@ PageResponse PageSession::TableView(const Params& params, const std::string& for
                           : " The list below names each point: arrow keys move through it, "
                             "Enter opens the device.") +
           (drag ? " Drag a box across the plot to set the ranges of its columns." : std::string()) +
-          "</figcaption>" +
-          (points.empty() ? std::string() : PointList("Plotted devices", points)) + "</figure>\n";
+          "</figcaption>" + (points.empty() ? std::string() : PointList("Plotted devices")) +
+          "</figure>\n";
     }
     chart += "</section>\n";
   }

@@ -362,24 +362,43 @@ def check_chart_points_one_tab_stop(tc, shot):
         ".filter(function (e) { return e.tabIndex >= 0; }).map(function (e) { return e.id || e.tagName; });")
     tc.assertEqual(stops, ["points"])
     names = tc.driver.execute_script(
-        "return Array.from(document.querySelectorAll('#points [role=option]')).map(function (o) { return o.textContent; });")
+        "return Array.from(document.querySelectorAll('figure.chart svg title')).map(function (t) { return t.textContent; });")
     tc.assertEqual(len(names), points)
     for name in names:
         tc.assertRegex(name, r"^\S+: [^,]+, .+$")
+
+    def option_marked():
+        """The marked option: its place, its name, and every option's place
+        and size said right."""
+        options = tc.driver.execute_script(
+            "return Array.from(document.querySelectorAll('#points [role=option]')).map(function (o) {"
+            "  return [o.id, o.getAttribute('aria-posinset'), o.getAttribute('aria-setsize'),"
+            "          o.getAttribute('aria-selected'), o.textContent]; });")
+        tc.assertLessEqual(len(options), 9)
+        for option_id, place, size, _, text in options:
+            i = int(option_id.split("-")[1])
+            tc.assertEqual((int(place), int(size), text), (i + 1, points, names[i]))
+        selected = [int(o[0].split("-")[1]) for o in options if o[3] == "true"]
+        tc.assertEqual(len(selected), 1)
+        tc.assertEqual(listbox.get_attribute("aria-activedescendant"), f"point-{selected[0]}")
+        return selected[0]
+
     listbox = tab_to(tc, lambda e: e.get_attribute("id") == "points")
-    tc.assertEqual(listbox.get_attribute("aria-activedescendant"), "point-0")
+    tc.assertEqual(option_marked(), 0)
     press(tc, Keys.ARROW_DOWN, Keys.ARROW_DOWN)
-    tc.assertEqual(listbox.get_attribute("aria-activedescendant"), "point-2")
+    tc.assertEqual(option_marked(), 2)
     marked = tc.driver.execute_script(
         "return Array.from(document.querySelectorAll('figure.chart svg a')).map(function (a, i) {"
         "  return a.classList.contains('marked') ? i : -1; }).filter(function (i) { return i >= 0; });")
     tc.assertEqual(marked, [2])
     press(tc, Keys.END)
-    tc.assertEqual(listbox.get_attribute("aria-activedescendant"), f"point-{points - 1}")
+    tc.assertEqual(option_marked(), points - 1)
+    press(tc, Keys.PAGE_UP)
+    tc.assertEqual(option_marked(), points - 10)
     press(tc, Keys.HOME, Keys.ARROW_UP)  # stops at the first
-    tc.assertEqual(listbox.get_attribute("aria-activedescendant"), "point-0")
+    tc.assertEqual(option_marked(), 0)
     press(tc, Keys.ARROW_DOWN)
-    tc.assertEqual(tc.driver.find_element(By.ID, "point-1").get_attribute("aria-selected"), "true")
+    tc.assertEqual(option_marked(), 1)
     shot("chart-point-list")
     href = tc.driver.execute_script(
         "return new URL(document.querySelectorAll('figure.chart svg a')[1].getAttribute('href'), location.href).href")

@@ -604,7 +604,7 @@ TEST_F(SamplePages, ScatterPlotLinksEveryPlottedDevice) {
   // One tab stop for the points: none of the links takes one, the list names
   // each point.
   EXPECT_EQ(Count(svg, "tabindex=\"-1\""), static_cast<int>(rows));
-  EXPECT_EQ(Count(r.body, "role=\"option\""), static_cast<int>(rows));
+  EXPECT_EQ(Count(svg, "<title>"), static_cast<int>(rows));
   EXPECT_EQ(Count(r.body, "role=\"listbox\" tabindex=\"0\""), 1);
 }
 
@@ -997,12 +997,13 @@ TEST(ScatterPlot, PointsAreLinksOutOfTheTabOrderNamedByOneList) {
   EXPECT_TRUE(Has(svg, "data-x-min=\"min3\" data-x-max=\"max3\""));
   EXPECT_FALSE(Has(svg, "data-y-min"));
   EXPECT_FALSE(Has(svg, "<b>"));
-  const std::string list = PointList("Plotted devices", points);
-  EXPECT_EQ(Count(list, "tabindex="), 1);
-  EXPECT_EQ(Count(list, "role=\"option\""), 2);
-  EXPECT_TRUE(Has(list, "id=\"point-0\" aria-selected=\"false\">A&lt;b&gt;</li>"));
-  EXPECT_TRUE(Has(list, ">B&quot;</li>"));
-  EXPECT_FALSE(Has(list, "<b>"));
+  EXPECT_TRUE(Has(svg, "<title>A&lt;b&gt;</title>"));
+  EXPECT_TRUE(Has(svg, "<title>B&quot;</title>"));
+  // The list is the one tab stop; the script fills it.
+  const std::string list = PointList("Plotted <devices>");
+  EXPECT_EQ(Count(list, "tabindex=\"0\""), 1);
+  EXPECT_TRUE(Has(list, "role=\"listbox\""));
+  EXPECT_TRUE(Has(list, "aria-label=\"Plotted &lt;devices&gt;\" hidden>"));
 }
 
 // A database whose every kind of text tries to end the element or the

@@ -225,48 +225,67 @@
     box.addEventListener("blur", close);
   }
 
-  // The chart's list of points: one tab stop; arrow keys, Home and End move
-  // through it, Enter opens the device; the point marked is drawn marked.
+  // The chart's list of points: one tab stop; arrow keys, Page keys, Home
+  // and End move through it, Enter opens the device; the point marked is
+  // drawn marked. Only a few options around the marked one exist at a time,
+  // each with its place among all the points, named from the plot's titles.
   function pointList() {
     var list = document.getElementById("points");
     var svg = document.querySelector("figure.chart svg");
     if (!list || !svg || list.dataset.live) return;
     list.dataset.live = "1";
     var links = svg.querySelectorAll("a");
-    var active = -1;
-    function open(i) { if (links[i]) window.location.href = links[i].getAttribute("href"); }
-    function mark(i) {
-      var n = list.children.length;
-      if (!n) return;
-      i = Math.max(0, Math.min(n - 1, i));
-      if (active >= 0) {
-        list.children[active].setAttribute("aria-selected", "false");
-        if (links[active]) links[active].classList.remove("marked");
-      }
-      active = i;
-      var option = list.children[i];
-      option.setAttribute("aria-selected", "true");
-      list.setAttribute("aria-activedescendant", option.id);
-      option.scrollIntoView({ block: "nearest" });
-      if (links[i]) links[i].classList.add("marked");
+    var n = links.length, shown = 9, active = 0;
+    if (!n) return;
+    function name(i) {
+      var title = links[i].querySelector("title");
+      return title ? title.textContent : "";
     }
-    list.addEventListener("focus", function () { if (active < 0) mark(0); });
+    function open(i) { window.location.href = links[i].getAttribute("href"); }
+    function draw() {
+      var first = Math.max(0, Math.min(n - shown, active - Math.floor(shown / 2)));
+      list.textContent = "";
+      for (var i = first; i < Math.min(n, first + shown); ++i) {
+        var option = document.createElement("li");
+        option.id = "point-" + i;
+        option.setAttribute("role", "option");
+        option.setAttribute("aria-setsize", n);
+        option.setAttribute("aria-posinset", i + 1);
+        option.setAttribute("aria-selected", i === active ? "true" : "false");
+        option.dataset.i = i;
+        option.textContent = name(i);
+        list.appendChild(option);
+      }
+      list.setAttribute("aria-activedescendant", "point-" + active);
+    }
+    function mark(i) {
+      links[active].classList.remove("marked");
+      active = Math.max(0, Math.min(n - 1, i));
+      links[active].classList.add("marked");
+      draw();
+    }
+    draw();
+    list.hidden = false;
+    list.addEventListener("focus", function () { links[active].classList.add("marked"); });
+    list.addEventListener("blur", function () { links[active].classList.remove("marked"); });
     list.addEventListener("keydown", function (e) {
-      var step = { ArrowDown: 1, ArrowRight: 1, ArrowUp: -1, ArrowLeft: -1, PageDown: 10, PageUp: -10 }[e.key];
+      var step = { ArrowDown: 1, ArrowRight: 1, ArrowUp: -1, ArrowLeft: -1, PageDown: shown, PageUp: -shown }[e.key];
       if (step) mark(active + step);
       else if (e.key === "Home") mark(0);
-      else if (e.key === "End") mark(list.children.length - 1);
-      else if (e.key === "Enter" && active >= 0) open(active);
+      else if (e.key === "End") mark(n - 1);
+      else if (e.key === "Enter") open(active);
       else return;
       e.preventDefault();
     });
     list.addEventListener("click", function (e) {
       var option = e.target.closest && e.target.closest("[role=option]");
-      if (!option) return;
-      var i = Array.prototype.indexOf.call(list.children, option);
-      mark(i);
-      open(i);
+      if (option) open(Number(option.dataset.i));
     });
+    list.addEventListener("wheel", function (e) {
+      if (!e.deltaY) return;
+      e.preventDefault();
+      mark(active + (e.deltaY > 0 ? 1 : -1));
+    }, { passive: false });
   }
 
   // A box dragged across the chart (mouse, pen or finger) fills the minimum
