@@ -17,8 +17,6 @@ namespace orvelt::query {
 
 namespace {
 
-constexpr int kPickOperator = 7;
-
 // The operator classes as typed, and the criteria operators of each.
 const char* OperatorSymbol(int op) {
   switch (op) {
@@ -437,6 +435,22 @@ bool IsNumberValuedColumn(QueryDatabase& db, int column) {
   NumberColumn n;
   return ReadNumberColumn(db, column, n);
 }
+
+std::vector<double> ColumnNumbers(QueryDatabase& db, int column) {
+  NumberColumn n;
+  if (!ReadNumberColumn(db, column, n)) return {};
+  return std::move(n.byCode);
+}
+
+std::vector<int> NumberColumns(QueryDatabase& db) {
+  std::vector<int> columns;
+  for (int column : NamedColumns(db.Table())) {
+    if (IsNumberValuedColumn(db, column)) columns.push_back(column);
+  }
+  return columns;
+}
+
+std::string CriterionSymbol(int op) { return OperatorSymbol(op); }
 
 Selection SelectDevices(QueryDatabase& db, int table, const std::vector<std::string>& wheres,
                         bool leaveOutBad) {

@@ -87,6 +87,15 @@ CellRows SelectedCells(QueryDatabase& db, int table, const std::vector<int>& row
 // A column of the current table most of whose values read as numbers: the
 // columns that take at-least and at-most as numbers.
 bool IsNumberValuedColumn(QueryDatabase& db, int column);
+// The number of each code of such a column (NaN for a code that shows none,
+// index 0 "no value"); empty for a column that is not one.
+std::vector<double> ColumnNumbers(QueryDatabase& db, int column);
+// The current table's columns that take a minimum and a maximum, in the
+// order the table page lists their ranges.
+std::vector<int> NumberColumns(QueryDatabase& db);
+// A criteria operator's class as typed: "<=", ">=", "=" or "!=".
+std::string CriterionSymbol(int op);
+inline constexpr int kPickOperator = 7;
 
 // "numbers": the columns of numbers, each with its unit and range.
 nlohmann::json FacetRecords(QueryDatabase& db, int table, const std::vector<std::string>& wheres,

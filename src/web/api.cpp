@@ -7,6 +7,7 @@
 
 #include "query/bom_answer.h"
 #include "query/bom_output.h"
+#include "query/device_relations.h"
 #include "query/number_index.h"
 #include "query/quantity.h"
 #include "query/query_answers.h"
@@ -364,6 +365,8 @@ void RegisterApiRoutes(WebServer& server) {
 namespace {
 
 constexpr std::size_t kMaxSuggestions = 50;
+// As many as the device page lists.
+constexpr std::size_t kSimilarDevices = 5;
 
 // Simple GETs only: no preflight is answered, so a page elsewhere can read
 // answers but never send anything but a plain GET.
@@ -416,8 +419,14 @@ nlohmann::json TypedLookup(query::QueryDatabase& db, nlohmann::json record) {
   out["price_100"] = Price(out.value("price_100", nlohmann::json()));
   if (out.value("found", false) && out["table"].is_number() && out["row"].is_number()) {
     out["fields"] = TypedFields(db, out["table"], out["row"]);
+    const int table = out["table"], row = out["row"];
+    db.Table().SelectTable(table);
+    out["cross_references"] = query::ReplacedJson(query::ReplacedNumbers(db, row));
+    out["similar"] = query::SimilarJson(query::SimilarDevices(db, row, kSimilarDevices), table);
   } else {
     out["fields"] = nlohmann::json::array();
+    out["cross_references"] = nlohmann::json::array();
+    out["similar"] = nlohmann::json::array();
   }
   return out;
 }

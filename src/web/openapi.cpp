@@ -104,14 +104,46 @@ json V1Schemas() {
       {"allOf",
        json::array({Ref("Snake"),
                     {{"type", "object"},
-                     {"required", json::array({"found", "query", "fields", "price_100"})},
+                     {"required", json::array({"found", "query", "fields", "price_100",
+                                               "cross_references", "similar"})},
                      {"properties",
                       {{"found", {{"type", "boolean"}}},
                        {"query", {{"type", "string"}}},
                        {"table", {{"type", json::array({"integer", "null"})}}},
                        {"row", {{"type", json::array({"integer", "null"})}}},
                        {"price_100", {{"type", json::array({"number", "null"})}}},
-                       {"fields", {{"type", "array"}, {"items", Ref("FieldValue")}}}}}}})}};
+                       {"fields", {{"type", "array"}, {"items", Ref("FieldValue")}}},
+                       {"cross_references",
+                        {{"type", "array"},
+                         {"description",
+                          "the competitor numbers this device replaces, from its table's cross "
+                          "references, with the compatibility of each pair"},
+                         {"items", Ref("CrossReference")}}},
+                       {"similar",
+                        {{"type", "array"},
+                         {"description",
+                          "the devices of its table nearest it on the table's criteria, nearest "
+                          "first: distance sums per criterion 0 (alike) to 1 (a different pick, "
+                          "or a decade or more apart)"},
+                         {"items", Ref("Similar")}}}}}}})}};
+  s["CrossReference"] = {
+      {"type", "object"},
+      {"required", json::array({"competitor", "pin", "electrical", "remark", "compatibility"})},
+      {"additionalProperties", false},
+      {"properties",
+       {{"competitor", {{"type", "string"}}},
+        {"pin", {{"type", "string"}}},
+        {"electrical", {{"type", "string"}}},
+        {"remark", {{"type", "string"}}},
+        {"compatibility", {{"type", "array"}, {"items", {{"type", "string"}}}}}}}};
+  s["Similar"] = {{"type", "object"},
+                  {"required", json::array({"table", "row", "part_number", "distance"})},
+                  {"additionalProperties", false},
+                  {"properties",
+                   {{"table", {{"type", "integer"}}},
+                    {"row", {{"type", "integer"}}},
+                    {"part_number", {{"type", "string"}}},
+                    {"distance", {{"type", "number"}, {"minimum", 0}}}}}};
   const json match = {{"type", "object"},
                       {"required", json::array({"part_number", "row", "table", "table_name"})},
                       {"additionalProperties", false},

@@ -58,6 +58,8 @@ class PageSession {
   std::optional<PageResponse> Failed(bool ran);
   // The device page of a row of the current table.
   std::string DeviceMain(int row, const CountedString& via, std::string& title);
+  // What replaces, resembles and outdoes the device: its page's lower part.
+  std::string DeviceRelations(int table, int row, const std::string& number);
   int TableCount();
   // No device answers: the closest numbers instead.
   PageResponse NotFound(const std::string& number, std::string main);

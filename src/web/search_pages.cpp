@@ -1,11 +1,14 @@
 // The search box, the device page and the side-by-side comparison.
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "query/device_relations.h"
 #include "query/part_record.h"
 #include "query/query_answers.h"
 #include "query/query_output.h"
@@ -23,6 +26,7 @@ namespace {
 constexpr int kPageMatches = 100;
 constexpr int kMaxPageMatches = 1000;
 constexpr std::size_t kMaxCompared = 6;
+constexpr std::size_t kSimilarDevices = 5;
 
 struct PartMatch {
   int table, row;
@@ -53,22 +57,119 @@ std::string PageSession::DeviceMain(int row, const CountedString& via, std::stri
     std::string text;
     for (const auto& line : page.categoryPage) text += EscapeHtml(line) + "\n";
     main += "<pre class=\"page\">" + text + "</pre>\n";
-  } else {
-    main += "<dl class=\"fields\">\n";
-    for (const auto& [label, value] : page.fields) {
-      main += "<dt>" + EscapeHtml(label) + "</dt><dd>" + EscapeHtml(value) + "</dd>\n";
-    }
-    main += "</dl>\n";
-    if (!page.footnoteLines.empty())
-      main += "<div class=\"footnotes\">\n" + Paragraphs(page.footnoteLines) + "</div>\n";
+    return main + "</article>\n";
+  }
+  main += "<dl class=\"fields\">\n";
+  for (const auto& [label, value] : page.fields) {
+    main += "<dt>" + EscapeHtml(label) + "</dt><dd>" + EscapeHtml(value) + "</dd>\n";
+  }
+  main += "</dl>\n";
+  const std::vector<std::pair<std::string, std::string>> key = query::FootnoteKey(db_, row);
+  if (!key.empty()) {
+    // The letters the values end with, each with its note.
+    main +=
+        "<section class=\"key\" aria-labelledby=\"key-title\"><h2 id=\"key-title\">Notes</h2>"
+        "<dl>";
+    for (const auto& [letter, text] : key)
+      main += "<dt>" + EscapeHtml(letter) + "</dt><dd>" + EscapeHtml(text) + "</dd>";
+    main += "</dl></section>\n";
+  } else if (!page.footnoteLines.empty()) {
+    main += "<div class=\"footnotes\">\n" + Paragraphs(page.footnoteLines) + "</div>\n";
   }
   if (!page.replaces.empty()) {
     main += "<p class=\"replaces\">" +
             EscapeHtml(std::string(kSimilarReplacement) + " " + page.replaces) + "</p>\n";
     main += "<div class=\"compat\">\n" + Paragraphs(page.compatibilityLines) + "</div>\n";
   }
+  main += DeviceRelations(page.table, row, page.partNumber);
   main += "</article>\n";
   return main;
+}
+
+std::string PageSession::DeviceRelations(int table, int row, const std::string& number) {
+  const std::vector<query::ReplacedNumber> replaced = query::ReplacedNumbers(db_, row);
+  const std::vector<query::SimilarDevice> similar =
+      query::SimilarDevices(db_, row, kSimilarDevices);
+  const std::vector<query::MeetsBound> bounds = query::MeetsOrExceeds(db_, row);
+  std::string out;
+  if (!replaced.empty()) {
+    out +=
+        "<section class=\"relations\" aria-labelledby=\"replaces-title\"><h2 "
+        "id=\"replaces-title\">Competitors' numbers it replaces</h2>\n<p class=\"muted\">" +
+        std::to_string(replaced.size()) + (replaced.size() == 1 ? " number" : " numbers") +
+        " from this table's cross references. The database does not say which maker each "
+        "number is from: these are industry numbers, made by several.</p>\n"
+        "<div class=\"scroll\"><table class=\"grid\" id=\"replaced\" "
+        "aria-labelledby=\"replaces-title\">\n<thead><tr><th scope=\"col\">Competitor's "
+        "number</th><th scope=\"col\">Compatibility of the pair</th></tr></thead>\n<tbody>\n";
+    for (const query::ReplacedNumber& n : replaced) {
+      std::string statements;
+      for (const auto& line : n.compatibility.lines)
+        statements += (statements.empty() ? "" : " ") + line;
+      out += "<tr><td><a href=\"" + EscapeAttribute(DeviceHref(table, row, n.competitor)) + "\">" +
+             EscapeHtml(n.competitor) + "</a></td><td>" + EscapeHtml(statements) + "</td></tr>\n";
+    }
+    out += "</tbody></table></div></section>\n";
+  }
+  if (!similar.empty()) {
+    std::string criteria;
+    for (int i = 1; i <= db_.Table().CriteriaCount(); ++i) {
+      const std::string name = query::ColumnName(db_, db_.Table().CriteriaColumn(i));
+      if (criteria.find(name) == std::string::npos)
+        criteria += (criteria.empty() ? "" : ", ") + name;
+    }
+    out +=
+        "<section class=\"relations\" aria-labelledby=\"similar-title\"><h2 "
+        "id=\"similar-title\">Similar devices</h2>\n<p class=\"muted\">Nearest in this table "
+        "on its criteria (" +
+        EscapeHtml(criteria) +
+        "): a different value of a list counts 1, numbers count the decades between them, at "
+        "most 1 each.</p>\n<ol class=\"similar\" id=\"similar\">";
+    for (const query::SimilarDevice& s : similar) {
+      char distance[32];
+      std::snprintf(distance, sizeof distance, "%.2f", s.distance);
+      out += "<li><a href=\"" + EscapeAttribute(DeviceHref(table, s.row)) + "\">" +
+             EscapeHtml(s.partNumber) + "</a> <span class=\"muted\">distance " + distance +
+             "</span></li>";
+    }
+    out += "</ol></section>\n";
+  }
+  if (!bounds.empty()) {
+    std::string href = "/table?t=" + std::to_string(table), list;
+    bool assumed = false;
+    for (const query::MeetsBound& b : bounds) {
+      const std::string id = std::to_string(b.column);
+      if (b.atLeast) href += "&min" + id + "=" + EscapeUrl(b.value);
+      if (b.atMost) href += "&max" + id + "=" + EscapeUrl(b.value);
+      const std::string words = b.atLeast && b.atMost ? " is "
+                                : b.atLeast           ? " at least "
+                                                      : " at most ";
+      list += "<li>" + EscapeHtml(b.name + words + b.value);
+      if (b.why == "assumed") {
+        list += "<sup>*</sup>";
+        assumed = true;
+      } else if (b.why == "nominal") {
+        list += " <span class=\"muted\">(a nominal value)</span>";
+      } else if (b.why == "rating") {
+        list += " <span class=\"muted\">(a rating: more is better)</span>";
+      }
+      list += "</li>";
+    }
+    out +=
+        "<section class=\"relations\" aria-labelledby=\"meets-title\"><h2 "
+        "id=\"meets-title\">Meets or exceeds</h2>\n<p><a id=\"meets-link\" href=\"" +
+        EscapeAttribute(href) + "\">Devices of this table that meet or exceed " +
+        EscapeHtml(number) + "</a>: this device's own values as the table's filters.</p>\n<ul>" +
+        list + "</ul>\n<p class=\"muted\" id=\"meets-key\">";
+    if (assumed)
+      out +=
+          "<sup>*</sup> The database does not say which way is better for this column: at least "
+          "is assumed. ";
+    out +=
+        "Other columns in the way the table's own criteria ask for them. The price is left "
+        "out.</p></section>\n";
+  }
+  return out;
 }
 
 PageResponse PageSession::Device(const Params& params) {
@@ -310,11 +411,34 @@ PageResponse PageSession::Compare(const Params& params) {
     }
     return {};
   };
+  // Rows whose values are all equal may be left out: a link, so that it
+  // works without a script and stays in the address.
+  const bool hideEqual = Param(params, "equal") == "hide";
+  std::string self = "/compare?";
+  for (const auto& c : columns)
+    self += "d=" + std::to_string(c.table) + "-" + std::to_string(c.row) + "&";
+  std::size_t equalRows = 0;
+  for (const auto& label : labels) {
+    bool same = true;
+    for (const auto& c : columns) same = same && value(c, label) == value(columns[0], label);
+    equalRows += same ? 1 : 0;
+  }
   std::string main = "<h1>Comparison of " + std::to_string(columns.size()) +
                      " devices</h1>\n"
-                     "<p class=\"muted\">Fields whose values differ are marked.</p>\n"
-                     "<div class=\"scroll\"><table class=\"grid compare\">\n<thead><tr><th "
-                     "scope=\"col\">Field</th>";
+                     "<p class=\"muted\">Fields whose values differ are marked.</p>\n";
+  main +=
+      "<p class=\"actions\"><a id=\"equal-rows\" href=\"" +
+      EscapeAttribute(hideEqual ? self.substr(0, self.size() - 1) : self + "equal=hide") + "\">" +
+      (hideEqual ? "Show all " + std::to_string(labels.size()) + " fields"
+                 : "Hide the " + std::to_string(equalRows) + " fields whose values are all equal") +
+      "</a>" +
+      (hideEqual ? " <span class=\"muted\">" + std::to_string(equalRows) +
+                       " fields alike in every device are hidden.</span>"
+                 : std::string()) +
+      "</p>\n";
+  main +=
+      "<div class=\"scroll\"><table class=\"grid compare\">\n<thead><tr><th "
+      "scope=\"col\">Field</th>";
   for (const auto& c : columns) {
     main += "<th scope=\"col\"><a href=\"" + EscapeAttribute(DeviceHref(c.table, c.row)) + "\">" +
             EscapeHtml(c.number) + "</a></th>";
@@ -323,6 +447,7 @@ PageResponse PageSession::Compare(const Params& params) {
   for (const auto& label : labels) {
     bool differs = false;
     for (const auto& c : columns) differs = differs || value(c, label) != value(columns[0], label);
+    if (hideEqual && !differs) continue;
     const std::string mark = differs ? " class=\"differs\"" : "";
     main += "<tr" + std::string(differs ? " data-differs=\"1\"" : "") + "><th scope=\"row\"" +
             mark + ">" + EscapeHtml(label) +

@@ -28,6 +28,18 @@ namespace orvelt::web {
 namespace {
 
 constexpr int kRowsPerPage = 50;
+// Compare takes six; a few more may wait in the basket.
+constexpr std::size_t kMaxBasket = 12;
+
+// "TABLE-ROW" with the table in 1..tables and the row from 1; else {0, 0}.
+std::pair<int, int> DeviceId(const std::string& d, int tables) {
+  const std::size_t dash = d.find('-');
+  if (dash == std::string::npos) return {0, 0};
+  const query::WholeNumber t = query::ParseWholeNumber(d.substr(0, dash), 1, tables);
+  const query::WholeNumber r = query::ParseWholeNumber(d.substr(dash + 1), 1, INT_MAX);
+  if (!t || !r) return {0, 0};
+  return {t.value, r.value};
+}
 
 // A filled filter field, shown as a chip that removes it.
 struct Chip {
@@ -125,6 +137,10 @@ PageResponse PageSession::TableView(const Params& params, const std::string& for
   std::map<std::string, std::string> fieldProblems;
   std::vector<Chip> chips;
   std::vector<std::pair<std::string, std::string>> key;  // footnote letter, text
+  // The compare basket: devices ticked on other pages and tables, kept in
+  // the address so that paging and filtering keep them without a script.
+  std::vector<std::pair<std::string, std::string>> basket;  // "TABLE-ROW", part number
+  const std::vector<std::string> picked = AllParams(params, "d");
   const bool ran = db_.Run([&] {
     title = query::TableName(db_, t);
     if (IsCategoryTable(t)) {
@@ -237,6 +253,18 @@ PageResponse PageSession::TableView(const Params& params, const std::string& for
       const std::string text = query::Trim(query::Displayed(db_.Table().HeadingText(0, i)));
       if (!text.empty()) key.emplace_back(std::string(1, letter), text);
     }
+    for (const std::string& d : picked) {
+      if (basket.size() == kMaxBasket) break;
+      const auto [bt, br] = DeviceId(d, tables);
+      if (bt == 0 || IsCategoryTable(bt)) continue;
+      const std::string id = std::to_string(bt) + "-" + std::to_string(br);
+      if (std::any_of(basket.begin(), basket.end(), [&](const auto& b) { return b.first == id; }))
+        continue;
+      db_.Table().SelectTable(bt);
+      if (br > db_.Table().RowCount()) continue;
+      basket.emplace_back(id, query::PartNumber(db_, br));
+    }
+    db_.Table().SelectTable(t);
   });
   if (auto failed = Failed(ran)) return *failed;
   if (!main.empty()) {
@@ -306,6 +334,7 @@ PageResponse PageSession::TableView(const Params& params, const std::string& for
     return v == "log" ? AxisScale::kLog : v == "linear" ? AxisScale::kLinear : AxisScale::kAuto;
   };
   const AxisScale scaleX = scaleParam("xscale"), scaleY = scaleParam("yscale");
+  for (const auto& b : basket) state.emplace_back("d", b.first);
 
   const int total = static_cast<int>(devices.size());
   std::string criteriaWords;
@@ -372,6 +401,8 @@ PageResponse PageSession::TableView(const Params& params, const std::string& for
     main += "<input type=\"hidden\" name=\"sort\" value=\"" + std::to_string(*sort) + "\">\n";
     if (descending) main += "<input type=\"hidden\" name=\"dir\" value=\"desc\">\n";
   }
+  for (const auto& b : basket)
+    main += "<input type=\"hidden\" name=\"d\" value=\"" + b.first + "\">\n";
   bool anyCriterion = false;
   // A field's error stands beside it and is read with it.
   auto fieldError = [&](const std::string& name) -> std::pair<std::string, std::string> {
@@ -602,11 +633,35 @@ PageResponse PageSession::TableView(const Params& params, const std::string& for
   }
   main += chart;
   // --- compare and rows ---
+  // The basket's devices on this page are ticked in the rows; the others
+  // stand in the form. "Keep ticked" puts the ticks in the address (the
+  // script keeps them as they are made).
+  std::set<std::string> onPage;
+  for (int i = (page - 1) * perPage; i < std::min(total, page * perPage); ++i)
+    onPage.insert(std::to_string(t) + "-" +
+                  std::to_string(devices[static_cast<std::size_t>(i)].row));
   main +=
       "<form id=\"compare\" class=\"compare actions\" action=\"/compare\" method=\"get\">"
       "<button type=\"submit\">Compare ticked devices</button> <span id=\"compare-status\" "
       "class=\"muted\" "
-      "aria-live=\"polite\"></span></form>\n";
+      "aria-live=\"polite\"></span> <button type=\"submit\" id=\"keep-ticked\" "
+      "formaction=\"/table\">Keep ticked devices while paging</button>";
+  for (const auto& [name, value] : state) {
+    if (name == "d" || name == "page" || value.empty()) continue;
+    main += "<input type=\"hidden\" name=\"" + EscapeAttribute(name) + "\" value=\"" +
+            EscapeAttribute(value) + "\">";
+  }
+  main += "<input type=\"hidden\" name=\"page\" value=\"" + std::to_string(page) + "\">";
+  std::string elsewhere;
+  for (const auto& [id, part] : basket) {
+    if (onPage.count(id) != 0) continue;
+    elsewhere += "<label for=\"basket-" + id + "\"><input type=\"checkbox\" id=\"basket-" + id +
+                 "\" name=\"d\" value=\"" + id + "\" checked> " + EscapeHtml(part) + "</label> ";
+  }
+  main += "<span id=\"basket\" class=\"basket\">" +
+          (elsewhere.empty() ? std::string()
+                             : "<span class=\"muted\">Also ticked:</span> " + elsewhere) +
+          "</span></form>\n";
   main +=
       "<div class=\"scroll\"><table class=\"grid\" id=\"devices\">\n<thead><tr><th scope=\"col\" "
       "class=\"pick\"><span class=\"muted\">Compare</span></th>";
@@ -628,9 +683,12 @@ PageResponse PageSession::TableView(const Params& params, const std::string& for
   for (int i = (page - 1) * perPage; i < std::min(total, page * perPage); ++i) {
     const DeviceRow& d = devices[static_cast<std::size_t>(i)];
     const std::string id = std::to_string(t) + "-" + std::to_string(d.row);
+    const bool inBasket =
+        std::any_of(basket.begin(), basket.end(), [&](const auto& b) { return b.first == id; });
     main += "<tr><td class=\"pick\"><input type=\"checkbox\" form=\"compare\" name=\"d\" value=\"" +
             id + "\" aria-label=\"Compare " + EscapeAttribute(d.fields.empty() ? id : d.part) +
-            "\"></td>";
+            "\" data-part=\"" + EscapeAttribute(d.part) + "\"" + (inBasket ? " checked" : "") +
+            "></td>";
     for (std::size_t c = 0; c < d.fields.size(); ++c) {
       if (!shownColumn[c]) continue;
       if (c == 0) {

@@ -160,6 +160,25 @@ def main():
         device = next(f for f in page["fields"] if f["key"] == "part_number")
         check.equal("device field", (device["value"], device["marks"]), ("OVM2222A", ["e", "a"]))
 
+        # The numbers a device replaces are the cross references that lead to it.
+        _, _, body = get("/api/v1/lookup", q="OVM2222A")
+        page = json.loads(body)
+        check.equal("replaced numbers", sorted(x["competitor"] for x in page["cross_references"]),
+                    ["2N2222", "2N2222A"])
+        for x in page["cross_references"]:
+            _, _, body = get("/api/v1/xref", q=x["competitor"], table="5")
+            entry = next((e for e in json.loads(body) if e["competitor"] == x["competitor"]), None)
+            check.true(f"{x['competitor']} in xref", entry is not None)
+            if entry:
+                check.equal(f"{x['competitor']} leads here", (entry["row"], entry["compatibility"]),
+                            (page["row"], x["compatibility"]))
+        similar = page["similar"]
+        check.equal("five similar", len(similar), 5)
+        check.true("similar are others", all(s["row"] != page["row"] and s["table"] == 5 for s in similar))
+        check.equal("nearest first", [s["distance"] for s in similar], sorted(s["distance"] for s in similar))
+        _, _, body = get("/api/v1/lookup", q="NOSUCHPART77")
+        check.equal("no device, no relations", (json.loads(body)["cross_references"], json.loads(body)["similar"]), ([], []))
+
         # Statuses, and the old routes deprecated with their successor named.
         for url, params, expected in [
             ("/api/v1/search", {"q": ""}, 400),

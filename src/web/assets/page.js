@@ -63,6 +63,7 @@
             if (caret && again.setSelectionRange) again.setSelectionRange(caret[0], caret[1]);
           }
           liveFilters();
+          compareBasket();
           compareCount();
           absoluteApi();
           pointList();
@@ -141,6 +142,85 @@
       if (e.name === "d") e.addEventListener("change", update);
     });
     update();
+  }
+
+  // The compare basket is kept in this browser as well as in the address,
+  // so that ticks survive paging, filtering and other tables without a
+  // press of "Keep ticked"; unticking a device drops it from both.
+  var BASKET = "orvelt-compare-basket";
+  function readBasket() {
+    try { return JSON.parse(window.localStorage.getItem(BASKET)) || []; } catch (e) { return []; }
+  }
+  function writeBasket(list) {
+    try { window.localStorage.setItem(BASKET, JSON.stringify(list)); } catch (e) {}
+  }
+  function withoutDevice(href, id) {
+    var url = new URL(href, window.location.href);
+    var kept = new URLSearchParams();
+    url.searchParams.forEach(function (value, name) {
+      if (!(name === "d" && value === id)) kept.append(name, value);
+    });
+    return url.pathname + (kept.toString() ? "?" + kept.toString() : "");
+  }
+  function compareBasket() {
+    var form = document.querySelector("form.compare");
+    var holder = document.getElementById("basket");
+    if (!form || !holder) return;
+    try { if (!window.localStorage) return; } catch (e) { return; }
+    var keep = document.getElementById("keep-ticked");
+    if (keep) keep.hidden = true;
+    function boxes() {
+      return Array.prototype.filter.call(form.elements, function (e) { return e.name === "d"; });
+    }
+    var saved = readBasket();
+    function has(id) { return saved.some(function (s) { return s.id === id; }); }
+    boxes().forEach(function (b) {
+      if (b.checked && !has(b.value)) {
+        saved.push({ id: b.value, part: b.dataset.part || b.parentNode.textContent.trim() });
+      }
+    });
+    saved.forEach(function (s) {
+      var box = boxes().filter(function (b) { return b.value === s.id; })[0];
+      if (box) { box.checked = true; return; }
+      if (!holder.firstChild) {
+        var words = document.createElement("span");
+        words.className = "muted";
+        words.textContent = "Also ticked:";
+        holder.appendChild(words);
+        holder.appendChild(document.createTextNode(" "));
+      }
+      var label = document.createElement("label");
+      var input = document.createElement("input");
+      input.type = "checkbox";
+      input.name = "d";
+      input.value = s.id;
+      input.id = "basket-" + s.id;
+      input.checked = true;
+      label.setAttribute("for", input.id);
+      label.appendChild(input);
+      label.appendChild(document.createTextNode(" " + s.part));
+      holder.appendChild(label);
+      holder.appendChild(document.createTextNode(" "));
+    });
+    writeBasket(saved);
+    boxes().forEach(function (b) {
+      if (b.dataset.basketBound) return;
+      b.dataset.basketBound = "1";
+      b.addEventListener("change", function () {
+        saved = readBasket().filter(function (s) { return s.id !== b.value; });
+        if (b.checked) saved.push({ id: b.value, part: b.dataset.part || b.parentNode.textContent.trim() });
+        writeBasket(saved);
+        if (b.checked) return;
+        // Gone from the links, the filters and the address too.
+        Array.prototype.forEach.call(document.querySelectorAll("a[href^='/table?']"), function (a) {
+          a.setAttribute("href", withoutDevice(a.getAttribute("href"), b.value));
+        });
+        Array.prototype.forEach.call(document.querySelectorAll("form.filters input[type=hidden][name=d]"), function (h) {
+          if (h.value === b.value) h.remove();
+        });
+        history.replaceState(history.state, "", withoutDevice(window.location.href, b.value));
+      });
+    });
   }
 
   // The search box suggests numbers as they are typed: a combobox with a
@@ -406,6 +486,7 @@
   document.addEventListener("DOMContentLoaded", function () {
     foldFilters();
     liveFilters();
+    compareBasket();
     compareCount();
     absoluteApi();
     suggestions();
