@@ -56,11 +56,11 @@ std::vector<MeetsBound> MeetsOrExceeds(QueryDatabase& db, int row);
 
 // The footnote letters the row's fields carry (with the link code the
 // lookup left), each with its note, in letter order; empty when a letter
-// has no note of the table's (a cross reference's own). Right after BuildDevicePage of the row, whose
-// field order it reads.
+// has no note of the table's (a cross reference's own). Right after
+// BuildDevicePage of the row, whose field order it reads.
 std::vector<std::pair<std::string, std::string>> FootnoteKey(QueryDatabase& db, int row);
 
-// The three as the API gives them: "cross_references" and "similar".
+// As the API gives them: "cross_references" and "similar".
 nlohmann::json ReplacedJson(const std::vector<ReplacedNumber>& numbers);
 nlohmann::json SimilarJson(const std::vector<SimilarDevice>& devices, int table);
 
