@@ -645,7 +645,8 @@ PageResponse PageSession::TableView(const Params& params, const std::string& for
       "<button type=\"submit\">Compare ticked devices</button> <span id=\"compare-status\" "
       "class=\"muted\" "
       "aria-live=\"polite\"></span> <button type=\"submit\" id=\"keep-ticked\" "
-      "formaction=\"/table\">Keep ticked devices while paging</button>";
+      "formaction=\"/table\">Keep ticked devices while paging</button> <button type=\"button\" "
+      "id=\"untick-all\" hidden>Untick all</button>";
   for (const auto& [name, value] : state) {
     if (name == "d" || name == "page" || value.empty()) continue;
     main += "<input type=\"hidden\" name=\"" + EscapeAttribute(name) + "\" value=\"" +

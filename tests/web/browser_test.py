@@ -513,6 +513,7 @@ def check_keyboard_walk(tc, shot):
     """Keys only, no clicks: search, a device, its table, a filter, two
     devices ticked, the comparison, and a device from there."""
     tc.open("/")
+    tc.driver.execute_script("localStorage.clear()")  # no ticks kept from before
     tab_to(tc, lambda e: e.get_attribute("id") == "q")
     press(tc, "2N222")
     tc.wait.until(lambda d: d.find_element(By.ID, "q").get_attribute("aria-expanded") == "true")
@@ -663,7 +664,10 @@ class Browser(unittest.TestCase):
 
     def test_4_compare_two_devices(self):
         self.open("/table?t=5")
-        boxes = self.driver.find_elements(By.CSS_SELECTOR, "input[name=d]")
+        # The basket outlives a page in this browser: others' ticks go first.
+        self.driver.execute_script("localStorage.clear()")
+        self.open("/table?t=5")
+        boxes = self.driver.find_elements(By.CSS_SELECTOR, "#devices input[name=d]")
         boxes[0].click()
         boxes[1].click()
         button = self.driver.find_element(By.CSS_SELECTOR, "form.compare button")

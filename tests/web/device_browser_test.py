@@ -134,6 +134,15 @@ class DevicePage:
         self.assertIn("1 ticked", self.driver.find_element(By.ID, "compare-status").text)
         self.open("/table?t=8")
         self.assertEqual(len(basket_parts(self)), 1)
+        # "Untick all" empties the basket here and for the next page.
+        bt.tab_to(self, lambda e: e.get_attribute("id") == "untick-all")
+        bt.press(self, Keys.ENTER)
+        self.assertEqual(basket_parts(self), [])
+        self.assertIn("0 ticked", self.driver.find_element(By.ID, "compare-status").text)
+        self.assertEqual(self.driver.switch_to.active_element.get_attribute("id"), "compare-status")
+        self.open("/table?t=5")
+        self.assertEqual([b for b in row_boxes(self) if b.is_selected()], [])
+        self.assertFalse(self.driver.find_element(By.ID, "untick-all").is_displayed())
 
     def test_5_compare_page_hides_equal_rows_and_shows_them_again(self):
         self.open("/compare?d=5-1&d=5-2")

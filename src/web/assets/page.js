@@ -203,6 +203,18 @@
       holder.appendChild(document.createTextNode(" "));
     });
     writeBasket(saved);
+    // Gone from the links, the filters and the address too.
+    function forget(id) {
+      Array.prototype.forEach.call(document.querySelectorAll("a[href^='/table?']"), function (a) {
+        a.setAttribute("href", withoutDevice(a.getAttribute("href"), id));
+      });
+      Array.prototype.forEach.call(document.querySelectorAll("form.filters input[type=hidden][name=d]"), function (h) {
+        if (h.value === id) h.remove();
+      });
+      history.replaceState(history.state, "", withoutDevice(window.location.href, id));
+    }
+    var untick = document.getElementById("untick-all");
+    function showUntick() { if (untick) untick.hidden = readBasket().length === 0; }
     boxes().forEach(function (b) {
       if (b.dataset.basketBound) return;
       b.dataset.basketBound = "1";
@@ -210,17 +222,28 @@
         saved = readBasket().filter(function (s) { return s.id !== b.value; });
         if (b.checked) saved.push({ id: b.value, part: b.dataset.part || b.parentNode.textContent.trim() });
         writeBasket(saved);
-        if (b.checked) return;
-        // Gone from the links, the filters and the address too.
-        Array.prototype.forEach.call(document.querySelectorAll("a[href^='/table?']"), function (a) {
-          a.setAttribute("href", withoutDevice(a.getAttribute("href"), b.value));
-        });
-        Array.prototype.forEach.call(document.querySelectorAll("form.filters input[type=hidden][name=d]"), function (h) {
-          if (h.value === b.value) h.remove();
-        });
-        history.replaceState(history.state, "", withoutDevice(window.location.href, b.value));
+        showUntick();
+        if (!b.checked) forget(b.value);
       });
     });
+    if (untick && !untick.dataset.basketBound) {
+      untick.dataset.basketBound = "1";
+      untick.addEventListener("click", function () {
+        boxes().forEach(function (b) {
+          if (!b.checked) return;
+          b.checked = false;
+          forget(b.value);
+          b.dispatchEvent(new Event("change"));
+        });
+        writeBasket([]);
+        holder.textContent = "";
+        showUntick();
+        // The button hides: focus goes to the count it changed.
+        var status = document.getElementById("compare-status");
+        if (status) { status.setAttribute("tabindex", "-1"); status.focus(); }
+      });
+    }
+    showUntick();
   }
 
   // The search box suggests numbers as they are typed: a combobox with a
