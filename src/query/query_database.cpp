@@ -141,6 +141,14 @@ PartRecords& QueryDatabase::Records(int startTable) {
 
 std::uint64_t QueryDatabase::OpenEpoch() const { return engine_->Hunks().StartEpoch(); }
 
+std::map<std::pair<int, int>, QueryDatabase::ColumnNumbers>& QueryDatabase::ColumnNumbersByTable() {
+  if (columnNumbersEpoch_ != OpenEpoch()) {
+    columnNumbers_.clear();
+    columnNumbersEpoch_ = OpenEpoch();
+  }
+  return columnNumbers_;
+}
+
 const std::vector<std::string>& QueryDatabase::CategoryPage() {
   if (categoryEpoch_ != OpenEpoch()) {
     categoryPages_.clear();

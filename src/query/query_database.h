@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/fatal.h"
@@ -114,6 +115,14 @@ class QueryDatabase {
   // The category page of the current table, a category table, read once
   // per open: it depends on the table alone. Runs inside Run.
   const std::vector<std::string>& CategoryPage();
+  // The numbers of a column's value codes, NaN where a code shows none, and
+  // whether most of its values are numbers; read once per open and column
+  // (query_selection.cpp fills it), as they depend on the files alone.
+  struct ColumnNumbers {
+    bool numeric = false;
+    std::vector<double> byCode;
+  };
+  std::map<std::pair<int, int>, ColumnNumbers>& ColumnNumbersByTable();
   // The splash picture's bytes as the header held them at Open.
   const std::vector<std::uint8_t>& SplashPicture() const { return splash_; }
   // The line the data file begins with, its edition in the maker's words
@@ -163,6 +172,8 @@ class QueryDatabase {
   std::map<int, std::unique_ptr<PartRecords>> records_;
   std::map<int, std::vector<std::string>> categoryPages_;
   std::uint64_t categoryEpoch_ = 0;
+  std::map<std::pair<int, int>, ColumnNumbers> columnNumbers_;
+  std::uint64_t columnNumbersEpoch_ = 0;
 };
 
 }  // namespace orvelt::query

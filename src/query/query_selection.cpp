@@ -112,9 +112,16 @@ struct NumberColumn {
 // A column most of whose values read as numbers, with those numbers.
 bool ReadNumberColumn(QueryDatabase& db, int column, NumberColumn& n) {
   CurrentTable& t = db.Table();
-  const int count = t.ColumnCodeCount(column);
   n.column = column;
   n.name = ColumnName(db, column);
+  // Every code's text read and parsed is most of a typed answer's cost.
+  auto& known = db.ColumnNumbersByTable();
+  const std::pair<int, int> key(t.Table(), column);
+  if (const auto it = known.find(key); it != known.end()) {
+    n.byCode = it->second.byCode;
+    return it->second.numeric;
+  }
+  const int count = t.ColumnCodeCount(column);
   n.byCode.assign(static_cast<std::size_t>(std::max(count, 0)) + 1, std::nan(""));
   int numbers = 0, texts = 0;
   for (int k = 1; k <= count; ++k) {
@@ -127,7 +134,9 @@ bool ReadNumberColumn(QueryDatabase& db, int column, NumberColumn& n) {
       ++texts;
     }
   }
-  return numbers > 0 && numbers >= texts;
+  const bool numeric = numbers > 0 && numbers >= texts;
+  known.emplace(key, QueryDatabase::ColumnNumbers{numeric, n.byCode});
+  return numeric;
 }
 
 // A criterion as the guide applies it, or a number compared as a number.

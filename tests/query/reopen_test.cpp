@@ -3,7 +3,9 @@
 // pages, the indexes) answers for the second.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "dbbuild/build_command.h"
@@ -12,6 +14,7 @@
 #include "query/number_index.h"
 #include "query/part_record.h"
 #include "query/query_database.h"
+#include "query/query_selection.h"
 
 namespace orvelt::query {
 namespace {
@@ -40,6 +43,7 @@ struct Seen {
   std::string price, tableName, family;
   std::vector<std::string> suggested;
   std::vector<std::string> categoryPage;
+  std::set<double> numbers;  // of table 5's number columns
 };
 
 Seen Read(QueryDatabase& db) {
@@ -52,6 +56,10 @@ Seen Read(QueryDatabase& db) {
     seen.family = hit.family;
     for (const Suggestion& s : db.Records(1).Build("OV2222X").suggestions)
       seen.suggested.push_back(s.number);
+    db.Table().SelectTable(5);
+    for (int column : NumberColumns(db))
+      for (double v : ColumnNumbers(db, column))
+        if (!std::isnan(v)) seen.numbers.insert(v);
     db.Table().SelectTable(2);
     seen.categoryPage = db.CategoryPage();
   })) << db.Error();
@@ -91,6 +99,9 @@ TEST(Reopen, AnOpenOnOtherFilesReadsEverythingAgain) {
   EXPECT_EQ(db.SharedNumberIndex(), nullptr);
   const Seen second = Read(db);
   EXPECT_NE(second.price, first.price);
+  EXPECT_EQ(first.numbers.count(0.99), 0u);
+  EXPECT_EQ(second.numbers.count(0.99), 1u);
+  EXPECT_EQ(second.numbers.count(0.12), first.numbers.count(0.12) - 1) << "0.12 was one price";
   EXPECT_EQ(second.tableName, "NPN devices");
   EXPECT_EQ(second.family, "Small signal");
   EXPECT_NE(std::find(second.suggested.begin(), second.suggested.end(), "OV2222Q"),
@@ -110,6 +121,7 @@ TEST(Reopen, AnOpenOnOtherFilesReadsEverythingAgain) {
   EXPECT_EQ(third.family, first.family);
   EXPECT_EQ(third.suggested, first.suggested);
   EXPECT_EQ(third.categoryPage, first.categoryPage);
+  EXPECT_EQ(third.numbers, first.numbers);
 }
 
 }  // namespace
