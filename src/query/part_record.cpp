@@ -227,20 +227,18 @@ PartRecord PartRecords::Build(const std::string& typed, bool rankMisses) {
     return r;
   }
 
+  std::vector<Candidate> dead, closest;
+  auto rank = [&](const ClosestMatchIndex& index) {
+    dead = index.WithoutReplacement(text);
+    closest = dead.empty() ? index.Closest(text, kMaxSuggestions) : std::vector<Candidate>();
+  };
+  const ClosestMatchIndex& first = Index();
+  rank(first);
   const NumberIndex* numbers = db_.SharedNumberIndex();
-  const ClosestMatchIndex* index = &Index();
-  std::vector<Candidate> dead = index->WithoutReplacement(text);
-  std::vector<Candidate> closest;
-  if (dead.empty()) closest = index->Closest(text, kMaxSuggestions);
-  const bool stored = index != index_.get() && index != db_.SharedMatchIndex();
-  if (stored && numbers != nullptr && numbers->Damaged()) {
-    // The stored ranking's file was cut short while it was read: rank again
-    // over the one built from the tables.
-    index = &Index();
-    dead = index->WithoutReplacement(text);
-    closest.clear();
-    if (dead.empty()) closest = index->Closest(text, kMaxSuggestions);
-  }
+  const bool stored = &first != index_.get() && &first != db_.SharedMatchIndex();
+  // The stored ranking's file was cut short while it was read: rank again
+  // over the one built from the tables.
+  if (stored && numbers != nullptr && numbers->Damaged()) rank(Index());
   if (!dead.empty()) {
     r.match = MatchKind::kNoReplacement;
     r.table = dead.front().table;

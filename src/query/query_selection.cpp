@@ -109,34 +109,39 @@ struct NumberColumn {
   std::vector<double> byCode;  // index: code; 0 is "no value"
 };
 
-// A column most of whose values read as numbers, with those numbers.
-bool ReadNumberColumn(QueryDatabase& db, int column, NumberColumn& n) {
+// The numbers of a column's codes of the current table, read once per open:
+// every code's text read and parsed is most of a typed answer's cost.
+const QueryDatabase::ColumnNumbers& KnownNumbers(QueryDatabase& db, int column) {
   CurrentTable& t = db.Table();
-  n.column = column;
-  n.name = ColumnName(db, column);
-  // Every code's text read and parsed is most of a typed answer's cost.
   auto& known = db.ColumnNumbersByTable();
   const std::pair<int, int> key(t.Table(), column);
-  if (const auto it = known.find(key); it != known.end()) {
-    n.byCode = it->second.byCode;
-    return it->second.numeric;
-  }
+  if (const auto it = known.find(key); it != known.end()) return it->second;
   const int count = t.ColumnCodeCount(column);
-  n.byCode.assign(static_cast<std::size_t>(std::max(count, 0)) + 1, std::nan(""));
+  QueryDatabase::ColumnNumbers read;
+  read.byCode.assign(static_cast<std::size_t>(std::max(count, 0)) + 1, std::nan(""));
   int numbers = 0, texts = 0;
   for (int k = 1; k <= count; ++k) {
     const std::string text = Trim(Displayed(db.Cells().CodeText(k, column)));
     if (text.empty()) continue;
     if (const auto v = CellQuantity(text)) {
-      n.byCode[static_cast<std::size_t>(k)] = *v;
+      read.byCode[static_cast<std::size_t>(k)] = *v;
       ++numbers;
     } else {
       ++texts;
     }
   }
-  const bool numeric = numbers > 0 && numbers >= texts;
-  known.emplace(key, QueryDatabase::ColumnNumbers{numeric, n.byCode});
-  return numeric;
+  // A column most of whose values read as numbers.
+  read.numeric = numbers > 0 && numbers >= texts;
+  return known.emplace(key, std::move(read)).first->second;
+}
+
+// A number column with its name and numbers; false for any other column.
+bool ReadNumberColumn(QueryDatabase& db, int column, NumberColumn& n) {
+  const QueryDatabase::ColumnNumbers& known = KnownNumbers(db, column);
+  n.column = column;
+  n.name = ColumnName(db, column);
+  n.byCode = known.byCode;
+  return known.numeric;
 }
 
 // A criterion as the guide applies it, or a number compared as a number.
@@ -441,14 +446,12 @@ std::string CommandLineWords(const CriterionProblem& problem) {
 }
 
 bool IsNumberValuedColumn(QueryDatabase& db, int column) {
-  NumberColumn n;
-  return ReadNumberColumn(db, column, n);
+  return KnownNumbers(db, column).numeric;
 }
 
 std::vector<double> ColumnNumbers(QueryDatabase& db, int column) {
-  NumberColumn n;
-  if (!ReadNumberColumn(db, column, n)) return {};
-  return std::move(n.byCode);
+  const QueryDatabase::ColumnNumbers& known = KnownNumbers(db, column);
+  return known.numeric ? known.byCode : std::vector<double>();
 }
 
 std::vector<int> NumberColumns(QueryDatabase& db) {

@@ -8,7 +8,6 @@ page's answer, the taken suggestion included; on a desktop window and on a
 375 px wide phone screen. A missing browser, driver, selenium or openpyxl is a
 failure, not a skip.
 """
-import argparse
 import csv
 import os
 import re
@@ -26,6 +25,9 @@ from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support import expected_conditions as ec
 from selenium.webdriver.support.ui import WebDriverWait
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import browser_test as bt  # noqa: E402  (the shared option reading and test run)
 
 ARGS = None
 
@@ -234,20 +236,7 @@ class Phone(BomPage, unittest.TestCase):
 
 
 def main():
-    global ARGS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--orvelt", required=True)
-    parser.add_argument("--data", required=True)
-    parser.add_argument("--out", required=True)
-    parser.add_argument("--chromium", default="/usr/bin/chromium")
-    parser.add_argument("--chromedriver", default="/usr/bin/chromedriver")
-    ARGS, rest = parser.parse_known_args()
-    for tool in (ARGS.chromium, ARGS.chromedriver):
-        if not os.access(tool, os.X_OK):
-            print(f"browser test: {tool} is missing (scripts/setup installs it)", file=sys.stderr)
-            return 1
-    result = unittest.main(argv=[sys.argv[0], "-v", *rest], exit=False).result
-    return 0 if result.wasSuccessful() else 1
+    return bt.run_tests(sys.modules[__name__])
 
 
 if __name__ == "__main__":

@@ -895,21 +895,26 @@ class Phone(unittest.TestCase):
         check_chart_drag_box(self, lambda name: Browser.shot(self, "phone-" + name), touch=True)
 
 
-def main():
-    global ARGS
+def run_tests(module):
+    """Reads the browser tests' options into module.ARGS and runs the tests of
+    the script started (__main__)."""
     parser = argparse.ArgumentParser()
     parser.add_argument("--orvelt", required=True)
     parser.add_argument("--data", required=True)
     parser.add_argument("--out", required=True)
     parser.add_argument("--chromium", default="/usr/bin/chromium")
     parser.add_argument("--chromedriver", default="/usr/bin/chromedriver")
-    ARGS, rest = parser.parse_known_args()
-    for tool in (ARGS.chromium, ARGS.chromedriver):
+    module.ARGS, rest = parser.parse_known_args()
+    for tool in (module.ARGS.chromium, module.ARGS.chromedriver):
         if not os.access(tool, os.X_OK):
             print(f"browser test: {tool} is missing (scripts/setup installs it)", file=sys.stderr)
             return 1
-    result = unittest.main(argv=[sys.argv[0], "-v", *rest], exit=False).result
+    result = unittest.main(module="__main__", argv=[sys.argv[0], "-v", *rest], exit=False).result
     return 0 if result.wasSuccessful() else 1
+
+
+def main():
+    return run_tests(sys.modules[__name__])
 
 
 if __name__ == "__main__":

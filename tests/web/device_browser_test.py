@@ -6,7 +6,6 @@ against `orvelt serve` on a free loopback port, on a desktop window and a
 every page touched. The basket is also walked with the script turned off.
 A missing browser, driver or selenium is a failure, not a skip.
 """
-import argparse
 import os
 import sys
 import tempfile
@@ -228,20 +227,7 @@ class Phone(DevicePage, unittest.TestCase):
 
 
 def main():
-    global ARGS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--orvelt", required=True)
-    parser.add_argument("--data", required=True)
-    parser.add_argument("--out", required=True)
-    parser.add_argument("--chromium", default="/usr/bin/chromium")
-    parser.add_argument("--chromedriver", default="/usr/bin/chromedriver")
-    ARGS, rest = parser.parse_known_args()
-    for tool in (ARGS.chromium, ARGS.chromedriver):
-        if not os.access(tool, os.X_OK):
-            print(f"browser test: {tool} is missing (scripts/setup installs it)", file=sys.stderr)
-            return 1
-    result = unittest.main(argv=[sys.argv[0], "-v", *rest], exit=False).result
-    return 0 if result.wasSuccessful() else 1
+    return bt.run_tests(sys.modules[__name__])
 
 
 if __name__ == "__main__":

@@ -54,6 +54,16 @@ class Observed : public ::testing::Test {
     server_->Stop();
     if (serving_.joinable()) serving_.join();
   }
+  // A fresh server of one worker and one waiting place, held requests
+  // held again and nothing recorded yet.
+  void RestartWithOneWorkerAndOnePlaceInTheQueue() {
+    TearDown();
+    records_.clear();
+    released_ = std::promise<void>();
+    releasedSet_ = false;
+    release_ = released_.get_future().share();
+    Start(1, 1);
+  }
   // The records once count have come, or what came within 10 s.
   std::vector<RequestRecord> WaitFor(std::size_t count) {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -109,12 +119,7 @@ TEST_F(Observed, EveryAnsweredRequestIsRecordedOnceWithItsRouteStatusAndSize) {
 // One worker, one place in the queue: the third request at once is refused
 // at once with 503 and Retry-After, counted; the other two are answered.
 TEST_F(Observed, PastTheQueuesBoundRequestsAreAnswered503AndCounted) {
-  TearDown();
-  records_.clear();
-  released_ = std::promise<void>();
-  releasedSet_ = false;
-  release_ = released_.get_future().share();
-  Start(1, 1);
+  RestartWithOneWorkerAndOnePlaceInTheQueue();
   auto ask = [this] {
     httplib::Client client("127.0.0.1", server_->Port());
     client.set_read_timeout(20, 0);
@@ -157,12 +162,7 @@ TEST_F(Observed, PastTheQueuesBoundRequestsAreAnswered503AndCounted) {
 // held and the queue full they still answer, the same bytes as once the
 // worker is free, while a request for the workers is refused.
 TEST_F(Observed, QuickRoutesAnswerWhileTheWorkersAreFull) {
-  TearDown();
-  records_.clear();
-  released_ = std::promise<void>();
-  releasedSet_ = false;
-  release_ = released_.get_future().share();
-  Start(1, 1);
+  RestartWithOneWorkerAndOnePlaceInTheQueue();
   auto ask = [this](const std::string& path) {
     httplib::Client client("127.0.0.1", server_->Port());
     client.set_read_timeout(20, 0);
